@@ -1,0 +1,13 @@
+#include "bindings/builder.h"
+
+#include "commands/app.h"
+
+namespace tarnwick::bindings {
+
+std::shared_ptr<const Dispatcher> builder() {
+  CommandTable table;
+  commands::app::register_commands(table);
+  return std::make_shared<const Dispatcher>(table.take());
+}
+
+}  // namespace tarnwick::bindings

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/args.h"
+#include "shell/invocation.h"
+
+namespace tarnwick::shell {
+class App;
+}
+namespace tarnwick::state {
+struct AppState;
+}
+
+namespace tarnwick::bindings {
+
+// One page call while its command decodes its arguments and runs.
+class Call {
+ public:
+  Call(shell::App& app, std::string_view command, const std::variant<nlohmann::json, shell::RawBytes>& body)
+      : app_(app), command_(command), body_(body) {}
+
+  shell::App& app() const { return app_; }
+  std::string_view command() const { return command_; }
+
+  // The argument under `key`, decoded strictly; failures carry the whole text the page sees.
+  template <typename T>
+  std::expected<T, std::string> arg(std::string_view key) const;
+
+  // The registered application state.
+  std::expected<std::reference_wrapper<state::AppState>, std::string> state() const;
+
+ private:
+  std::expected<const nlohmann::json*, std::string> member(std::string_view key) const;
+  std::string invalid(std::string_view key, std::string_view reason) const;
+
+  shell::App& app_;
+  std::string_view command_;
+  const std::variant<nlohmann::json, shell::RawBytes>& body_;
+};
+
+using CommandOutcome = std::expected<nlohmann::json, std::string>;
+using CommandFn = std::function<CommandOutcome(Call&)>;
+
+enum class Execution {
+  Sync,   // runs on the thread that delivered the call: the main thread
+  Async,  // runs as a task on the runtime
+};
+
+struct CommandSpec {
+  std::string name;
+  Execution execution;
+  CommandFn run;
+};
+
+// The table of the program's commands. Modules add theirs through register_commands functions.
+class CommandTable {
+ public:
+  void add(std::string name, Execution execution, CommandFn run);
+  std::vector<CommandSpec> take() { return std::move(specs_); }
+
+ private:
+  std::vector<CommandSpec> specs_;
+};
+
+// Routes a page call to its command, decodes the arguments and answers exactly once.
+// Immutable after construction; thread-safe.
+class Dispatcher {
+ public:
+  explicit Dispatcher(std::vector<CommandSpec> specs);
+
+  // False when `invocation.command` is none of ours; the call is then left unanswered.
+  bool dispatch(shell::App& app, shell::Invocation& invocation) const;
+  bool contains(std::string_view name) const { return find(name) != nullptr; }
+  std::vector<std::string_view> names() const;
+
+ private:
+  const CommandSpec* find(std::string_view name) const;
+
+  std::vector<CommandSpec> specs_;  // sorted by name
+};
+
+template <typename T>
+std::expected<T, std::string> Call::arg(std::string_view key) const {
+  auto found = member(key);
+  if (!found) return std::unexpected(found.error());
+  if (*found == nullptr) {
+    if constexpr (IsOptionalArgument<T>::value) {
+      return T{};
+    } else {
+      return std::unexpected(invalid(key, "command " + std::string(command_) + " missing required key " +
+                                              std::string(key)));
+    }
+  }
+  auto decoded = decode_json_argument(**found, std::type_identity<T>{});
+  if (!decoded) return std::unexpected(invalid(key, decoded.error()));
+  return std::move(*decoded);
+}
+
+}  // namespace tarnwick::bindings

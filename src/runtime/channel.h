@@ -1,0 +1,149 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+namespace tarnwick::runtime {
+
+// Single-value hand-over between two threads. The sender side may be dropped without sending
+// (for example when the main loop discards a posted job); the receiver then sees `nullopt`.
+template <typename T>
+class OneShot {
+ public:
+  class Sender;
+  class Receiver;
+
+  static std::pair<Sender, Receiver> make() {
+    auto slot = std::make_shared<Slot>();
+    return {Sender(slot), Receiver(slot)};
+  }
+
+ private:
+  struct Slot {
+    std::mutex mutex;
+    std::condition_variable_any ready;
+    std::optional<T> value;
+    bool closed = false;
+  };
+
+ public:
+  class Sender {
+   public:
+    explicit Sender(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+    Sender(Sender&&) noexcept = default;
+    Sender& operator=(Sender&&) noexcept = default;
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
+    ~Sender() { close(); }
+
+    void send(T value) {
+      if (!slot_) return;
+      {
+        std::lock_guard lock(slot_->mutex);
+        slot_->value = std::move(value);
+        slot_->closed = true;
+      }
+      slot_->ready.notify_all();
+      slot_.reset();
+    }
+
+   private:
+    void close() {
+      if (!slot_) return;
+      {
+        std::lock_guard lock(slot_->mutex);
+        slot_->closed = true;
+      }
+      slot_->ready.notify_all();
+      slot_.reset();
+    }
+    std::shared_ptr<Slot> slot_;
+  };
+
+  class Receiver {
+   public:
+    explicit Receiver(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+
+    // Waits for the value; nullopt when the sender was dropped unsent.
+    std::optional<T> recv() {
+      std::unique_lock lock(slot_->mutex);
+      slot_->ready.wait(lock, [&] { return slot_->closed; });
+      return std::move(slot_->value);
+    }
+
+    // As recv(), but gives up (nullopt) when `stop` is requested.
+    std::optional<T> recv(std::stop_token stop) {
+      std::unique_lock lock(slot_->mutex);
+      if (!slot_->ready.wait(lock, stop, [&] { return slot_->closed; })) return std::nullopt;
+      return std::move(slot_->value);
+    }
+
+    // As recv(), but gives up (nullopt) after `timeout`.
+    template <typename Rep, typename Period>
+    std::optional<T> recv_for(std::chrono::duration<Rep, Period> timeout) {
+      std::unique_lock lock(slot_->mutex);
+      if (!slot_->ready.wait_for(lock, timeout, [&] { return slot_->closed; })) return std::nullopt;
+      return std::move(slot_->value);
+    }
+
+   private:
+    std::shared_ptr<Slot> slot_;
+  };
+};
+
+// Unbounded multi-producer queue. `close()` (or the destructor of the last sender handle, for
+// callers that wrap it) ends the stream: receivers drain what is queued, then get nullopt.
+// Thread-safe.
+template <typename T>
+class Channel {
+ public:
+  // Returns false when the channel is closed; the value is dropped.
+  bool send(T value) {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return false;
+      queue_.push_back(std::move(value));
+    }
+    ready_.notify_one();
+    return true;
+  }
+
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+  }
+
+  // The next value; nullopt once the channel is closed and drained, or when `stop` is requested.
+  std::optional<T> recv(std::stop_token stop = {}) {
+    std::unique_lock lock(mutex_);
+    if (!ready_.wait(lock, stop, [&] { return closed_ || !queue_.empty(); })) return std::nullopt;
+    if (queue_.empty()) return std::nullopt;
+    T value = std::move(queue_.front());
+    queue_.pop_front();
+    return value;
+  }
+
+  std::optional<T> try_recv() {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return std::nullopt;
+    T value = std::move(queue_.front());
+    queue_.pop_front();
+    return value;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any ready_;
+  std::deque<T> queue_;
+  bool closed_ = false;
+};
+
+}  // namespace tarnwick::runtime

@@ -1,0 +1,17 @@
+#include "runtime/runtime.h"
+
+namespace tarnwick::runtime {
+
+namespace {
+constexpr std::size_t MAX_WORKER_THREADS = 64;
+constexpr std::size_t MAX_BLOCKING_THREADS = 64;
+}  // namespace
+
+Runtime::Runtime() : blocking_("tw-blocking", MAX_BLOCKING_THREADS), workers_("tw-worker", MAX_WORKER_THREADS) {}
+
+void Runtime::wait_idle_for_testing() {
+  workers_.wait_idle_for_testing();
+  blocking_.wait_idle_for_testing();
+}
+
+}  // namespace tarnwick::runtime

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarnwick::runtime {
+
+// A pool that starts a thread whenever every existing one is busy, up to `max_threads`, and then
+// queues. Jobs never wait for one another below that cap, which matters because most of our jobs
+// block on the network or the disk.
+// Thread-safe. The destructor stops accepting jobs, runs the queued ones and joins every thread.
+class ThreadPool {
+ public:
+  using Job = std::move_only_function<void()>;
+
+  ThreadPool(std::string name, std::size_t max_threads);
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+  ~ThreadPool();
+
+  // Returns false once the pool is shutting down; the job is then dropped unrun.
+  bool submit(Job job);
+
+  // Blocks until no job is queued or running. For tests.
+  void wait_idle_for_testing();
+
+ private:
+  void worker_loop();
+
+  const std::string name_;
+  const std::size_t max_threads_;
+
+  // Guarded by mutex_:
+  std::mutex mutex_;
+  std::condition_variable work_available_;
+  std::condition_variable idle_;
+  std::deque<Job> queue_;
+  std::size_t idle_threads_ = 0;
+  std::size_t busy_threads_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace tarnwick::runtime

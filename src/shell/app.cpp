@@ -1,0 +1,157 @@
+#include "shell/app.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/paths.h"
+
+namespace tarnwick::shell {
+
+App::App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime::Clock> clock)
+    : config_(std::move(config)),
+      platform_(std::move(platform)),
+      clock_(std::move(clock)),
+      stores_([this] { return app_data_dir(); }),
+      events_(
+          [this](const Event& event) {
+            if (transport_) transport_->deliver_event(event);
+          },
+          [this](std::string_view label) { return windows_.exists(label); }),
+      runtime_(std::make_unique<runtime::Runtime>()) {
+  for (const auto& window : config_.windows) windows_.create(window);
+}
+
+App::~App() {
+  if (transport_) transport_->shutdown();
+  shutdown_.request_stop();
+  runtime_.reset();
+}
+
+void App::fatal_missing_state(const char* type_name) {
+  std::fprintf(stderr, "state not managed: %s was used before it was registered\n", type_name);
+  std::abort();
+}
+
+std::expected<std::filesystem::path, std::string> App::app_data_dir() const {
+  return paths::app_data_dir(config_.identifier);
+}
+
+std::expected<std::filesystem::path, std::string> App::app_log_dir() const {
+  return paths::app_log_dir(config_.identifier);
+}
+
+void App::invoke(Invocation invocation) {
+  if (command_handler_ && command_handler_(*this, invocation)) return;
+  invocation.responder.reject(fmt::format("Command {} not found", invocation.command));
+}
+
+void App::register_control(std::string verb, ControlHandler handler) {
+  std::lock_guard lock(controls_mutex_);
+  controls_[std::move(verb)] = std::move(handler);
+}
+
+std::expected<nlohmann::json, std::string> App::control(std::string_view verb,
+                                                        const nlohmann::json& args) {
+  ControlHandler handler;
+  {
+    std::lock_guard lock(controls_mutex_);
+    const auto it = controls_.find(verb);
+    if (it == controls_.end()) return std::unexpected(fmt::format("unknown control {}", verb));
+    handler = it->second;
+  }
+  return handler(args);
+}
+
+void App::exit(int code) {
+  (void)loop_.post([this, code] { handle_exit_request(code); });
+}
+
+void App::request_exit() {
+  (void)loop_.post([this] { handle_exit_request(std::nullopt); });
+}
+
+void App::send_run_event(RunEvent::Kind kind) {
+  (void)loop_.post([this, kind] {
+    RunEvent event{kind, std::nullopt, windows_.any_visible(), nullptr};
+    if (run_event_handler_) run_event_handler_(*this, event);
+  });
+}
+
+void App::handle_exit_request(std::optional<int> code) {
+  bool prevented = false;
+  RunEvent request{RunEvent::Kind::ExitRequested, code, windows_.any_visible(), &prevented};
+  if (run_event_handler_) run_event_handler_(*this, request);
+  if (prevented) return;
+  RunEvent exit_event{RunEvent::Kind::Exit, code, false, nullptr};
+  if (run_event_handler_) run_event_handler_(*this, exit_event);
+  exit_code_ = code.value_or(0);
+  shutdown_.request_stop();
+  loop_.quit();
+}
+
+int App::run(RunEventHandler handler) {
+  run_event_handler_ = std::move(handler);
+  (void)loop_.post([this] {
+    if (setup_) {
+      if (auto ready = setup_(*this); !ready) {
+        std::fprintf(stderr, "error while running the application: %s\n", ready.error().c_str());
+        exit_code_ = 1;
+        shutdown_.request_stop();
+        loop_.quit();
+        return;
+      }
+    }
+    if (transport_) transport_->on_ready(*this);
+    RunEvent ready{RunEvent::Kind::Ready, std::nullopt, false, nullptr};
+    if (run_event_handler_) run_event_handler_(*this, ready);
+  });
+  loop_.run();
+  shutdown_.request_stop();
+  return exit_code_;
+}
+
+Builder& Builder::facility(std::string name) {
+  facilities_.push_back(std::move(name));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(CommandHandler handler) {
+  command_handler_ = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::setup(SetupStep step) {
+  setup_ = std::move(step);
+  return *this;
+}
+
+Builder& Builder::transport(std::shared_ptr<PageTransport> transport) {
+  transport_ = std::move(transport);
+  return *this;
+}
+
+Builder& Builder::platform(platform::Platform platform) {
+  platform_ = std::move(platform);
+  return *this;
+}
+
+Builder& Builder::clock(std::shared_ptr<runtime::Clock> clock) {
+  clock_ = std::move(clock);
+  return *this;
+}
+
+std::expected<std::unique_ptr<App>, std::string> Builder::build(AppConfig config) {
+  if (config.identifier.empty()) return std::unexpected(std::string("the app identifier is empty"));
+  if (!clock_) clock_ = std::shared_ptr<runtime::Clock>(&runtime::system_clock(), [](runtime::Clock*) {});
+  auto platform = platform_ ? std::move(*platform_) : platform::make_system_platform();
+  std::unique_ptr<App> app(new App(std::move(config), std::move(platform), std::move(clock_)));
+  app->facilities_ = std::move(facilities_);
+  app->command_handler_ = std::move(command_handler_);
+  app->setup_ = std::move(setup_);
+  app->transport_ = std::move(transport_);
+  return app;
+}
+
+}  // namespace tarnwick::shell

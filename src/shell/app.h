@@ -1,0 +1,166 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "runtime/clock.h"
+#include "runtime/runtime.h"
+#include "shell/config.h"
+#include "shell/event_bus.h"
+#include "shell/invocation.h"
+#include "shell/main_loop.h"
+#include "shell/state_registry.h"
+#include "shell/store.h"
+#include "shell/windows.h"
+
+namespace tarnwick::shell {
+
+class App;
+
+// The events of the application's run loop.
+struct RunEvent {
+  enum class Kind { Ready, ExitRequested, Exit, Reopen };
+  Kind kind;
+  std::optional<int> exit_code;      // ExitRequested: the code asked for, if any
+  bool has_visible_windows = false;  // Reopen
+  // ExitRequested: set by the handler to keep the app running.
+  bool* prevent_exit = nullptr;
+};
+
+// What the pages are on the other side of: the headless JSON-lines channel, or web views.
+class PageTransport {
+ public:
+  virtual ~PageTransport() = default;
+  virtual void deliver_event(const Event& event) = 0;
+  // Called once the setup step has run and the app takes calls.
+  virtual void on_ready(App& app) = 0;
+  // Called first when the app is destroyed: nothing may reach the app afterwards.
+  virtual void shutdown() {}
+};
+
+// A page's call reaches the program through this; false means "not one of ours".
+using CommandHandler = std::function<bool(App&, Invocation&)>;
+using SetupStep = std::function<std::expected<void, std::string>(App&)>;
+using RunEventHandler = std::function<void(App&, RunEvent&)>;
+// A verb of the headless control channel that drives a stand-in.
+using ControlHandler = std::function<std::expected<nlohmann::json, std::string>(const nlohmann::json&)>;
+
+// The application handle: the desktop shell's facilities for the rest of the program. It lives
+// for the whole process once built. Thread-safe unless a method says otherwise.
+class App {
+ public:
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  ~App();
+
+  const AppConfig& config() const { return config_; }
+  runtime::Runtime& runtime() { return *runtime_; }
+  runtime::Clock& clock() { return *clock_; }
+  MainLoop& loop() { return loop_; }
+  EventBus& events() { return events_; }
+  StoreRegistry& stores() { return stores_; }
+  WindowRegistry& windows() { return windows_; }
+  platform::Platform& platform() { return platform_; }
+  // Stopped when the app shuts down: long waits in tasks use it.
+  std::stop_token shutdown_token() const { return shutdown_.get_token(); }
+
+  template <typename T>
+  bool manage(std::shared_ptr<T> value) {
+    return states_.manage(std::move(value));
+  }
+  template <typename T>
+  std::shared_ptr<T> try_state() const {
+    return states_.try_get<T>();
+  }
+  // REQUIRES: a T was registered; reaching state that does not exist is a bug.
+  template <typename T>
+  T& state() const {
+    auto value = states_.try_get<T>();
+    if (!value) fatal_missing_state(typeid(T).name());
+    return *value;
+  }
+
+  std::expected<std::filesystem::path, std::string> app_data_dir() const;
+  std::expected<std::filesystem::path, std::string> app_log_dir() const;
+
+  // Facilities in the order they were registered with the builder.
+  const std::vector<std::string>& facilities() const { return facilities_; }
+
+  // Routes one page call; unknown names are rejected with "Command {} not found".
+  void invoke(Invocation invocation);
+
+  void register_control(std::string verb, ControlHandler handler);
+  std::expected<nlohmann::json, std::string> control(std::string_view verb, const nlohmann::json& args);
+
+  // Asks the run loop to end with `code`; the run-event handler hears ExitRequested with it.
+  void exit(int code);
+  // Asks the run loop to end without a code, as closing the last page or ending input does.
+  void request_exit();
+  // Sends a run event such as Reopen through the handler, on the main thread.
+  void send_run_event(RunEvent::Kind kind);
+
+  // Runs the setup step on the main thread, then the loop until exit. Gives the exit code.
+  // Must be called on the thread that becomes the main thread.
+  int run(RunEventHandler handler);
+
+ private:
+  friend class Builder;
+  App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime::Clock> clock);
+
+  [[noreturn]] static void fatal_missing_state(const char* type_name);
+  void handle_exit_request(std::optional<int> code);
+
+  AppConfig config_;
+  platform::Platform platform_;
+  std::shared_ptr<runtime::Clock> clock_;
+  std::vector<std::string> facilities_;
+  CommandHandler command_handler_;
+  SetupStep setup_;
+  std::shared_ptr<PageTransport> transport_;
+  RunEventHandler run_event_handler_;
+  int exit_code_ = 0;
+
+  MainLoop loop_;
+  StateRegistry states_;
+  StoreRegistry stores_;
+  WindowRegistry windows_;
+  EventBus events_;
+  std::mutex controls_mutex_;
+  std::map<std::string, ControlHandler, std::less<>> controls_;
+  std::stop_source shutdown_;
+  // Last: its threads finish their jobs before the members those jobs use are destroyed.
+  std::unique_ptr<runtime::Runtime> runtime_;
+};
+
+// Collects the facilities, the command handler and the setup step, then builds the App.
+class Builder {
+ public:
+  Builder& facility(std::string name);
+  Builder& invoke_handler(CommandHandler handler);
+  Builder& setup(SetupStep step);
+  Builder& transport(std::shared_ptr<PageTransport> transport);
+  Builder& platform(platform::Platform platform);
+  Builder& clock(std::shared_ptr<runtime::Clock> clock);
+
+  std::expected<std::unique_ptr<App>, std::string> build(AppConfig config);
+
+ private:
+  std::vector<std::string> facilities_;
+  CommandHandler command_handler_;
+  SetupStep setup_;
+  std::shared_ptr<PageTransport> transport_;
+  std::optional<platform::Platform> platform_;
+  std::shared_ptr<runtime::Clock> clock_;
+};
+
+}  // namespace tarnwick::shell

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "shell/app.h"
+
+namespace tarnwick::shell {
+
+// The pages of the headless backend: one JSON object per line. In: {"id","invoke","args","window"}
+// calls a command, {"id","emit","payload","window"} sends a page event, {"id","control",...}
+// drives a stand-in. Out: {"ready":true} once set up, {"id","ok"|"err"} answers, and every event
+// sent to pages. End of input asks the app to quit. Thread-safe.
+class HeadlessChannel final : public PageTransport {
+ public:
+  using LineWriter = std::function<void(const std::string&)>;
+
+  // Reads from `input_fd` (not owned); writes each line through `writer`.
+  HeadlessChannel(int input_fd, LineWriter writer);
+  ~HeadlessChannel() override;
+
+  // Standard input and output.
+  static std::shared_ptr<HeadlessChannel> on_stdio();
+
+  void deliver_event(const Event& event) override;
+  void on_ready(App& app) override;
+  void shutdown() override;
+
+  void write(const nlohmann::json& message);
+  // Handles one input line as if it had been read. For tests.
+  void handle_line(App& app, const std::string& line);
+
+ private:
+  void read_loop(App& app);
+  void answer(const nlohmann::json& id, std::expected<nlohmann::json, std::string> outcome);
+
+  int input_fd_;
+  LineWriter writer_;
+  std::mutex write_mutex_;
+  int wake_pipe_[2] = {-1, -1};
+  std::thread reader_;
+};
+
+}  // namespace tarnwick::shell

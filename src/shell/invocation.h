@@ -1,0 +1,43 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarnwick::shell {
+
+// The answer channel of one page call. The first answer wins; later ones are ignored. Copies
+// share the one channel. Thread-safe.
+class Responder {
+ public:
+  using Sink = std::function<void(std::expected<nlohmann::json, std::string>)>;
+
+  Responder() = default;
+  explicit Responder(Sink sink);
+
+  void resolve(nlohmann::json value) const;
+  void reject(std::string message) const;
+  bool answered() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+using RawBytes = std::vector<uint8_t>;
+
+// One call of a named command by a page.
+struct Invocation {
+  std::string command;
+  std::variant<nlohmann::json, RawBytes> body = nlohmann::json::object();
+  std::string window = "main";
+  Responder responder;
+};
+
+}  // namespace tarnwick::shell

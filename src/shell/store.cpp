@@ -1,0 +1,76 @@
+#include "shell/store.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace tarnwick::shell {
+
+std::expected<std::shared_ptr<Store>, std::string> Store::open(std::filesystem::path path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    return std::shared_ptr<Store>(new Store(std::move(path), nlohmann::json::object()));
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected("cannot read " + path.string());
+  std::stringstream text;
+  text << in.rdbuf();
+  auto values = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  if (values.is_discarded()) return std::unexpected(path.string() + " is not valid JSON");
+  if (!values.is_object()) return std::unexpected(path.string() + " does not hold a JSON object");
+  return std::shared_ptr<Store>(new Store(std::move(path), std::move(values)));
+}
+
+std::optional<nlohmann::json> Store::get(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return *it;
+}
+
+void Store::set(std::string_view key, nlohmann::json value) {
+  std::lock_guard lock(mutex_);
+  values_[std::string(key)] = std::move(value);
+}
+
+bool Store::erase(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  return values_.erase(std::string(key)) > 0;
+}
+
+std::expected<void, std::string> Store::save() const {
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    text = values_.dump(2);
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path_.parent_path(), error);
+  if (error) return std::unexpected(error.message());
+  // Write beside the file and rename over it: a crash mid-write must not leave half a file.
+  auto temporary = path_;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return std::unexpected("cannot write " + temporary.string());
+    out << text;
+    out.flush();
+    if (!out) return std::unexpected("cannot write " + temporary.string());
+  }
+  std::filesystem::rename(temporary, path_, error);
+  if (error) return std::unexpected(error.message());
+  return {};
+}
+
+std::expected<std::shared_ptr<Store>, std::string> StoreRegistry::get(std::string_view file_name) {
+  std::lock_guard lock(mutex_);
+  if (const auto it = stores_.find(file_name); it != stores_.end()) return it->second;
+  auto base = base_dir_();
+  if (!base) return std::unexpected(base.error());
+  auto store = Store::open(*base / file_name);
+  if (!store) return store;
+  stores_.emplace(std::string(file_name), *store);
+  return store;
+}
+
+}  // namespace tarnwick::shell

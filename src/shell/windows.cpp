@@ -1,0 +1,51 @@
+#include "shell/windows.h"
+
+namespace tarnwick::shell {
+
+void WindowRegistry::create(const WindowConfig& config) {
+  std::lock_guard lock(mutex_);
+  windows_[config.label] = WindowState{config.label, config.title, config.url, config.visible, false,
+                                       0, 0, config.width, config.height};
+}
+
+bool WindowRegistry::exists(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  return windows_.contains(label);
+}
+
+std::optional<WindowState> WindowRegistry::get(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> WindowRegistry::labels() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> labels;
+  for (const auto& [label, state] : windows_) labels.push_back(label);
+  return labels;
+}
+
+bool WindowRegistry::any_visible() const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [label, state] : windows_) {
+    if (state.visible) return true;
+  }
+  return false;
+}
+
+bool WindowRegistry::update(std::string_view label, const std::function<void(WindowState&)>& change) {
+  std::lock_guard lock(mutex_);
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return false;
+  change(it->second);
+  return true;
+}
+
+void WindowRegistry::close(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
+}
+
+}  // namespace tarnwick::shell

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/config.h"
+
+namespace tarnwick::shell {
+
+struct WindowState {
+  std::string label;
+  std::string title;
+  std::string url;
+  bool visible = false;
+  bool focused = false;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// The app's windows by label. The headless backend keeps only their state. Thread-safe, though
+// window work belongs on the main thread by the app's own rule.
+class WindowRegistry {
+ public:
+  void create(const WindowConfig& config);
+  bool exists(std::string_view label) const;
+  std::optional<WindowState> get(std::string_view label) const;
+  std::vector<std::string> labels() const;
+  bool any_visible() const;
+  // False when no window has that label.
+  bool update(std::string_view label, const std::function<void(WindowState&)>& change);
+  void close(std::string_view label);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, WindowState, std::less<>> windows_;
+};
+
+}  // namespace tarnwick::shell

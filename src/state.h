@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "auth/session.h"
+#include "commands/dictation/readiness.h"
+#include "commands/dictation/state.h"
+#include "runtime/fifo_mutex.h"
+#include "runtime/poisoning_mutex.h"
+#include "text/focus.h"
+
+namespace tarnwick::storage::db {
+class Database;
+}
+namespace tarnwick::auth::api {
+class ApiClient;
+}
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick::state {
+
+// The transcript waiting in the review panel, and where its dictation's text was headed.
+struct PendingReview {
+  int64_t transcript_id = 0;
+  text::focus::DictationSink sink;
+};
+
+// The one shared application state, registered at setup and reached through the app handle.
+// Thread-safe: each field carries its own lock. A lock whose holder failed is poisoned for good:
+// reads through it see nothing and writes are skipped.
+struct AppState {
+  std::shared_ptr<storage::db::Database> db;
+  std::shared_ptr<auth::api::ApiClient> api_client;
+  runtime::PoisoningMutex<commands::dictation::state::DictationSession> dictation;
+  runtime::PoisoningMutex<std::optional<PendingReview>> pending_review;
+  runtime::PoisoningMutex<std::optional<auth::session::AuthTokens>> auth_tokens;
+  runtime::PoisoningMutex<std::optional<std::string>> auth_error;
+  // Held across the network requests of a token renewal, so renewals run one at a time.
+  runtime::FifoMutex refresh_lock;
+  runtime::PoisoningMutex<std::optional<commands::dictation::readiness::DictationReadiness>> readiness;
+  std::atomic<uint32_t> active_dictations{0};
+  std::atomic<bool> account_scope_pending{false};
+
+  void set_auth_error(std::string message);
+  void clear_auth_error();
+  // Forgets what was worked out for the previous account.
+  void clear_identity_caches();
+};
+
+// Held while a dictation, a transcript retry or resume, or an AI text action runs: an account
+// change meanwhile waits, and the last scope to end applies it. Must not outlive the app.
+class DictationScope {
+ public:
+  explicit DictationScope(shell::App& app);
+  DictationScope(const DictationScope&) = delete;
+  DictationScope& operator=(const DictationScope&) = delete;
+  ~DictationScope();
+
+ private:
+  shell::App& app_;
+};
+
+}  // namespace tarnwick::state

@@ -1,0 +1,19 @@
+#include "storage/account_scope.h"
+
+#include "crypto/digest.h"
+#include "text/unicode.h"
+
+namespace tarnwick::storage::account_scope {
+
+std::optional<std::filesystem::path> real_account_subtree(
+    const std::filesystem::path& base, const std::optional<auth::session::AuthTokens>& tokens) {
+  if (!tokens || tokens->anonymous) return std::nullopt;
+  const auto access = text::unicode::trim(tokens->access_token);
+  if (access.empty() || access == auth::session::DEV_PLACEHOLDER_TOKEN) return std::nullopt;
+  if (!tokens->user_email) return std::nullopt;
+  const auto email = text::unicode::to_lower(text::unicode::trim(*tokens->user_email));
+  if (email.empty()) return std::nullopt;
+  return base / "accounts" / crypto::sha256_hex(email);
+}
+
+}  // namespace tarnwick::storage::account_scope

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::text::unicode {
+
+// Unicode-aware text helpers on UTF-8 (ICU underneath). Invalid UTF-8 sequences are kept as they
+// are by trim and count as non-space.
+bool is_white_space(char32_t code_point);
+// Without leading and trailing Unicode White_Space.
+std::string_view trim(std::string_view text);
+// Full Unicode lower-casing (root locale).
+std::string to_lower(std::string_view text);
+// Maximal runs of non-White_Space characters.
+std::size_t word_count(std::string_view text);
+
+}  // namespace tarnwick::text::unicode
