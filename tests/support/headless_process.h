@@ -1,0 +1,57 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tarnwick::testing {
+
+// The real `tarnwick` binary as a child process, driven over its JSON-lines channel.
+class HeadlessProcess {
+ public:
+  struct Options {
+    std::vector<std::string> args = {"--headless"};
+    // Set (or, with nullopt, unset) in the child's environment.
+    std::map<std::string, std::optional<std::string>> env;
+  };
+
+  explicit HeadlessProcess(Options options);
+  HeadlessProcess(const HeadlessProcess&) = delete;
+  HeadlessProcess& operator=(const HeadlessProcess&) = delete;
+  ~HeadlessProcess();
+
+  void send(const nlohmann::json& message);
+  void close_input();
+  // The next line of standard output as JSON; nullopt at end of output or time-out.
+  std::optional<nlohmann::json> next(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Reads lines until one matches; nullopt when none did in time.
+  std::optional<nlohmann::json> wait_for(const std::function<bool(const nlohmann::json&)>& match,
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Sends a call and waits for its answer.
+  nlohmann::json call(const nlohmann::json& message);
+  // Every line seen so far, answers and events alike.
+  const std::vector<nlohmann::json>& seen() const { return seen_; }
+  // Waits for the process to end; its exit code (128 + signal when killed).
+  int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::string stderr_text();
+
+ private:
+  std::optional<std::string> read_line(std::chrono::milliseconds timeout);
+
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  int stdout_fd_ = -1;
+  int stderr_fd_ = -1;
+  std::string stdout_buffer_;
+  std::string stderr_buffer_;
+  std::vector<nlohmann::json> seen_;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace tarnwick::testing

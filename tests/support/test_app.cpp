@@ -1,0 +1,96 @@
+#include "support/test_app.h"
+
+#include <future>
+
+#include "bindings/builder.h"
+#include "config/inner.h"
+
+namespace tarnwick::testing {
+
+void RecordingTransport::deliver_event(const shell::Event& event) {
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+  }
+  arrived_.notify_all();
+}
+
+std::vector<shell::Event> RecordingTransport::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<shell::Event> RecordingTransport::events_named(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  std::vector<shell::Event> found;
+  for (const auto& event : events_) {
+    if (event.name == name) found.push_back(event);
+  }
+  return found;
+}
+
+bool RecordingTransport::wait_for(std::string_view name, std::size_t count,
+                                  std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, timeout, [&] {
+    std::size_t seen = 0;
+    for (const auto& event : events_) seen += event.name == name;
+    return seen >= count;
+  });
+}
+
+void RecordingTransport::clear() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
+TestApp::TestApp(TestAppOptions options)
+    : keychain_(std::make_shared<platform::InMemoryKeychain>()),
+      transport_(std::make_shared<RecordingTransport>()) {
+  platform::Platform platform;
+  platform.keychain = keychain_;
+  shell::Builder builder;
+  builder.platform(std::move(platform)).transport(transport_);
+  builder.invoke_handler([commands = bindings::builder()](shell::App& app, shell::Invocation& call) {
+    return commands->dispatch(app, call);
+  });
+  if (options.clock) builder.clock(options.clock);
+  app_ = std::move(builder.build(config::inner()).value());
+  if (options.with_state) app_->manage(std::make_shared<state::AppState>());
+  if (options.run_loop) {
+    std::promise<void> started;
+    auto ready = started.get_future();
+    loop_thread_ = std::thread([this, &started] {
+      (void)app_->loop().post([&started] { started.set_value(); });
+      app_->loop().run();
+    });
+    ready.wait();
+  }
+}
+
+TestApp::~TestApp() {
+  app_->loop().quit();
+  if (loop_thread_.joinable()) loop_thread_.join();
+  app_.reset();
+}
+
+std::expected<nlohmann::json, std::string> TestApp::invoke(const std::string& command, nlohmann::json args) {
+  std::promise<std::expected<nlohmann::json, std::string>> answer;
+  auto future = answer.get_future();
+  shell::Invocation invocation;
+  invocation.command = command;
+  invocation.body = std::move(args);
+  invocation.responder = shell::Responder([&answer](auto outcome) { answer.set_value(std::move(outcome)); });
+  if (!app_->loop().post([this, invocation = std::move(invocation)]() mutable {
+        app_->invoke(std::move(invocation));
+      })) {
+    return std::unexpected(std::string("the main loop has closed"));
+  }
+  return future.get();
+}
+
+void TestApp::on_main(std::function<void()> work) {
+  (void)app_->loop().post_and_wait("test work", std::move(work));
+}
+
+}  // namespace tarnwick::testing

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/keychain_in_memory.h"
+#include "runtime/clock.h"
+#include "shell/app.h"
+#include "state.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick::testing {
+
+// Records what the app sends to pages, for assertions. Thread-safe.
+class RecordingTransport final : public shell::PageTransport {
+ public:
+  void deliver_event(const shell::Event& event) override;
+  void on_ready(shell::App&) override {}
+
+  std::vector<shell::Event> events() const;
+  std::vector<shell::Event> events_named(std::string_view name) const;
+  // Waits until an event named `name` has arrived `count` times in all.
+  bool wait_for(std::string_view name, std::size_t count = 1,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  std::vector<shell::Event> events_;
+};
+
+struct TestAppOptions {
+  // Register an AppState (with no database) so commands and scopes can reach it.
+  bool with_state = true;
+  // Start the main loop on a thread of its own, as the real main thread.
+  bool run_loop = true;
+  std::shared_ptr<runtime::Clock> clock;  // the system clock when null
+};
+
+// A real shell::App on a temp HOME with an in-memory keychain, its main loop on a thread of its
+// own, and a recording page transport. Not thread-safe itself; the app it holds is.
+class TestApp {
+ public:
+  explicit TestApp(TestAppOptions options = {});
+  TestApp(const TestApp&) = delete;
+  TestApp& operator=(const TestApp&) = delete;
+  ~TestApp();
+
+  shell::App& app() { return *app_; }
+  state::AppState& state() { return app_->state<state::AppState>(); }
+  platform::InMemoryKeychain& keychain() { return *keychain_; }
+  RecordingTransport& pages() { return *transport_; }
+  ScopedHome& home() { return home_; }
+  LogCapture& logs() { return logs_; }
+
+  // Calls a command as a page would and waits for its answer.
+  std::expected<nlohmann::json, std::string> invoke(const std::string& command,
+                                                    nlohmann::json args = nlohmann::json::object());
+  // Runs `work` on the main thread and waits for it.
+  void on_main(std::function<void()> work);
+
+ private:
+  ScopedHome home_;
+  LogCapture logs_;
+  std::shared_ptr<platform::InMemoryKeychain> keychain_;
+  std::shared_ptr<RecordingTransport> transport_;
+  std::unique_ptr<shell::App> app_;
+  std::thread loop_thread_;
+};
+
+}  // namespace tarnwick::testing
