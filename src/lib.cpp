@@ -11,6 +11,7 @@
 #include "bindings/builder.h"
 #include "events.h"
 #include "log.h"
+#include "platform/paste_controls.h"
 #include "platform/platform.h"
 #include "config/inner.h"
 #include "shell/app.h"
@@ -150,6 +151,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   // failure ends start-up) and registering the saved dictation shortcut.
 
   attach_transcript_relay(app);
+  platform::register_paste_controls(app);
   log::info(log::LIB, "TarnWick started ({} channel)", RELEASE_CHANNEL);
 
   // Still to come: the deep-link handler, the SIGTERM watcher and the deferred start-up task.

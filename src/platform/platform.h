@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "platform/accessibility.h"
+#include "platform/applications.h"
+#include "platform/clipboard.h"
+#include "platform/key_events.h"
 #include "platform/keychain.h"
 
 namespace tarnwick::platform {
@@ -10,6 +14,10 @@ namespace tarnwick::platform {
 // interfaces; tests hand in stand-ins.
 struct Platform {
   std::shared_ptr<Keychain> keychain;
+  std::shared_ptr<Accessibility> accessibility;
+  std::shared_ptr<Applications> applications;
+  std::shared_ptr<KeyEvents> key_events;
+  std::shared_ptr<Clipboard> clipboard;
 };
 
 // The services of this machine.

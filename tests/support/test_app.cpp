@@ -47,8 +47,19 @@ void RecordingTransport::clear() {
 TestApp::TestApp(TestAppOptions options)
     : keychain_(std::make_shared<platform::InMemoryKeychain>()),
       transport_(std::make_shared<RecordingTransport>()) {
+  auto clock = options.clock ? options.clock
+                             : std::shared_ptr<runtime::Clock>(&runtime::system_clock(),
+                                                               [](runtime::Clock*) {});
+  accessibility_ = std::make_shared<platform::StandInAccessibility>();
+  applications_ = std::make_shared<platform::StandInApplications>(clock);
+  key_events_ = std::make_shared<platform::StandInKeyEvents>(clock);
+  clipboard_ = std::make_shared<platform::InMemoryClipboard>();
   platform::Platform platform;
   platform.keychain = keychain_;
+  platform.accessibility = accessibility_;
+  platform.applications = applications_;
+  platform.key_events = key_events_;
+  platform.clipboard = clipboard_;
   shell::Builder builder;
   builder.platform(std::move(platform)).transport(transport_);
   builder.invoke_handler([commands = bindings::builder()](shell::App& app, shell::Invocation& call) {

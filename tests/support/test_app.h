@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/accessibility_stand_in.h"
+#include "platform/applications_stand_in.h"
+#include "platform/clipboard_in_memory.h"
+#include "platform/key_events_stand_in.h"
 #include "platform/keychain_in_memory.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
@@ -46,8 +50,8 @@ struct TestAppOptions {
   std::shared_ptr<runtime::Clock> clock;  // the system clock when null
 };
 
-// A real shell::App on a temp HOME with an in-memory keychain, its main loop on a thread of its
-// own, and a recording page transport. Not thread-safe itself; the app it holds is.
+// A real shell::App on a temp HOME with an in-memory keychain and the platform stand-ins (on the
+// app's clock), its main loop on a thread of its own, and a recording page transport. Not thread-safe itself; the app it holds is.
 class TestApp {
  public:
   explicit TestApp(TestAppOptions options = {});
@@ -58,6 +62,10 @@ class TestApp {
   shell::App& app() { return *app_; }
   state::AppState& state() { return app_->state<state::AppState>(); }
   platform::InMemoryKeychain& keychain() { return *keychain_; }
+  platform::StandInAccessibility& accessibility() { return *accessibility_; }
+  platform::StandInApplications& applications() { return *applications_; }
+  platform::StandInKeyEvents& key_events() { return *key_events_; }
+  platform::InMemoryClipboard& clipboard() { return *clipboard_; }
   RecordingTransport& pages() { return *transport_; }
   ScopedHome& home() { return home_; }
   LogCapture& logs() { return logs_; }
@@ -72,6 +80,10 @@ class TestApp {
   ScopedHome home_;
   LogCapture logs_;
   std::shared_ptr<platform::InMemoryKeychain> keychain_;
+  std::shared_ptr<platform::StandInAccessibility> accessibility_;
+  std::shared_ptr<platform::StandInApplications> applications_;
+  std::shared_ptr<platform::StandInKeyEvents> key_events_;
+  std::shared_ptr<platform::InMemoryClipboard> clipboard_;
   std::shared_ptr<RecordingTransport> transport_;
   std::unique_ptr<shell::App> app_;
   std::thread loop_thread_;
