@@ -28,7 +28,8 @@ class StandInElement final : public AxElement {
 
 }  // namespace
 
-StandInAccessibility::StandInAccessibility() : live_elements_(std::make_shared<std::atomic<int>>(0)) {}
+StandInAccessibility::StandInAccessibility()
+    : live_elements_(std::make_shared<std::atomic<int>>(0)) {}
 
 bool StandInAccessibility::is_process_trusted() {
   std::lock_guard lock(mutex_);
@@ -52,7 +53,8 @@ std::expected<std::unique_ptr<AxElement>, AxError> StandInAccessibility::copy_fo
     const AxElement& element) {
   std::lock_guard lock(mutex_);
   // Only the system-wide element answers for the whole system; a control has no focused child here.
-  if (!static_cast<const StandInElement&>(element).system_wide()) return std::unexpected(AX_NO_VALUE);
+  if (!static_cast<const StandInElement&>(element).system_wide())
+    return std::unexpected(AX_NO_VALUE);
   if (const auto* fails = std::get_if<CopyFails>(&focus_)) return std::unexpected(fails->error);
   if (const auto* control = std::get_if<FocusedControl>(&focus_)) {
     return make_element(control->owner, control->pid_error, /*system_wide=*/false);

@@ -100,8 +100,8 @@ std::optional<RunningApplication> StandInApplications::find_locked(pid_t pid) co
 
 void StandInApplications::add_step_locked(runtime::Clock::Instant at, std::optional<pid_t> pid) {
   // After every step at the same time, so a later call wins a tie.
-  const auto position = std::ranges::upper_bound(
-      frontmost_script_, at, {}, [](const auto& step) { return step.first; });
+  const auto position = std::ranges::upper_bound(frontmost_script_, at, {},
+                                                 [](const auto& step) { return step.first; });
   frontmost_script_.emplace(position, at, pid);
 }
 

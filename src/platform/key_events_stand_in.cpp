@@ -34,7 +34,8 @@ class StandInKeyEvents::Source final : public KeyEventSource {
   EventSourceState state_;
 };
 
-StandInKeyEvents::StandInKeyEvents(std::shared_ptr<runtime::Clock> clock) : clock_(std::move(clock)) {}
+StandInKeyEvents::StandInKeyEvents(std::shared_ptr<runtime::Clock> clock)
+    : clock_(std::move(clock)) {}
 
 EventFlags StandInKeyEvents::combined_modifier_flags() {
   std::lock_guard lock(mutex_);

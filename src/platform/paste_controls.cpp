@@ -7,12 +7,14 @@
 #include "platform/accessibility_stand_in.h"
 #include "platform/applications_stand_in.h"
 #include "shell/app.h"
+#include "try.h"
 
 namespace tarnwick::platform {
 
 namespace {
 
 using nlohmann::json;
+using ControlResult = std::expected<json, std::string>;
 
 std::expected<const json*, std::string> member(const json& args, std::string_view verb,
                                                const char* key) {
@@ -26,56 +28,59 @@ std::string wrong_type(std::string_view verb, const char* key, std::string_view 
 }
 
 template <typename StandIn, typename Service>
-std::expected<std::shared_ptr<StandIn>, std::string> stand_in(const std::shared_ptr<Service>& service,
-                                                              std::string_view name) {
-  if (auto ours = std::dynamic_pointer_cast<StandIn>(service)) return ours;
+std::expected<StandIn*, std::string> stand_in(const std::shared_ptr<Service>& service,
+                                              std::string_view name) {
+  if (auto* ours = dynamic_cast<StandIn*>(service.get())) return ours;
   return std::unexpected(fmt::format("the {} is not a stand-in here", name));
+}
+
+ControlResult set_trusted(Platform& platform, const json& args) {
+  auto* accessibility =
+      TRY(stand_in<StandInAccessibility>(platform.accessibility, "Accessibility service"));
+  const auto* value = TRY(member(args, "accessibility.trusted", "value"));
+  if (!value->is_boolean()) {
+    return std::unexpected(wrong_type("accessibility.trusted", "value", "a boolean"));
+  }
+  accessibility->set_trusted(value->get<bool>());
+  return nullptr;
+}
+
+// The application runs, is frontmost and has a focused field, as after the user clicked into it.
+ControlResult set_focus(Platform& platform, const json& args) {
+  auto* accessibility =
+      TRY(stand_in<StandInAccessibility>(platform.accessibility, "Accessibility service"));
+  auto* applications = TRY(stand_in<StandInApplications>(platform.applications, "workspace"));
+  const auto* pid = TRY(member(args, "focus.set", "pid"));
+  if (!pid->is_number_integer() || pid->get<int64_t>() <= 0 ||
+      pid->get<int64_t>() > std::numeric_limits<int32_t>::max()) {
+    return std::unexpected(wrong_type("focus.set", "pid", "a positive process identifier"));
+  }
+  const auto* bundle = TRY(member(args, "focus.set", "bundle"));
+  if (!bundle->is_string()) return std::unexpected(wrong_type("focus.set", "bundle", "text"));
+
+  const auto process = static_cast<pid_t>(pid->get<int64_t>());
+  applications->launch(process, bundle->get<std::string>());
+  applications->set_frontmost(process);
+  accessibility->focus_element_of(process);
+  return nullptr;
+}
+
+ControlResult read_clipboard(Platform& platform) {
+  auto text = TRY(platform.clipboard->read_text());
+  if (!text) return nullptr;
+  return std::move(*text);
 }
 
 }  // namespace
 
 void register_paste_controls(shell::App& app) {
   auto& platform = app.platform();
-
-  app.register_control("accessibility.trusted", [&platform](const json& args) -> std::expected<json, std::string> {
-    auto accessibility = stand_in<StandInAccessibility>(platform.accessibility, "Accessibility service");
-    if (!accessibility) return std::unexpected(accessibility.error());
-    auto value = member(args, "accessibility.trusted", "value");
-    if (!value) return std::unexpected(value.error());
-    if (!(*value)->is_boolean()) {
-      return std::unexpected(wrong_type("accessibility.trusted", "value", "a boolean"));
-    }
-    (*accessibility)->set_trusted((*value)->get<bool>());
-    return nullptr;
-  });
-
-  app.register_control("focus.set", [&platform](const json& args) -> std::expected<json, std::string> {
-    auto accessibility = stand_in<StandInAccessibility>(platform.accessibility, "Accessibility service");
-    if (!accessibility) return std::unexpected(accessibility.error());
-    auto applications = stand_in<StandInApplications>(platform.applications, "workspace");
-    if (!applications) return std::unexpected(applications.error());
-    auto pid = member(args, "focus.set", "pid");
-    if (!pid) return std::unexpected(pid.error());
-    if (!(*pid)->is_number_integer() || (*pid)->get<int64_t>() <= 0 ||
-        (*pid)->get<int64_t>() > std::numeric_limits<int32_t>::max()) {
-      return std::unexpected(wrong_type("focus.set", "pid", "a positive process identifier"));
-    }
-    auto bundle = member(args, "focus.set", "bundle");
-    if (!bundle) return std::unexpected(bundle.error());
-    if (!(*bundle)->is_string()) return std::unexpected(wrong_type("focus.set", "bundle", "text"));
-    const auto process = static_cast<pid_t>((*pid)->get<int64_t>());
-    (*applications)->launch(process, (*bundle)->get<std::string>());
-    (*applications)->set_frontmost(process);
-    (*accessibility)->focus_element_of(process);
-    return nullptr;
-  });
-
-  app.register_control("clipboard.read", [&platform](const json&) -> std::expected<json, std::string> {
-    auto text = platform.clipboard->read_text();
-    if (!text) return std::unexpected(text.error());
-    if (!*text) return nullptr;
-    return **text;
-  });
+  app.register_control("accessibility.trusted",
+                       [&platform](const json& args) { return set_trusted(platform, args); });
+  app.register_control("focus.set",
+                       [&platform](const json& args) { return set_focus(platform, args); });
+  app.register_control("clipboard.read",
+                       [&platform](const json&) { return read_clipboard(platform); });
 }
 
 }  // namespace tarnwick::platform

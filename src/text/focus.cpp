@@ -19,9 +19,9 @@ namespace {
 constexpr std::string_view TARGET = "tarnwick_lib::text::focus";
 constexpr std::string_view OWN_TEXT_WINDOWS[] = {"main", "onboarding"};
 
-// The main thread's answer, shared with the job that computes it. The job wakes the waiter when
-// it has answered and also when it is dropped unrun, so the waiter never sleeps out its limit for
-// a loop that has closed.
+// The main thread's answer, shared with the job that computes it. The waiter is woken when the
+// answer is in and also when the job is dropped unrun, so it never sleeps out its limit for a
+// loop that has closed.
 struct MainThreadAnswer {
   std::mutex mutex;
   std::optional<std::optional<std::string>> label;  // outer: whether an answer came
@@ -46,8 +46,11 @@ class WakeWhenDone {
 // The closure run on the main thread: the windows' focus belongs to it.
 void focused_in_app_window_on_main(shell::App& app, MainThreadAnswer& answer) {
   auto label = focused_in_app_window(app);
-  std::lock_guard lock(answer.mutex);
-  answer.label = std::move(label);
+  {
+    std::lock_guard lock(answer.mutex);
+    answer.label = std::move(label);
+  }
+  answer.answered.request_stop();
 }
 
 // Whether an own window has the focus, asked of the main thread within the limit. Nothing when the
@@ -55,12 +58,12 @@ void focused_in_app_window_on_main(shell::App& app, MainThreadAnswer& answer) {
 std::optional<std::optional<std::string>> ask_main_thread(shell::App& app) {
   if (app.loop().is_current()) return focused_in_app_window(app);
   auto answer = std::make_shared<MainThreadAnswer>();
-  auto posted = app.loop().post([&app, answer, wake = WakeWhenDone(answer)] {
-    focused_in_app_window_on_main(app, *answer);
-  });
+  auto posted = app.loop().post(
+      [&app, answer, wake = WakeWhenDone(answer)] { focused_in_app_window_on_main(app, *answer); });
   if (!posted) return std::nullopt;
   {
-    std::stop_callback on_shutdown(app.shutdown_token(), [answer] { answer->answered.request_stop(); });
+    std::stop_callback on_shutdown(app.shutdown_token(),
+                                   [answer] { answer->answered.request_stop(); });
     (void)app.clock().sleep_for(MAIN_THREAD_ANSWER_LIMIT, answer->answered.get_token());
   }
   std::lock_guard lock(answer->mutex);
@@ -74,7 +77,8 @@ FocusTarget find_external_target(shell::App& app) {
   FocusTarget target;
   std::unique_ptr<platform::AxElement> focused;
   if (auto system_wide = accessibility->create_system_wide()) {
-    if (auto copied = accessibility->copy_focused_element(*system_wide)) focused = std::move(*copied);
+    if (auto copied = accessibility->copy_focused_element(*system_wide))
+      focused = std::move(*copied);
   }
   if (focused) {
     if (auto pid = accessibility->element_pid(*focused); pid && *pid > 0) {
@@ -184,8 +188,10 @@ bool activate_and_wait(shell::App& app, const FocusTarget& target) {
     }
     if (!clock.sleep_for(FRONTMOST_SECOND_LOOK, stop)) return false;
     if (frontmost_pid(applications) == target.pid) {
-      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - started);
-      log::info(TARGET, "target pid={} confirmed frontmost after {}ms", *target.pid, waited.count());
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - started);
+      log::info(TARGET, "target pid={} confirmed frontmost after {}ms", *target.pid,
+                waited.count());
       return true;
     }
   }

@@ -121,11 +121,11 @@ runtime::OneShot<PasteResult>::Receiver paste_on_blocking_pool(shell::App& app, 
                                                                bool auto_paste,
                                                                focus::DictationSink sink) {
   auto [sender, receiver] = runtime::OneShot<PasteResult>::make();
-  (void)app.runtime().spawn_blocking(
-      [&app, text = std::move(text), auto_paste, sink = std::move(sink),
-       sender = std::move(sender)]() mutable {
-        sender.send(paste_final_text(app, text, auto_paste, sink));
-      });
+  (void)app.runtime().spawn_blocking([&app, text = std::move(text), auto_paste,
+                                      sink = std::move(sink),
+                                      sender = std::move(sender)]() mutable {
+    sender.send(paste_final_text(app, text, auto_paste, sink));
+  });
   return receiver;
 }
 

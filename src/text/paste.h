@@ -34,7 +34,8 @@ struct PasteError {
   static PasteError paste(std::string detail) { return {Kind::Paste, std::move(detail)}; }
 };
 
-inline constexpr std::string_view COPIED_NOT_PASTED = "Text copied to clipboard — press ⌘V to paste.";
+inline constexpr std::string_view COPIED_NOT_PASTED =
+    "Text copied to clipboard — press ⌘V to paste.";
 
 // Command-V: the V key with the Command flag, from a source of the HID system state, posted to the
 // HID event tap.

@@ -1,3 +1,5 @@
+#include "text/focus.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include "support/main_loop_stall.h"
 #include "support/stepping_clock.h"
 #include "support/test_app.h"
-#include "text/focus.h"
 
 namespace tarnwick::text::focus {
 namespace {
@@ -20,7 +21,8 @@ constexpr pid_t EDITOR = 4242;
 constexpr const char* EDITOR_BUNDLE = "com.example.editor";
 
 void focus_window(TestApp& test, std::string_view label) {
-  ASSERT_TRUE(test.app().windows().update(label, [](shell::WindowState& window) { window.focused = true; }));
+  ASSERT_TRUE(test.app().windows().update(
+      label, [](shell::WindowState& window) { window.focused = true; }));
 }
 
 // The dictation start captures on a worker, never on the main thread.
@@ -37,7 +39,8 @@ TEST(FocusCaptureTest, FocusedMainWindowIsTheInAppTarget) {
 
   ASSERT_NE(sink.in_app_window(), nullptr);
   EXPECT_EQ(sink.in_app_window()->window_label, "main");
-  EXPECT_EQ(test.logs().matching("dictation sink=InApp (TarnWick main window is focused)").size(), 1u);
+  EXPECT_EQ(test.logs().matching("dictation sink=InApp (TarnWick main window is focused)").size(),
+            1u);
 }
 
 TEST(FocusCaptureTest, StalledMainLoopIsAnsweredOnTheCapturingThreadAfterTheLimit) {
@@ -93,7 +96,8 @@ TEST(FocusCaptureTest, ExternalTargetTakesWhatTheSystemReports) {
          test.applications().launch(EDITOR, EDITOR_BUNDLE);
          test.accessibility().focus_element_of(EDITOR);
        },
-       EDITOR, EDITOR_BUNDLE, true, "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
+       EDITOR, EDITOR_BUNDLE, true,
+       "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
       {"focused field of an app without bundle identifier",
        [](TestApp& test) {
          test.applications().launch(EDITOR, std::nullopt);
@@ -113,14 +117,16 @@ TEST(FocusCaptureTest, ExternalTargetTakesWhatTheSystemReports) {
          test.applications().set_frontmost(EDITOR);
          test.accessibility().clear_focused_element();
        },
-       EDITOR, EDITOR_BUNDLE, false, "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
+       EDITOR, EDITOR_BUNDLE, false,
+       "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
       {"element copy refused: the frontmost app",
        [](TestApp& test) {
          test.applications().launch(EDITOR, EDITOR_BUNDLE);
          test.applications().set_frontmost(EDITOR);
          test.accessibility().fail_focused_element_copy(platform::AX_API_DISABLED);
        },
-       EDITOR, EDITOR_BUNDLE, false, "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
+       EDITOR, EDITOR_BUNDLE, false,
+       "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
       {"no system-wide element: the frontmost app",
        [](TestApp& test) {
          test.applications().launch(EDITOR, EDITOR_BUNDLE);
@@ -128,7 +134,8 @@ TEST(FocusCaptureTest, ExternalTargetTakesWhatTheSystemReports) {
          test.accessibility().focus_element_of(EDITOR);
          test.accessibility().set_system_wide_available(false);
        },
-       EDITOR, EDITOR_BUNDLE, false, "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
+       EDITOR, EDITOR_BUNDLE, false,
+       "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
       {"nothing focused and nothing frontmost", [](TestApp&) {}, std::nullopt, std::nullopt, false,
        "dictation sink=External pid=None bundle=None"},
   };

@@ -1,10 +1,11 @@
+#include "text/paste.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "support/stepping_clock.h"
 #include "support/test_app.h"
-#include "text/paste.h"
 
 namespace tarnwick::text::paste {
 namespace {
@@ -37,7 +38,8 @@ class PasteTest : public ::testing::Test {
     auto element = accessibility.copy_focused_element(*accessibility.create_system_wide()).value();
     return DictationSink::external(
         {"com.example.editor",
-         ax::macos::FocusedElement(test_.app().platform().accessibility, std::move(element)), EDITOR});
+         ax::macos::FocusedElement(test_.app().platform().accessibility, std::move(element)),
+         EDITOR});
   }
 
   PasteResult paste(const DictationSink& sink, bool auto_paste = true) {
@@ -67,8 +69,8 @@ TEST_F(PasteTest, ConfirmedTargetGetsOneCommandVAfterItsFieldIsRefocused) {
   EXPECT_EQ(test_.accessibility().refocus_requests(), 1u);
   const auto posted = keys();
   ASSERT_EQ(posted.size(), 2u);
-  for (const auto& [event, direction] : {std::pair{posted[0], KeyDirection::Down},
-                                         std::pair{posted[1], KeyDirection::Up}}) {
+  for (const auto& [event, direction] :
+       {std::pair{posted[0], KeyDirection::Down}, std::pair{posted[1], KeyDirection::Up}}) {
     EXPECT_EQ(event.key, 9);
     EXPECT_EQ(event.direction, direction);
     EXPECT_EQ(event.flags, 0x100000u);
@@ -83,7 +85,8 @@ TEST_F(PasteTest, ConfirmedTargetGetsOneCommandVAfterItsFieldIsRefocused) {
   const auto done = test_.logs().matching("external paste via clipboard");
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].message,
-            "external paste via clipboard + CGEvent ⌘V (bundle=Some(com.example.editor), pid=Some(4242))");
+            "external paste via clipboard + CGEvent ⌘V (bundle=Some(com.example.editor), "
+            "pid=Some(4242))");
   EXPECT_EQ(done[0].target, "tarnwick_lib::text::paste");
 }
 
@@ -122,7 +125,10 @@ TEST_F(PasteTest, TargetNeverInFrontLeavesTheTextOnTheClipboardAfterOneSecond) {
   EXPECT_EQ(at(clock_->now()), 1000ms);
   EXPECT_EQ(clipboard(), TEXT);
   EXPECT_TRUE(keys().empty());
-  EXPECT_EQ(logged("skipping ⌘V — target not frontmost (bundle=Some(com.example.editor), pid=Some(4242))"), 1u);
+  EXPECT_EQ(
+      logged(
+          "skipping ⌘V — target not frontmost (bundle=Some(com.example.editor), pid=Some(4242))"),
+      1u);
 }
 
 TEST_F(PasteTest, UntrustedPasteIsDeniedAfterTheClipboardWriteWithoutActivating) {
