@@ -15,16 +15,11 @@ namespace {
 constexpr std::string_view SESSION_COOKIE_ASSIGNMENT = "__Secure-tarnwick.session-token=";
 
 std::expected<nlohmann::json, std::string> parse_json(const std::string& text) {
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) {
-    try {
-      (void)nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-      return std::unexpected(std::string(error.what()));
-    }
-    return std::unexpected(std::string("invalid JSON"));
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(std::string(error.what()));
   }
-  return value;
 }
 
 std::expected<PendingDesktopAuth, std::string> pending_from_json(const nlohmann::json& value) {
