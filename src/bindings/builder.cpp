@@ -1,12 +1,16 @@
 #include "bindings/builder.h"
 
 #include "commands/app.h"
+#include "commands/auth.h"
+#include "commands/dictation/readiness.h"
 
 namespace tarnwick::bindings {
 
 std::shared_ptr<const Dispatcher> builder() {
   CommandTable table;
   commands::app::register_commands(table);
+  commands::auth::register_commands(table);
+  commands::dictation::readiness::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 
