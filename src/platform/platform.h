@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/io_registry.h"
 #include "platform/keychain.h"
 
 namespace tarnwick::platform {
@@ -10,6 +11,7 @@ namespace tarnwick::platform {
 // interfaces; tests hand in stand-ins.
 struct Platform {
   std::shared_ptr<Keychain> keychain;
+  std::shared_ptr<IoRegistry> io_registry;
 };
 
 // The services of this machine.
