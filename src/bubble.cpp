@@ -28,8 +28,9 @@ std::expected<void, std::string> show_companion(shell::App& app) {
       [&app, sender = std::move(sender)]() mutable { sender.send(show_on_main_thread(app)); });
   if (!posted) return std::unexpected(posted.error());
   auto answer = receiver.recv();
-  if (!answer)
+  if (!answer) {
     return std::unexpected(std::string("companion show cancelled before main thread ran"));
+  }
   return *answer;
 }
 

@@ -181,8 +181,9 @@ bool access_token_needs_refresh(std::string_view access_token, const runtime::Cl
   const auto exp = token_claims::read_claim(access_token, "exp");
   // Fractions, exponents, texts and integers beyond i64 are all unreadable expiries.
   if (!exp || !exp->is_number_integer()) return true;
-  if (exp->is_number_unsigned() && exp->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+  if (exp->is_number_unsigned() && exp->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
     return true;
+  }
   const auto expiry = exp->get<int64_t>();
   const auto now = clock.unix_seconds();
   return expiry < now || expiry - now < REFRESH_MARGIN_SECONDS;

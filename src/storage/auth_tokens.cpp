@@ -112,8 +112,9 @@ std::expected<std::optional<std::string>, std::string> snapshot_keychain(
     platform::Keychain& keychain, std::string_view account) {
   auto secret = keychain.read(SERVICE, account);
   if (secret) return std::optional<std::string>(std::move(*secret));
-  if (secret.error().kind == platform::KeychainError::Kind::NotFound)
+  if (secret.error().kind == platform::KeychainError::Kind::NotFound) {
     return std::optional<std::string>();
+  }
   return std::unexpected(secret.error().message());
 }
 

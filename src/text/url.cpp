@@ -41,8 +41,9 @@ std::optional<std::size_t> scheme_end(std::string_view text) {
   for (std::size_t i = 1; i < text.size(); ++i) {
     const char c = text[i];
     if (c == ':') return i;
-    if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.')
+    if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') {
       return std::nullopt;
+    }
   }
   return std::nullopt;
 }
@@ -94,8 +95,9 @@ std::expected<void, std::string> check_host(std::string_view host, bool special)
 // Checks "userinfo@host:port"; the last "@" ends the user info, the first ":" outside brackets
 // starts the port.
 std::expected<void, std::string> check_authority(std::string_view authority, bool special) {
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos)
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
     authority.remove_prefix(at + 1);
+  }
   std::size_t port_start = std::string_view::npos;
   if (authority.starts_with('[')) {
     const auto close = authority.find(']');

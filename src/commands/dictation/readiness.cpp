@@ -42,12 +42,14 @@ nlohmann::json to_json(const DictationReadiness& readiness) {
 }
 
 DictationReadiness check_dictation_readiness(shell::App& app) {
-  if (!auth::session::has_valid_session(app))
+  if (!auth::session::has_valid_session(app)) {
     return DictationReadiness::attention(SIGN_IN_TO_DICTATE);
+  }
   // After a failed re-open the database still holds an earlier account's history; a dictation
   // now would be filed there.
-  if (!auth::session::account_scope_ready(app))
+  if (!auth::session::account_scope_ready(app)) {
     return DictationReadiness::attention(HISTORY_UNAVAILABLE);
+  }
   return DictationReadiness::ready();
 }
 
