@@ -2,6 +2,8 @@
 
 #include "commands/app.h"
 #include "text/ax/macos.h"
+#include "commands/auth.h"
+#include "commands/dictation/readiness.h"
 
 namespace tarnwick::bindings {
 
@@ -9,6 +11,8 @@ std::shared_ptr<const Dispatcher> builder() {
   CommandTable table;
   commands::app::register_commands(table);
   text::ax::macos::register_commands(table);
+  commands::auth::register_commands(table);
+  commands::dictation::readiness::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 

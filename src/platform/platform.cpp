@@ -4,6 +4,7 @@
 #include "platform/applications_stand_in.h"
 #include "platform/clipboard_in_memory.h"
 #include "platform/key_events_stand_in.h"
+#include "platform/io_registry_machine_id.h"
 #include "platform/keychain_secret_service.h"
 
 namespace tarnwick::platform {
@@ -19,6 +20,7 @@ Platform make_system_platform() {
   platform.applications = std::make_shared<StandInApplications>(clock);
   platform.key_events = std::make_shared<StandInKeyEvents>(clock);
   platform.clipboard = std::make_shared<InMemoryClipboard>();
+  platform.io_registry = std::make_shared<MachineIdIoRegistry>();
   return platform;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/applications.h"
 #include "platform/clipboard.h"
 #include "platform/key_events.h"
+#include "platform/io_registry.h"
 #include "platform/keychain.h"
 
 namespace tarnwick::platform {
@@ -18,6 +19,7 @@ struct Platform {
   std::shared_ptr<Applications> applications;
   std::shared_ptr<KeyEvents> key_events;
   std::shared_ptr<Clipboard> clipboard;
+  std::shared_ptr<IoRegistry> io_registry;
 };
 
 // The services of this machine.
