@@ -18,7 +18,7 @@ std::expected<nlohmann::json, std::string> parse_json(const std::string& text) {
   auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) {
     try {
-      (void)nlohmann::json::parse(text);
+      [[maybe_unused]] const auto reparsed = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& error) {
       return std::unexpected(std::string(error.what()));
     }
