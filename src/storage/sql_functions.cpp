@@ -21,17 +21,6 @@ void fail(sqlite3_context* context, const std::string& message) {
   sqlite3_result_error_code(context, SQLITE_CONSTRAINT_FUNCTION);
 }
 
-std::string_view type_name(int type) {
-  switch (type) {
-    case SQLITE_INTEGER:
-      return "Integer";
-    case SQLITE_FLOAT:
-      return "Real";
-    default:
-      return "Blob";
-  }
-}
-
 void unicode_lower(sqlite3_context* context, int, sqlite3_value** arguments) noexcept {
   sqlite3_value* value = arguments[0];
   const int type = sqlite3_value_type(value);
@@ -40,7 +29,8 @@ void unicode_lower(sqlite3_context* context, int, sqlite3_value** arguments) noe
     return;
   }
   if (type != SQLITE_TEXT) {
-    fail(context, fmt::format("Invalid function parameter type {} at index 0", type_name(type)));
+    fail(context,
+         fmt::format("Invalid function parameter type {} at index 0", sqlite::type_name(type)));
     return;
   }
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));

@@ -20,6 +20,18 @@ SqliteError engine_error_of(sqlite3* connection) {
   return {sqlite3_extended_errcode(connection), sqlite3_errmsg(connection)};
 }
 
+SqliteError invalid_type(int column, int type) {
+  return {0, fmt::format("Invalid column type {} at index: {}", type_name(type), column)};
+}
+
+}  // namespace
+
+std::string SqliteError::debug() const {
+  return fmt::format("SqliteError {{ code: {}, message: {:?} }}", code, message);
+}
+
+SqliteError no_rows() { return {0, "Query returned no rows"}; }
+
 std::string_view type_name(int type) {
   switch (type) {
     case SQLITE_INTEGER:
@@ -34,18 +46,6 @@ std::string_view type_name(int type) {
       return "Null";
   }
 }
-
-SqliteError invalid_type(int column, int type) {
-  return {0, fmt::format("Invalid column type {} at index: {}", type_name(type), column)};
-}
-
-}  // namespace
-
-std::string SqliteError::debug() const {
-  return fmt::format("SqliteError {{ code: {}, message: {:?} }}", code, message);
-}
-
-SqliteError no_rows() { return {0, "Query returned no rows"}; }
 
 void ConnectionCloser::operator()(sqlite3* connection) const noexcept {
   sqlite3_close_v2(connection);

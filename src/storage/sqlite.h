@@ -95,6 +95,8 @@ class Statement {
 
 // The driver's failure for a query that was required to give a row and gave none.
 SqliteError no_rows();
+// "Integer", "Real", "Text", "Blob" or "Null" for an engine type code such as SQLITE_TEXT.
+std::string_view type_name(int type);
 
 template <typename T, typename Read>
 Result<std::vector<T>> Statement::all(Read read) {
