@@ -75,7 +75,8 @@ std::expected<void, std::string> export_encrypted_copy(const fs::path& path, con
     TRY_VOID(attach.run());
     auto exported =
         TRY(sqlite::Statement::prepare(plain.get(), "SELECT sqlcipher_export('encrypted')"));
-    TRY_VOID(exported.step());
+    // Run to completion so that no statement is still busy when the copy is detached.
+    TRY_VOID(exported.run());
     return sqlite::execute_batch(plain.get(), "DETACH DATABASE encrypted");
   };
   if (auto exported = run(); !exported) return std::unexpected(std::move(exported.error().message));
