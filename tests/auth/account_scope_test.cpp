@@ -45,11 +45,14 @@ TEST(RealAccountSubtree, IsNamedByTheTrimmedLowerCasedAddress) {
   }
 }
 
-// A real app state whose history database starts in the app data directory.
+// A real app state whose history database starts in a folder of its own, so that a re-open
+// into the data directory or an account folder shows as that file appearing.
 class AccountScopeTest : public ::testing::Test {
  protected:
   AccountScopeTest() {
-    state().db = storage::db::Database::open(data_dir() / "tarnwick.db").value();
+    state().db = storage::db::Database::open(data_dir() / "before-any-change" / "tarnwick.db",
+                                             test_.app().platform().keychain)
+                     .value();
   }
 
   shell::App& app() { return test_.app(); }

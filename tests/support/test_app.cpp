@@ -15,6 +15,16 @@ void RecordingTransport::deliver_event(const shell::Event& event) {
   arrived_.notify_all();
 }
 
+void RecordingTransport::deliver_dialog(const nlohmann::json& dialog) {
+  std::lock_guard lock(mutex_);
+  dialogs_.push_back(dialog);
+}
+
+std::vector<nlohmann::json> RecordingTransport::dialogs() const {
+  std::lock_guard lock(mutex_);
+  return dialogs_;
+}
+
 std::vector<shell::Event> RecordingTransport::events() const {
   std::lock_guard lock(mutex_);
   return events_;
@@ -42,6 +52,7 @@ bool RecordingTransport::wait_for(std::string_view name, std::size_t count,
 void RecordingTransport::clear() {
   std::lock_guard lock(mutex_);
   events_.clear();
+  dialogs_.clear();
 }
 
 TestApp::TestApp(TestAppOptions options)

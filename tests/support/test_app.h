@@ -27,9 +27,12 @@ namespace tarnwick::testing {
 class RecordingTransport final : public shell::PageTransport {
  public:
   void deliver_event(const shell::Event& event) override;
+  void deliver_dialog(const nlohmann::json& dialog) override;
   void on_ready(shell::App&) override {}
 
   std::vector<shell::Event> events() const;
+  // Every dialog shown, oldest first.
+  std::vector<nlohmann::json> dialogs() const;
   std::vector<shell::Event> events_named(std::string_view name) const;
   // Waits until an event named `name` has arrived `count` times in all.
   bool wait_for(std::string_view name, std::size_t count = 1,
@@ -40,6 +43,7 @@ class RecordingTransport final : public shell::PageTransport {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<shell::Event> events_;
+  std::vector<nlohmann::json> dialogs_;
 };
 
 struct TestAppOptions {
