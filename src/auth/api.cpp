@@ -152,12 +152,13 @@ ApiClient::ApiClient(std::vector<HttpHeader> default_headers, HttpOptions option
 ApiClient::~ApiClient() = default;
 
 HttpResult ApiClient::send(const HttpRequest& request) const {
+  // Declared before the handle: curl may write into them until the handle is gone.
+  char detail[CURL_ERROR_SIZE] = {};
+  std::string body;
   EasyHandle easy(curl_easy_init());
   if (!easy) return std::unexpected(HttpError{"error building request: out of memory"});
   CURL* handle = easy.get();
 
-  char detail[CURL_ERROR_SIZE] = {};
-  std::string body;
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
