@@ -13,6 +13,7 @@
 #include "log.h"
 #include "platform/paste_controls.h"
 #include "platform/platform.h"
+#include "commands/dictation/backends.h"
 #include "config/inner.h"
 #include "shell/app.h"
 #include "shell/file_log.h"
@@ -146,6 +147,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   state->db = std::move(*db);
   state->auth_tokens.lock().value().operator*() = std::move(session);
   app.manage(state);
+  commands::dictation::backends::register_backends(app);
 
   // Still to come in this order: resuming interrupted transcripts, creating the tray (whose
   // failure ends start-up) and registering the saved dictation shortcut.
