@@ -9,11 +9,11 @@
 #include <system_error>
 
 #include "bindings/builder.h"
+#include "commands/dictation/backends.h"
 #include "events.h"
 #include "log.h"
 #include "platform/paste_controls.h"
 #include "platform/platform.h"
-#include "commands/dictation/backends.h"
 #include "config/inner.h"
 #include "shell/app.h"
 #include "shell/file_log.h"

@@ -66,13 +66,15 @@ class FakeRecorder final : public commands::dictation::RecorderHandle {
  public:
   explicit FakeRecorder(std::shared_ptr<CaptureRecord> record) : record_(std::move(record)) {}
 
-  std::expected<void, std::string> start(shell::App&, std::optional<std::string> input_device) override {
+  std::expected<void, std::string> start(shell::App&,
+                                         std::optional<std::string> input_device) override {
     record_->note([&](CaptureRecord& r) {
       r.start_entered = true;
       r.input_device = std::move(input_device);
     });
     record_->wait_until([](const CaptureRecord& r) { return r.start_released; });
-    auto failure = record_->read<std::optional<std::string>>([](const CaptureRecord& r) { return r.start_failure; });
+    auto failure = record_->read<std::optional<std::string>>(
+        [](const CaptureRecord& r) { return r.start_failure; });
     if (failure) return std::unexpected(*failure);
     record_->note([](CaptureRecord& r) { r.recorder_started = true; });
     return {};
@@ -83,7 +85,8 @@ class FakeRecorder final : public commands::dictation::RecorderHandle {
   void cancel() && override {
     record_->note([](CaptureRecord& r) { ++r.recorder_cancels; });
   }
-  std::expected<void, std::string> finish_in_background(OnRecorded on_recorded, OnFailed on_failed) && override {
+  std::expected<void, std::string>
+      finish_in_background(OnRecorded on_recorded, OnFailed on_failed) && override {
     std::optional<CaptureRecord::Finish> finish;
     record_->note([&](CaptureRecord& r) {
       r.finish_requested = true;
@@ -123,8 +126,10 @@ class FakeTranscription final : public commands::dictation::TranscriptionHandle 
     consumed_ = true;
     record_->note([](CaptureRecord& r) { ++r.transcription_cancels; });
   }
-  std::expected<void, std::string> deliver_result(shell::App&, commands::dictation::DictationSettings,
-                                                  std::optional<text::focus::DictationSink> sink) && override {
+  std::expected<void, std::string> deliver_result(shell::App&,
+                                                  commands::dictation::DictationSettings,
+                                                  std::optional<text::focus::DictationSink> sink) &&
+      override {
     consumed_ = true;
     std::expected<void, std::string> delivery;
     record_->note([&](CaptureRecord& r) {

@@ -14,22 +14,39 @@ using enum DictationPhase;
 using E = DictationEvent;
 using testing::CaptureRecord;
 
-constexpr std::array<DictationPhase, 9> ALL_PHASES = {Idle,     Starting, Listening, Paused, Transcribing,
-                                                      Cleaning, Pasting,  Pasted,    Error};
+constexpr std::array<DictationPhase, 9> ALL_PHASES = {
+    Idle, Starting, Listening, Paused, Transcribing, Cleaning, Pasting, Pasted, Error};
 
 // A session brought to `phase` the way a dictation gets there.
 DictationSession session_in(DictationPhase phase) {
   std::vector<E> path;
   switch (phase) {
-    case Idle: break;
-    case Starting: path = {E::Start}; break;
-    case Listening: path = {E::Start, E::Started}; break;
-    case Paused: path = {E::Start, E::Started, E::Pause}; break;
-    case Transcribing: path = {E::Start, E::Started, E::Stop}; break;
-    case Cleaning: path = {E::Start, E::Started, E::Stop, E::Cleaning}; break;
-    case Pasting: path = {E::Start, E::Started, E::Stop, E::Pasting}; break;
-    case Pasted: path = {E::Start, E::Started, E::Stop, E::Pasting, E::Pasted}; break;
-    case Error: path = {E::Fail}; break;
+    case Idle:
+      break;
+    case Starting:
+      path = {E::Start};
+      break;
+    case Listening:
+      path = {E::Start, E::Started};
+      break;
+    case Paused:
+      path = {E::Start, E::Started, E::Pause};
+      break;
+    case Transcribing:
+      path = {E::Start, E::Started, E::Stop};
+      break;
+    case Cleaning:
+      path = {E::Start, E::Started, E::Stop, E::Cleaning};
+      break;
+    case Pasting:
+      path = {E::Start, E::Started, E::Stop, E::Pasting};
+      break;
+    case Pasted:
+      path = {E::Start, E::Started, E::Stop, E::Pasting, E::Pasted};
+      break;
+    case Error:
+      path = {E::Fail};
+      break;
   }
   DictationSession session;
   for (auto event : path) EXPECT_EQ(session.transition(event), TransitionOutcome::Applied);
@@ -67,7 +84,8 @@ TEST(DictationSessionTest, TransitionTable) {
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < ALL_PHASES.size(); ++i) {
       const auto from = ALL_PHASES[i];
-      SCOPED_TRACE(::testing::Message() << "event " << static_cast<int>(row.event) << " from " << display_name(from));
+      SCOPED_TRACE(::testing::Message()
+                   << "event " << static_cast<int>(row.event) << " from " << display_name(from));
       auto session = session_in(from);
       const auto generation = session.generation();
       const auto outcome = session.transition(row.event);
@@ -75,8 +93,9 @@ TEST(DictationSessionTest, TransitionTable) {
         EXPECT_EQ(outcome, TransitionOutcome::Applied);
         EXPECT_EQ(session.phase(), *to);
       } else {
-        EXPECT_EQ(outcome, std::holds_alternative<Same>(row.from[i]) ? TransitionOutcome::AlreadyThere
-                                                                      : TransitionOutcome::Invalid);
+        EXPECT_EQ(outcome, std::holds_alternative<Same>(row.from[i])
+                               ? TransitionOutcome::AlreadyThere
+                               : TransitionOutcome::Invalid);
         EXPECT_EQ(session.phase(), from);
         EXPECT_EQ(session.generation(), generation);
       }
@@ -109,7 +128,8 @@ struct CapturedSession {
     session.last_error = "earlier failure";
   }
   bool context_cleared() const {
-    return !session.streaming && !session.sink && !session.ptt_pressed_at && !session.pending_ptt_release_ms &&
+    return !session.streaming && !session.sink && !session.ptt_pressed_at &&
+           !session.pending_ptt_release_ms &&
            record->read<int>([](const CaptureRecord& r) { return r.transcription_cancels; }) == 1;
   }
 };
@@ -139,8 +159,10 @@ TEST(DictationSessionTest, ResetReleasesALiveRecorderWithOneWarning) {
   EXPECT_FALSE(captured.session.recorder);
   EXPECT_FALSE(captured.session.last_error);
   // Dropped, not cancelled: cancelling would delete a recording someone may still want.
-  EXPECT_EQ(captured.record->read<int>([](const CaptureRecord& r) { return r.recorder_cancels; }), 0);
-  const auto warnings = logs.matching("dictation reset while the recorder was still live; capture stream released");
+  EXPECT_EQ(captured.record->read<int>([](const CaptureRecord& r) { return r.recorder_cancels; }),
+            0);
+  const auto warnings =
+      logs.matching("dictation reset while the recorder was still live; capture stream released");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].target, "tarnwick_lib::commands::dictation::state");
 
@@ -158,12 +180,15 @@ TEST(DictationSessionTest, InvalidEventsChangeNothing) {
 }
 
 TEST(DictationSessionTest, ErrorTexts) {
-  EXPECT_EQ(DictationError::push_to_talk_toggle().display(), "Dictation toggle is not available in push-to-talk mode");
-  EXPECT_EQ(DictationError::invalid_transition(Transcribing).display(), "Invalid phase transition from Transcribing");
+  EXPECT_EQ(DictationError::push_to_talk_toggle().display(),
+            "Dictation toggle is not available in push-to-talk mode");
+  EXPECT_EQ(DictationError::invalid_transition(Transcribing).display(),
+            "Invalid phase transition from Transcribing");
   std::vector<std::string_view> wire;
   for (auto phase : ALL_PHASES) wire.push_back(wire_name(phase));
-  EXPECT_EQ(wire, (std::vector<std::string_view>{"idle", "starting", "listening", "paused", "transcribing",
-                                                  "cleaning", "pasting", "pasted", "error"}));
+  EXPECT_EQ(wire, (std::vector<std::string_view>{"idle", "starting", "listening", "paused",
+                                                 "transcribing", "cleaning", "pasting", "pasted",
+                                                 "error"}));
 }
 
 TEST(DictationStateEventsTest, BroadcastAlwaysCarriesStateAndMessage) {
@@ -174,7 +199,8 @@ TEST(DictationStateEventsTest, BroadcastAlwaysCarriesStateAndMessage) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].payload, (nlohmann::json{{"state", "listening"}, {"message", nullptr}}));
   EXPECT_EQ(sent[1].payload,
-            (nlohmann::json{{"state", "error"}, {"message", "Couldn't reach the microphone. Try again."}}));
+            (nlohmann::json{{"state", "error"},
+                            {"message", "Couldn't reach the microphone. Try again."}}));
 }
 
 TEST(DictationStateEventsTest, StateCommandAnswersIdleWhileTheLockIsUnusable) {

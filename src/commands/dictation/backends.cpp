@@ -52,8 +52,10 @@ DictationBackends production_backends() {
   return DictationBackends{
       .load_settings = [](shell::App&) { return DictationSettings{}; },
       // Without the session store nothing can vouch for a valid session.
-      .check_readiness = [](shell::App&) { return DictationReadiness{DictationReadiness::Kind::Attention,
-                                                                     SIGN_IN_TO_DICTATE}; },
+      .check_readiness =
+          [](shell::App&) {
+            return DictationReadiness{DictationReadiness::Kind::Attention, SIGN_IN_TO_DICTATE};
+          },
       .show_attention_bubble = cache_and_broadcast,
       .emit_readiness = cache_and_broadcast,
       .capture_sink = [](shell::App&) { return text::focus::DictationSink{}; },

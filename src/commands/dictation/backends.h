@@ -21,8 +21,9 @@ namespace tarnwick::commands::dictation::backends {
 
 // Starts the transcription session of one dictation on the segments of the recorder it was made
 // with, under the recording-session id. Gives the session's error text when it cannot start.
-using StartTranscription = std::move_only_function<std::expected<std::unique_ptr<TranscriptionHandle>, std::string>(
-    DictationSettings settings, std::string session_id)>;
+using StartTranscription =
+    std::move_only_function<std::expected<std::unique_ptr<TranscriptionHandle>, std::string>(
+        DictationSettings settings, std::string session_id)>;
 
 // The two halves of one dictation's capture, made together because they share the segment
 // channel, which the controller never touches: the recorder (not started yet) that writes the

@@ -25,11 +25,14 @@ using mode::KeyState;
 using state::DictationEvent;
 using state::DictationPhase;
 
-tarnwick::state::AppState& app_state(shell::App& app) { return app.state<tarnwick::state::AppState>(); }
+tarnwick::state::AppState& app_state(shell::App& app) {
+  return app.state<tarnwick::state::AppState>();
+}
 
 // Whole milliseconds from press to release, rounded down.
 uint64_t hold_ms_since(shell::App& app, runtime::Clock::Instant pressed_at) {
-  const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(app.clock().now() - pressed_at);
+  const auto held =
+      std::chrono::duration_cast<std::chrono::milliseconds>(app.clock().now() - pressed_at);
   return held.count() > 0 ? static_cast<uint64_t>(held.count()) : 0;
 }
 
@@ -41,7 +44,8 @@ void discard_recording(shell::App& app) {
   {
     auto guard = app_state(app).dictation.lock();
     if (!guard) {
-      log::warn(SHORTCUT_LOG_TARGET, "push-to-talk short press cleanup failed: {}", runtime::PoisonedLock::MESSAGE);
+      log::warn(SHORTCUT_LOG_TARGET, "push-to-talk short press cleanup failed: {}",
+                runtime::PoisonedLock::MESSAGE);
       return;
     }
     auto& session = **guard;
@@ -90,7 +94,9 @@ void push_to_talk_press(shell::App& app) {
     }
     auto& session = **guard;
     // Key repeat, a press while busy, or a press before the previous dictation settled.
-    if (!state::can_start_from(session.phase()) || session.ptt_pressed_at || session.pending_ptt_release_ms) return;
+    if (!state::can_start_from(session.phase()) || session.ptt_pressed_at ||
+        session.pending_ptt_release_ms)
+      return;
     session.ptt_pressed_at = app.clock().now();
   }
   (void)app.runtime().spawn([&app] {
@@ -98,7 +104,8 @@ void push_to_talk_press(shell::App& app) {
       log::warn(SHORTCUT_LOG_TARGET, "push-to-talk start failed: {}", started.error());
     }
     // A start that produced no running dictation must not block the next press.
-    if (auto guard = app_state(app).dictation.lock(); guard && state::can_start_from((*guard)->phase())) {
+    if (auto guard = app_state(app).dictation.lock();
+        guard && state::can_start_from((*guard)->phase())) {
       (*guard)->clear_push_to_talk();
     }
   });
@@ -128,8 +135,9 @@ void toggle_press(shell::App& app) {
 void handle_shortcut_on_main(shell::App& app, DictationMode dictation_mode, KeyState key_state) {
   assert(app.loop().is_current());
   if (log::enabled(log::Level::Info)) {
-    log::info(SHORTCUT_LOG_TARGET, "dictation shortcut: {} mode={} phase={}", mode::log_name(key_state),
-              mode::log_name(dictation_mode), state::display_name(state::dictation_phase(app_state(app))));
+    log::info(SHORTCUT_LOG_TARGET, "dictation shortcut: {} mode={} phase={}",
+              mode::log_name(key_state), mode::log_name(dictation_mode),
+              state::display_name(state::dictation_phase(app_state(app))));
   }
   if (dictation_mode == DictationMode::PushToTalk) {
     if (key_state == KeyState::Released) {
@@ -153,7 +161,8 @@ void apply_push_to_talk_release(shell::App& app, uint64_t hold_ms) {
     }
     return;
   }
-  log::debug(SHORTCUT_LOG_TARGET, "push-to-talk release ignored: hold {}ms threshold not met", hold_ms);
+  log::debug(SHORTCUT_LOG_TARGET, "push-to-talk release ignored: hold {}ms threshold not met",
+             hold_ms);
   discard_recording(app);
 }
 

@@ -25,7 +25,9 @@ using readiness::DictationReadiness;
 using state::DictationEvent;
 using state::DictationPhase;
 
-std::unexpected<std::string> poisoned() { return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE)); }
+std::unexpected<std::string> poisoned() {
+  return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
+}
 
 // What step 4 of the start decided under the session lock.
 struct Admission {
@@ -36,7 +38,8 @@ struct Admission {
 
 // Moves the session to Starting and hands it the paste target, unless a dictation is already
 // running. The pages are not told: Starting is never broadcast.
-std::expected<Admission, std::string> admit(tarnwick::state::AppState& state, text::focus::DictationSink sink) {
+std::expected<Admission, std::string> admit(tarnwick::state::AppState& state,
+                                            text::focus::DictationSink sink) {
   auto guard = state.dictation.lock();
   if (!guard) return poisoned();
   auto& session = **guard;
@@ -44,7 +47,8 @@ std::expected<Admission, std::string> admit(tarnwick::state::AppState& state, te
   if (phase == DictationPhase::Starting || state::is_recording(phase)) {
     return Admission{Admission::Verdict::AlreadyUnderWay, session.generation(), phase};
   }
-  if (!state::can_start_from(phase)) return Admission{Admission::Verdict::Refused, session.generation(), phase};
+  if (!state::can_start_from(phase))
+    return Admission{Admission::Verdict::Refused, session.generation(), phase};
   session.transition(DictationEvent::Start);
   session.sink = std::move(sink);
   return Admission{Admission::Verdict::Proceed, session.generation(), DictationPhase::Starting};
@@ -56,13 +60,17 @@ void fail_visibly(shell::App& app, uint64_t generation, std::string message) {
   if (abort_dictation_start(app, generation)) pipeline::handle_error(app, std::move(message));
 }
 
-// Step 9: makes the dictation Listening with its recorder and transcription session, unless this
-// start lost the session meanwhile (a force stop or reset, possibly followed by a newer start).
-// Gives the pending push-to-talk release to apply, if any.
-std::expected<std::optional<uint64_t>, std::string> go_live(shell::App& app, uint64_t generation,
-                                                            mode::DictationMode dictation_mode,
-                                                            std::unique_ptr<RecorderHandle> recorder,
-                                                            std::unique_ptr<TranscriptionHandle> streaming) {
+// A start that reached Listening, with the push-to-talk release that came during the start.
+struct Live {
+  std::optional<uint64_t> pending_release_ms;
+};
+
+// Step 9: makes the dictation Listening with its recorder and transcription session. None when
+// this start lost the session meanwhile (a force stop or reset, possibly followed by a newer
+// start, which the generation tells apart from this one): then both are cancelled.
+std::expected<std::optional<Live>, std::string> go_live(
+    shell::App& app, uint64_t generation, mode::DictationMode dictation_mode,
+    std::unique_ptr<RecorderHandle> recorder, std::unique_ptr<TranscriptionHandle> streaming) {
   {
     auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
     if (!guard) return poisoned();
@@ -73,14 +81,15 @@ std::expected<std::optional<uint64_t>, std::string> go_live(shell::App& app, uin
       session.streaming = std::move(streaming);
       if (dictation_mode == mode::DictationMode::Toggle) {
         session.clear_push_to_talk();
-        return std::nullopt;
+        return Live{};
       }
       auto pending = std::exchange(session.pending_ptt_release_ms, std::nullopt);
       if (pending) session.ptt_pressed_at.reset();
-      return pending;
+      return Live{pending};
     }
   }
-  log::info(SHORTCUT_LOG_TARGET, "dictation start superseded while the microphone opened; discarding it");
+  log::info(SHORTCUT_LOG_TARGET,
+            "dictation start superseded while the microphone opened; discarding it");
   std::move(*recorder).cancel();
   std::move(*streaming).cancel();
   return std::nullopt;
@@ -149,14 +158,16 @@ std::expected<void, std::string> start_dictation_core(shell::App& app, Dictation
     return std::unexpected(streaming.error());
   }
 
-  auto pending_release =
-      go_live(app, generation, settings.dictation_mode, std::move(capture.recorder), std::move(*streaming));
-  if (!pending_release) return std::unexpected(pending_release.error());
+  auto live = go_live(app, generation, settings.dictation_mode, std::move(capture.recorder),
+                      std::move(*streaming));
+  if (!live) return std::unexpected(live.error());
+  if (!*live) return {};
 
   backends.update_companion_visibility(app, settings, /*active=*/true, /*force=*/false);
   backends.emit_readiness(app, DictationReadiness{});
   state::emit_state(app, DictationPhase::Listening);
-  if (*pending_release) controller::apply_push_to_talk_release(app, **pending_release);
+  if (const auto pending = (*live)->pending_release_ms)
+    controller::apply_push_to_talk_release(app, *pending);
   return {};
 }
 
@@ -170,27 +181,31 @@ bool abort_dictation_start(shell::App& app, uint64_t generation) {
 }
 
 void register_commands(bindings::CommandTable& table) {
-  table.add("start_dictation", bindings::Execution::Async, [](bindings::Call& call) -> bindings::CommandOutcome {
-    if (auto started = start_dictation_internal(call.app()); !started) return std::unexpected(started.error());
-    return nullptr;
-  });
-  table.add("toggle_dictation", bindings::Execution::Async, [](bindings::Call& call) -> bindings::CommandOutcome {
-    auto& app = call.app();
-    if (backends::backends_of(app).load_settings(app).dictation_mode == mode::DictationMode::PushToTalk) {
-      return std::unexpected(state::DictationError::push_to_talk_toggle().display());
-    }
-    auto app_state = call.state();
-    if (!app_state) return std::unexpected(app_state.error());
-    const auto phase = state::dictation_phase(*app_state);
-    std::expected<void, std::string> outcome;
-    if (state::can_start_from(phase)) {
-      outcome = start_dictation_internal(app);
-    } else if (state::is_recording(phase)) {
-      outcome = stop::stop_dictation(app, *app_state);
-    }
-    if (!outcome) return std::unexpected(outcome.error());
-    return nullptr;
-  });
+  table.add("start_dictation", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              if (auto started = start_dictation_internal(call.app()); !started)
+                return std::unexpected(started.error());
+              return nullptr;
+            });
+  table.add("toggle_dictation", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              auto& app = call.app();
+              if (backends::backends_of(app).load_settings(app).dictation_mode ==
+                  mode::DictationMode::PushToTalk) {
+                return std::unexpected(state::DictationError::push_to_talk_toggle().display());
+              }
+              auto app_state = call.state();
+              if (!app_state) return std::unexpected(app_state.error());
+              const auto phase = state::dictation_phase(*app_state);
+              std::expected<void, std::string> outcome;
+              if (state::can_start_from(phase)) {
+                outcome = start_dictation_internal(app);
+              } else if (state::is_recording(phase)) {
+                outcome = stop::stop_dictation(app, *app_state);
+              }
+              if (!outcome) return std::unexpected(outcome.error());
+              return nullptr;
+            });
 }
 
 }  // namespace tarnwick::commands::dictation::start

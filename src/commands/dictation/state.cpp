@@ -74,7 +74,9 @@ bool is_idempotent(DictationEvent event) {
 
 }  // namespace
 
-std::string_view wire_name(DictationPhase phase) { return PHASE_NAMES[static_cast<std::size_t>(phase)].wire; }
+std::string_view wire_name(DictationPhase phase) {
+  return PHASE_NAMES[static_cast<std::size_t>(phase)].wire;
+}
 
 std::string_view display_name(DictationPhase phase) {
   return PHASE_NAMES[static_cast<std::size_t>(phase)].display;
@@ -125,7 +127,8 @@ void DictationSession::release_everything() {
   if (auto live = std::exchange(recorder, nullptr)) {
     // Dropped, not stopped: whoever meant to keep the recording took the recorder out before.
     live.reset();
-    log::warn(LOG_TARGET, "dictation reset while the recorder was still live; capture stream released");
+    log::warn(LOG_TARGET,
+              "dictation reset while the recorder was still live; capture stream released");
   }
   clear_capture_context();
   last_error.reset();
@@ -143,8 +146,9 @@ void DictationSession::clear_push_to_talk() {
 }
 
 void emit_state(shell::App& app, DictationPhase phase, std::optional<std::string_view> message) {
-  nlohmann::json payload = {{"state", wire_name(phase)},
-                            {"message", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}};
+  nlohmann::json payload = {
+      {"state", wire_name(phase)},
+      {"message", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}};
   if (auto sent = events::emit_required(app, "dictation:state", std::move(payload)); !sent) {
     log::warn(SHORTCUT_LOG_TARGET, "failed to emit dictation state: {}", sent.error());
   }

@@ -45,7 +45,8 @@ std::string_view display_name(DictationPhase phase);
 
 // Idle, Pasted or Error: a new dictation may start.
 constexpr bool can_start_from(DictationPhase phase) {
-  return phase == DictationPhase::Idle || phase == DictationPhase::Pasted || phase == DictationPhase::Error;
+  return phase == DictationPhase::Idle || phase == DictationPhase::Pasted ||
+         phase == DictationPhase::Error;
 }
 // Listening or Paused.
 constexpr bool is_recording(DictationPhase phase) {
@@ -138,7 +139,8 @@ class DictationSession {
 
 // Broadcasts "dictation:state" {"state", "message"}; a failed broadcast is logged and the caller
 // goes on. Call it after releasing the session lock.
-void emit_state(shell::App& app, DictationPhase phase, std::optional<std::string_view> message = std::nullopt);
+void emit_state(shell::App& app, DictationPhase phase,
+                std::optional<std::string_view> message = std::nullopt);
 
 // The current phase; Idle when the session lock is unusable.
 DictationPhase dictation_phase(tarnwick::state::AppState& state);

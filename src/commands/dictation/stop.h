@@ -17,7 +17,8 @@ namespace tarnwick::commands::dictation::stop {
 
 // What the user sees when the recording could not be finished.
 inline constexpr const char* STOP_FAILED = "Couldn't finish that recording. Try again.";
-inline constexpr const char* TRANSCRIPTION_STOPPED = "The transcription session stopped unexpectedly.";
+inline constexpr const char* TRANSCRIPTION_STOPPED =
+    "The transcription session stopped unexpectedly.";
 
 // Ends a recording (Listening or Paused) and hands it to the pipeline after stop: the phase goes
 // to Transcribing at once, the capture ends on a thread of its own and the pipeline runs on a
@@ -27,7 +28,8 @@ std::expected<void, std::string> stop_dictation(shell::App& app, tarnwick::state
 
 // Listening to Paused and back; any other phase is left alone. Fails only when the session lock
 // is unusable. Any thread.
-std::expected<void, std::string> toggle_pause_dictation(shell::App& app, tarnwick::state::AppState& state);
+std::expected<void, std::string> toggle_pause_dictation(shell::App& app,
+                                                        tarnwick::state::AppState& state);
 
 // `stop_dictation` and `toggle_pause_dictation`.
 void register_commands(bindings::CommandTable& table);

@@ -31,7 +31,8 @@ class TranscriptionHandle {
   // Gives the text to show through the Error phase when the dictation did not end in a delivered
   // transcript. Blocks; runs on a runtime task.
   [[nodiscard]] virtual std::expected<void, std::string> deliver_result(
-      shell::App& app, DictationSettings settings, std::optional<text::focus::DictationSink> sink) && = 0;
+      shell::App& app, DictationSettings settings,
+      std::optional<text::focus::DictationSink> sink) && = 0;
 };
 
 }  // namespace tarnwick::commands::dictation
