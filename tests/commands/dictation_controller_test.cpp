@@ -364,6 +364,23 @@ TEST_F(DictationControllerTest, StopWithNothingToStop) {
             1u);
 }
 
+TEST_F(DictationControllerTest, RecordingWithoutTranscriptionSessionEndsInError) {
+  auto record = std::make_shared<CaptureRecord>();
+  h_.session([&](auto& s) {
+    s.transition(DictationEvent::Start);
+    s.transition(DictationEvent::Started);
+    s.recorder = std::make_unique<testing::FakeRecorder>(record);
+    return 0;
+  });
+  ASSERT_EQ(invoke("stop_dictation"), nlohmann::json(nullptr));
+  ASSERT_TRUE(h_.wait_states(2));
+  EXPECT_EQ(h_.states()[1],
+            state_payload("error", "The transcription session stopped unexpectedly."));
+  h_.pass_error_delay();
+  ASSERT_TRUE(h_.wait_states(3));
+  h_.settle();
+}
+
 TEST_F(DictationControllerTest, PushToTalkReleaseAfterAStopAnnouncesNothing) {
   use_mode(DictationMode::PushToTalk);
   finish_recordings_with(CaptureRecord::Finish::Held);

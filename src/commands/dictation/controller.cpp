@@ -95,8 +95,9 @@ void push_to_talk_press(shell::App& app) {
     auto& session = **guard;
     // Key repeat, a press while busy, or a press before the previous dictation settled.
     if (!state::can_start_from(session.phase()) || session.ptt_pressed_at ||
-        session.pending_ptt_release_ms)
+        session.pending_ptt_release_ms) {
       return;
+    }
     session.ptt_pressed_at = app.clock().now();
   }
   (void)app.runtime().spawn([&app] {

@@ -7,6 +7,7 @@
 #include "auth/session.h"
 #include "bindings/dispatcher.h"
 #include "commands/dictation/backends.h"
+#include "commands/dictation/command_answer.h"
 #include "commands/dictation/controller.h"
 #include "commands/dictation/log_targets.h"
 #include "commands/dictation/pipeline.h"
@@ -14,7 +15,6 @@
 #include "commands/dictation/stop.h"
 #include "crypto/digest.h"
 #include "log.h"
-#include "runtime/poisoning_mutex.h"
 #include "shell/app.h"
 
 namespace tarnwick::commands::dictation::start {
@@ -25,11 +25,7 @@ using readiness::DictationReadiness;
 using state::DictationEvent;
 using state::DictationPhase;
 
-std::unexpected<std::string> poisoned() {
-  return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
-}
-
-// What step 4 of the start decided under the session lock.
+// What the start decided under its first hold of the session lock.
 struct Admission {
   enum class Verdict { Proceed, AlreadyUnderWay, Refused } verdict;
   uint64_t generation = 0;
@@ -41,14 +37,15 @@ struct Admission {
 std::expected<Admission, std::string> admit(tarnwick::state::AppState& state,
                                             text::focus::DictationSink sink) {
   auto guard = state.dictation.lock();
-  if (!guard) return poisoned();
+  if (!guard) return state::session_lock_unusable();
   auto& session = **guard;
   const auto phase = session.phase();
   if (phase == DictationPhase::Starting || state::is_recording(phase)) {
     return Admission{Admission::Verdict::AlreadyUnderWay, session.generation(), phase};
   }
-  if (!state::can_start_from(phase))
+  if (!state::can_start_from(phase)) {
     return Admission{Admission::Verdict::Refused, session.generation(), phase};
+  }
   session.transition(DictationEvent::Start);
   session.sink = std::move(sink);
   return Admission{Admission::Verdict::Proceed, session.generation(), DictationPhase::Starting};
@@ -65,15 +62,15 @@ struct Live {
   std::optional<uint64_t> pending_release_ms;
 };
 
-// Step 9: makes the dictation Listening with its recorder and transcription session. None when
-// this start lost the session meanwhile (a force stop or reset, possibly followed by a newer
-// start, which the generation tells apart from this one): then both are cancelled.
+// The second hold of the session lock: makes the dictation Listening with its recorder and
+// transcription session. None when this start lost the session meanwhile (a force stop or reset,
+// possibly followed by a newer start, which the generation tells apart): both are then cancelled.
 std::expected<std::optional<Live>, std::string> go_live(
     shell::App& app, uint64_t generation, mode::DictationMode dictation_mode,
     std::unique_ptr<RecorderHandle> recorder, std::unique_ptr<TranscriptionHandle> streaming) {
   {
     auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
-    if (!guard) return poisoned();
+    if (!guard) return state::session_lock_unusable();
     auto& session = **guard;
     if (session.phase() == DictationPhase::Starting && session.generation() == generation) {
       session.transition(DictationEvent::Started);
@@ -166,8 +163,9 @@ std::expected<void, std::string> start_dictation_core(shell::App& app, Dictation
   backends.update_companion_visibility(app, settings, /*active=*/true, /*force=*/false);
   backends.emit_readiness(app, DictationReadiness{});
   state::emit_state(app, DictationPhase::Listening);
-  if (const auto pending = (*live)->pending_release_ms)
+  if (const auto pending = (*live)->pending_release_ms) {
     controller::apply_push_to_talk_release(app, *pending);
+  }
   return {};
 }
 
@@ -182,11 +180,7 @@ bool abort_dictation_start(shell::App& app, uint64_t generation) {
 
 void register_commands(bindings::CommandTable& table) {
   table.add("start_dictation", bindings::Execution::Async,
-            [](bindings::Call& call) -> bindings::CommandOutcome {
-              if (auto started = start_dictation_internal(call.app()); !started)
-                return std::unexpected(started.error());
-              return nullptr;
-            });
+            [](bindings::Call& call) { return answer(start_dictation_internal(call.app())); });
   table.add("toggle_dictation", bindings::Execution::Async,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               auto& app = call.app();
@@ -197,13 +191,8 @@ void register_commands(bindings::CommandTable& table) {
               auto app_state = call.state();
               if (!app_state) return std::unexpected(app_state.error());
               const auto phase = state::dictation_phase(*app_state);
-              std::expected<void, std::string> outcome;
-              if (state::can_start_from(phase)) {
-                outcome = start_dictation_internal(app);
-              } else if (state::is_recording(phase)) {
-                outcome = stop::stop_dictation(app, *app_state);
-              }
-              if (!outcome) return std::unexpected(outcome.error());
+              if (state::can_start_from(phase)) return answer(start_dictation_internal(app));
+              if (state::is_recording(phase)) return answer(stop::stop_dictation(app, *app_state));
               return nullptr;
             });
 }

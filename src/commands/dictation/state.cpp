@@ -8,6 +8,7 @@
 #include "commands/dictation/log_targets.h"
 #include "events.h"
 #include "log.h"
+#include "runtime/poisoning_mutex.h"
 
 namespace tarnwick::commands::dictation::state {
 
@@ -152,6 +153,10 @@ void emit_state(shell::App& app, DictationPhase phase, std::optional<std::string
   if (auto sent = events::emit_required(app, "dictation:state", std::move(payload)); !sent) {
     log::warn(SHORTCUT_LOG_TARGET, "failed to emit dictation state: {}", sent.error());
   }
+}
+
+std::unexpected<std::string> session_lock_unusable() {
+  return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
 }
 
 DictationPhase dictation_phase(tarnwick::state::AppState& state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +142,9 @@ class DictationSession {
 // goes on. Call it after releasing the session lock.
 void emit_state(shell::App& app, DictationPhase phase,
                 std::optional<std::string_view> message = std::nullopt);
+
+// The failure of an operation that cannot go on without the session lock, which is unusable.
+std::unexpected<std::string> session_lock_unusable();
 
 // The current phase; Idle when the session lock is unusable.
 DictationPhase dictation_phase(tarnwick::state::AppState& state);

@@ -7,11 +7,11 @@
 #include "../../state.h"  // the app state; a plain "state.h" here finds the dictation state
 #include "bindings/dispatcher.h"
 #include "commands/dictation/backends.h"
+#include "commands/dictation/command_answer.h"
 #include "commands/dictation/log_targets.h"
 #include "commands/dictation/pipeline.h"
 #include "commands/dictation/state.h"
 #include "log.h"
-#include "runtime/poisoning_mutex.h"
 #include "shell/app.h"
 
 namespace tarnwick::commands::dictation::stop {
@@ -20,10 +20,6 @@ namespace {
 
 using state::DictationEvent;
 using state::DictationPhase;
-
-std::unexpected<std::string> poisoned() {
-  return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
-}
 
 // What a stop takes out of the session for the pipeline after stop.
 struct Handover {
@@ -80,7 +76,7 @@ std::expected<void, std::string> stop_dictation(shell::App& app, tarnwick::state
   Handover handover;
   {
     auto guard = state.dictation.lock();
-    if (!guard) return poisoned();
+    if (!guard) return state::session_lock_unusable();
     auto& session = **guard;
     const auto phase = session.phase();
     if (!state::is_recording(phase)) {
@@ -115,7 +111,7 @@ std::expected<void, std::string> toggle_pause_dictation(shell::App& app,
   DictationPhase now;
   {
     auto guard = state.dictation.lock();
-    if (!guard) return poisoned();
+    if (!guard) return state::session_lock_unusable();
     auto& session = **guard;
     switch (session.phase()) {
       case DictationPhase::Listening:
@@ -140,18 +136,13 @@ void register_commands(bindings::CommandTable& table) {
             [](bindings::Call& call) -> bindings::CommandOutcome {
               auto app_state = call.state();
               if (!app_state) return std::unexpected(app_state.error());
-              if (auto stopped = stop_dictation(call.app(), *app_state); !stopped)
-                return std::unexpected(stopped.error());
-              return nullptr;
+              return answer(stop_dictation(call.app(), *app_state));
             });
   table.add("toggle_pause_dictation", bindings::Execution::Sync,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               auto app_state = call.state();
               if (!app_state) return std::unexpected(app_state.error());
-              if (auto toggled = toggle_pause_dictation(call.app(), *app_state); !toggled) {
-                return std::unexpected(toggled.error());
-              }
-              return nullptr;
+              return answer(toggle_pause_dictation(call.app(), *app_state));
             });
 }
 
