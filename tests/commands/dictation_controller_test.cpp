@@ -163,7 +163,7 @@ TEST_F(DictationControllerTest, PushToTalkPressRefusedByReadinessDoesNotBlockThe
 }
 
 TEST_F(DictationControllerTest, StartWhileTranscribingIsRefusedAfterClearingThePendingReview) {
-  finish_recordings_with(CaptureRecord::Finish::Held);
+  finish_recordings_with(CaptureRecord::Finish::Never);
   ASSERT_EQ(invoke("start_dictation"), nlohmann::json(nullptr));
   ASSERT_EQ(invoke("stop_dictation"), nlohmann::json(nullptr));
   if (auto pending = h_.test().state().pending_review.lock())
@@ -178,7 +178,7 @@ TEST_F(DictationControllerTest, StartWhileTranscribingIsRefusedAfterClearingTheP
 }
 
 TEST_F(DictationControllerTest, ToggleShortcutDuringTranscribingOnlyWarns) {
-  finish_recordings_with(CaptureRecord::Finish::Held);
+  finish_recordings_with(CaptureRecord::Finish::Never);
   ASSERT_EQ(invoke("start_dictation"), nlohmann::json(nullptr));
   ASSERT_EQ(invoke("stop_dictation"), nlohmann::json(nullptr));
   h_.shortcut(DictationMode::Toggle, KeyState::Pressed);
@@ -383,7 +383,7 @@ TEST_F(DictationControllerTest, RecordingWithoutTranscriptionSessionEndsInError)
 
 TEST_F(DictationControllerTest, PushToTalkReleaseAfterAStopAnnouncesNothing) {
   use_mode(DictationMode::PushToTalk);
-  finish_recordings_with(CaptureRecord::Finish::Held);
+  finish_recordings_with(CaptureRecord::Finish::Never);
   h_.shortcut(DictationMode::PushToTalk, KeyState::Pressed);
   ASSERT_TRUE(h_.wait_states(1));
   ASSERT_EQ(invoke("stop_dictation"), nlohmann::json(nullptr));

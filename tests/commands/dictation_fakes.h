@@ -17,7 +17,7 @@ namespace tarnwick::testing {
 class CaptureRecord {
  public:
   // How the fake recorder ends a recording when asked to finish it.
-  enum class Finish { Recorded, Failed, NoThread, Held };
+  enum class Finish { Recorded, Failed, NoThread, Never };
 
   void note(std::function<void(CaptureRecord&)> change) {
     {
@@ -38,13 +38,11 @@ class CaptureRecord {
   }
 
   // Guarded by mutex_:
-  bool recorder_started = false;
   bool start_entered = false;
   bool start_released = true;  // false holds the microphone opening until released
   std::optional<std::string> start_failure;
   int recorder_cancels = 0;
   std::vector<bool> paused_writes;
-  bool finish_requested = false;
   Finish finish = Finish::Recorded;
   std::optional<std::string> input_device;
   std::string folder;
@@ -53,9 +51,6 @@ class CaptureRecord {
   bool delivered_with_sink = false;
   std::optional<std::string> transcription_start_failure;
   std::expected<void, std::string> delivery = {};
-  // Callbacks of a finish held by Finish::Held.
-  std::optional<commands::dictation::RecorderHandle::OnRecorded> held_on_recorded;
-  std::optional<commands::dictation::RecorderHandle::OnFailed> held_on_failed;
 
  private:
   mutable std::mutex mutex_;
@@ -76,7 +71,6 @@ class FakeRecorder final : public commands::dictation::RecorderHandle {
     auto failure = record_->read<std::optional<std::string>>(
         [](const CaptureRecord& r) { return r.start_failure; });
     if (failure) return std::unexpected(*failure);
-    record_->note([](CaptureRecord& r) { r.recorder_started = true; });
     return {};
   }
   void set_paused(bool paused) override {
@@ -88,14 +82,7 @@ class FakeRecorder final : public commands::dictation::RecorderHandle {
   std::expected<void, std::string>
       finish_in_background(OnRecorded on_recorded, OnFailed on_failed) && override {
     std::optional<CaptureRecord::Finish> finish;
-    record_->note([&](CaptureRecord& r) {
-      r.finish_requested = true;
-      finish = r.finish;
-      if (r.finish == CaptureRecord::Finish::Held) {
-        r.held_on_recorded = std::move(on_recorded);
-        r.held_on_failed = std::move(on_failed);
-      }
-    });
+    record_->note([&](CaptureRecord& r) { finish = r.finish; });
     switch (*finish) {
       case CaptureRecord::Finish::Recorded:
         on_recorded();
@@ -105,7 +92,7 @@ class FakeRecorder final : public commands::dictation::RecorderHandle {
         break;
       case CaptureRecord::Finish::NoThread:
         return std::unexpected(std::string("Resource temporarily unavailable"));
-      case CaptureRecord::Finish::Held:
+      case CaptureRecord::Finish::Never:  // the stop stays in Transcribing
         break;
     }
     return {};
