@@ -148,7 +148,7 @@ TEST_F(DictationControllerTest, PushToTalkReleaseDuringStartIsAppliedRightAfterL
 TEST_F(DictationControllerTest, PushToTalkPressRefusedByReadinessDoesNotBlockTheNextPress) {
   use_mode(DictationMode::PushToTalk);
   h_.world([](testing::DictationWorld& w) {
-    w.readiness = {readiness::DictationReadiness::Kind::Attention, "Sign in to dictate"};
+    w.readiness = readiness::DictationReadiness::attention("Sign in to dictate");
   });
   h_.shortcut(DictationMode::PushToTalk, KeyState::Pressed);
   h_.settle();

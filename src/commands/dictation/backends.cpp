@@ -2,36 +2,14 @@
 
 #include <utility>
 
-#include "../../state.h"  // the app state; a plain "state.h" here finds the dictation state
-#include "events.h"
 #include "shell/app.h"
 
 namespace tarnwick::commands::dictation::backends {
 
 namespace {
 
-using readiness::DictationReadiness;
-
-constexpr const char* SIGN_IN_TO_DICTATE = "Sign in to dictate";
 constexpr const char* NO_MICROPHONE = "No microphone is available in this build.";
 constexpr const char* NO_TRANSCRIPTION = "Transcription is not available in this build.";
-
-nlohmann::json readiness_json(const DictationReadiness& readiness) {
-  if (readiness.kind == DictationReadiness::Kind::Ready) return {{"kind", "ready"}};
-  return {{"kind", "attention"}, {"message", readiness.message}};
-}
-
-// Caches an attention notice (Ready forgets it) and broadcasts the readiness.
-void cache_and_broadcast(shell::App& app, const DictationReadiness& readiness) {
-  if (auto cached = app.state<tarnwick::state::AppState>().readiness.lock()) {
-    if (readiness.kind == DictationReadiness::Kind::Ready) {
-      (*cached)->reset();
-    } else {
-      **cached = readiness;
-    }
-  }
-  (void)app.events().emit("dictation:readiness", readiness_json(readiness));
-}
 
 // A recorder that has no microphone to open.
 class AbsentRecorder final : public RecorderHandle {
@@ -51,14 +29,10 @@ class AbsentRecorder final : public RecorderHandle {
 DictationBackends production_backends() {
   return DictationBackends{
       .load_settings = [](shell::App&) { return DictationSettings{}; },
-      // Without the session store nothing can vouch for a valid session.
-      .check_readiness =
-          [](shell::App&) {
-            return DictationReadiness{DictationReadiness::Kind::Attention, SIGN_IN_TO_DICTATE};
-          },
-      .show_attention_bubble = cache_and_broadcast,
-      .emit_readiness = cache_and_broadcast,
-      .capture_sink = [](shell::App&) { return text::focus::DictationSink{}; },
+      .check_readiness = readiness::check_dictation_readiness,
+      .show_attention_bubble = readiness::show_attention_bubble,
+      .emit_readiness = readiness::emit_readiness,
+      .capture_sink = text::focus::DictationSink::capture,
       // The permission is asked of the system when the recorder opens the microphone.
       .prepare_microphone = [](shell::App&) { return true; },
       .prepare_capture =

@@ -161,7 +161,7 @@ std::expected<void, std::string> start_dictation_core(shell::App& app, Dictation
   if (!*live) return {};
 
   backends.update_companion_visibility(app, settings, /*active=*/true, /*force=*/false);
-  backends.emit_readiness(app, DictationReadiness{});
+  backends.emit_readiness(app, DictationReadiness::ready());
   state::emit_state(app, DictationPhase::Listening);
   if (const auto pending = (*live)->pending_release_ms) {
     controller::apply_push_to_talk_release(app, *pending);
