@@ -11,6 +11,7 @@
 #include "auth/api.h"
 #include "auth/api/base_address.h"
 #include "bindings/builder.h"
+#include "commands/dictation/backends.h"
 #include "events.h"
 #include "log.h"
 #include "platform/paste_controls.h"
@@ -154,6 +155,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   state->api_client = std::move(api_client);
   state->auth_tokens.lock().value().operator*() = std::move(session);
   app.manage(state);
+  commands::dictation::backends::register_backends(app);
 
   // Still to come in this order: resuming interrupted transcripts, creating the tray (whose
   // failure ends start-up) and registering the saved dictation shortcut.
