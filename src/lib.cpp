@@ -16,6 +16,7 @@
 #include "log.h"
 #include "platform/paste_controls.h"
 #include "platform/platform.h"
+#include "providers/hosted/access.h"
 #include "config/inner.h"
 #include "shell/app.h"
 #include "shell/file_log.h"
@@ -148,7 +149,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   // Still to come in this order: moving legacy vocabulary out of the settings store, and reading
   // the audio paths that history rows reference.
 
-  auto api_client = auth::api::build_api_client();
+  auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
 
   auto state = std::make_shared<state::AppState>();
   state->db = std::move(*db);
