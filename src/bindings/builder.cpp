@@ -4,6 +4,8 @@
 #include "text/ax/macos.h"
 #include "commands/auth.h"
 #include "commands/dictation/readiness.h"
+#include "commands/export.h"
+#include "commands/stats.h"
 
 namespace tarnwick::bindings {
 
@@ -13,6 +15,8 @@ std::shared_ptr<const Dispatcher> builder() {
   text::ax::macos::register_commands(table);
   commands::auth::register_commands(table);
   commands::dictation::readiness::register_commands(table);
+  commands::stats::register_commands(table);
+  commands::export_::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 
