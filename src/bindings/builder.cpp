@@ -5,6 +5,8 @@
 #include "commands/auth.h"
 #include "commands/dictation/controller.h"
 #include "commands/dictation/readiness.h"
+#include "commands/export.h"
+#include "commands/stats.h"
 
 namespace tarnwick::bindings {
 
@@ -15,6 +17,8 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::auth::register_commands(table);
   commands::dictation::readiness::register_commands(table);
   commands::dictation::controller::register_commands(table);
+  commands::stats::register_commands(table);
+  commands::export_::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 

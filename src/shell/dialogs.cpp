@@ -63,7 +63,11 @@ void Dialogs::show_save(
   nlohmann::json description = {{"kind", "save"},
                                 {"title", dialog.title},
                                 {"message", ""},
-                                {"defaultName", dialog.default_name}};
+                                {"defaultName", dialog.default_name},
+                                {"filters", nlohmann::json::array()}};
+  for (const auto& filter : dialog.filters) {
+    description["filters"].push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+  }
   show(std::move(description), AnsweredBy::Path,
        [on_answer = std::move(on_answer)](const nlohmann::json& path) mutable {
          if (!on_answer) return;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace tarnwick::shell {
 
@@ -30,10 +31,17 @@ struct ConfirmDialog {
   std::string cancel_label = "Cancel";
 };
 
+// A named kind of file a save dialog offers, by extension (without the dot).
+struct FileFilter {
+  std::string name{};
+  std::vector<std::string> extensions{};
+};
+
 // A choice of file to write.
 struct SaveDialog {
   std::string title{};
   std::string default_name{};  // the file name offered
+  std::vector<FileFilter> filters{};
 };
 
 // The shell's native dialogs. Showing never waits: the dialog goes to whoever presents it (a

@@ -1,18 +1,24 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/poisoning_mutex.h"
+#include "storage/calendar.h"
 #include "storage/models.h"
 #include "storage/sqlite.h"
+#include "storage/stats_models.h"
 
 namespace tarnwick::platform {
 class Keychain;
@@ -102,6 +108,54 @@ class Database {
   // Reads a row of the transcript column list.
   static sqlite::Result<models::TranscriptRecord> row_to_transcript(const sqlite::Statement& row);
 
+  // ---- statistics read from the daily and monthly totals. Months are UTC months, days and
+  // streaks local dates; `now` is the current instant. A bad month or date text is InvalidDate,
+  // refused before the lock is taken.
+  using TimePoint = std::chrono::system_clock::time_point;
+  [[nodiscard]] DbResult<models::DashboardStats> get_dashboard_stats(TimePoint now);
+  [[nodiscard]] DbResult<models::DashboardStats> get_stats_for_month(std::string_view month,
+                                                                     TimePoint now);
+  // Bounds are read as dates and the totals are taken between their normalised forms, so
+  // "2025-3-1" and "2025-03-01" select the same days.
+  [[nodiscard]] DbResult<models::DashboardStats> get_stats_for_range(std::string_view start,
+                                                                     std::string_view end,
+                                                                     TimePoint now);
+  [[nodiscard]] DbResult<models::MonthlyStats> get_monthly_stats(TimePoint now);
+  // Months with at least one dictation, newest first.
+  [[nodiscard]] DbResult<std::vector<std::string>> get_stats_months();
+
+  // One row of the daily totals.
+  struct DayRow {
+    std::string day;  // local date "%Y-%m-%d"
+    int64_t words = 0;
+    int64_t dictations = 0;
+    double seconds = 0;
+  };
+  using DayMap = std::unordered_map<std::string, DayRow>;
+  struct Streaks {
+    int64_t current = 0;
+    int64_t longest = 0;
+  };
+  // 36 (year: 366) days ending at `end`, oldest first; days without a row carry zeros.
+  static std::vector<models::DayActivity> build_heatmap(const DayMap& days, calendar::Date end);
+  static std::vector<models::DayActivity> build_year_heatmap(const DayMap& days,
+                                                             calendar::Date end);
+  // A day is active with at least one dictation. The current streak runs back from today, or
+  // from yesterday while today is still inactive; `rows` are in ascending day order.
+  static Streaks compute_streaks(const DayMap& days, std::span<const DayRow> rows,
+                                 calendar::Date today);
+
+  // ---- the walk over the whole history
+  // Calls `visit(total, record)` for every transcript, newest first, all under one hold of the
+  // lock, reading one row at a time; gives the number visited. The visitor cannot stop the walk
+  // and must not use the handle.
+  using TranscriptVisitor = std::function<void(int64_t total, const models::TranscriptRecord&)>;
+  [[nodiscard]] DbResult<int64_t> for_each_transcript(const TranscriptVisitor& visit);
+
+  // A handle on an unencrypted file with the same functions and schema, to measure what the
+  // encryption costs.
+  [[nodiscard]] static DbResult<std::shared_ptr<Database>> open_unencrypted_for_testing(
+      const std::filesystem::path& path);
   // Marks the lock poisoned as a fault inside an operation would.
   void poison_for_testing();
 

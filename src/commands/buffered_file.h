@@ -1,0 +1,46 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::commands {
+
+// Somewhere text is written to; failures carry the system's error text.
+class TextWriter {
+ public:
+  virtual ~TextWriter() = default;
+  [[nodiscard]] virtual std::expected<void, std::string> write(std::string_view text) = 0;
+};
+
+// A file opened for writing behind an 8 KiB buffer, written out whenever the buffer fills and on
+// flush. Closed when dropped; what is still buffered then is lost, so callers flush. Not
+// thread-safe.
+class BufferedFile final : public TextWriter {
+ public:
+  static constexpr std::size_t BUFFER_SIZE = 8 * 1024;
+
+  // Creates the file, or empties an existing one (permission bits 0666 before the umask).
+  [[nodiscard]] static std::expected<BufferedFile, std::string> create(
+      const std::filesystem::path& path);
+
+  BufferedFile(BufferedFile&& other) noexcept;
+  BufferedFile& operator=(BufferedFile&& other) noexcept;
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+  ~BufferedFile() override;
+
+  [[nodiscard]] std::expected<void, std::string> write(std::string_view text) override;
+  [[nodiscard]] std::expected<void, std::string> flush();
+
+ private:
+  explicit BufferedFile(int descriptor) : descriptor_(descriptor) { buffer_.reserve(BUFFER_SIZE); }
+  std::expected<void, std::string> write_out(std::string_view bytes);
+
+  int descriptor_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace tarnwick::commands

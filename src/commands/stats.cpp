@@ -1,0 +1,144 @@
+#include "commands/stats.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "bindings/dispatcher.h"
+#include "shell/app.h"
+#include "state.h"
+#include "storage/db.h"
+#include "try.h"
+
+namespace tarnwick::commands::stats {
+
+namespace {
+
+using bindings::Call;
+using bindings::CommandOutcome;
+using storage::db::Database;
+using storage::db::DbResult;
+
+constexpr int64_t MIN_PAGE_LIMIT = 1;
+constexpr int64_t MAX_PAGE_LIMIT = 100;
+
+// The history database of the application state.
+std::expected<std::shared_ptr<Database>, std::string> database(const Call& call) {
+  auto state = TRY(call.state());
+  if (!state.get().db) return std::unexpected(std::string("history database is not open"));
+  return state.get().db;
+}
+
+// A database result as the page receives it: the record as JSON, or the error's display text.
+template <typename T>
+CommandOutcome answer(DbResult<T> result) {
+  if (!result) return std::unexpected(result.error().display());
+  return storage::models::to_json(*result);
+}
+
+struct Paging {
+  int64_t limit;
+  int64_t offset;
+};
+
+// Paging arguments are never refused: the limit is brought into 1 to 100, a negative offset is 0.
+std::expected<Paging, std::string> paging(const Call& call) {
+  const int32_t limit = TRY(call.arg<int32_t>("limit"));
+  const int32_t offset = TRY(call.arg<int32_t>("offset"));
+  return Paging{.limit = std::clamp<int64_t>(limit, MIN_PAGE_LIMIT, MAX_PAGE_LIMIT),
+                .offset = std::max<int64_t>(offset, 0)};
+}
+
+// The page first, then the total, each under its own hold of the lock.
+template <typename ReadItems, typename ReadTotal>
+CommandOutcome transcript_page(ReadItems read_items, ReadTotal read_total) {
+  auto items = read_items();
+  if (!items) return std::unexpected(items.error().display());
+  const auto total = read_total();
+  if (!total) return std::unexpected(total.error().display());
+  return storage::models::to_json(
+      storage::models::TranscriptPage{.items = std::move(*items), .total = *total});
+}
+
+CommandOutcome search_transcripts(Call& call) {
+  const auto db = TRY(database(call));
+  const std::string query = TRY(call.arg<std::string>("query"));
+  const Paging page = TRY(paging(call));
+  return transcript_page([&] { return db->search_transcripts(query, page.limit, page.offset); },
+                         [&] { return db->count_transcript_matches(query); });
+}
+
+CommandOutcome get_transcript_history(Call& call) {
+  const auto db = TRY(database(call));
+  const Paging page = TRY(paging(call));
+  return transcript_page([&] { return db->get_transcript_history(page.limit, page.offset); },
+                         [&] { return db->count_transcripts(); });
+}
+
+CommandOutcome get_last_transcript(Call& call) {
+  const auto db = TRY(database(call));
+  const auto last = db->get_last_transcript();
+  if (!last) return std::unexpected(last.error().display());
+  if (!*last) return nullptr;
+  return storage::models::to_json(**last);
+}
+
+CommandOutcome get_transcript_count(Call& call) {
+  const auto db = TRY(database(call));
+  const auto count = db->count_transcripts();
+  if (!count) return std::unexpected(count.error().display());
+  return static_cast<int32_t>(std::min<int64_t>(*count, std::numeric_limits<int32_t>::max()));
+}
+
+CommandOutcome copy_last_transcript(Call& call) {
+  const auto db = TRY(database(call));
+  const auto last = db->get_last_transcript();
+  if (!last) return std::unexpected(last.error().display());
+  if (!*last) return std::unexpected(std::string("no transcript available"));
+  TRY_VOID(call.app().platform().clipboard->write_text((*last)->final_text));
+  return nullptr;
+}
+
+CommandOutcome get_stats_months(Call& call) {
+  const auto db = TRY(database(call));
+  const auto months = db->get_stats_months();
+  if (!months) return std::unexpected(months.error().display());
+  return *months;
+}
+
+Database::TimePoint now(const Call& call) { return call.app().clock().utc_now(); }
+
+}  // namespace
+
+void register_commands(bindings::CommandTable& table) {
+  using bindings::Execution;
+  table.add("get_stats_months", Execution::Sync, get_stats_months);
+  table.add("get_monthly_stats", Execution::Sync, [](Call& call) -> CommandOutcome {
+    const auto db = TRY(database(call));
+    return answer(db->get_monthly_stats(now(call)));
+  });
+  table.add("search_transcripts", Execution::Sync, search_transcripts);
+  table.add("get_dashboard_stats", Execution::Sync, [](Call& call) -> CommandOutcome {
+    const auto db = TRY(database(call));
+    return answer(db->get_dashboard_stats(now(call)));
+  });
+  table.add("get_last_transcript", Execution::Sync, get_last_transcript);
+  table.add("get_stats_for_month", Execution::Sync, [](Call& call) -> CommandOutcome {
+    const auto db = TRY(database(call));
+    const std::string month = TRY(call.arg<std::string>("month"));
+    return answer(db->get_stats_for_month(month, now(call)));
+  });
+  table.add("get_stats_for_range", Execution::Sync, [](Call& call) -> CommandOutcome {
+    const auto db = TRY(database(call));
+    const std::string start = TRY(call.arg<std::string>("start"));
+    const std::string end = TRY(call.arg<std::string>("end"));
+    return answer(db->get_stats_for_range(start, end, now(call)));
+  });
+  table.add("copy_last_transcript", Execution::Sync, copy_last_transcript);
+  table.add("get_transcript_count", Execution::Sync, get_transcript_count);
+  table.add("get_transcript_history", Execution::Sync, get_transcript_history);
+}
+
+}  // namespace tarnwick::commands::stats

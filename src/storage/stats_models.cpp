@@ -1,0 +1,66 @@
+#include "storage/stats_models.h"
+
+namespace tarnwick::storage::models {
+
+namespace {
+
+template <typename Record>
+nlohmann::ordered_json to_json_array(const std::vector<Record>& records) {
+  auto out = nlohmann::ordered_json::array();
+  for (const auto& record : records) out.push_back(to_json(record));
+  return out;
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const DayActivity& day) {
+  nlohmann::ordered_json out;
+  out["day"] = day.day;
+  out["words"] = day.words;
+  out["seconds"] = day.seconds;
+  return out;
+}
+
+nlohmann::ordered_json to_json(const DashboardStats& stats) {
+  nlohmann::ordered_json out;
+  out["month"] = stats.month;
+  out["wordsDictated"] = stats.words_dictated;
+  out["wordsPrevMonth"] = stats.words_prev_month;
+  out["minutesRecorded"] = stats.minutes_recorded;
+  out["dictationCount"] = stats.dictation_count;
+  out["averageWpm"] = stats.average_wpm;
+  out["fixesMade"] = stats.fixes_made;
+  out["fillersRemoved"] = stats.fillers_removed;
+  out["currentStreakDays"] = stats.current_streak_days;
+  out["longestStreakDays"] = stats.longest_streak_days;
+  out["heatmap"] = to_json_array(stats.heatmap);
+  out["typingTimeSavedMinutes"] = stats.typing_time_saved_minutes;
+  out["peakDay"] =
+      stats.peak_day ? nlohmann::ordered_json(*stats.peak_day) : nlohmann::ordered_json(nullptr);
+  out["peakDayWords"] = stats.peak_day_words;
+  out["longestDictationSecs"] = stats.longest_dictation_secs;
+  out["yearHeatmap"] = to_json_array(stats.year_heatmap);
+  return out;
+}
+
+nlohmann::ordered_json to_json(const LanguageCount& language) {
+  nlohmann::ordered_json out;
+  out["language"] = language.language;
+  out["count"] = language.count;
+  return out;
+}
+
+nlohmann::ordered_json to_json(const MonthlyStats& stats) {
+  nlohmann::ordered_json out;
+  out["month"] = stats.month;
+  out["wordsDictated"] = stats.words_dictated;
+  out["minutesRecorded"] = stats.minutes_recorded;
+  out["dictationCount"] = stats.dictation_count;
+  out["translationsUsed"] = stats.translations_used;
+  out["averageWordsPerDictation"] = stats.average_words_per_dictation;
+  out["typingTimeSavedMinutes"] = stats.typing_time_saved_minutes;
+  out["topLanguages"] = to_json_array(stats.top_languages);
+  return out;
+}
+
+}  // namespace tarnwick::storage::models
