@@ -8,6 +8,7 @@
 #include <exception>
 #include <system_error>
 
+#include "audio/headless_controls.h"
 #include "bindings/builder.h"
 #include "events.h"
 #include "log.h"
@@ -150,6 +151,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   // failure ends start-up) and registering the saved dictation shortcut.
 
   attach_transcript_relay(app);
+  audio::register_headless_controls(app);
   log::info(log::LIB, "TarnWick started ({} channel)", RELEASE_CHANNEL);
 
   // Still to come: the deep-link handler, the SIGTERM watcher and the deferred start-up task.

@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "platform/audio_input.h"
 #include "platform/keychain.h"
+#include "platform/microphone_permission.h"
+#include "platform/opener.h"
 
 namespace tarnwick::platform {
 
@@ -10,6 +13,9 @@ namespace tarnwick::platform {
 // interfaces; tests hand in stand-ins.
 struct Platform {
   std::shared_ptr<Keychain> keychain;
+  std::shared_ptr<MicrophonePermission> microphone_permission;
+  std::shared_ptr<AudioHost> audio_input;
+  std::shared_ptr<Opener> opener;
 };
 
 // The services of this machine.

@@ -46,9 +46,18 @@ void RecordingTransport::clear() {
 
 TestApp::TestApp(TestAppOptions options)
     : keychain_(std::make_shared<platform::InMemoryKeychain>()),
+      microphone_(std::make_shared<platform::WavFedAudioHost>(
+          options.clock
+              ? options.clock
+              : std::shared_ptr<runtime::Clock>(&runtime::system_clock(), [](runtime::Clock*) {}))),
+      microphone_permission_(std::make_shared<platform::StandInMicrophonePermission>()),
+      opener_(std::make_shared<platform::RecordingOpener>()),
       transport_(std::make_shared<RecordingTransport>()) {
   platform::Platform platform;
   platform.keychain = keychain_;
+  platform.microphone_permission = microphone_permission_;
+  platform.audio_input = microphone_;
+  platform.opener = opener_;
   shell::Builder builder;
   builder.platform(std::move(platform)).transport(transport_);
   builder.invoke_handler([commands = bindings::builder()](shell::App& app, shell::Invocation& call) {

@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_input_wav_fed.h"
 #include "platform/keychain_in_memory.h"
+#include "platform/microphone_permission_stand_in.h"
+#include "platform/opener_recording.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
 #include "state.h"
@@ -46,8 +49,9 @@ struct TestAppOptions {
   std::shared_ptr<runtime::Clock> clock;  // the system clock when null
 };
 
-// A real shell::App on a temp HOME with an in-memory keychain, its main loop on a thread of its
-// own, and a recording page transport. Not thread-safe itself; the app it holds is.
+// A real shell::App on a temp HOME with an in-memory keychain, the WAV-fed microphone (paced by
+// the app's clock), a settable microphone permission and a recording opener, its main loop on a
+// thread of its own, and a recording page transport. Not thread-safe itself; the app it holds is.
 class TestApp {
  public:
   explicit TestApp(TestAppOptions options = {});
@@ -58,6 +62,9 @@ class TestApp {
   shell::App& app() { return *app_; }
   state::AppState& state() { return app_->state<state::AppState>(); }
   platform::InMemoryKeychain& keychain() { return *keychain_; }
+  platform::WavFedAudioHost& microphone() { return *microphone_; }
+  platform::StandInMicrophonePermission& microphone_permission() { return *microphone_permission_; }
+  platform::RecordingOpener& opener() { return *opener_; }
   RecordingTransport& pages() { return *transport_; }
   ScopedHome& home() { return home_; }
   LogCapture& logs() { return logs_; }
@@ -72,6 +79,9 @@ class TestApp {
   ScopedHome home_;
   LogCapture logs_;
   std::shared_ptr<platform::InMemoryKeychain> keychain_;
+  std::shared_ptr<platform::WavFedAudioHost> microphone_;
+  std::shared_ptr<platform::StandInMicrophonePermission> microphone_permission_;
+  std::shared_ptr<platform::RecordingOpener> opener_;
   std::shared_ptr<RecordingTransport> transport_;
   std::unique_ptr<shell::App> app_;
   std::thread loop_thread_;
