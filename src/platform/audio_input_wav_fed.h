@@ -60,6 +60,7 @@ class WavFedAudioHost final : public AudioHost {
   bool wait_for_delivered(uint64_t frames,
                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
+  // Shared with the devices and streams the host made, which may outlive it.
   struct State;
 
  private:

@@ -26,6 +26,7 @@ struct ReadinessSlot {
 }  // namespace detail
 
 // The capture thread's end. Dropping it unsent tells the waiter that no report will come.
+// Thread-safe against its receiver.
 class ReadinessSender {
  public:
   explicit ReadinessSender(std::shared_ptr<detail::ReadinessSlot> slot) : slot_(std::move(slot)) {}
@@ -57,7 +58,8 @@ class ReadinessSender {
   std::shared_ptr<detail::ReadinessSlot> slot_;
 };
 
-// The starter's end.
+// The starter's end. Dropping it tells the sender that nobody waits any more. Thread-safe
+// against its sender.
 class ReadinessReceiver {
  public:
   explicit ReadinessReceiver(std::shared_ptr<detail::ReadinessSlot> slot)

@@ -51,13 +51,12 @@ std::expected<void, std::string> write_all(int fd, const unsigned char* data, st
   return {};
 }
 
-}  // namespace
-
-std::vector<unsigned char> segment_wav_header(uint32_t data_bytes) {
+// The header of an open segment: both sizes stay 0 until `finish` writes them.
+std::vector<unsigned char> open_segment_header() {
   std::vector<unsigned char> header;
   header.reserve(WavSegmentWriter::HEADER_BYTES);
   put_text(header, "RIFF");
-  put_u32(header, data_bytes == 0 ? 0 : 36 + data_bytes);
+  put_u32(header, 0);  // RIFF size
   put_text(header, "WAVE");
   put_text(header, "fmt ");
   put_u32(header, 16);
@@ -68,16 +67,18 @@ std::vector<unsigned char> segment_wav_header(uint32_t data_bytes) {
   put_u16(header, BYTES_PER_FRAME);
   put_u16(header, BITS_PER_SAMPLE);
   put_text(header, "data");
-  put_u32(header, data_bytes);
+  put_u32(header, 0);  // data size
   return header;
 }
+
+}  // namespace
 
 std::expected<WavSegmentWriter, std::string> WavSegmentWriter::create(
     const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(last_error());
   WavSegmentWriter writer(fd);
-  writer.buffer_ = segment_wav_header(0);
+  writer.buffer_ = open_segment_header();
   return writer;
 }
 

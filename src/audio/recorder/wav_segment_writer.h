@@ -41,7 +41,4 @@ class WavSegmentWriter {
   uint64_t data_bytes_ = 0;
 };
 
-// The header of a segment holding `samples` samples (0 while it is being written).
-std::vector<unsigned char> segment_wav_header(uint32_t data_bytes);
-
 }  // namespace tarnwick::audio::recorder
