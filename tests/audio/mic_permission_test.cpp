@@ -13,6 +13,9 @@ class MicPermissionTest : public ::testing::Test {
  protected:
   void set_status(MicrophoneStatus status) { app_.microphone_permission().set_status(status); }
   bool logged(std::string_view text) { return !app_.logs().matching(text).empty(); }
+  void request_access_on_main() {
+    app_.on_main([this] { request_access(app_.app()); });
+  }
 
   testing::TestApp app_;
 };
@@ -57,7 +60,7 @@ TEST_F(MicPermissionTest, AnAuthorisedOrUndecidedMicrophoneMayBeTried) {
 
 TEST_F(MicPermissionTest, ARequestWithADecidedStatusIsAnsweredAtOnceWithoutAProbe) {
   set_status(MicrophoneStatus::Denied);
-  request_access(app_.app());
+  request_access_on_main();
   EXPECT_EQ(app_.microphone_permission().request_count(), 1);
   EXPECT_TRUE(logged("mic permission request resolved: granted=false"));
   EXPECT_FALSE(logged("mic probe"));
@@ -65,7 +68,7 @@ TEST_F(MicPermissionTest, ARequestWithADecidedStatusIsAnsweredAtOnceWithoutAProb
 
 TEST_F(MicPermissionTest, AnUndecidedRequestProbesTheDefaultMicrophoneOnce) {
   set_status(MicrophoneStatus::NotDetermined);
-  request_access(app_.app());
+  request_access_on_main();
   EXPECT_TRUE(logged("mic probe: opened default input stream for TCC registration"));
   EXPECT_FALSE(logged("mic permission request resolved"));
   app_.microphone_permission().answer_pending(true);
@@ -76,15 +79,15 @@ TEST_F(MicPermissionTest, AnUndecidedRequestProbesTheDefaultMicrophoneOnce) {
 TEST_F(MicPermissionTest, TheProbeOnlyLogsWhatGoesWrong) {
   set_status(MicrophoneStatus::NotDetermined);
   app_.microphone().fail(WavFedAudioHost::Operation::PlayStream, "device lost");
-  request_access(app_.app());
+  request_access_on_main();
   EXPECT_TRUE(logged("mic probe: failed to start input stream: device lost"));
 
   app_.microphone().fail(WavFedAudioHost::Operation::BuildStream, "invalid argument");
-  request_access(app_.app());
+  request_access_on_main();
   EXPECT_TRUE(logged("mic probe: failed to build input stream: invalid argument"));
 
   app_.microphone().set_devices({}, std::nullopt);
-  request_access(app_.app());
+  request_access_on_main();
   EXPECT_TRUE(logged("mic probe: no default input device"));
 }
 

@@ -1,5 +1,7 @@
 #include "audio/mic_permission/macos.h"
 
+#include <cassert>
+
 #include "log.h"
 #include "platform/audio_input.h"
 #include "shell/app.h"
@@ -68,6 +70,7 @@ void open_microphone_privacy_settings(shell::App& app) {
 }
 
 void request_access(shell::App& app) {
+  assert(app.loop().is_current());
   app.platform().microphone_permission->request_access([](bool granted) {
     log::info(LOG_TARGET, "mic permission request resolved: granted={}", granted);
   });
