@@ -8,10 +8,13 @@
 #include <exception>
 #include <system_error>
 
+#include "auth/api.h"
+#include "auth/api/base_address.h"
 #include "audio/headless_controls.h"
 #include "bindings/builder.h"
 #include "events.h"
 #include "log.h"
+#include "platform/paste_controls.h"
 #include "platform/platform.h"
 #include "config/inner.h"
 #include "shell/app.h"
@@ -116,6 +119,9 @@ int run_self_test() {
 }
 
 std::expected<void, std::string> setup(shell::App& app) {
+  if (auto options = app.try_state<LaunchOptions>(); options && options->api_base) {
+    auth::api::set_api_base_override(*options->api_base);
+  }
   ensure_accessory_policy(app);
 
   auto data_dir = app.app_data_dir();
@@ -139,11 +145,14 @@ std::expected<void, std::string> setup(shell::App& app) {
   auto db = storage::db_recovery::open_and_notify(app, data_root / "tarnwick.db");
   if (!db) return std::unexpected(db.error().display());
 
-  // Still to come in this order: moving legacy vocabulary out of the settings store, reading the
-  // audio paths that history rows reference, and building the account-service client.
+  // Still to come in this order: moving legacy vocabulary out of the settings store, and reading
+  // the audio paths that history rows reference.
+
+  auto api_client = auth::api::build_api_client();
 
   auto state = std::make_shared<state::AppState>();
   state->db = std::move(*db);
+  state->api_client = std::move(api_client);
   state->auth_tokens.lock().value().operator*() = std::move(session);
   app.manage(state);
 
@@ -151,6 +160,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   // failure ends start-up) and registering the saved dictation shortcut.
 
   attach_transcript_relay(app);
+  platform::register_paste_controls(app);
   audio::register_headless_controls(app);
   log::info(log::LIB, "TarnWick started ({} channel)", RELEASE_CHANNEL);
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,13 @@ struct AppState {
   runtime::PoisoningMutex<std::optional<commands::dictation::readiness::DictationReadiness>> readiness;
   std::atomic<uint32_t> active_dictations{0};
   std::atomic<bool> account_scope_pending{false};
+  // Held from a keychain access of the saved session to the cache update that follows it, so a
+  // load racing a save or a clear cannot leave the cache holding what the keychain no longer does.
+  std::mutex session_io;
+  // Held across a history re-open and the recording of its outcome.
+  std::mutex account_scope_io;
+  // The last re-open failed: the history database is still under an earlier account's root.
+  std::atomic<bool> account_scope_failed{false};
 
   void set_auth_error(std::string message);
   void clear_auth_error();
@@ -65,5 +73,9 @@ class DictationScope {
  private:
   shell::App& app_;
 };
+
+// The deferring side of DictationScope: applies the account scope now when no scope is alive,
+// otherwise leaves it to the last scope to end. Call after the saved session changed.
+void apply_account_scope_when_idle(shell::App& app);
 
 }  // namespace tarnwick::state

@@ -4,7 +4,14 @@
 
 #include <array>
 
+#include "auth/token_claims.h"
 #include "bindings/args.h"
+#include "log.h"
+#include "runtime/clock.h"
+#include "shell/app.h"
+#include "state.h"
+#include "storage/auth_tokens.h"
+#include "text/unicode.h"
 
 namespace tarnwick::auth::session {
 
@@ -41,6 +48,22 @@ std::expected<AuthTokens, std::string> read_fields(At at) {
     tokens.anonymous = anonymous.get<bool>();
   }
   return tokens;
+}
+
+// A token is due for renewal this long before it expires.
+constexpr int64_t REFRESH_MARGIN_SECONDS = 120;
+
+bool is_blank(std::string_view text) { return text::unicode::trim(text).empty(); }
+
+// The cached session, unless the cache is empty, holds a blank token or cannot be used.
+std::optional<AuthTokens> usable_cached_session(state::AppState& state) {
+  auto cache = state.auth_tokens.lock();
+  if (!cache || !**cache || is_blank((**cache)->access_token)) return std::nullopt;
+  return **cache;
+}
+
+void set_cached_session(state::AppState& state, std::optional<AuthTokens> tokens) {
+  if (auto cache = state.auth_tokens.lock()) **cache = std::move(tokens);
 }
 
 }  // namespace
@@ -82,33 +105,88 @@ std::expected<AuthTokens, std::string> auth_tokens_from_json(const nlohmann::jso
   return std::unexpected(bindings::invalid_type(value, "struct AuthTokens"));
 }
 
-}  // namespace tarnwick::auth::session
-
-// ---- account data scope
-
-#include "log.h"
-#include "shell/app.h"
-#include "state.h"
-#include "storage/account_scope.h"
-#include "storage/db.h"
-
-namespace tarnwick::auth::session {
-
-std::filesystem::path active_data_root(shell::App& app) {
-  auto base = app.app_data_dir();
-  if (!base) return {};
-  std::optional<AuthTokens> tokens;
-  if (auto guard = app.state<state::AppState>().auth_tokens.lock()) tokens = **guard;
-  return storage::account_scope::real_account_subtree(*base, tokens).value_or(*base);
+error::AppResult<std::optional<AuthTokens>> load_tokens(shell::App& app) {
+  auto& state = app.state<state::AppState>();
+  if (auto cached = usable_cached_session(state)) return cached;
+  std::lock_guard io(state.session_io);
+  // Another caller may have filled the cache while this one waited.
+  if (auto cached = usable_cached_session(state)) return cached;
+  auto loaded = storage::auth_tokens::load_persisted_tokens(app);
+  if (!loaded) return std::unexpected(error::AppError::storage(std::move(loaded.error())));
+  set_cached_session(state, *loaded);
+  return std::move(*loaded);
 }
 
-void apply_account_scope(shell::App& app) {
-  auto& state = app.state<state::AppState>();
-  if (!state.db) return;
-  if (auto reopened = state.db->reopen(active_data_root(app) / "tarnwick.db"); !reopened) {
-    log::error("tarnwick_lib::auth::session", "failed to re-scope database on auth change: {}",
-               reopened.error().display());
+error::AppResult<void> save_tokens(shell::App& app, const AuthTokens& tokens) {
+  if (is_blank(tokens.access_token)) {
+    return std::unexpected(error::AppError::invalid("Access token must not be empty."));
   }
+  namespace store = storage::auth_tokens;
+  auto& state = app.state<state::AppState>();
+  auto& keychain = *app.platform().keychain;
+  std::lock_guard io(state.session_io);
+  // A failed save puts the previous session back, so the keychain keeps matching the cache and
+  // the user stays signed in as before. A previous item that cannot even be read cannot be put
+  // back; the rollback then deletes it.
+  const auto previous =
+      store::snapshot_keychain(keychain, store::SESSION_ITEM).value_or(std::nullopt);
+  if (auto saved = store::save_keychain(keychain, store::SESSION_ITEM, to_json(tokens)); !saved) {
+    (void)store::restore_keychain(keychain, store::SESSION_ITEM, previous);
+    return std::unexpected(error::AppError::storage(std::move(saved.error())));
+  }
+  if (auto cleared = store::clear_store(app); !cleared) {
+    if (auto restored = store::restore_keychain(keychain, store::SESSION_ITEM, previous);
+        !restored) {
+      return std::unexpected(error::AppError::storage(fmt::format(
+          "Failed to remove legacy credentials ({}); Keychain rollback also failed ({})",
+          cleared.error(), restored.error())));
+    }
+    return std::unexpected(error::AppError::storage(std::move(cleared.error())));
+  }
+  set_cached_session(state, tokens);
+  return {};
+}
+
+error::AppResult<void> clear_tokens(shell::App& app) {
+  namespace store = storage::auth_tokens;
+  auto& state = app.state<state::AppState>();
+  std::lock_guard io(state.session_io);
+  auto removed = store::clear_keychain(*app.platform().keychain, store::SESSION_ITEM);
+  auto cleared = store::clear_store(app);
+  if (!removed) return std::unexpected(error::AppError::storage(std::move(removed.error())));
+  if (!cleared) return std::unexpected(error::AppError::storage(std::move(cleared.error())));
+  set_cached_session(state, std::nullopt);
+  return {};
+}
+
+bool has_valid_session(shell::App& app) {
+  auto loaded = load_tokens(app);
+  if (!loaded) {
+    log::error(LOG_TARGET, "failed to read saved session for validity check: {}",
+               loaded.error().display());
+    return false;
+  }
+  return *loaded && !is_blank((*loaded)->access_token);
+}
+
+bool has_non_anonymous_session(shell::App& app) {
+  auto loaded = load_tokens(app);
+  if (!loaded || !*loaded) return false;
+  const auto& tokens = **loaded;
+  return !tokens.anonymous && !is_blank(tokens.access_token) &&
+         tokens.access_token != DEV_PLACEHOLDER_TOKEN;
+}
+
+bool access_token_needs_refresh(std::string_view access_token, const runtime::Clock& clock) {
+  const auto exp = token_claims::read_claim(access_token, "exp");
+  // Fractions, exponents, texts and integers beyond i64 are all unreadable expiries.
+  if (!exp || !exp->is_number_integer()) return true;
+  if (exp->is_number_unsigned() && exp->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
+    return true;
+  }
+  const auto expiry = exp->get<int64_t>();
+  const auto now = clock.unix_seconds();
+  return expiry < now || expiry - now < REFRESH_MARGIN_SECONDS;
 }
 
 }  // namespace tarnwick::auth::session

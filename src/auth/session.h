@@ -1,12 +1,17 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "error.h"
+
+namespace tarnwick::runtime {
+class Clock;
+}
 namespace tarnwick::shell {
 class App;
 }
@@ -36,11 +41,64 @@ std::expected<AuthTokens, std::string> auth_tokens_from_json(const nlohmann::jso
 // The development sentinel: a local session that is never renewed and never a real account.
 inline constexpr std::string_view DEV_PLACEHOLDER_TOKEN = "qa-offline-ticket";
 
+// The pages' view of the account: {"kind":"signedOut"} or {"kind":"signedIn", "userId", "email",
+// "name", "username", "avatarUrl"}; only "avatarUrl" may be null.
+struct AuthStatus {
+  enum class Kind { SignedOut, SignedIn };
+  Kind kind = Kind::SignedOut;
+  // SignedIn only:
+  std::string user_id;  // the access token's unverified `sub`; empty when unreadable
+  std::string email;
+  std::string name;
+  std::string username;
+  std::optional<std::string> avatar_url;
+
+  static AuthStatus signed_out() { return {}; }
+  bool operator==(const AuthStatus&) const = default;
+};
+
+nlohmann::json to_json(const AuthStatus& status);
+
+// The session operations. All are thread-safe and may block on the keychain; none talks to the
+// network. Sessions are handed out as copies.
+
+// The saved session: the cached copy, else the keychain's (which then fills the cache).
+error::AppResult<std::optional<AuthTokens>> load_tokens(shell::App& app);
+// Persists `tokens` in the keychain, drops the legacy settings copy and caches the session.
+// On failure the keychain holds the previous session again and the cache is untouched.
+error::AppResult<void> save_tokens(shell::App& app, const AuthTokens& tokens);
+// Deletes the saved session; on failure the cache keeps it, so the user stays signed in.
+error::AppResult<void> clear_tokens(shell::App& app);
+
+// A session (anonymous ones included) with a non-blank access token exists.
+bool has_valid_session(shell::App& app);
+// A real account: not anonymous, and an access token that is neither blank nor the sentinel.
+bool has_non_anonymous_session(shell::App& app);
+// True unless the token's `exp` is a readable integer at least 120 s after `clock`'s time.
+bool access_token_needs_refresh(std::string_view access_token, const runtime::Clock& clock);
+
+// Never fails: an unreadable session is logged, stored as the sign-in error and shown as
+// signed out.
+AuthStatus auth_status(shell::App& app);
+
+// ---- account data scope
+
 // The data root of the signed-in account: accounts/<hash> for a real account, otherwise the
-// app data directory itself; empty when that cannot be resolved.
+// app data directory itself; empty when that cannot be resolved. Never fails.
 std::filesystem::path active_data_root(shell::App& app);
 
-// Re-points the history database to the data root of the account now signed in.
+// Re-points the history database to the data root of the account now signed in. A failure is
+// logged, and dictation stays refused (see `account_scope_ready`) until a re-open succeeds.
 void apply_account_scope(shell::App& app);
+
+// After any change of the saved session: forgets what was cached for the old identity and
+// moves the history database to the new root, now or when the last DictationScope ends.
+void rescope_after_session_change(shell::App& app);
+
+// True when the history database follows the current account. After a failed re-open it
+// tries again first, unless a DictationScope is alive.
+bool account_scope_ready(shell::App& app);
+
+inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::auth::session";
 
 }  // namespace tarnwick::auth::session

@@ -1,6 +1,9 @@
 #include "bindings/builder.h"
 
 #include "commands/app.h"
+#include "text/ax/macos.h"
+#include "commands/auth.h"
+#include "commands/dictation/readiness.h"
 #include "commands/audio.h"
 
 namespace tarnwick::bindings {
@@ -8,6 +11,9 @@ namespace tarnwick::bindings {
 std::shared_ptr<const Dispatcher> builder() {
   CommandTable table;
   commands::app::register_commands(table);
+  text::ax::macos::register_commands(table);
+  commands::auth::register_commands(table);
+  commands::dictation::readiness::register_commands(table);
   commands::audio::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }

@@ -2,8 +2,13 @@
 
 #include <cstdlib>
 
+#include "platform/accessibility_stand_in.h"
+#include "platform/applications_stand_in.h"
 #include "platform/audio_input_portaudio.h"
 #include "platform/audio_input_wav_fed.h"
+#include "platform/clipboard_in_memory.h"
+#include "platform/io_registry_machine_id.h"
+#include "platform/key_events_stand_in.h"
 #include "platform/keychain_secret_service.h"
 #include "platform/microphone_permission_stand_in.h"
 #include "platform/opener_recording.h"
@@ -16,11 +21,10 @@ namespace {
 
 // A machine without a microphone (a server, CI, a container) records from the WAV-fed stand-in,
 // which headless runs drive.
-std::shared_ptr<AudioHost> make_audio_input() {
+std::shared_ptr<AudioHost> make_audio_input(std::shared_ptr<runtime::Clock> clock) {
   auto sound_devices = std::make_shared<PortAudioHost>();
   if (sound_devices->default_input_device()) return sound_devices;
-  return std::make_shared<WavFedAudioHost>(
-      std::shared_ptr<runtime::Clock>(&runtime::system_clock(), [](runtime::Clock*) {}));
+  return std::make_shared<WavFedAudioHost>(std::move(clock));
 }
 
 // Without a desktop session there is nothing to open a URL in; the request is only remembered.
@@ -36,10 +40,19 @@ std::shared_ptr<Opener> make_opener() {
 Platform make_system_platform() {
   Platform platform;
   platform.keychain = std::make_shared<SecretServiceKeychain>();
+  // Linux has no Accessibility API, workspace or key-event tap the app could use, and the headless
+  // shell no clipboard: in-process stand-ins behave as those services do and are driven through
+  // the headless control verbs.
+  auto clock = std::shared_ptr<runtime::Clock>(&runtime::system_clock(), [](runtime::Clock*) {});
+  platform.accessibility = std::make_shared<StandInAccessibility>();
+  platform.applications = std::make_shared<StandInApplications>(clock);
+  platform.key_events = std::make_shared<StandInKeyEvents>(clock);
+  platform.clipboard = std::make_shared<InMemoryClipboard>();
+  platform.io_registry = std::make_shared<MachineIdIoRegistry>();
   // Linux asks no permission for the microphone; the stand-in answers "authorized" until a
   // headless run says otherwise.
   platform.microphone_permission = std::make_shared<StandInMicrophonePermission>();
-  platform.audio_input = make_audio_input();
+  platform.audio_input = make_audio_input(clock);
   platform.opener = make_opener();
   return platform;
 }

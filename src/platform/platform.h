@@ -2,7 +2,12 @@
 
 #include <memory>
 
+#include "platform/accessibility.h"
+#include "platform/applications.h"
 #include "platform/audio_input.h"
+#include "platform/clipboard.h"
+#include "platform/io_registry.h"
+#include "platform/key_events.h"
 #include "platform/keychain.h"
 #include "platform/microphone_permission.h"
 #include "platform/opener.h"
@@ -13,6 +18,11 @@ namespace tarnwick::platform {
 // interfaces; tests hand in stand-ins.
 struct Platform {
   std::shared_ptr<Keychain> keychain;
+  std::shared_ptr<Accessibility> accessibility;
+  std::shared_ptr<Applications> applications;
+  std::shared_ptr<KeyEvents> key_events;
+  std::shared_ptr<Clipboard> clipboard;
+  std::shared_ptr<IoRegistry> io_registry;
   std::shared_ptr<MicrophonePermission> microphone_permission;
   std::shared_ptr<AudioHost> audio_input;
   std::shared_ptr<Opener> opener;

@@ -24,6 +24,12 @@ class FifoMutex {
     return true;
   }
 
+  // True once `waiters` lock calls beyond the holder have taken their tickets. For tests.
+  bool try_lock_would_queue_for_testing(uint64_t waiters) {
+    std::lock_guard guard(mutex_);
+    return next_ticket_ - serving_ >= waiters + 1;
+  }
+
   void unlock() {
     {
       std::lock_guard guard(mutex_);

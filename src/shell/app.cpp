@@ -19,8 +19,13 @@ App::App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime:
             if (transport_) transport_->deliver_event(event);
           },
           [this](std::string_view label) { return windows_.exists(label); }),
+      dialogs_([this](const nlohmann::json& dialog) {
+        if (transport_) transport_->deliver_dialog(dialog);
+      }),
       runtime_(std::make_unique<runtime::Runtime>()) {
   for (const auto& window : config_.windows) windows_.create(window);
+  register_control("dialog.answer",
+                   [this](const nlohmann::json& args) { return dialogs_.answer(args); });
 }
 
 App::~App() {

@@ -16,6 +16,7 @@
 #include "runtime/clock.h"
 #include "runtime/runtime.h"
 #include "shell/config.h"
+#include "shell/dialogs.h"
 #include "shell/event_bus.h"
 #include "shell/invocation.h"
 #include "shell/main_loop.h"
@@ -42,6 +43,8 @@ class PageTransport {
  public:
   virtual ~PageTransport() = default;
   virtual void deliver_event(const Event& event) = 0;
+  // Presents a native dialog described as Dialogs::Presenter says.
+  virtual void deliver_dialog(const nlohmann::json& dialog) = 0;
   // Called once the setup step has run and the app takes calls.
   virtual void on_ready(App& app) = 0;
   // Called first when the app is destroyed: nothing may reach the app afterwards.
@@ -70,6 +73,7 @@ class App {
   EventBus& events() { return events_; }
   StoreRegistry& stores() { return stores_; }
   WindowRegistry& windows() { return windows_; }
+  Dialogs& dialogs() { return dialogs_; }
   platform::Platform& platform() { return platform_; }
   // Stopped when the app shuts down: long waits in tasks use it.
   std::stop_token shutdown_token() const { return shutdown_.get_token(); }
@@ -135,6 +139,7 @@ class App {
   StoreRegistry stores_;
   WindowRegistry windows_;
   EventBus events_;
+  Dialogs dialogs_;
   std::mutex controls_mutex_;
   std::map<std::string, ControlHandler, std::less<>> controls_;
   std::stop_source shutdown_;

@@ -57,6 +57,10 @@ void HeadlessChannel::deliver_event(const Event& event) {
          {"target", event.target ? nlohmann::json(*event.target) : nlohmann::json(nullptr)}});
 }
 
+void HeadlessChannel::deliver_dialog(const nlohmann::json& dialog) {
+  write({{"dialog", dialog}});
+}
+
 void HeadlessChannel::on_ready(App& app) {
   write({{"ready", true}});
   reader_ = std::thread([this, &app] { read_loop(app); });

@@ -14,8 +14,8 @@ namespace tarnwick::shell {
 
 // The pages of the headless backend: one JSON object per line. In: {"id","invoke","args","window"}
 // calls a command, {"id","emit","payload","window"} sends a page event, {"id","control",...}
-// drives a stand-in. Out: {"ready":true} once set up, {"id","ok"|"err"} answers, and every event
-// sent to pages. End of input asks the app to quit. Thread-safe.
+// drives a stand-in. Out: {"ready":true} once set up, {"id","ok"|"err"} answers, every event
+// sent to pages and every native dialog shown. End of input asks the app to quit. Thread-safe.
 class HeadlessChannel final : public PageTransport {
  public:
   using LineWriter = std::function<void(const std::string&)>;
@@ -28,6 +28,8 @@ class HeadlessChannel final : public PageTransport {
   static std::shared_ptr<HeadlessChannel> on_stdio();
 
   void deliver_event(const Event& event) override;
+  // Writes {"dialog": <dialog>}; "dialog.answer" answers it.
+  void deliver_dialog(const nlohmann::json& dialog) override;
   void on_ready(App& app) override;
   void shutdown() override;
 

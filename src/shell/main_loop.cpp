@@ -66,3 +66,12 @@ void MainLoop::drop_queued_for_testing() {
 }
 
 }  // namespace tarnwick::shell
+
+namespace tarnwick::shell {
+
+std::size_t MainLoop::queued_count_for_testing() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+}  // namespace tarnwick::shell

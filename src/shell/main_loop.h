@@ -42,6 +42,7 @@ class MainLoop {
 
   // Drops every queued job unrun, as a stalled or closing loop would. For tests.
   void drop_queued_for_testing();
+  std::size_t queued_count_for_testing() const;
 
  private:
   mutable std::mutex mutex_;

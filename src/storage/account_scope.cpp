@@ -8,8 +8,10 @@ namespace tarnwick::storage::account_scope {
 std::optional<std::filesystem::path> real_account_subtree(
     const std::filesystem::path& base, const std::optional<auth::session::AuthTokens>& tokens) {
   if (!tokens || tokens->anonymous) return std::nullopt;
-  const auto access = text::unicode::trim(tokens->access_token);
-  if (access.empty() || access == auth::session::DEV_PLACEHOLDER_TOKEN) return std::nullopt;
+  if (text::unicode::trim(tokens->access_token).empty() ||
+      tokens->access_token == auth::session::DEV_PLACEHOLDER_TOKEN) {
+    return std::nullopt;
+  }
   if (!tokens->user_email) return std::nullopt;
   const auto email = text::unicode::to_lower(text::unicode::trim(*tokens->user_email));
   if (email.empty()) return std::nullopt;

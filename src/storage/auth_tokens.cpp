@@ -15,16 +15,11 @@ namespace {
 constexpr std::string_view SESSION_COOKIE_ASSIGNMENT = "__Secure-tarnwick.session-token=";
 
 std::expected<nlohmann::json, std::string> parse_json(const std::string& text) {
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) {
-    try {
-      (void)nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-      return std::unexpected(std::string(error.what()));
-    }
-    return std::unexpected(std::string("invalid JSON"));
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(std::string(error.what()));
   }
-  return value;
 }
 
 std::expected<PendingDesktopAuth, std::string> pending_from_json(const nlohmann::json& value) {
@@ -52,6 +47,24 @@ nlohmann::ordered_json to_json(const PendingDesktopAuth& pending) {
   out["state"] = pending.state;
   out["createdAt"] = pending.created_at;
   return out;
+}
+
+// Writes `text` and reads it back through a fresh lookup; only an identical read-back counts.
+std::expected<void, std::string> write_verified(platform::Keychain& keychain,
+                                                std::string_view account, const std::string& text) {
+  if (auto written = keychain.write(SERVICE, account, text); !written) {
+    return std::unexpected(written.error().message());
+  }
+  auto read_back = keychain.read(SERVICE, account);
+  if (!read_back) {
+    return std::unexpected("Keychain write verification failed for '" + std::string(account) +
+                           "': " + read_back.error().message());
+  }
+  if (*read_back != text) {
+    return std::unexpected("Keychain write verification failed for '" + std::string(account) +
+                           "': read-back did not match");
+  }
+  return {};
 }
 
 bool worth_keeping(const auth::session::AuthTokens& legacy) {
@@ -92,20 +105,24 @@ std::expected<std::optional<nlohmann::json>, std::string> load_keychain(platform
 
 std::expected<void, std::string> save_keychain(platform::Keychain& keychain, std::string_view account,
                                                const nlohmann::ordered_json& value) {
-  const std::string text = value.dump();
-  if (auto written = keychain.write(SERVICE, account, text); !written) {
-    return std::unexpected(written.error().message());
+  return write_verified(keychain, account, value.dump());
+}
+
+std::expected<std::optional<std::string>, std::string> snapshot_keychain(
+    platform::Keychain& keychain, std::string_view account) {
+  auto secret = keychain.read(SERVICE, account);
+  if (secret) return std::optional<std::string>(std::move(*secret));
+  if (secret.error().kind == platform::KeychainError::Kind::NotFound) {
+    return std::optional<std::string>();
   }
-  auto read_back = keychain.read(SERVICE, account);
-  if (!read_back) {
-    return std::unexpected("Keychain write verification failed for '" + std::string(account) +
-                           "': " + read_back.error().message());
-  }
-  if (*read_back != text) {
-    return std::unexpected("Keychain write verification failed for '" + std::string(account) +
-                           "': read-back did not match");
-  }
-  return {};
+  return std::unexpected(secret.error().message());
+}
+
+std::expected<void, std::string> restore_keychain(platform::Keychain& keychain,
+                                                  std::string_view account,
+                                                  const std::optional<std::string>& snapshot) {
+  if (!snapshot) return clear_keychain(keychain, account);
+  return write_verified(keychain, account, *snapshot);
 }
 
 std::expected<void, std::string> clear_keychain(platform::Keychain& keychain, std::string_view account) {

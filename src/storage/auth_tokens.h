@@ -44,6 +44,14 @@ std::expected<void, std::string> save_keychain(platform::Keychain& keychain, std
                                                const nlohmann::ordered_json& value);
 // An absent item counts as deleted.
 std::expected<void, std::string> clear_keychain(platform::Keychain& keychain, std::string_view account);
+// The item's text exactly as stored, to put back later with `restore_keychain`; none when absent.
+std::expected<std::optional<std::string>, std::string> snapshot_keychain(
+    platform::Keychain& keychain, std::string_view account);
+// Puts an item back as `snapshot_keychain` found it: that text, checked by reading it back, or
+// no item at all.
+std::expected<void, std::string> restore_keychain(platform::Keychain& keychain,
+                                                  std::string_view account,
+                                                  const std::optional<std::string>& snapshot);
 
 // Removes the legacy "authTokens" key from the settings store and saves it.
 std::expected<void, std::string> clear_store(shell::App& app);

@@ -1,22 +1,97 @@
 #include "storage/db.h"
 
+#include <fmt/format.h>
+
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/keychain.h"
+#include "storage/db_encryption.h"
+#include "storage/db_key.h"
+#include "storage/sql_functions.h"
+#include "try.h"
+
 namespace tarnwick::storage::db {
 
-// FIXME: the encrypted connection, its key and schema are not opened yet; the handle only
-// remembers which file it stands for.
-std::expected<std::shared_ptr<Database>, DbError> Database::open(std::filesystem::path path) {
-  return std::shared_ptr<Database>(new Database(std::move(path)));
+DbError DbError::keychain(std::string text) {
+  DbError error(Kind::Encryption, std::move(text));
+  error.keychain_failure_ = true;
+  return error;
 }
 
-std::expected<void, DbError> Database::reopen(std::filesystem::path path) {
-  std::lock_guard lock(mutex_);
-  path_ = std::move(path);
-  return {};
+std::string DbError::display() const {
+  switch (kind_) {
+    case Kind::Sqlite:
+      return "database error: " + cause_->display();
+    case Kind::Poisoned:
+      return "database poisoned";
+    case Kind::InvalidDate:
+      return "invalid date: " + text_;
+    case Kind::Encryption:
+      return "database encryption error: " + text_;
+  }
+  return text_;
 }
 
-std::filesystem::path Database::path() const {
-  std::lock_guard lock(mutex_);
-  return path_;
+std::string DbError::debug() const {
+  switch (kind_) {
+    case Kind::Sqlite:
+      return "Sqlite(" + cause_->debug() + ")";
+    case Kind::Poisoned:
+      return "Poisoned";
+    case Kind::InvalidDate:
+      return fmt::format("InvalidDate({:?})", text_);
+    case Kind::Encryption:
+      return fmt::format("Encryption({:?})", text_);
+  }
+  return text_;
+}
+
+DbResult<std::shared_ptr<Database>> Database::open(const std::filesystem::path& path,
+                                                   std::shared_ptr<platform::Keychain> keychain) {
+  std::shared_ptr<Database> database(new Database(std::move(keychain)));
+  auto connection = TRY(database->open_connection(path));
+  {
+    auto guard = database->connection_.lock();
+    **guard = std::move(connection);
+  }
+  TRY_VOID(database->init_schema());
+  return database;
+}
+
+DbResult<sqlite::Connection> Database::open_connection(const std::filesystem::path& path) const {
+  auto key = db_key::load_or_create_key(*keychain_, path);
+  if (!key) return std::unexpected(DbError::keychain(std::move(key.error())));
+
+  std::error_code created;
+  std::filesystem::create_directories(path.parent_path(), created);
+  if (created) return std::unexpected(DbError::encryption(created.message()));
+
+  auto connection = db_encryption::open_and_migrate(path, *key);
+  if (!connection) return std::unexpected(DbError::encryption(std::move(connection.error())));
+  TRY_VOID(sql_functions::register_unicode_lower(connection->get()));
+  return std::move(*connection);
+}
+
+DbResult<void> Database::reopen(const std::filesystem::path& path) {
+  auto connection = TRY(open_connection(path));
+  auto guard = connection_.lock();
+  if (!guard) return std::unexpected(DbError::poisoned());
+  **guard = std::move(connection);  // the old connection closes here
+  // Upgraded before the lock is released, so no operation meets the new file half-upgraded.
+  return upgrade_schema((**guard).get());
+}
+
+DbResult<void> Database::init_schema() {
+  return with_connection([](sqlite3* connection) { return upgrade_schema(connection); });
+}
+
+void Database::poison_for_testing() {
+  try {
+    (void)with_connection(
+        [](sqlite3*) -> DbResult<void> { throw std::runtime_error("fault inside an operation"); });
+  } catch (const std::runtime_error&) {
+  }
 }
 
 }  // namespace tarnwick::storage::db

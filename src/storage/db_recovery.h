@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "storage/db.h"
 
@@ -12,8 +13,14 @@ class App;
 
 namespace tarnwick::storage::db_recovery {
 
-// Opens the history database at `path` for start-up.
-std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell::App& app,
-                                                                          const std::filesystem::path& path);
+// Opens the history database at `path` for start-up. An existing file that cannot be opened
+// although its key was obtained is moved aside as "<name>.db.unreadable-<local %Y%m%d-%H%M%S>"
+// ("-1", "-2", ... when taken), a fresh database is started in its place and the user is told
+// where the old file is, without waiting for them. A keychain failure moves nothing. Main
+// thread, once, before the handle is shared; the dialog facility must exist.
+[[nodiscard]] std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(
+    shell::App& app, const std::filesystem::path& path);
+
+inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::db_recovery";
 
 }  // namespace tarnwick::storage::db_recovery

@@ -50,6 +50,42 @@ std::string to_lower(std::string_view text) {
   return out;
 }
 
+std::string to_upper(std::string_view text) {
+  auto unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  unicode.toUpper(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
+std::string from_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  int32_t offset = 0;
+  while (offset < static_cast<int32_t>(bytes.size())) {
+    const int32_t start = offset;
+    // U8_NEXT skips exactly one maximal ill-formed subpart, so each becomes one replacement.
+    const UChar32 code_point = next_code_point(bytes, offset);
+    if (code_point < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(
+          bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+    }
+  }
+  return out;
+}
+
+std::string_view first_characters(std::string_view text, std::size_t count) {
+  int32_t offset = 0;
+  for (std::size_t taken = 0; taken < count && offset < static_cast<int32_t>(text.size());
+       ++taken) {
+    next_code_point(text, offset);
+  }
+  return text.substr(0, static_cast<std::size_t>(offset));
+}
+
 std::size_t word_count(std::string_view text) {
   std::size_t words = 0;
   bool in_word = false;

@@ -13,6 +13,12 @@ bool is_white_space(char32_t code_point);
 std::string_view trim(std::string_view text);
 // Full Unicode lower-casing (root locale).
 std::string to_lower(std::string_view text);
+// Full Unicode upper-casing (root locale).
+std::string to_upper(std::string_view text);
+// `bytes` as UTF-8 text, each ill-formed sequence replaced by U+FFFD.
+std::string from_utf8_lossy(std::string_view bytes);
+// The first `count` characters (code points) of `text`; never splits a character.
+std::string_view first_characters(std::string_view text, std::size_t count);
 // Maximal runs of non-White_Space characters.
 std::size_t word_count(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "auth/api.h"
 #include "bindings/builder.h"
 #include "config/inner.h"
 
@@ -13,6 +14,16 @@ void RecordingTransport::deliver_event(const shell::Event& event) {
     events_.push_back(event);
   }
   arrived_.notify_all();
+}
+
+void RecordingTransport::deliver_dialog(const nlohmann::json& dialog) {
+  std::lock_guard lock(mutex_);
+  dialogs_.push_back(dialog);
+}
+
+std::vector<nlohmann::json> RecordingTransport::dialogs() const {
+  std::lock_guard lock(mutex_);
+  return dialogs_;
 }
 
 std::vector<shell::Event> RecordingTransport::events() const {
@@ -42,19 +53,28 @@ bool RecordingTransport::wait_for(std::string_view name, std::size_t count,
 void RecordingTransport::clear() {
   std::lock_guard lock(mutex_);
   events_.clear();
+  dialogs_.clear();
 }
 
 TestApp::TestApp(TestAppOptions options)
     : keychain_(std::make_shared<platform::InMemoryKeychain>()),
-      microphone_(std::make_shared<platform::WavFedAudioHost>(
-          options.clock
-              ? options.clock
-              : std::shared_ptr<runtime::Clock>(&runtime::system_clock(), [](runtime::Clock*) {}))),
-      microphone_permission_(std::make_shared<platform::StandInMicrophonePermission>()),
-      opener_(std::make_shared<platform::RecordingOpener>()),
       transport_(std::make_shared<RecordingTransport>()) {
+  auto clock = options.clock ? options.clock
+                             : std::shared_ptr<runtime::Clock>(&runtime::system_clock(),
+                                                               [](runtime::Clock*) {});
+  accessibility_ = std::make_shared<platform::StandInAccessibility>();
+  applications_ = std::make_shared<platform::StandInApplications>(clock);
+  key_events_ = std::make_shared<platform::StandInKeyEvents>(clock);
+  clipboard_ = std::make_shared<platform::InMemoryClipboard>();
+  microphone_ = std::make_shared<platform::WavFedAudioHost>(clock);
+  microphone_permission_ = std::make_shared<platform::StandInMicrophonePermission>();
+  opener_ = std::make_shared<platform::RecordingOpener>();
   platform::Platform platform;
   platform.keychain = keychain_;
+  platform.accessibility = accessibility_;
+  platform.applications = applications_;
+  platform.key_events = key_events_;
+  platform.clipboard = clipboard_;
   platform.microphone_permission = microphone_permission_;
   platform.audio_input = microphone_;
   platform.opener = opener_;
@@ -65,7 +85,11 @@ TestApp::TestApp(TestAppOptions options)
   });
   if (options.clock) builder.clock(options.clock);
   app_ = std::move(builder.build(config::inner()).value());
-  if (options.with_state) app_->manage(std::make_shared<state::AppState>());
+  if (options.with_state) {
+    auto state = std::make_shared<state::AppState>();
+    state->api_client = auth::api::build_api_client();
+    app_->manage(std::move(state));
+  }
   if (options.run_loop) {
     std::promise<void> started;
     auto ready = started.get_future();

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/accessibility_stand_in.h"
+#include "platform/applications_stand_in.h"
+#include "platform/clipboard_in_memory.h"
+#include "platform/key_events_stand_in.h"
 #include "platform/audio_input_wav_fed.h"
 #include "platform/keychain_in_memory.h"
 #include "platform/microphone_permission_stand_in.h"
@@ -26,9 +30,12 @@ namespace tarnwick::testing {
 class RecordingTransport final : public shell::PageTransport {
  public:
   void deliver_event(const shell::Event& event) override;
+  void deliver_dialog(const nlohmann::json& dialog) override;
   void on_ready(shell::App&) override {}
 
   std::vector<shell::Event> events() const;
+  // Every dialog shown, oldest first.
+  std::vector<nlohmann::json> dialogs() const;
   std::vector<shell::Event> events_named(std::string_view name) const;
   // Waits until an event named `name` has arrived `count` times in all.
   bool wait_for(std::string_view name, std::size_t count = 1,
@@ -39,6 +46,7 @@ class RecordingTransport final : public shell::PageTransport {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<shell::Event> events_;
+  std::vector<nlohmann::json> dialogs_;
 };
 
 struct TestAppOptions {
@@ -49,9 +57,8 @@ struct TestAppOptions {
   std::shared_ptr<runtime::Clock> clock;  // the system clock when null
 };
 
-// A real shell::App on a temp HOME with an in-memory keychain, the WAV-fed microphone (paced by
-// the app's clock), a settable microphone permission and a recording opener, its main loop on a
-// thread of its own, and a recording page transport. Not thread-safe itself; the app it holds is.
+// A real shell::App on a temp HOME with an in-memory keychain and the platform stand-ins (on the
+// app's clock), its main loop on a thread of its own, and a recording page transport. Not thread-safe itself; the app it holds is.
 class TestApp {
  public:
   explicit TestApp(TestAppOptions options = {});
@@ -62,6 +69,10 @@ class TestApp {
   shell::App& app() { return *app_; }
   state::AppState& state() { return app_->state<state::AppState>(); }
   platform::InMemoryKeychain& keychain() { return *keychain_; }
+  platform::StandInAccessibility& accessibility() { return *accessibility_; }
+  platform::StandInApplications& applications() { return *applications_; }
+  platform::StandInKeyEvents& key_events() { return *key_events_; }
+  platform::InMemoryClipboard& clipboard() { return *clipboard_; }
   platform::WavFedAudioHost& microphone() { return *microphone_; }
   platform::StandInMicrophonePermission& microphone_permission() { return *microphone_permission_; }
   platform::RecordingOpener& opener() { return *opener_; }
@@ -79,6 +90,10 @@ class TestApp {
   ScopedHome home_;
   LogCapture logs_;
   std::shared_ptr<platform::InMemoryKeychain> keychain_;
+  std::shared_ptr<platform::StandInAccessibility> accessibility_;
+  std::shared_ptr<platform::StandInApplications> applications_;
+  std::shared_ptr<platform::StandInKeyEvents> key_events_;
+  std::shared_ptr<platform::InMemoryClipboard> clipboard_;
   std::shared_ptr<platform::WavFedAudioHost> microphone_;
   std::shared_ptr<platform::StandInMicrophonePermission> microphone_permission_;
   std::shared_ptr<platform::RecordingOpener> opener_;

@@ -1,0 +1,45 @@
+#include "auth/session.h"
+#include "log.h"
+#include "shell/app.h"
+#include "state.h"
+#include "storage/account_scope.h"
+#include "storage/db.h"
+
+namespace tarnwick::auth::session {
+
+std::filesystem::path active_data_root(shell::App& app) {
+  auto base = app.app_data_dir();
+  if (!base) return {};
+  auto tokens = load_tokens(app);
+  const auto session = tokens ? std::move(*tokens) : std::nullopt;
+  return storage::account_scope::real_account_subtree(*base, session).value_or(*base);
+}
+
+void apply_account_scope(shell::App& app) {
+  auto& state = app.state<state::AppState>();
+  if (!state.db) return;
+  std::lock_guard io(state.account_scope_io);
+  auto reopened = state.db->reopen(active_data_root(app) / "tarnwick.db");
+  // Until a re-open succeeds the database still holds an earlier account's history; dictating
+  // now would file this account's words there, so readiness refuses while this flag is up.
+  state.account_scope_failed.store(!reopened);
+  if (!reopened) {
+    log::error(LOG_TARGET, "failed to re-scope database on auth change: {}",
+               reopened.error().display());
+  }
+}
+
+void rescope_after_session_change(shell::App& app) {
+  app.state<state::AppState>().clear_identity_caches();
+  state::apply_account_scope_when_idle(app);
+}
+
+bool account_scope_ready(shell::App& app) {
+  auto& state = app.state<state::AppState>();
+  if (!state.account_scope_failed.load()) return true;
+  // With a scope alive the database must stay where it is; the next check without one retries.
+  if (state.active_dictations.load() == 0) apply_account_scope(app);
+  return !state.account_scope_failed.load();
+}
+
+}  // namespace tarnwick::auth::session

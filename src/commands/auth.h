@@ -1,0 +1,23 @@
+#pragma once
+
+#include "auth/session.h"
+
+namespace tarnwick::bindings {
+class CommandTable;
+}
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick::commands::auth {
+
+// The one place a changed session is announced. In order: forgets what was cached for the old
+// identity, moves the history database to the new account's root (now, or when the last
+// DictationScope ends) and broadcasts "auth:updated" with `status`, which the caller computed
+// after its change. Never fails. Any thread; an immediate re-open blocks the caller.
+void emit_auth_updated(shell::App& app, const tarnwick::auth::session::AuthStatus& status);
+
+// `get_auth_status`, `take_auth_error`, `sign_in_with_token`.
+void register_commands(bindings::CommandTable& table);
+
+}  // namespace tarnwick::commands::auth

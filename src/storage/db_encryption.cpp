@@ -1,0 +1,169 @@
+#include "storage/db_encryption.h"
+
+#include <unicode/unistr.h>
+
+#include <system_error>
+
+#include "crypto/digest.h"
+#include "log.h"
+#include "platform/utf8.h"
+#include "try.h"
+
+namespace tarnwick::storage::db_encryption {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view NEITHER_READABLE =
+    "database is neither readable with the given key nor a plain SQLite file";
+constexpr std::string_view UNREADABLE_COPY =
+    "migration produced an unreadable database; original left untouched";
+
+std::string utf8_lossy(const std::string& bytes) {
+  if (platform::is_valid_utf8(bytes)) return bytes;
+  std::string repaired;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())))
+      .toUTF8String(repaired);
+  return repaired;
+}
+
+// SQLCipher reads x'<hex>' as the key bytes themselves and skips key derivation.
+std::string raw_key_text(std::string_view key) { return "x'" + std::string(key) + "'"; }
+
+std::string sql_string_literal(std::string_view text) {
+  std::string literal = "'";
+  for (const char c : text) {
+    literal.push_back(c);
+    if (c == '\'') literal.push_back('\'');
+  }
+  literal.push_back('\'');
+  return literal;
+}
+
+std::expected<sqlite::Connection, std::string> open_plain(const fs::path& path) {
+  auto connection = sqlite::open(path);
+  if (!connection) return std::unexpected(connection.error().message);
+  return std::move(*connection);
+}
+
+std::expected<sqlite::Connection, std::string> open_keyed(const fs::path& path,
+                                                          std::string_view key) {
+  auto connection = TRY(open_plain(path));
+  TRY_VOID(set_key(connection.get(), key));
+  return connection;
+}
+
+bool is_present(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::status(path, error));
+}
+
+void remove_ignoring_failure(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+std::expected<void, std::string> export_encrypted_copy(const fs::path& path, const fs::path& copy,
+                                                       std::string_view key) {
+  auto plain = TRY(open_plain(path));
+  auto run = [&]() -> sqlite::Result<void> {
+    auto attach =
+        TRY(sqlite::Statement::prepare(plain.get(), "ATTACH DATABASE ?1 AS encrypted KEY ?2"));
+    TRY_VOID(attach.bind(1, std::string_view(copy.native())));
+    TRY_VOID(attach.bind(2, std::string_view(raw_key_text(key))));
+    TRY_VOID(attach.run());
+    auto exported =
+        TRY(sqlite::Statement::prepare(plain.get(), "SELECT sqlcipher_export('encrypted')"));
+    // Run to completion so that no statement is still busy when the copy is detached.
+    TRY_VOID(exported.run());
+    return sqlite::execute_batch(plain.get(), "DETACH DATABASE encrypted");
+  };
+  if (auto exported = run(); !exported) return std::unexpected(std::move(exported.error().message));
+  return {};
+}
+
+}  // namespace
+
+std::string key_identifier_for_path(const fs::path& path) {
+  return "db-key-" + crypto::sha256_hex(utf8_lossy(path.native()));
+}
+
+fs::path migrating_path(const fs::path& path) {
+  return fs::path(path).replace_extension("db.migrating");
+}
+
+fs::path legacy_plaintext_path(const fs::path& path) {
+  return fs::path(path).replace_extension("db.legacy-plaintext");
+}
+
+std::expected<void, std::string> set_key(sqlite3* connection, std::string_view key) {
+  auto keyed =
+      sqlite::execute_batch(connection, "PRAGMA key = " + sql_string_literal(raw_key_text(key)));
+  if (!keyed) return std::unexpected(std::move(keyed.error().message));
+  return {};
+}
+
+bool can_read(sqlite3* connection) {
+  auto statement = sqlite::Statement::prepare(connection, "SELECT count(*) FROM sqlite_master");
+  if (!statement) return false;
+  auto count =
+      statement->one<int64_t>([](const sqlite::Statement& row) { return row.int64_at(0); });
+  return count.has_value();
+}
+
+std::expected<sqlite::Connection, std::string> open_and_migrate(const fs::path& path,
+                                                                std::string_view key) {
+  if (!is_present(path)) {
+    const auto legacy = legacy_plaintext_path(path);
+    std::error_code error;
+    if (!fs::is_regular_file(legacy, error)) return open_keyed(path, key);
+    // A conversion stopped between moving the plaintext aside and putting the encrypted copy in
+    // its place: the history is all in the plaintext file, so convert it again.
+    log::warn(LOG_TARGET, "finishing the interrupted conversion of {}", path.string());
+    fs::rename(legacy, path, error);
+    if (error) return std::unexpected(error.message());
+  }
+
+  auto keyed = TRY(open_keyed(path, key));
+  if (can_read(keyed.get())) return keyed;
+  keyed.reset();
+
+  auto plain = TRY(open_plain(path));
+  if (!can_read(plain.get())) return std::unexpected(std::string(NEITHER_READABLE));
+  plain.reset();
+  return migrate_plaintext_to_encrypted(path, key);
+}
+
+std::expected<sqlite::Connection, std::string> migrate_plaintext_to_encrypted(
+    const fs::path& path, std::string_view key) {
+  const auto copy = migrating_path(path);
+  const auto legacy = legacy_plaintext_path(path);
+  remove_ignoring_failure(copy);
+  TRY_VOID(export_encrypted_copy(path, copy, key));
+
+  {
+    auto check = TRY(open_keyed(copy, key));
+    if (!can_read(check.get())) {
+      check.reset();
+      remove_ignoring_failure(copy);
+      return std::unexpected(std::string(UNREADABLE_COPY));
+    }
+  }
+
+  remove_ignoring_failure(legacy);
+  std::error_code error;
+  fs::rename(path, legacy, error);
+  if (error) return std::unexpected(error.message());
+  fs::rename(copy, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::rename(legacy, path, ignored);
+    return std::unexpected("failed to install migrated database: " + error.message());
+  }
+  // No plaintext copy of the history may stay behind.
+  remove_ignoring_failure(legacy);
+  return open_keyed(path, key);
+}
+
+}  // namespace tarnwick::storage::db_encryption

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "storage/sqlite.h"
+
+namespace tarnwick::storage::db_encryption {
+
+// The history database is encrypted with a raw 256-bit key (64 hex digits, see db_key). These
+// helpers key connections and decide, when a file is opened, between an encrypted file, a new
+// one and a legacy plaintext one, which they convert in place. Failures are the texts that end
+// up in DbError::Encryption. Stateless; callers own the connections they are given.
+
+// The keychain account of the key for `path`: "db-key-" and the hex SHA-256 of the path's text
+// as given (not resolved or normalised; bytes that are not UTF-8 become U+FFFD).
+std::string key_identifier_for_path(const std::filesystem::path& path);
+
+// Side files of a conversion, next to the database: the encrypted copy being built, and the
+// plaintext original while the copy takes its place.
+std::filesystem::path migrating_path(const std::filesystem::path& path);
+std::filesystem::path legacy_plaintext_path(const std::filesystem::path& path);
+
+// Keys `connection` with `key` taken as raw key bytes, not as a passphrase. Must run before any
+// other statement on the connection.
+[[nodiscard]] std::expected<void, std::string> set_key(sqlite3* connection, std::string_view key);
+
+// Whether the schema can be read, that is whether the key (or its absence) fits the file.
+bool can_read(sqlite3* connection);
+
+// Opens `path` keyed with `key`: a missing file is created encrypted, an encrypted file is
+// opened, a plaintext file is converted first. A conversion interrupted after the plaintext
+// file was moved aside is finished rather than starting an empty database.
+[[nodiscard]] std::expected<sqlite::Connection, std::string> open_and_migrate(
+    const std::filesystem::path& path, std::string_view key);
+
+// Replaces the plaintext database at `path` with an encrypted copy under `key` and gives a keyed
+// connection on it. On failure the plaintext file stays where it was.
+[[nodiscard]] std::expected<sqlite::Connection, std::string> migrate_plaintext_to_encrypted(
+    const std::filesystem::path& path, std::string_view key);
+
+inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::db_encryption";
+
+}  // namespace tarnwick::storage::db_encryption

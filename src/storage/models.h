@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick::storage::models {
+
+// A stored dictation as the rest of the program sees it. Written to JSON, never read from it.
+struct TranscriptRecord {
+  int64_t id = 0;
+  std::string raw_text;
+  std::string final_text;
+  int64_t timestamp = 0;  // creation time, Unix seconds
+  double duration_secs = 0;
+  std::optional<std::string> language;
+  int32_t word_count = 0;
+  std::optional<std::string> audio_path;
+  bool audio_saved = false;
+  std::string status;  // a transcript status word such as "complete"
+  std::optional<std::string> error;
+
+  bool operator==(const TranscriptRecord&) const = default;
+};
+
+// One page of a listing, with the number of all matching transcripts.
+struct TranscriptPage {
+  std::vector<TranscriptRecord> items;
+  int64_t total = 0;
+
+  bool operator==(const TranscriptPage&) const = default;
+};
+
+// All eleven keys in field order, camelCase, absent values as null.
+nlohmann::ordered_json to_json(const TranscriptRecord& record);
+// {"items": [...], "total": n}
+nlohmann::ordered_json to_json(const TranscriptPage& page);
+
+}  // namespace tarnwick::storage::models

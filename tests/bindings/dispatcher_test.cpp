@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "bindings/dispatcher.h"
+#include "support/test_app.h"
+
+namespace tarnwick::bindings {
+namespace {
+
+// A small table with one command per argument type, dispatched the way the shell does.
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() {
+    CommandTable table;
+    table.add("get_stats_for_month", Execution::Sync, [](Call& call) -> CommandOutcome {
+      auto month = call.arg<std::string>("month");
+      if (!month) return std::unexpected(month.error());
+      return *month;
+    });
+    table.add("retry_transcript", Execution::Sync, [](Call& call) -> CommandOutcome {
+      auto id = call.arg<int32_t>("id");
+      if (!id) return std::unexpected(id.error());
+      return *id;
+    });
+    table.add("set_input_device_cmd", Execution::Sync, [](Call& call) -> CommandOutcome {
+      auto device = call.arg<std::optional<std::string>>("device");
+      if (!device) return std::unexpected(device.error());
+      return *device ? nlohmann::json(**device) : nlohmann::json(nullptr);
+    });
+    table.add("get_settings", Execution::Sync, [](Call&) -> CommandOutcome { return "settings"; });
+    table.add("delete_transcript", Execution::Async, [](Call& call) -> CommandOutcome {
+      auto id = call.arg<int32_t>("id");
+      if (!id) return std::unexpected(id.error());
+      return nullptr;
+    });
+    table.add("fail", Execution::Sync, [](Call&) -> CommandOutcome {
+      return std::unexpected(std::string("Session expired. Please sign in again."));
+    });
+    dispatcher_ = std::make_unique<Dispatcher>(table.take());
+  }
+
+  // The answer to one call, or "unclaimed" when the dispatcher does not know the name.
+  std::expected<nlohmann::json, std::string> call(std::string name,
+                                                  std::variant<nlohmann::json, shell::RawBytes> body) {
+    std::promise<std::expected<nlohmann::json, std::string>> answer;
+    auto future = answer.get_future();
+    shell::Invocation invocation{std::move(name), std::move(body), "main",
+                                 shell::Responder([&](auto outcome) { answer.set_value(std::move(outcome)); })};
+    if (!dispatcher_->dispatch(test_.app(), invocation)) return std::unexpected(std::string("unclaimed"));
+    return future.get();
+  }
+
+  testing::TestApp test_;
+  std::unique_ptr<Dispatcher> dispatcher_;
+};
+
+TEST_F(DispatcherTest, NamesMatchExactlyAndCaseSensitively) {
+  for (const char* name : {"get_setting", "Get_settings", "get_settings ", "nope", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(call(name, nlohmann::json::object()), std::unexpected(std::string("unclaimed")));
+  }
+  EXPECT_EQ(call("get_settings", nlohmann::json::object()), "settings");
+}
+
+TEST_F(DispatcherTest, ArgumentsAreDecodedStrictly) {
+  struct Case {
+    const char* command;
+    nlohmann::json body;
+    std::expected<nlohmann::json, std::string> answer;
+  };
+  const auto refused = [](std::string text) { return std::unexpected(std::move(text)); };
+  const Case cases[] = {
+      {"get_stats_for_month", nlohmann::json::object(),
+       refused("invalid args `month` for command `get_stats_for_month`: command get_stats_for_month "
+               "missing required key month")},
+      {"get_stats_for_month", {{"month", 5}},
+       refused("invalid args `month` for command `get_stats_for_month`: invalid type: integer `5`, "
+               "expected a string")},
+      {"get_stats_for_month", {{"month", nullptr}},
+       refused("invalid args `month` for command `get_stats_for_month`: invalid type: null, expected "
+               "a string")},
+      {"retry_transcript", {{"id", 1.5}},
+       refused("invalid args `id` for command `retry_transcript`: invalid type: floating point `1.5`, "
+               "expected i32")},
+      {"retry_transcript", {{"id", 4294967296}},
+       refused("invalid args `id` for command `retry_transcript`: invalid value: integer "
+               "`4294967296`, expected i32")},
+      {"retry_transcript", {{"id", true}},
+       refused("invalid args `id` for command `retry_transcript`: invalid type: boolean `true`, "
+               "expected i32")},
+      {"retry_transcript", {{"id", -2147483648LL}}, nlohmann::json(-2147483648LL)},
+      {"retry_transcript", {{"id", 7}, {"extra", true}}, nlohmann::json(7)},
+      {"set_input_device_cmd", nlohmann::json::object(), nlohmann::json(nullptr)},
+      {"set_input_device_cmd", {{"device", nullptr}}, nlohmann::json(nullptr)},
+      {"set_input_device_cmd", {{"device", "USB"}}, nlohmann::json("USB")},
+      {"set_input_device_cmd", {{"device", 3}},
+       refused("invalid args `device` for command `set_input_device_cmd`: invalid type: integer "
+               "`3`, expected a string")},
+      {"get_settings", nlohmann::json::array(), nlohmann::json("settings")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body.dump());
+    EXPECT_EQ(call(c.command, c.body), c.answer);
+  }
+}
+
+TEST_F(DispatcherTest, RawBytesAreRefusedOnlyByCommandsWithArguments) {
+  EXPECT_EQ(call("retry_transcript", shell::RawBytes{1, 2}),
+            std::unexpected(std::string("invalid args `id` for command `retry_transcript`: command "
+                                        "retry_transcript expected a value for key id but the IPC "
+                                        "call used a bytes payload")));
+  EXPECT_EQ(call("get_settings", shell::RawBytes{1, 2}), "settings");
+}
+
+TEST_F(DispatcherTest, AsyncCommandDecodesInsideItsTask) {
+  EXPECT_EQ(call("delete_transcript", nlohmann::json::object()),
+            std::unexpected(std::string("invalid args `id` for command `delete_transcript`: command "
+                                        "delete_transcript missing required key id")));
+}
+
+TEST_F(DispatcherTest, FailureIsAnsweredAsTheBareText) {
+  EXPECT_EQ(call("fail", nlohmann::json::object()),
+            std::unexpected(std::string("Session expired. Please sign in again.")));
+}
+
+TEST(AppInvokeTest, UnknownCommandIsRejectedByTheShell) {
+  testing::TestApp test;
+  EXPECT_EQ(test.invoke("nope"), std::unexpected(std::string("Command nope not found")));
+}
+
+}  // namespace
+}  // namespace tarnwick::bindings

@@ -1,0 +1,41 @@
+#include "commands/auth.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_app.h"
+
+namespace tarnwick::commands::auth {
+namespace {
+
+TEST(AuthCommands, SignedOutByDefault) {
+  testing::TestApp test;
+  EXPECT_EQ(test.invoke("get_auth_status").value(), (nlohmann::json{{"kind", "signedOut"}}));
+}
+
+TEST(AuthCommands, TakeAuthErrorHandsTheMessageOutOnce) {
+  testing::TestApp test;
+  test.state().set_auth_error("Link expired");
+  EXPECT_EQ(test.invoke("take_auth_error").value(), "Link expired");
+  EXPECT_EQ(test.invoke("take_auth_error").value(), nullptr);
+}
+
+TEST(AuthCommands, TakeAuthErrorUnderAPoisonedLockAnswersNull) {
+  testing::TestApp test;
+  test.state().set_auth_error("kept");
+  test.state().auth_error.poison_for_testing();
+  EXPECT_EQ(test.invoke("take_auth_error").value(), nullptr);
+}
+
+TEST(AuthCommands, ManualTokenSignInIsRefusedAndChangesNothing) {
+  testing::TestApp test;
+  const auto refused = test.invoke("sign_in_with_token",
+                                   {{"accessToken", "header.payload.sig"}, {"refreshToken", "r"}});
+  EXPECT_EQ(refused, std::unexpected(std::string(
+                         "Manual token sign-in is available only in development builds.")));
+  EXPECT_EQ(test.invoke("sign_in_with_token", {{"accessToken", "t"}}), refused);
+  EXPECT_EQ(test.keychain().write_count(), 0u);
+  EXPECT_EQ(test.invoke("get_auth_status").value(), (nlohmann::json{{"kind", "signedOut"}}));
+}
+
+}  // namespace
+}  // namespace tarnwick::commands::auth

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "runtime/channel.h"
+#include "runtime/clock.h"
+#include "runtime/fifo_mutex.h"
+#include "runtime/poisoning_mutex.h"
+#include "runtime/runtime.h"
+
+namespace tarnwick::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(OneShotTest, DroppedSenderWakesTheReceiverEmptyHanded) {
+  auto [sender, receiver] = OneShot<int>::make();
+  std::thread dropper([sender = std::move(sender)]() mutable { auto gone = std::move(sender); });
+  EXPECT_EQ(receiver.recv(), std::nullopt);
+  dropper.join();
+}
+
+TEST(OneShotTest, DeliversTheValueAcrossThreads) {
+  auto [sender, receiver] = OneShot<std::string>::make();
+  std::thread producer([sender = std::move(sender)]() mutable { sender.send("done"); });
+  EXPECT_EQ(receiver.recv(), "done");
+  producer.join();
+}
+
+TEST(ChannelTest, ClosedChannelDrainsBeforeEnding) {
+  Channel<int> channel;
+  channel.send(1);
+  channel.send(2);
+  channel.close();
+  EXPECT_FALSE(channel.send(3));
+  EXPECT_EQ(channel.recv(), 1);
+  EXPECT_EQ(channel.recv(), 2);
+  EXPECT_EQ(channel.recv(), std::nullopt);
+}
+
+TEST(ChannelTest, StopTokenEndsAWaitingReceive) {
+  Channel<int> channel;
+  std::stop_source stop;
+  std::thread stopper([&] { stop.request_stop(); });
+  EXPECT_EQ(channel.recv(stop.get_token()), std::nullopt);
+  stopper.join();
+}
+
+TEST(ManualClockTest, SleeperWakesOnlyWhenTimeReachesItsDeadline) {
+  ManualClock clock;
+  std::atomic<bool> woke{false};
+  std::thread sleeper([&] {
+    EXPECT_TRUE(clock.sleep_for(200ms, {}));
+    woke = true;
+  });
+  clock.wait_for_sleepers(1);
+  clock.advance(199ms);
+  EXPECT_FALSE(woke.load());
+  clock.advance(1ms);
+  sleeper.join();
+  EXPECT_TRUE(woke.load());
+}
+
+TEST(ManualClockTest, StopRequestEndsTheSleepEarly) {
+  ManualClock clock;
+  std::stop_source stop;
+  std::thread sleeper([&] { EXPECT_FALSE(clock.sleep_for(1h, stop.get_token())); });
+  clock.wait_for_sleepers(1);
+  stop.request_stop();
+  sleeper.join();
+}
+
+TEST(SystemClockTest, StopRequestInterruptsALongSleep) {
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_FALSE(system_clock().sleep_for(std::chrono::hours(1), stop.get_token()));
+}
+
+TEST(PoisoningMutexTest, HolderThatThrowsPoisonsTheLockForGood) {
+  PoisoningMutex<int> value(1);
+  try {
+    auto guard = value.lock();
+    **guard = 2;
+    throw std::runtime_error("task failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(value.lock().has_value());
+  EXPECT_STREQ(PoisonedLock::MESSAGE, "poisoned lock: another task failed inside");
+}
+
+TEST(PoisoningMutexTest, NormalReleaseKeepsTheLockUsable) {
+  PoisoningMutex<int> value(1);
+  { **value.lock() = 5; }
+  EXPECT_EQ(**value.lock(), 5);
+}
+
+TEST(FifoMutexTest, WaitersGetTheLockInArrivalOrder) {
+  FifoMutex mutex;
+  std::vector<int> order;
+  mutex.lock();
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i) {
+    waiters.emplace_back([&, i] {
+      std::lock_guard lock(mutex);
+      order.push_back(i);
+    });
+    // Each waiter has taken its ticket before the next one starts.
+    while (!mutex.try_lock_would_queue_for_testing(i + 1)) std::this_thread::yield();
+  }
+  mutex.unlock();
+  for (auto& waiter : waiters) waiter.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(RuntimeTest, BlockingJobsRunBesideBusyTasks) {
+  Runtime runtime;
+  auto [sender, receiver] = OneShot<int>::make();
+  std::atomic<bool> release{false};
+  // A task that waits for a blocking job must not deadlock the runtime.
+  runtime.spawn([&runtime, &release, sender = std::move(sender)]() mutable {
+    runtime.spawn_blocking([&release] { release = true; });
+    while (!release) std::this_thread::yield();
+    sender.send(7);
+  });
+  EXPECT_EQ(receiver.recv(), 7);
+  runtime.wait_idle_for_testing();
+}
+
+}  // namespace
+}  // namespace tarnwick::runtime

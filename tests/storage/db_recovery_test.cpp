@@ -1,0 +1,219 @@
+#include "storage/db_recovery.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+
+#include "config/inner.h"
+#include "storage/db_encryption.h"
+#include "support/db_files.h"
+#include "support/headless_process.h"
+#include "support/test_app.h"
+
+namespace tarnwick::storage::db_recovery {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestApp;
+
+constexpr std::string_view FIRST_ERROR =
+    "database encryption error: database is neither readable with the given key nor a plain SQLite "
+    "file";
+
+std::string random_bytes() {
+  std::string bytes;
+  for (int i = 0; i < 8192; ++i) bytes.push_back(static_cast<char>((i * 7919 + 13) % 251));
+  return bytes;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+class DbRecovery : public ::testing::Test {
+ protected:
+  std::shared_ptr<runtime::ManualClock> clock_ = std::make_shared<runtime::ManualClock>();
+  TestApp test_{{.clock = clock_}};
+  fs::path dir_ = test_.home().home() / "root";
+  fs::path path_ = dir_ / "tarnwick.db";
+
+  void SetUp() override { fs::create_directories(dir_); }
+
+  std::vector<testing::LogRecord> recovery_logs() {
+    std::vector<testing::LogRecord> found;
+    for (auto& record : test_.logs().records()) {
+      if (record.target == LOG_TARGET) found.push_back(record);
+    }
+    return found;
+  }
+};
+
+TEST_F(DbRecovery, HealthyDatabaseOpensWithoutAnyRecovery) {
+  ASSERT_TRUE(open_and_notify(test_.app(), path_).has_value());
+  ASSERT_TRUE(open_and_notify(test_.app(), path_).has_value());
+
+  EXPECT_THAT(names_in(dir_), ::testing::ElementsAre("tarnwick.db"));
+  EXPECT_TRUE(recovery_logs().empty());
+  EXPECT_TRUE(test_.pages().dialogs().empty());
+}
+
+TEST_F(DbRecovery, UnreadableFileIsMovedAsideAndAFreshDatabaseStarted) {
+  testing::write_file(path_, random_bytes());
+
+  auto opened = open_and_notify(test_.app(), path_);
+
+  ASSERT_TRUE(opened.has_value()) << opened.error().display();
+  EXPECT_EQ((*opened)->count_transcripts().value(), 0);
+  EXPECT_NE(testing::file_head(path_), std::string("SQLite format 3\0", 16));
+  const auto names = names_in(dir_);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(std::regex_match(names[1], std::regex(R"(tarnwick\.db\.unreadable-\d{8}-\d{6})")))
+      << names[1];
+  const auto quarantined = dir_ / names[1];
+  EXPECT_EQ(testing::read_file(quarantined), random_bytes());
+
+  const auto logs = recovery_logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].level, log::Level::Error);
+  EXPECT_EQ(logs[0].message, "database at " + path_.string() + " was unreadable (" +
+                                 std::string(FIRST_ERROR) + "); quarantined to " +
+                                 quarantined.string());
+
+  const auto dialogs = test_.pages().dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]["kind"], "message");
+  EXPECT_EQ(dialogs[0]["level"], "warning");
+  EXPECT_EQ(dialogs[0]["title"], "TarnWick");
+  EXPECT_EQ(dialogs[0]["buttons"], nlohmann::json::array({"Open TarnWick"}));
+  EXPECT_EQ(dialogs[0]["message"],
+            "Your transcript history could not be opened, so TarnWick has started fresh. Nothing "
+            "was deleted \u2014 "
+            "your previous history file was kept at:\n\n" +
+                quarantined.string() +
+                "\n\nIf you did not expect this, contact support and include this path.");
+  EXPECT_EQ(test_.app().control("dialog.answer", {{"button", "Open TarnWick"}}).value(), nullptr);
+}
+
+TEST_F(DbRecovery, TakenQuarantineNamesGetANumber) {
+  std::vector<std::string> quarantined;
+  for (int round = 0; round < 3; ++round) {
+    testing::write_file(path_, random_bytes());
+    ASSERT_TRUE(open_and_notify(test_.app(), path_).has_value());
+  }
+
+  const auto names = names_in(dir_);
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[2], names[1] + "-1");
+  EXPECT_EQ(names[3], names[1] + "-2");
+}
+
+TEST_F(DbRecovery, KeychainFailureMovesNothing) {
+  for (const bool file_exists : {true, false}) {
+    SCOPED_TRACE(file_exists ? "existing file" : "no file");
+    if (file_exists) testing::write_file(path_, random_bytes());
+    test_.keychain().set_unavailable(true);
+
+    auto opened = open_and_notify(test_.app(), path_);
+
+    test_.keychain().set_unavailable(false);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().display(),
+              "database encryption error: Couldn't access platform secure storage: The keychain is "
+              "not available");
+    EXPECT_EQ(names_in(dir_),
+              file_exists ? std::vector<std::string>{"tarnwick.db"} : std::vector<std::string>{});
+    EXPECT_TRUE(test_.pages().dialogs().empty());
+    fs::remove(path_);
+  }
+}
+
+// Serves a fixed number of reads, then reports the keychain locked.
+class KeychainLockingAfter final : public platform::Keychain {
+ public:
+  explicit KeychainLockingAfter(int reads) : reads_left_(reads) {}
+  std::expected<std::string, platform::KeychainError> read(std::string_view service,
+                                                           std::string_view account) override {
+    if (reads_left_-- <= 0) return std::unexpected(platform::KeychainError::unavailable("locked"));
+    return inner_.read(service, account);
+  }
+  std::expected<void, platform::KeychainError> write(std::string_view service,
+                                                     std::string_view account,
+                                                     std::string_view secret) override {
+    return inner_.write(service, account, secret);
+  }
+  std::expected<void, platform::KeychainError> remove(std::string_view service,
+                                                      std::string_view account) override {
+    return inner_.remove(service, account);
+  }
+
+ private:
+  std::atomic<int> reads_left_;
+  platform::InMemoryKeychain inner_;
+};
+
+TEST(DbRecoverySecondOpen, FailureKeepsTheQuarantinedFileAndShowsNoDialog) {
+  testing::ScopedHome home;
+  platform::Platform platform;
+  // The first open reads the missing key and reads the new one back; the fresh open's read fails.
+  platform.keychain = std::make_shared<KeychainLockingAfter>(2);
+  auto transport = std::make_shared<testing::RecordingTransport>();
+  auto app = shell::Builder()
+                 .platform(std::move(platform))
+                 .transport(transport)
+                 .build(config::inner())
+                 .value();
+  const auto path = home.home() / "tarnwick.db";
+  testing::write_file(path, random_bytes());
+
+  auto opened = open_and_notify(*app, path);
+
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().display(),
+            "database encryption error: Couldn't access platform secure storage: locked");
+  EXPECT_FALSE(fs::exists(path));
+  std::vector<fs::path> quarantined;
+  for (const auto& entry : fs::directory_iterator(home.home())) {
+    if (entry.path().filename().string().starts_with("tarnwick.db.unreadable-"))
+      quarantined.push_back(entry.path());
+  }
+  ASSERT_EQ(quarantined.size(), 1u);
+  EXPECT_EQ(testing::read_file(quarantined[0]), random_bytes());
+  EXPECT_TRUE(transport->dialogs().empty());
+}
+
+TEST(DbRecoveryHeadless, StartUpWithAnUnreadableHistoryShowsTheWarningAndGoesOn) {
+  testing::ScopedHome home;
+  fs::create_directories(home.data_dir());
+  testing::write_file(home.data_dir() / "tarnwick.db", random_bytes());
+  testing::HeadlessProcess app({});
+
+  auto dialog = app.wait_for([](const nlohmann::json& line) { return line.contains("dialog"); });
+  ASSERT_TRUE(dialog) << app.stderr_text();
+  EXPECT_EQ((*dialog)["dialog"]["kind"], "message");
+  EXPECT_EQ((*dialog)["dialog"]["title"], "TarnWick");
+  ASSERT_TRUE(app.wait_for([](const nlohmann::json& line) { return line.contains("ready"); }));
+
+  auto answered = app.call({{"id", 1}, {"control", "dialog.answer"}, {"button", "Open TarnWick"}});
+  EXPECT_EQ(answered["ok"], nullptr) << answered.dump();
+  auto again = app.call({{"id", 2}, {"control", "dialog.answer"}, {"button", "Open TarnWick"}});
+  EXPECT_EQ(again["err"], "no message dialog is open");
+
+  app.close_input();
+  EXPECT_EQ(app.wait_exit(), 0);
+  bool found = false;
+  for (const auto& entry : fs::directory_iterator(home.data_dir())) {
+    if (entry.path().filename().string().starts_with("tarnwick.db.unreadable-")) {
+      found = testing::read_file(entry.path()) == random_bytes();
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace tarnwick::storage::db_recovery
