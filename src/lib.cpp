@@ -10,6 +10,7 @@
 
 #include "auth/api.h"
 #include "auth/api/base_address.h"
+#include "audio/headless_controls.h"
 #include "bindings/builder.h"
 #include "commands/dictation/backends.h"
 #include "events.h"
@@ -163,6 +164,7 @@ std::expected<void, std::string> setup(shell::App& app) {
 
   attach_transcript_relay(app);
   platform::register_paste_controls(app);
+  audio::register_headless_controls(app);
   log::info(log::LIB, "TarnWick started ({} channel)", RELEASE_CHANNEL);
 
   // Still to come: the deep-link handler, the SIGTERM watcher and the deferred start-up task.

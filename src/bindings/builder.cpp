@@ -7,6 +7,7 @@
 #include "commands/dictation/readiness.h"
 #include "commands/export.h"
 #include "commands/stats.h"
+#include "commands/audio.h"
 
 namespace tarnwick::bindings {
 
@@ -19,6 +20,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::dictation::controller::register_commands(table);
   commands::stats::register_commands(table);
   commands::export_::register_commands(table);
+  commands::audio::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 

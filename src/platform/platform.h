@@ -4,10 +4,13 @@
 
 #include "platform/accessibility.h"
 #include "platform/applications.h"
+#include "platform/audio_input.h"
 #include "platform/clipboard.h"
-#include "platform/key_events.h"
 #include "platform/io_registry.h"
+#include "platform/key_events.h"
 #include "platform/keychain.h"
+#include "platform/microphone_permission.h"
+#include "platform/opener.h"
 
 namespace tarnwick::platform {
 
@@ -20,6 +23,9 @@ struct Platform {
   std::shared_ptr<KeyEvents> key_events;
   std::shared_ptr<Clipboard> clipboard;
   std::shared_ptr<IoRegistry> io_registry;
+  std::shared_ptr<MicrophonePermission> microphone_permission;
+  std::shared_ptr<AudioHost> audio_input;
+  std::shared_ptr<Opener> opener;
 };
 
 // The services of this machine.

@@ -66,12 +66,18 @@ TestApp::TestApp(TestAppOptions options)
   applications_ = std::make_shared<platform::StandInApplications>(clock);
   key_events_ = std::make_shared<platform::StandInKeyEvents>(clock);
   clipboard_ = std::make_shared<platform::InMemoryClipboard>();
+  microphone_ = std::make_shared<platform::WavFedAudioHost>(clock);
+  microphone_permission_ = std::make_shared<platform::StandInMicrophonePermission>();
+  opener_ = std::make_shared<platform::RecordingOpener>();
   platform::Platform platform;
   platform.keychain = keychain_;
   platform.accessibility = accessibility_;
   platform.applications = applications_;
   platform.key_events = key_events_;
   platform.clipboard = clipboard_;
+  platform.microphone_permission = microphone_permission_;
+  platform.audio_input = microphone_;
+  platform.opener = opener_;
   shell::Builder builder;
   builder.platform(std::move(platform)).transport(transport_);
   builder.invoke_handler([commands = bindings::builder()](shell::App& app, shell::Invocation& call) {

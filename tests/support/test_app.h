@@ -14,7 +14,10 @@
 #include "platform/applications_stand_in.h"
 #include "platform/clipboard_in_memory.h"
 #include "platform/key_events_stand_in.h"
+#include "platform/audio_input_wav_fed.h"
 #include "platform/keychain_in_memory.h"
+#include "platform/microphone_permission_stand_in.h"
+#include "platform/opener_recording.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
 #include "state.h"
@@ -70,6 +73,9 @@ class TestApp {
   platform::StandInApplications& applications() { return *applications_; }
   platform::StandInKeyEvents& key_events() { return *key_events_; }
   platform::InMemoryClipboard& clipboard() { return *clipboard_; }
+  platform::WavFedAudioHost& microphone() { return *microphone_; }
+  platform::StandInMicrophonePermission& microphone_permission() { return *microphone_permission_; }
+  platform::RecordingOpener& opener() { return *opener_; }
   RecordingTransport& pages() { return *transport_; }
   ScopedHome& home() { return home_; }
   LogCapture& logs() { return logs_; }
@@ -88,6 +94,9 @@ class TestApp {
   std::shared_ptr<platform::StandInApplications> applications_;
   std::shared_ptr<platform::StandInKeyEvents> key_events_;
   std::shared_ptr<platform::InMemoryClipboard> clipboard_;
+  std::shared_ptr<platform::WavFedAudioHost> microphone_;
+  std::shared_ptr<platform::StandInMicrophonePermission> microphone_permission_;
+  std::shared_ptr<platform::RecordingOpener> opener_;
   std::shared_ptr<RecordingTransport> transport_;
   std::unique_ptr<shell::App> app_;
   std::thread loop_thread_;
