@@ -21,6 +21,7 @@
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/db_recovery.h"
+#include "storage/referenced_audio.h"
 
 namespace tarnwick {
 
@@ -139,8 +140,9 @@ std::expected<void, std::string> setup(shell::App& app) {
   auto db = storage::db_recovery::open_and_notify(app, data_root / "tarnwick.db");
   if (!db) return std::unexpected(db.error().display());
 
-  // Still to come in this order: moving legacy vocabulary out of the settings store, reading the
-  // audio paths that history rows reference, and building the account-service client.
+  // Still to come: moving legacy vocabulary out of the settings store.
+  storage::referenced_audio::remember_at_startup(app, **db);
+  // Still to come: building the account-service client.
 
   auto state = std::make_shared<state::AppState>();
   state->db = std::move(*db);
