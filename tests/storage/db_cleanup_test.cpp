@@ -102,8 +102,7 @@ TEST_F(DbCleanup, SectionsArePairsThenALastSinglePartWithTrimmedCleanedTexts) {
 }
 
 TEST_F(DbCleanup, SectionsEndAtTheFirstPartNotDoneAndFailedCleanUpHasNoText) {
-  const int64_t id =
-      streaming_with_parts({"complete:a", "complete:b", "failed", "complete:d"});
+  const int64_t id = streaming_with_parts({"complete:a", "complete:b", "failed", "complete:d"});
   ASSERT_TRUE(database_->claim_cleanup_pair(id, 1).value().has_value());
   ASSERT_TRUE(database_->fail_cleanup_pair(id, 1, "no").has_value());
 
@@ -114,8 +113,8 @@ TEST_F(DbCleanup, SectionsEndAtTheFirstPartNotDoneAndFailedCleanUpHasNoText) {
 }
 
 TEST_F(DbCleanup, PartsAreListedWithGapsAndEveryStatus) {
-  const int64_t id = streaming_with_parts({"complete:a", nullptr, "failed", nullptr, nullptr,
-                                           "transcribing"});
+  const int64_t id =
+      streaming_with_parts({"complete:a", nullptr, "failed", nullptr, nullptr, "transcribing"});
   const auto parts = database_->list_transcript_parts(id).value();
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[0], (models::TranscriptPart{.sequence = 0,

@@ -38,8 +38,8 @@ TEST_F(DbEdits, CorrectionsStopAtZero) {
 TEST_F(DbEdits, FixesFollowTheEditedText) {
   const int64_t id = streaming_with_parts({"complete:um so we go"});
   ASSERT_TRUE(database_
-                  ->finalize_streaming_transcript_text(id, "so we go", Translated::No,
-                                                       std::nullopt, std::nullopt)
+                  ->finalize_streaming_transcript_text(id, "so we go", Translated::No, std::nullopt,
+                                                       std::nullopt)
                   .has_value());
   EXPECT_EQ(query_int("SELECT fixes_made FROM monthly_stats"), 1);
   ASSERT_TRUE(database_->update_transcript_text(id, "we").has_value());
@@ -73,8 +73,7 @@ TEST_F(DbEdits, AFailedCorrectionRollsBackTheText) {
 
 TEST_F(DbEdits, StoppedRecordingsAreKeptUnlessCounted) {
   const int64_t complete = dictation("en");
-  EXPECT_EQ(database_->save_stopped_recording(complete, 99, "History/x").value(),
-            record(complete));
+  EXPECT_EQ(database_->save_stopped_recording(complete, 99, "History/x").value(), record(complete));
   EXPECT_EQ(record(complete).status, "complete");
 
   const int64_t id = streaming_with_parts({});
@@ -130,8 +129,8 @@ TEST_F(DbEdits, DeletingGivesWhatTheCallerMustCleanUpAndKeepsTheStatistics) {
   EXPECT_EQ(database_->delete_transcript(5).value(), std::nullopt);
 
   const int64_t id = dictation("en");
-  ASSERT_TRUE(database_->set_streaming_transcript_audio(id, "History/RecordingSessions/s")
-                  .has_value());
+  ASSERT_TRUE(
+      database_->set_streaming_transcript_audio(id, "History/RecordingSessions/s").has_value());
   const auto deleted = database_->delete_transcript(id).value();
   EXPECT_EQ(deleted, (Database::DeletedTranscript{.audio_path = "History/RecordingSessions/s",
                                                   .session_id = "s"}));

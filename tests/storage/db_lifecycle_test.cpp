@@ -41,9 +41,13 @@ TEST_F(DbLifecycle, ReassemblyAndOutcomeOfFinishing) {
   };
   const Case cases[] = {
       {"skipped part adds nothing but keeps the run",
-       {"complete:One", "skipped", "complete:two"}, "One two", "cleaning"},
-      {"a sequence gap ends the text, not the outcome", {"complete:zero", nullptr, "complete:two"},
-       "zero", "cleaning"},
+       {"complete:One", "skipped", "complete:two"},
+       "One two",
+       "cleaning"},
+      {"a sequence gap ends the text, not the outcome",
+       {"complete:zero", nullptr, "complete:two"},
+       "zero",
+       "cleaning"},
       {"no parts", {}, "", "needs_attention"},
       {"a part not done", {"complete:a", "failed"}, "a", "needs_attention"},
       {"every part silent", {"skipped", "skipped"}, "", "no_speech"},
@@ -130,8 +134,8 @@ TEST_F(DbLifecycle, MonthLanguageCountsHoldOneGermanAndOneEnglishDictation) {
 }
 
 TEST_F(DbLifecycle, FinalisingAMissingTranscriptWritesNothing) {
-  const auto finalized = database_->finalize_streaming_transcript_text(
-      7, "text", Translated::No, std::nullopt, std::nullopt);
+  const auto finalized = database_->finalize_streaming_transcript_text(7, "text", Translated::No,
+                                                                       std::nullopt, std::nullopt);
   ASSERT_FALSE(finalized.has_value());
   EXPECT_EQ(finalized.error().display(), "database error: Query returned no rows");
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM monthly_stats"), 0);

@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAreArray;
 using testing::HistoryTest;
+using ::testing::UnorderedElementsAreArray;
 
 constexpr int64_t DAY = 86'400;
 
@@ -59,7 +59,8 @@ class DbRetention : public HistoryTest {
 
 TEST_F(DbRetention, NoLimitDeletesNothing) {
   transcript(START - 1000 * DAY, "History/old");
-  for (const std::optional<uint32_t> days : {std::optional<uint32_t>(), std::optional<uint32_t>(0)}) {
+  for (const std::optional<uint32_t> days :
+       {std::optional<uint32_t>(), std::optional<uint32_t>(0)}) {
     EXPECT_EQ(database_->trim_transcripts_older_than(days, root()).value(), 0u);
   }
   EXPECT_EQ(ids().size(), 1u);
@@ -69,8 +70,10 @@ TEST_F(DbRetention, AgeLimitDeletesOlderTranscriptsWithTheirRecordingsAndParts) 
   const int64_t old_one = transcript(START - 31 * DAY, "History/old");
   const int64_t edge = transcript(START - 30 * DAY, "History/edge");
   const int64_t future = transcript(START + 400 * DAY);
-  files_.execute("INSERT INTO transcript_parts (transcript_id, sequence, audio_path, "
-                 "duration_secs, checksum) VALUES (" + std::to_string(old_one) + ", 0, 'a', 1, 'c')");
+  files_.execute(
+      "INSERT INTO transcript_parts (transcript_id, sequence, audio_path, "
+      "duration_secs, checksum) VALUES (" +
+      std::to_string(old_one) + ", 0, 'a', 1, 'c')");
 
   EXPECT_EQ(database_->trim_transcripts_older_than(30, root()).value(), 1u);
   EXPECT_THAT(ids(), ElementsAre(future, edge));
@@ -110,11 +113,11 @@ TEST_F(DbRetention, FinalisingKeepsOnlyTheNewestTwentyRecordings) {
     transcript(START - 100 + i, folders.back());
   }
   const int64_t id = streaming_with_parts({"complete:newest"});
-  ASSERT_TRUE(database_->set_streaming_transcript_audio(id, "History/RecordingSessions/new")
-                  .has_value());
-  ASSERT_TRUE(database_
-                  ->finalize_streaming_transcript_text(id, "Newest.", Translated::No, 30, root())
-                  .has_value());
+  ASSERT_TRUE(
+      database_->set_streaming_transcript_audio(id, "History/RecordingSessions/new").has_value());
+  ASSERT_TRUE(
+      database_->finalize_streaming_transcript_text(id, "Newest.", Translated::No, 30, root())
+          .has_value());
 
   for (int i = 0; i < 24; ++i) {
     SCOPED_TRACE(folders[i]);
@@ -130,15 +133,16 @@ TEST_F(DbRetention, RecordingsStillNeededAreKeptBeyondTheNewestTwenty) {
   transcript(START - 9, "History/no_speech", "no_speech");
   const int64_t skipped = transcript(START - 8, "History/skipped");
   transcript(START - 7, "History/complete");
-  files_.execute("INSERT INTO transcript_parts (transcript_id, sequence, audio_path, "
-                 "duration_secs, checksum, status) VALUES (" + std::to_string(skipped) +
-                 ", 0, 'a', 1, 'c', 'skipped_silence')");
+  files_.execute(
+      "INSERT INTO transcript_parts (transcript_id, sequence, audio_path, "
+      "duration_secs, checksum, status) VALUES (" +
+      std::to_string(skipped) + ", 0, 'a', 1, 'c', 'skipped_silence')");
   for (int i = 1; i < 20; ++i) transcript(START + i);  // the newest twenty have no recordings
 
   finalize_dictation(root());
-  EXPECT_THAT(database_->list_referenced_audio_paths().value(),
-              UnorderedElementsAreArray({"History/stopped", "History/no_speech",
-                                         "History/skipped"}));
+  EXPECT_THAT(
+      database_->list_referenced_audio_paths().value(),
+      UnorderedElementsAreArray({"History/stopped", "History/no_speech", "History/skipped"}));
   EXPECT_FALSE(fs::exists(root() / "History/complete"));
   EXPECT_TRUE(fs::exists(root() / "History/skipped"));
 }
@@ -179,8 +183,8 @@ TEST_F(DbRetention, WalkVisitsNewestFirstWithTheTotal) {
   const int64_t older = transcript(START - 5);
   const int64_t newer = transcript(START);
   std::vector<std::pair<int64_t, int64_t>> seen;
-  const auto visited = database_->for_each_transcript(
-      [&](int64_t total, const models::TranscriptRecord& record) {
+  const auto visited =
+      database_->for_each_transcript([&](int64_t total, const models::TranscriptRecord& record) {
         seen.emplace_back(total, record.id);
       });
   EXPECT_EQ(visited.value(), 2);

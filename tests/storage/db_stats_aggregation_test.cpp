@@ -61,18 +61,17 @@ TEST_F(DbStats, LanguageCountsAreRewrittenCompactlyAndSorted) {
     const char* expected;
   };
   const Case cases[] = {
-      {"{\"en\": 1}", "de", R"({"de":1,"en":2})"},
-      {"{\"en\": 1}", std::nullopt, R"({"en":1})"},
-      {"not json", "en", R"({"en":1})"},
-      {"[1]", std::nullopt, "{}"},
-      {"{\"en\": 2.5}", "en", R"({"en":2.5})"},
-      {"{\"en\": \"many\"}", "en", R"({"en":"many"})"},
+      {"{\"en\": 1}", "de", R"({"de":1,"en":2})"}, {"{\"en\": 1}", std::nullopt, R"({"en":1})"},
+      {"not json", "en", R"({"en":1})"},           {"[1]", std::nullopt, "{}"},
+      {"{\"en\": 2.5}", "en", R"({"en":2.5})"},    {"{\"en\": \"many\"}", "en", R"({"en":"many"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     files_.execute("DELETE FROM monthly_stats");
-    files_.execute("INSERT INTO monthly_stats (month, dictation_count, language_counts) VALUES "
-                   "('2023-11', 4, '" + std::string(c.stored) + "')");
+    files_.execute(
+        "INSERT INTO monthly_stats (month, dictation_count, language_counts) VALUES "
+        "('2023-11', 4, '" +
+        std::string(c.stored) + "')");
     if (c.language == "de") dictation("en");  // the English count moves too
     dictation(c.language);
     EXPECT_EQ(query_text("SELECT language_counts FROM monthly_stats"), c.expected);

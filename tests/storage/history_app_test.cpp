@@ -49,7 +49,8 @@ TEST_F(HistoryInAppTest, RetentionTrimsUnderTheActiveDataRoot) {
 
 TEST_F(HistoryInAppTest, StartupKeepsTheReferencedPaths) {
   const auto id = database().create_streaming_transcript("s").value().id;
-  ASSERT_TRUE(database().set_streaming_transcript_audio(id, "History/Recordings/a.wav").has_value());
+  ASSERT_TRUE(
+      database().set_streaming_transcript_audio(id, "History/Recordings/a.wav").has_value());
   referenced_audio::remember_at_startup(test_.app(), database());
   auto references = test_.app().try_state<referenced_audio::StartupAudioReferences>();
   ASSERT_TRUE(references);

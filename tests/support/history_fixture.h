@@ -100,10 +100,10 @@ class HistoryTest : public ::testing::Test {
     std::string text;
     for (int i = 0; i < words; ++i) text += (i ? " w" : "w");
     EXPECT_TRUE(database_->complete_transcript_part(id, 0, text, language).has_value());
-    EXPECT_TRUE(
-        database_->finalize_streaming_transcript_text(id, text, storage::db::Translated::No,
-                                                      std::nullopt, std::nullopt)
-            .has_value());
+    EXPECT_TRUE(database_
+                    ->finalize_streaming_transcript_text(id, text, storage::db::Translated::No,
+                                                         std::nullopt, std::nullopt)
+                    .has_value());
     return id;
   }
 
@@ -124,8 +124,9 @@ class HistoryTest : public ::testing::Test {
   std::string query_text(std::string_view sql) {
     auto connection = files_.connect_keyed();
     auto statement = storage::sqlite::Statement::prepare(connection.get(), sql).value();
-    auto row = statement.first<std::optional<std::string>>(
-                           [](const auto& row) { return row.optional_text_at(0); })
+    auto row = statement
+                   .first<std::optional<std::string>>(
+                       [](const auto& row) { return row.optional_text_at(0); })
                    .value();
     if (!row) return "<none>";
     return row->value_or("<null>");
