@@ -8,11 +8,15 @@
 #include <exception>
 #include <system_error>
 
+#include "auth/api.h"
+#include "auth/api/base_address.h"
 #include "bindings/builder.h"
+#include "commands/dictation/backends.h"
 #include "events.h"
 #include "log.h"
 #include "platform/paste_controls.h"
 #include "platform/platform.h"
+#include "providers/hosted/access.h"
 #include "config/inner.h"
 #include "shell/app.h"
 #include "shell/file_log.h"
@@ -117,6 +121,9 @@ int run_self_test() {
 }
 
 std::expected<void, std::string> setup(shell::App& app) {
+  if (auto options = app.try_state<LaunchOptions>(); options && options->api_base) {
+    auth::api::set_api_base_override(*options->api_base);
+  }
   ensure_accessory_policy(app);
 
   auto data_dir = app.app_data_dir();
@@ -142,12 +149,15 @@ std::expected<void, std::string> setup(shell::App& app) {
 
   // Still to come: moving legacy vocabulary out of the settings store.
   storage::referenced_audio::remember_at_startup(app, **db);
-  // Still to come: building the account-service client.
+
+  auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
 
   auto state = std::make_shared<state::AppState>();
   state->db = std::move(*db);
+  state->api_client = std::move(api_client);
   state->auth_tokens.lock().value().operator*() = std::move(session);
   app.manage(state);
+  commands::dictation::backends::register_backends(app);
 
   // Still to come in this order: resuming interrupted transcripts, creating the tray (whose
   // failure ends start-up) and registering the saved dictation shortcut.

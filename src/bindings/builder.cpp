@@ -3,6 +3,7 @@
 #include "commands/app.h"
 #include "text/ax/macos.h"
 #include "commands/auth.h"
+#include "commands/dictation/controller.h"
 #include "commands/dictation/readiness.h"
 
 namespace tarnwick::bindings {
@@ -13,6 +14,7 @@ std::shared_ptr<const Dispatcher> builder() {
   text::ax::macos::register_commands(table);
   commands::auth::register_commands(table);
   commands::dictation::readiness::register_commands(table);
+  commands::dictation::controller::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 

@@ -1,21 +1,36 @@
 #pragma once
 
+#include <expected>
 #include <string>
 
 namespace tarnwick::providers::error {
 
-// A failure of the hosted transcription and text services. Displayed as the message alone; the
-// kind lets callers tell a lost connection from a rejected session.
+// A failure of the hosted transcription and text services. Displayed as the message alone, which
+// is complete and shown to the user unchanged; the kind lets callers tell a lost connection from
+// a rejected session (after `Unauthorized` the segment upload renews the session and resends).
 struct ProviderError {
   enum class Kind {
-    Request,       // no answer arrived
+    Request,       // the request could not be prepared or sent, or no answer arrived
     Response,      // the service answered with an error, or an answer we cannot read
-    Unauthorized,  // the session was rejected
+    Unauthorized,  // no usable saved session, or the service rejected it
   };
   Kind kind;
   std::string message;
 
+  static ProviderError request(std::string message) { return {Kind::Request, std::move(message)}; }
+  static ProviderError response(std::string message) {
+    return {Kind::Response, std::move(message)};
+  }
+  // Kind `Unauthorized` with the message callers recognise the expired session by.
+  static ProviderError unauthorized();
+
   const std::string& display() const { return message; }
+  bool operator==(const ProviderError&) const = default;
 };
+
+using ProviderErrorKind = ProviderError::Kind;
+
+template <typename T>
+using ProviderResult = std::expected<T, ProviderError>;
 
 }  // namespace tarnwick::providers::error

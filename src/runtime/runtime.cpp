@@ -9,6 +9,11 @@ constexpr std::size_t MAX_BLOCKING_THREADS = 64;
 
 Runtime::Runtime() : blocking_("tw-blocking", MAX_BLOCKING_THREADS), workers_("tw-worker", MAX_WORKER_THREADS) {}
 
+void Runtime::shutdown() {
+  workers_.shutdown();
+  blocking_.shutdown();
+}
+
 void Runtime::wait_idle_for_testing() {
   workers_.wait_idle_for_testing();
   blocking_.wait_idle_for_testing();

@@ -19,6 +19,10 @@ class Runtime {
   bool spawn(ThreadPool::Job task) { return workers_.submit(std::move(task)); }
   bool spawn_blocking(ThreadPool::Job job) { return blocking_.submit(std::move(job)); }
 
+  // Runs what is queued, then stops both pools for good: tasks first, since they may still hand
+  // blocking jobs over while they finish. Later spawns are refused.
+  void shutdown();
+
   void wait_idle_for_testing();
 
  private:

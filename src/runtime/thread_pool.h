@@ -27,6 +27,10 @@ class ThreadPool {
   // Returns false once the pool is shutting down; the job is then dropped unrun.
   bool submit(Job job);
 
+  // Stops accepting jobs, runs the queued ones and joins every thread. Idempotent; the
+  // destructor calls it.
+  void shutdown();
+
   // Blocks until no job is queued or running. For tests.
   void wait_idle_for_testing();
 

@@ -31,7 +31,8 @@ App::App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime:
 App::~App() {
   if (transport_) transport_->shutdown();
   shutdown_.request_stop();
-  runtime_.reset();
+  // The runtime stays reachable while its pools drain: a finishing task may still spawn.
+  runtime_->shutdown();
 }
 
 void App::fatal_missing_state(const char* type_name) {

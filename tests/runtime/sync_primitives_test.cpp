@@ -131,3 +131,25 @@ TEST(RuntimeTest, BlockingJobsRunBesideBusyTasks) {
 
 }  // namespace
 }  // namespace tarnwick::runtime
+
+namespace tarnwick::runtime {
+namespace {
+
+TEST(RuntimeShutdownTest, TasksStillRunningMayHandBlockingJobsOver) {
+  Runtime runtime;
+  std::atomic<bool> blocking_ran{false};
+  auto [sender, receiver] = OneShot<bool>::make();
+  runtime.spawn([&runtime, &blocking_ran, started = std::move(sender)]() mutable {
+    started.send(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The worker pool drains before the blocking pool stops, so this is still accepted.
+    EXPECT_TRUE(runtime.spawn_blocking([&blocking_ran] { blocking_ran = true; }));
+  });
+  ASSERT_TRUE(receiver.recv());
+  runtime.shutdown();
+  EXPECT_TRUE(blocking_ran.load());
+  EXPECT_FALSE(runtime.spawn([] {}));
+}
+
+}  // namespace
+}  // namespace tarnwick::runtime

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "auth/api.h"
 #include "bindings/builder.h"
 #include "config/inner.h"
 
@@ -78,7 +79,11 @@ TestApp::TestApp(TestAppOptions options)
   });
   if (options.clock) builder.clock(options.clock);
   app_ = std::move(builder.build(config::inner()).value());
-  if (options.with_state) app_->manage(std::make_shared<state::AppState>());
+  if (options.with_state) {
+    auto state = std::make_shared<state::AppState>();
+    state->api_client = auth::api::build_api_client();
+    app_->manage(std::move(state));
+  }
   if (options.run_loop) {
     std::promise<void> started;
     auto ready = started.get_future();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "auth/api.h"
+#include "auth/api/answers.h"
+#include "auth/api/judging.h"
+#include "error.h"
+
+namespace tarnwick::auth::api {
+
+// The context texts that open the messages of the authenticated requests.
+inline constexpr std::string_view DEVICE_LINK_CONTEXT = "Device link failed";
+inline constexpr std::string_view DELETE_ACCOUNT_CONTEXT = "Could not delete your account";
+inline constexpr std::string_view PROFILE_NAME_CONTEXT = "Could not update your name";
+inline constexpr std::string_view AVATAR_UPLOAD_CONTEXT = "Could not upload your avatar";
+inline constexpr std::string_view AVATAR_REMOVAL_CONTEXT = "Could not remove your avatar";
+inline constexpr std::string_view ANALYTICS_CONTEXT = "Could not sync analytics preference";
+
+// Sends one request for the signed-in user: "Authorization: Bearer <token>", the analytics opt-out
+// header while analytics is off (read now, so a resend may differ in that header alone), and the
+// body as JSON when one is given. Gives the answer whatever its status, or the client's error.
+HttpResult send_authenticated_json(const ApiClient& client, Method method, std::string url,
+                                   std::string_view access_token,
+                                   std::optional<nlohmann::json> body = std::nullopt);
+
+// Judges the final answer of an authenticated request: "<context>: <client error>" without an
+// answer, the decoded T for 200 to 299 or "Failed to parse <context>: <decoding error>", and
+// `map_api_http_error` otherwise (SESSION_EXPIRED_MESSAGE for 401; forgetting the session before
+// that is the caller's part).
+template <typename T>
+error::AppResult<T> judge_authenticated_answer(const HttpResult& sent, std::string_view context) {
+  return judge_json_answer<T>(sent, context, context);
+}
+
+// A device-link answer whose "ok" is false is the failure "Device link failed".
+error::AppResult<void> check_device_link(const LinkResponse& answer);
+
+}  // namespace tarnwick::auth::api

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "auth/api.h"
+
+namespace tarnwick::testing {
+
+// Sets the process-wide analytics opt-out for a test and restores it afterwards.
+class ScopedAnalyticsOptOut {
+ public:
+  explicit ScopedAnalyticsOptOut(bool opted_out)
+      : previous_(auth::api::ANALYTICS_OPT_OUT.exchange(opted_out)) {}
+  ScopedAnalyticsOptOut(const ScopedAnalyticsOptOut&) = delete;
+  ScopedAnalyticsOptOut& operator=(const ScopedAnalyticsOptOut&) = delete;
+  ~ScopedAnalyticsOptOut() { auth::api::ANALYTICS_OPT_OUT.store(previous_); }
+
+ private:
+  bool previous_;
+};
+
+}  // namespace tarnwick::testing
