@@ -26,6 +26,7 @@
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/db_recovery.h"
+#include "storage/referenced_audio.h"
 
 namespace tarnwick {
 
@@ -147,8 +148,8 @@ std::expected<void, std::string> setup(shell::App& app) {
   auto db = storage::db_recovery::open_and_notify(app, data_root / "tarnwick.db");
   if (!db) return std::unexpected(db.error().display());
 
-  // Still to come in this order: moving legacy vocabulary out of the settings store, and reading
-  // the audio paths that history rows reference.
+  // Still to come: moving legacy vocabulary out of the settings store.
+  storage::referenced_audio::remember_at_startup(app, **db);
 
   auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
 

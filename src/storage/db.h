@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,11 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/poisoning_mutex.h"
 #include "storage/calendar.h"
 #include "storage/models.h"
 #include "storage/sqlite.h"
 #include "storage/stats_models.h"
+#include "storage/transcript_parts.h"
 
 namespace tarnwick::platform {
 class Keychain;
@@ -62,6 +65,28 @@ class DbError {
 
 template <typename T>
 using DbResult = std::expected<T, DbError>;
+
+// Whether a dictation's text was translated, for its statistics.
+enum class Translated { No, Yes };
+
+// Corrections and removed filler words between a raw transcription and its final text: raw
+// words (compared without edge punctuation and case) that the final text does not account for,
+// and those of them that are filler words.
+struct Fixes {
+  int64_t fixes = 0;
+  int64_t fillers = 0;
+
+  bool operator==(const Fixes&) const = default;
+};
+Fixes count_fixes(std::string_view raw_text, std::string_view final_text);
+
+inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::db";
+// The number of newest transcripts whose recordings the audio trim keeps.
+inline constexpr int64_t KEPT_RECORDINGS = 20;
+inline constexpr std::string_view INACTIVITY_STOP_ERROR =
+    "Stopped after 10 minutes without detected speech";
+inline constexpr std::string_view INTERRUPTED_ERROR =
+    "Transcription was interrupted and will resume automatically.";
 
 // The one handle on the history database of the current data root: one SQLCipher connection
 // behind one lock. Every operation holds the lock for its whole run, so operations from any
@@ -145,12 +170,6 @@ class Database {
   static Streaks compute_streaks(const DayMap& days, std::span<const DayRow> rows,
                                  calendar::Date today);
 
-  // ---- the walk over the whole history
-  // Calls `visit(total, record)` for every transcript, newest first, all under one hold of the
-  // lock, reading one row at a time; gives the number visited. The visitor cannot stop the walk
-  // and must not use the handle.
-  using TranscriptVisitor = std::function<void(int64_t total, const models::TranscriptRecord&)>;
-  [[nodiscard]] DbResult<int64_t> for_each_transcript(const TranscriptVisitor& visit);
 
   // A handle on an unencrypted file with the same functions and schema, to measure what the
   // encryption costs.
@@ -158,6 +177,163 @@ class Database {
       const std::filesystem::path& path);
   // Marks the lock poisoned as a fault inside an operation would.
   void poison_for_testing();
+
+  // Where the operations below read the current time (transcript timestamps, statistics days and
+  // months, retention). The process's real clock until set. Thread-safe.
+  void set_clock(std::shared_ptr<runtime::Clock> clock);
+
+  // ---- streaming transcript lifecycle (db_lifecycle.cpp)
+  // A streaming transcript is one row with its `session_id` set and one part row per recorded
+  // segment. Operations run their statements in order without a transaction; the status
+  // conditions in them make late or repeated calls harmless. Those that give a record read it
+  // back at the end, so a missing transcript is the driver's no-rows error.
+
+  [[nodiscard]] DbResult<models::TranscriptRecord> create_streaming_transcript(
+      std::string_view session_id);
+  // Stores a segment as a part, or replaces the file facts of an existing one (its status and
+  // texts stay); the transcript's duration becomes the sum of its parts'.
+  [[nodiscard]] DbResult<void> add_transcript_part(int64_t transcript_id, int32_t sequence,
+                                                   std::string_view audio_path,
+                                                   double duration_secs, std::string_view checksum,
+                                                   std::string_view speech_status);
+  [[nodiscard]] DbResult<void> mark_transcript_part_processing(int64_t transcript_id,
+                                                               int32_t sequence);
+  // Stores the part's text, resets its pair's clean-up and re-stitches the transcript text.
+  [[nodiscard]] DbResult<models::TranscriptRecord> complete_transcript_part(
+      int64_t transcript_id, int32_t sequence, std::string_view raw_text,
+      const std::optional<std::string>& language);
+  [[nodiscard]] DbResult<models::TranscriptRecord> skip_silent_transcript_part(
+      int64_t transcript_id, int32_t sequence);
+  [[nodiscard]] DbResult<void> fail_transcript_part(int64_t transcript_id, int32_t sequence,
+                                                    std::string_view error);
+  [[nodiscard]] DbResult<void> mark_streaming_transcript_processing(int64_t transcript_id);
+  [[nodiscard]] DbResult<void> mark_streaming_transcript_stopping(int64_t transcript_id);
+  // Keeps the recording for later: the text so far (cleaned where a section was cleaned) becomes
+  // the final text. No statistics.
+  [[nodiscard]] DbResult<models::TranscriptRecord> stop_streaming_transcript(int64_t transcript_id);
+  // Decides the outcome once recording and uploads ended: needs_attention, no_speech or cleaning.
+  [[nodiscard]] DbResult<models::TranscriptRecord> finish_streaming_transcript(
+      int64_t transcript_id);
+  // Stores the final text, counts the statistics and runs both retention trims, all at most
+  // once per transcript: a transcript already counted is returned unchanged.
+  [[nodiscard]] DbResult<models::TranscriptRecord> finalize_streaming_transcript_text(
+      int64_t transcript_id, std::string_view final_text, Translated translated,
+      std::optional<uint32_t> retention_days,
+      const std::optional<std::filesystem::path>& data_root);
+  // At start-up, before resuming: recording and transcribing transcripts need attention and
+  // parts caught mid-upload failed.
+  [[nodiscard]] DbResult<void> mark_streaming_transcripts_interrupted();
+  // The streaming transcripts to resume, oldest first.
+  [[nodiscard]] DbResult<std::vector<int64_t>> unfinished_streaming_transcript_ids();
+  [[nodiscard]] DbResult<std::optional<std::string>> streaming_session_id(int64_t transcript_id);
+  [[nodiscard]] DbResult<bool> streaming_transcript_has_skipped_audio(int64_t transcript_id);
+  [[nodiscard]] DbResult<void> set_streaming_transcript_audio(
+      int64_t transcript_id, const std::optional<std::string>& audio_path);
+  // A cancelled dictation: its parts go, and its row unless its statistics were counted.
+  [[nodiscard]] DbResult<void> delete_streaming_transcript(int64_t transcript_id);
+  // Stitches the contiguous run of done parts from sequence 0 into the transcript's raw and final
+  // text and fills its language once. On a connection whose lock the caller holds.
+  static DbResult<void> reassemble_streaming_transcript(sqlite3* connection, int64_t transcript_id);
+
+  // ---- clean-up pairs and sections (db_cleanup.cpp)
+  // Parts 2k and 2k+1 form a pair whose clean-up state lives on row 2k+1; a last part without a
+  // partner keeps its own. A result is stored only while its pair is claimed ("processing"), so
+  // a result that arrives after one of its parts was transcribed again is dropped.
+
+  // Claims the pair (s-1, s) when both parts are done and nobody cleaned or is cleaning it.
+  // None for an even or non-positive s, without touching the database.
+  [[nodiscard]] DbResult<std::optional<models::TranscriptCleanupSection>> claim_cleanup_pair(
+      int64_t transcript_id, int32_t sequence);
+  [[nodiscard]] DbResult<void> complete_cleanup_pair(int64_t transcript_id, int32_t sequence,
+                                                     std::string_view cleaned_text,
+                                                     const std::optional<std::string>& language);
+  [[nodiscard]] DbResult<void> fail_cleanup_pair(int64_t transcript_id, int32_t sequence,
+                                                 std::string_view error);
+  [[nodiscard]] DbResult<std::vector<models::TranscriptCleanupSection>> streaming_cleanup_sections(
+      int64_t transcript_id);
+  static DbResult<std::vector<models::TranscriptCleanupSection>>
+  streaming_cleanup_sections_from_connection(sqlite3* connection, int64_t transcript_id);
+  // Every part in sequence order, whatever its status, gaps included.
+  [[nodiscard]] DbResult<std::vector<models::TranscriptPart>> list_transcript_parts(
+      int64_t transcript_id);
+
+  // ---- edits, stopped recordings and deletion (db_edits.cpp)
+
+  // Replaces the final text and its word count, correcting the statistics of the transcript's
+  // day and month when they were counted; all or nothing.
+  [[nodiscard]] DbResult<models::TranscriptRecord> update_transcript_text(
+      int64_t transcript_id, std::string_view final_text);
+  [[nodiscard]] DbResult<void> update_transcript_error(int64_t transcript_id,
+                                                       std::string_view error);
+  // Keeps an uncounted recording for later transcription.
+  [[nodiscard]] DbResult<models::TranscriptRecord> save_stopped_recording(
+      int64_t transcript_id, double duration_secs, std::string_view audio_path);
+  [[nodiscard]] DbResult<models::TranscriptRecord> save_inactive_stopped_recording(
+      int64_t transcript_id, double duration_secs, std::string_view audio_path);
+  // The later clean-up of a stopped recording; never counted in the statistics.
+  [[nodiscard]] DbResult<models::TranscriptRecord> save_stopped_cleanup(
+      int64_t transcript_id, std::string_view final_text);
+  // A failed transcript transcribed again: completed and counted. No such failed transcript is
+  // the driver's no-rows error.
+  [[nodiscard]] DbResult<models::TranscriptRecord> complete_failed_transcript(
+      int64_t transcript_id, std::string_view raw_text, std::string_view final_text,
+      const std::optional<std::string>& language, Translated translated);
+  // A stored transcript and the deletion that went with it.
+  struct DeletedTranscript {
+    std::optional<std::string> audio_path;
+    std::optional<std::string> session_id;
+
+    bool operator==(const DeletedTranscript&) const = default;
+  };
+  // Removes a transcript and its parts; none when there was no such row. Statistics stay.
+  [[nodiscard]] DbResult<std::optional<DeletedTranscript>> delete_transcript(int64_t transcript_id);
+  // A session whose copy the transcription service still has to delete.
+  struct PendingDeletion {
+    std::string session_id;
+    std::optional<std::string> user_email;
+
+    bool operator==(const PendingDeletion&) const = default;
+  };
+  [[nodiscard]] DbResult<void> queue_transcription_deletion(
+      std::string_view session_id, const std::optional<std::string>& user_email);
+  // Oldest first.
+  [[nodiscard]] DbResult<std::vector<PendingDeletion>> pending_transcription_deletions();
+  [[nodiscard]] DbResult<void> complete_transcription_deletion(std::string_view session_id);
+
+  // ---- retention and audio files (db_retention.cpp)
+  // Stored audio paths are relative to the data root. Without a data root, references are
+  // cleared and no file is touched; a file that cannot be removed is logged and left.
+
+  // Deletes transcripts older than `retention_days` (none or 0: no limit) with their recordings,
+  // unless the clock reads implausibly far past the newest transcript. Gives the number deleted.
+  [[nodiscard]] DbResult<uint64_t> trim_transcripts_older_than(
+      std::optional<uint32_t> retention_days,
+      const std::optional<std::filesystem::path>& data_root);
+  static DbResult<uint64_t> trim_transcripts_by_age(
+      sqlite3* connection, std::optional<uint32_t> retention_days, int64_t now,
+      const std::optional<std::filesystem::path>& data_root);
+  // Releases the recordings of transcripts outside the newest KEPT_RECORDINGS, except where the
+  // recording is still needed (stopped, failed, unfinished, silent audio).
+  static DbResult<void> trim_transcript_audio(
+      sqlite3* connection, const std::optional<std::filesystem::path>& data_root);
+  [[nodiscard]] DbResult<void> clear_transcript_audio(int64_t transcript_id);
+  [[nodiscard]] DbResult<int64_t> count_saved_recordings();
+  [[nodiscard]] DbResult<std::vector<std::string>> list_referenced_audio_paths();
+  // Calls `visitor(total, record)` for every transcript, newest first, under one hold of the
+  // lock; the visitor must not use this handle. Gives the number visited.
+  using TranscriptVisitor =
+      std::function<void(int64_t total, const models::TranscriptRecord& record)>;
+  [[nodiscard]] DbResult<int64_t> for_each_transcript(const TranscriptVisitor& visitor);
+
+  // ---- statistics aggregation (db_stats_aggregation.cpp)
+  // Running totals per UTC month and per local day, added to once per finished dictation.
+
+  // Adds one dictation to the current UTC month's row. On a connection whose lock the caller
+  // holds.
+  DbResult<void> update_monthly_stats(sqlite3* connection, int32_t words,
+                                      const std::optional<std::string>& language,
+                                      Translated translated, int64_t fixes, int64_t fillers,
+                                      double duration_secs);
 
  private:
   explicit Database(std::shared_ptr<platform::Keychain> keychain)
@@ -177,8 +353,28 @@ class Database {
     return operation((**guard).get());
   }
 
+  // The current time, whole Unix seconds, from the set clock.
+  int64_t now_unix_seconds() const;
+
+  // The statistics of one finished dictation, counted now: its month and its local day.
+  struct FinishedDictation {
+    std::string_view raw_text;
+    std::string_view final_text;
+    int32_t word_count = 0;
+    const std::optional<std::string>& language;
+    double duration_secs = 0;
+    Translated translated = Translated::No;
+  };
+  DbResult<void> apply_dictation_stats(sqlite3* connection, const FinishedDictation& dictation);
+  // Moves the day and month of `timestamp` by the word, fix and filler changes of an edit.
+  DbResult<void> correct_stats_after_edit(sqlite3* connection, std::string_view raw_text,
+                                          std::string_view previous_text, std::string_view new_text,
+                                          int64_t timestamp);
+
   const std::shared_ptr<platform::Keychain> keychain_;
   runtime::PoisoningMutex<sqlite::Connection> connection_;
+  mutable std::mutex clock_mutex_;
+  std::shared_ptr<runtime::Clock> clock_;  // Guarded by clock_mutex_; null: the system clock
 };
 
 }  // namespace tarnwick::storage::db

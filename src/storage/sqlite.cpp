@@ -76,6 +76,10 @@ Result<void> execute_batch(sqlite3* connection, std::string_view sql) {
   return {};
 }
 
+int64_t changed_rows(sqlite3* connection) { return sqlite3_changes64(connection); }
+
+bool in_transaction(sqlite3* connection) { return sqlite3_get_autocommit(connection) == 0; }
+
 Result<Statement> Statement::prepare(sqlite3* connection, std::string_view sql) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &statement,
@@ -147,6 +151,8 @@ Result<void> Statement::run() {
 }
 
 int Statement::column_type(int column) const { return sqlite3_column_type(statement_, column); }
+
+bool Statement::is_null_at(int column) const { return column_type(column) == SQLITE_NULL; }
 
 Result<int64_t> Statement::int64_at(int column) const {
   const int type = column_type(column);

@@ -42,6 +42,11 @@ using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 // Runs one or more statements separated by semicolons, discarding any rows.
 [[nodiscard]] Result<void> execute_batch(sqlite3* connection, std::string_view sql);
 
+// The number of rows the connection's most recent INSERT, UPDATE or DELETE changed.
+int64_t changed_rows(sqlite3* connection);
+// Whether an explicit transaction is open on the connection.
+bool in_transaction(sqlite3* connection);
+
 // A prepared statement, finalised when dropped. Parameters count from 1, columns from 0. Column
 // reads are strict: a NULL or a value of another type where a type is required is an error, as
 // is text that is not UTF-8. Same thread contract as its connection.
@@ -76,6 +81,7 @@ class Statement {
   template <typename T, typename Read>
   [[nodiscard]] Result<T> one(Read read);
 
+  bool is_null_at(int column) const;
   [[nodiscard]] Result<int64_t> int64_at(int column) const;
   [[nodiscard]] Result<int32_t> int32_at(int column) const;
   // A real number; an integer is widened.

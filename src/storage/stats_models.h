@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,23 @@ struct MonthlyStats {
 
   bool operator==(const MonthlyStats&) const = default;
 };
+
+// One stored row of `monthly_stats`, as read for a card.
+struct MonthTotals {
+  std::string month;
+  int64_t words_dictated = 0;
+  double minutes_recorded = 0;
+  int64_t dictation_count = 0;
+  int64_t translations_used = 0;
+  std::string language_counts = "{}";  // the stored JSON text
+};
+
+// The card of one month: the totals with the averages and languages worked out.
+MonthlyStats monthly_stats_from_totals(const MonthTotals& totals);
+
+// Every language of a stored `language_counts` object that has an integer count, largest count
+// first (equal counts in key order). Text that is not a JSON object gives none.
+std::vector<LanguageCount> top_languages(std::string_view language_counts);
 
 // camelCase keys in field order.
 nlohmann::ordered_json to_json(const DayActivity& day);

@@ -1,0 +1,21 @@
+#include "storage/retention.h"
+
+#include "auth/session.h"
+#include "shell/app.h"
+#include "state.h"
+#include "storage/db.h"
+
+namespace tarnwick::storage::retention {
+
+std::expected<uint64_t, std::string> apply_transcript_retention(
+    shell::App& app, std::optional<uint32_t> retention_days) {
+  std::optional<std::filesystem::path> data_root;
+  // Without a resolvable root the rows are still trimmed; no file is touched.
+  if (auto root = auth::session::active_data_root(app); !root.empty()) data_root = std::move(root);
+  auto deleted =
+      app.state<state::AppState>().db->trim_transcripts_older_than(retention_days, data_root);
+  if (!deleted) return std::unexpected(deleted.error().display());
+  return *deleted;
+}
+
+}  // namespace tarnwick::storage::retention
