@@ -5,6 +5,7 @@
 #include "commands/auth.h"
 #include "commands/dictation/controller.h"
 #include "commands/dictation/readiness.h"
+#include "commands/onboarding.h"
 
 namespace tarnwick::bindings {
 
@@ -15,6 +16,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::auth::register_commands(table);
   commands::dictation::readiness::register_commands(table);
   commands::dictation::controller::register_commands(table);
+  commands::onboarding::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 
