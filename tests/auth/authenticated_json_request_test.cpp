@@ -22,9 +22,7 @@ class AuthenticatedJsonRequestTest : public ::testing::Test {
     return authenticated_json_request<ProfileResponse>(
         bed_.app(), Method::Post, NAME, json{{"name", std::move(name)}}, PROFILE_NAME_CONTEXT);
   }
-  std::vector<testing::RecordedRequest> renames() const {
-    return bed_.stub.requests("POST", NAME);
-  }
+  std::vector<testing::RecordedRequest> renames() const { return bed_.stub.requests("POST", NAME); }
 
   testing::AccountTestBed bed_;
 };

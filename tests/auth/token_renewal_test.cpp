@@ -24,7 +24,7 @@ using testing::Reply;
 constexpr const char* REFRESH = "/v1/auth/refresh";
 constexpr const char* EXPIRED = "Session expired. Please sign in again.";
 
-bool is_rotation_id(const json& value) {
+bool is_64_hex(const json& value) {
   static const std::regex SHAPE("[0-9a-f]{64}");
   return value.is_string() && std::regex_match(value.get<std::string>(), SHAPE);
 }
@@ -36,7 +36,7 @@ class TokenRenewalTest : public ::testing::Test {
   }
   void expect_signed_out_and_announced() {
     EXPECT_FALSE(bed_.test.keychain().contains(storage::auth_tokens::SERVICE,
-                                              storage::auth_tokens::SESSION_ITEM));
+                                               storage::auth_tokens::SESSION_ITEM));
     EXPECT_EQ(session::load_tokens(bed_.app()).value(), std::nullopt);
     const auto updates = bed_.test.pages().events_named("auth:updated");
     ASSERT_EQ(updates.size(), 1u);
@@ -69,19 +69,19 @@ TEST_F(TokenRenewalTest, ConcurrentCallersWithADueTokenShareOneRefresh) {
   const auto saved = bed_.sign_in("ann@example.com", 30);
   auto& lock = bed_.test.state().refresh_lock;
   std::optional<error::AppResult<AuthTokens>> results[2];
-  {
-    // Both callers find the token due and queue for the lock before either can renew.
-    std::lock_guard held(lock);
-    std::jthread first([&] { results[0] = ensure_fresh_tokens(bed_.app()); });
-    std::jthread second([&] { results[1] = ensure_fresh_tokens(bed_.app()); });
-    while (!lock.try_lock_would_queue_for_testing(2)) std::this_thread::yield();
-  }
-  // Leaving the block released the lock and joined both callers.
+  // Both callers find the token due and queue for the lock before either can renew.
+  lock.lock();
+  std::jthread first([&] { results[0] = ensure_fresh_tokens(bed_.app()); });
+  std::jthread second([&] { results[1] = ensure_fresh_tokens(bed_.app()); });
+  while (!lock.try_lock_would_queue_for_testing(2)) std::this_thread::yield();
+  lock.unlock();
+  first.join();
+  second.join();
 
   const auto sent = refreshes();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].json["refreshToken"], *saved.refresh_token);
-  EXPECT_TRUE(is_rotation_id(sent[0].json["rotationId"])) << sent[0].json;
+  EXPECT_TRUE(is_64_hex(sent[0].json["rotationId"])) << sent[0].json;
   for (const auto& result : results) {
     ASSERT_TRUE(result && *result) << result->error().display();
     EXPECT_EQ(**result, **results[0]);
@@ -249,7 +249,7 @@ TEST_F(TokenRenewalTest, DueAnonymousSessionSignsInAnonymouslyAgain) {
   EXPECT_EQ(renewed->refresh_token, std::nullopt);
   const auto sent = bed_.stub.requests("POST", "/v1/auth/anonymous");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_TRUE(is_rotation_id(sent[0].json["deviceHash"])) << "64 hex digits as well";
+  EXPECT_TRUE(is_64_hex(sent[0].json["deviceHash"]));
   EXPECT_EQ(bed_.stored_session(), *renewed);
   EXPECT_EQ(bed_.test.logs().matching("refreshing near-expiry anonymous session").size(), 1u);
 }
@@ -278,7 +278,7 @@ TEST_F(TokenRenewalTest, AnonymousRenewalFailures) {
 
 TEST(RotationId, IsSixtyFourFreshHexDigits) {
   const auto first = new_rotation_id();
-  EXPECT_TRUE(is_rotation_id(first)) << first;
+  EXPECT_TRUE(is_64_hex(first)) << first;
   EXPECT_NE(first, new_rotation_id());
 }
 

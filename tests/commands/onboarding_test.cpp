@@ -94,8 +94,9 @@ TEST_F(EnsureAnonymousSessionTest, FailuresLeaveNothingSaved) {
   {
     SCOPED_TRACE("service down");
     bed_.stub.script("POST", ANONYMOUS, Reply::text(503, "down"));
-    EXPECT_EQ(ensure(false), std::unexpected(std::string(
-                                 "Anonymous sign-in failed (503 Service Unavailable): down")));
+    EXPECT_EQ(
+        ensure(false),
+        std::unexpected(std::string("Anonymous sign-in failed (503 Service Unavailable): down")));
   }
   {
     SCOPED_TRACE("no device hash");
