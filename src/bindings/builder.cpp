@@ -8,6 +8,7 @@
 #include "commands/export.h"
 #include "commands/stats.h"
 #include "commands/audio.h"
+#include "commands/onboarding.h"
 
 namespace tarnwick::bindings {
 
@@ -21,6 +22,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::stats::register_commands(table);
   commands::export_::register_commands(table);
   commands::audio::register_commands(table);
+  commands::onboarding::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 

@@ -52,6 +52,13 @@ void register_commands(bindings::CommandTable& table) {
               return std::unexpected(
                   std::string("Manual token sign-in is available only in development builds."));
             });
+  table.add(
+      "dev_sign_in_cmd", bindings::Execution::Async,
+      [](bindings::Call&) -> bindings::CommandOutcome {
+        // Development sign-in is switched off when the app is built; its arguments are not
+        // even read, so nothing a page sends can reach a development endpoint.
+        return std::unexpected(std::string("Development sign-in is unavailable in this build."));
+      });
 }
 
 }  // namespace tarnwick::commands::auth

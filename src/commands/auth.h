@@ -17,7 +17,7 @@ namespace tarnwick::commands::auth {
 // after its change. Never fails. Any thread; an immediate re-open blocks the caller.
 void emit_auth_updated(shell::App& app, const tarnwick::auth::session::AuthStatus& status);
 
-// `get_auth_status`, `take_auth_error`, `sign_in_with_token`.
+// `get_auth_status`, `take_auth_error`, `sign_in_with_token`, `dev_sign_in_cmd`.
 void register_commands(bindings::CommandTable& table);
 
 }  // namespace tarnwick::commands::auth

@@ -37,5 +37,20 @@ TEST(AuthCommands, ManualTokenSignInIsRefusedAndChangesNothing) {
   EXPECT_EQ(test.invoke("get_auth_status").value(), (nlohmann::json{{"kind", "signedOut"}}));
 }
 
+TEST(AuthCommands, DevelopmentSignInIsRefusedAndChangesNothing) {
+  testing::TestApp test;
+  const nlohmann::json calls[] = {nlohmann::json::object(),
+                                  {{"email", ""}, {"name", ""}},
+                                  {{"email", "dev@example.com"}, {"name", "Dev"}},
+                                  {{"email", 5}}};
+  for (const auto& args : calls) {
+    SCOPED_TRACE(args.dump());
+    EXPECT_EQ(test.invoke("dev_sign_in_cmd", args),
+              std::unexpected(std::string("Development sign-in is unavailable in this build.")));
+  }
+  EXPECT_EQ(test.keychain().write_count(), 0u);
+  EXPECT_TRUE(test.pages().events_named("auth:updated").empty());
+}
+
 }  // namespace
 }  // namespace tarnwick::commands::auth

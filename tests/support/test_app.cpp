@@ -5,6 +5,7 @@
 #include "auth/api.h"
 #include "bindings/builder.h"
 #include "config/inner.h"
+#include "platform/io_registry_machine_id.h"
 
 namespace tarnwick::testing {
 
@@ -78,6 +79,8 @@ TestApp::TestApp(TestAppOptions options)
   platform.microphone_permission = microphone_permission_;
   platform.audio_input = microphone_;
   platform.opener = opener_;
+  write_file(machine_id_file(), "0123456789abcdef0123456789abcdef\n");
+  platform.io_registry = std::make_shared<platform::MachineIdIoRegistry>(machine_id_file());
   shell::Builder builder;
   builder.platform(std::move(platform)).transport(transport_);
   builder.invoke_handler([commands = bindings::builder()](shell::App& app, shell::Invocation& call) {

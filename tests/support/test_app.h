@@ -79,6 +79,8 @@ class TestApp {
   RecordingTransport& pages() { return *transport_; }
   ScopedHome& home() { return home_; }
   LogCapture& logs() { return logs_; }
+  // The machine id behind the device hash; removing it makes the hash fail.
+  std::filesystem::path machine_id_file() const { return home_.home() / "machine-id"; }
 
   // Calls a command as a page would and waits for its answer.
   std::expected<nlohmann::json, std::string> invoke(const std::string& command,

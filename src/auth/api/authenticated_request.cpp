@@ -1,5 +1,10 @@
 #include "auth/api/authenticated_request.h"
 
+#include "auth/api/base_address.h"
+#include "auth/api/session_invalidation.h"
+#include "auth/api/token_renewal.h"
+#include "try.h"
+
 namespace tarnwick::auth::api {
 
 HttpResult send_authenticated_json(const ApiClient& client, Method method, std::string url,
@@ -12,6 +17,22 @@ HttpResult send_authenticated_json(const ApiClient& client, Method method, std::
   add_analytics_opt_out(request);
   if (body) request.body = std::move(*body);
   return client.send(request);
+}
+
+error::AppResult<HttpResult> send_with_one_renewal(shell::App& app, Method method,
+                                                   std::string_view path,
+                                                   const std::optional<nlohmann::json>& body) {
+  const auto url = endpoint_url(resolve_api_base(), path);
+  const ApiClient& client = *shared_client::CLIENT;
+  const auto tokens = TRY(ensure_fresh_tokens(app));
+  auto first = send_authenticated_json(client, method, url, tokens.access_token, body);
+  if (!first || first->status != 401) return first;
+
+  // The token may have been revoked or rotated elsewhere although it looked fresh here.
+  const auto renewed = TRY(force_refresh_tokens(app));
+  auto second = send_authenticated_json(client, method, url, renewed.access_token, body);
+  if (second && second->status == 401) invalidate_session(app);
+  return second;
 }
 
 error::AppResult<void> check_device_link(const LinkResponse& answer) {

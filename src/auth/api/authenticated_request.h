@@ -10,6 +10,10 @@
 #include "auth/api/judging.h"
 #include "error.h"
 
+namespace tarnwick::shell {
+class App;
+}
+
 namespace tarnwick::auth::api {
 
 // The context texts that open the messages of the authenticated requests.
@@ -34,6 +38,26 @@ HttpResult send_authenticated_json(const ApiClient& client, Method method, std::
 template <typename T>
 error::AppResult<T> judge_authenticated_answer(const HttpResult& sent, std::string_view context) {
   return judge_json_answer<T>(sent, context, context);
+}
+
+// Sends `method` `path` (appended to the base address) for the signed-in user with a fresh access
+// token. An answer 401 leads to one forced renewal and one resend with the new token; a second 401
+// forgets the session (`invalidate_session`). Gives the final answer or transport failure, or the
+// renewal's error unchanged (then nothing more is sent). Thread-safe; blocks; call from tasks.
+error::AppResult<HttpResult> send_with_one_renewal(shell::App& app, Method method,
+                                                   std::string_view path,
+                                                   const std::optional<nlohmann::json>& body);
+
+// The whole exchange of most requests made for the user: `send_with_one_renewal`, then the answer
+// judged with `context` and decoded into T (ask for nlohmann::json when the answer is not needed).
+template <typename T>
+error::AppResult<T> authenticated_json_request(shell::App& app, Method method,
+                                               std::string_view path,
+                                               std::optional<nlohmann::json> body,
+                                               std::string_view context) {
+  auto sent = send_with_one_renewal(app, method, path, body);
+  if (!sent) return std::unexpected(std::move(sent).error());
+  return judge_authenticated_answer<T>(*sent, context);
 }
 
 // A device-link answer whose "ok" is false is the failure "Device link failed".

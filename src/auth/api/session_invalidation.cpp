@@ -1,0 +1,19 @@
+#include "auth/api/session_invalidation.h"
+
+#include "auth/api.h"
+#include "auth/session.h"
+#include "events.h"
+#include "log.h"
+
+namespace tarnwick::auth::api {
+
+void invalidate_session(shell::App& app) {
+  if (auto cleared = session::clear_tokens(app); !cleared) {
+    log::warn(LOG_TARGET, "failed to clear invalid session: {}", cleared.error().display());
+  }
+  session::rescope_after_session_change(app);
+  // The session is gone whether or not a page heard of it; a page asks for the status on load.
+  (void)events::emit_required(app, "auth:updated", session::to_json(session::auth_status(app)));
+}
+
+}  // namespace tarnwick::auth::api

@@ -1,0 +1,106 @@
+#include "auth/api/token_renewal.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "auth/api.h"
+#include "auth/api/anonymous_sign_in.h"
+#include "auth/api/base_address.h"
+#include "auth/api/http_errors.h"
+#include "auth/api/session_invalidation.h"
+#include "auth/api/token_refresh.h"
+#include "crypto/digest.h"
+#include "log.h"
+#include "services/device_identity.h"
+#include "shell/app.h"
+#include "state.h"
+#include "try.h"
+
+namespace tarnwick::auth::api {
+
+namespace {
+
+using session::AuthTokens;
+
+error::AppResult<AuthTokens> load_saved_session(shell::App& app) {
+  auto loaded = TRY(session::load_tokens(app));
+  if (!loaded) return std::unexpected(error::AppError::auth("Not signed in"));
+  return std::move(*loaded);
+}
+
+bool is_dev_placeholder(const AuthTokens& tokens) {
+  return tokens.access_token == session::DEV_PLACEHOLDER_TOKEN;
+}
+
+bool is_due(shell::App& app, const AuthTokens& tokens) {
+  return session::access_token_needs_refresh(tokens.access_token, app.clock());
+}
+
+bool is_session_expired(const error::AppError& error) {
+  return error.kind() == error::AppError::Kind::Auth && error.display() == SESSION_EXPIRED_MESSAGE;
+}
+
+error::AppResult<AuthTokens> renew_anonymous_session(shell::App& app) {
+  auto hash = services::device_identity::device_hash(*app.platform().io_registry);
+  if (!hash) return std::unexpected(error::AppError::auth(std::move(hash.error())));
+  log::info(LOG_TARGET, "refreshing near-expiry anonymous session");
+  auto renewed = TRY(anonymous_sign_in(*shared_client::CLIENT, resolve_api_base(), *hash));
+  TRY_VOID(session::save_tokens(app, renewed));
+  return renewed;
+}
+
+error::AppResult<AuthTokens> renew_account_session(shell::App& app, AuthTokens tokens) {
+  if (!tokens.refresh_token) {
+    return std::unexpected(error::AppError::auth(std::string(SESSION_EXPIRED_MESSAGE)));
+  }
+  if (!tokens.refresh_rotation_id) {
+    tokens.refresh_rotation_id = new_rotation_id();
+    TRY_VOID(session::save_tokens(app, tokens));
+  }
+  log::info(LOG_TARGET, "refreshing near-expiry production session");
+  const auto answer = TRY(refresh_session(*shared_client::CLIENT, resolve_api_base(),
+                                          *tokens.refresh_token, *tokens.refresh_rotation_id));
+  auto renewed = session_from(answer);
+  TRY_VOID(session::save_tokens(app, renewed));
+  return renewed;
+}
+
+}  // namespace
+
+error::AppResult<AuthTokens> ensure_fresh_tokens(shell::App& app) {
+  auto tokens = TRY(load_saved_session(app));
+  if (is_dev_placeholder(tokens) || !is_due(app, tokens)) return tokens;
+  return refresh_tokens_or_expire(app, Renewal::WhenDue);
+}
+
+error::AppResult<AuthTokens> force_refresh_tokens(shell::App& app) {
+  auto tokens = TRY(load_saved_session(app));
+  if (is_dev_placeholder(tokens)) return tokens;
+  return refresh_tokens_or_expire(app, Renewal::Forced);
+}
+
+error::AppResult<AuthTokens> refresh_tokens_or_expire(shell::App& app, Renewal renewal) {
+  std::lock_guard renewing(app.state<state::AppState>().refresh_lock);
+  auto tokens = TRY(load_saved_session(app));
+  if (is_dev_placeholder(tokens) || (renewal == Renewal::WhenDue && !is_due(app, tokens))) {
+    return tokens;
+  }
+  auto renewed = refresh_tokens(app, std::move(tokens));
+  // Only the service's verdict ends the session; a lost answer or an outage leaves it due, and
+  // the next caller tries again. Forgetting it under the lock keeps waiters from renewing it.
+  if (!renewed && is_session_expired(renewed.error())) invalidate_session(app);
+  return renewed;
+}
+
+error::AppResult<AuthTokens> refresh_tokens(shell::App& app, AuthTokens tokens) {
+  if (tokens.anonymous) return renew_anonymous_session(app);
+  return renew_account_session(app, std::move(tokens));
+}
+
+std::string new_rotation_id() {
+  std::string id = crypto::random_uuid_v4() + crypto::random_uuid_v4();
+  std::erase(id, '-');
+  return id;
+}
+
+}  // namespace tarnwick::auth::api

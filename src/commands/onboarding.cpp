@@ -1,0 +1,49 @@
+#include "commands/onboarding.h"
+
+#include "auth/api.h"
+#include "auth/api/anonymous_sign_in.h"
+#include "auth/api/base_address.h"
+#include "auth/session.h"
+#include "bindings/dispatcher.h"
+#include "services/device_identity.h"
+#include "shell/app.h"
+#include "try.h"
+
+namespace tarnwick::commands::onboarding {
+
+namespace session = tarnwick::auth::session;
+
+namespace {
+
+// An anonymous session is kept unless the caller forces a new one and its token is due anyway.
+bool keeps_anonymous_session(shell::App& app, const session::AuthTokens& saved, bool force) {
+  return !force || !session::access_token_needs_refresh(saved.access_token, app.clock());
+}
+
+}  // namespace
+
+error::AppResult<void> ensure_anonymous_session(shell::App& app, bool force) {
+  if (session::has_non_anonymous_session(app)) return {};
+  // An unreadable saved session is as good as none: the new one replaces it.
+  const auto loaded = session::load_tokens(app);
+  if (loaded && *loaded && (*loaded)->anonymous && keeps_anonymous_session(app, **loaded, force)) {
+    return {};
+  }
+  auto hash = services::device_identity::device_hash(*app.platform().io_registry);
+  if (!hash) return std::unexpected(error::AppError::auth(std::move(hash.error())));
+  const auto tokens = TRY(tarnwick::auth::api::anonymous_sign_in(
+      *tarnwick::auth::api::shared_client::CLIENT, tarnwick::auth::api::resolve_api_base(), *hash));
+  return session::save_tokens(app, tokens);
+}
+
+void register_commands(bindings::CommandTable& table) {
+  table.add("ensure_anonymous_session", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              const auto force = call.arg<bool>("force");
+              if (!force) return std::unexpected(force.error());
+              TRY_VOID(error::into_command_result(ensure_anonymous_session(call.app(), *force)));
+              return nlohmann::json(nullptr);
+            });
+}
+
+}  // namespace tarnwick::commands::onboarding
