@@ -7,6 +7,8 @@
 #include "commands/dictation/readiness.h"
 #include "commands/export.h"
 #include "commands/stats.h"
+#include "commands/settings.h"
+#include "shortcuts.h"
 
 namespace tarnwick::bindings {
 
@@ -19,6 +21,8 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::dictation::controller::register_commands(table);
   commands::stats::register_commands(table);
   commands::export_::register_commands(table);
+  commands::settings::register_commands(table);
+  shortcuts::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 
