@@ -9,7 +9,9 @@ namespace {
 // The whole binary on a fresh data dir, driven as the pages and the desktop would.
 TEST(HeadlessSettings, FreshStartRegistersTheDefaultShortcutAndServesDefaults) {
   testing::ScopedHome home;
-  testing::HeadlessProcess app({});
+  testing::HeadlessProcess::Options options;
+  options.env = {{"TARNWICK_SELF_TEST", std::nullopt}};
+  testing::HeadlessProcess app(options);
   ASSERT_TRUE(app.wait_for([](const nlohmann::json& line) { return line.contains("ready"); }));
 
   const auto settings =
