@@ -7,8 +7,8 @@
 #include "shell/app.h"
 #include "shortcuts.h"
 #include "state.h"
-#include "storage/settings_model_reader.h"
 #include "storage/settings.h"
+#include "storage/settings_model_reader.h"
 
 namespace tarnwick::commands::settings {
 
@@ -46,12 +46,11 @@ void replace_overlay_in_background(shell::App& app) {
   }
 }
 
+// A poisoned session lock reads as Idle: not active.
 bool dictation_active(shell::App& app) {
   auto state = app.try_state<state::AppState>();
   if (!state) return false;
-  auto session = state->dictation.lock();
-  if (!session) return false;
-  switch ((*session)->phase) {
+  switch (commands::dictation::state::dictation_phase(*state)) {
     case DictationPhase::Listening:
     case DictationPhase::Paused:
     case DictationPhase::Transcribing:

@@ -13,10 +13,6 @@ std::string_view wire_name(OverlayPlacement placement) {
   return OVERLAY_PLACEMENT_NAMES[static_cast<std::size_t>(placement)];
 }
 
-std::string_view variant_name(DictationMode mode) {
-  return mode == DictationMode::Toggle ? "Toggle" : "PushToTalk";
-}
-
 std::string default_spoken_language() { return "auto"; }
 std::string default_output_language() { return "same"; }
 std::vector<std::string> default_home_stat_picks() {

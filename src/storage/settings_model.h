@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/dictation/mode.h"
+
 namespace tarnwick::storage::models {
 
-// The enumerations of the settings travel as their wire names (case-sensitive); the log shows a
-// DictationMode by its variant name.
-enum class DictationMode : uint8_t { Toggle, PushToTalk };
+// The enumerations of the settings travel as their wire names (case-sensitive). The dictation mode
+// is the dictation controller's own type; the log shows it by `mode::log_name`.
+using DictationMode = commands::dictation::mode::DictationMode;
 enum class Tone : uint8_t { Natural, Professional };
 enum class ThemePreference : uint8_t { System, Light, Dark };
 enum class OverlayPlacement : uint8_t { Auto, Notch, Floating };
@@ -29,8 +31,6 @@ std::string_view wire_name(DictationMode mode);
 std::string_view wire_name(Tone tone);
 std::string_view wire_name(ThemePreference theme);
 std::string_view wire_name(OverlayPlacement placement);
-// "Toggle" or "PushToTalk", as log lines show the mode.
-std::string_view variant_name(DictationMode mode);
 
 // The accelerator text of the dictation shortcut, such as "Alt+Space"; a plain JSON string.
 using ShortcutBinding = std::string;

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <memory>
 
-#include "commands/dictation/controller_hook.h"
+#include "commands/dictation/controller.h"
 #include "log.h"
 #include "shell/app.h"
 #include "storage/settings.h"
@@ -32,7 +32,10 @@ void handle_shortcut(shell::App& app, shell::ShortcutState key_state) {
 void handle_shortcut_on_main(shell::App& app, const ShortcutEvent& event) {
   assert(app.loop().is_current());
   if (auto observer = app.try_state<TestObserver>()) observer->observe(event);
-  controller_hook::on_dictation_shortcut(app, event);
+  controller::handle_shortcut_on_main(app, event.mode,
+                                      event.key_state == shell::ShortcutState::Pressed
+                                          ? mode::KeyState::Pressed
+                                          : mode::KeyState::Released);
 }
 
 void observe_shortcut_events_for_testing(shell::App& app,
