@@ -22,11 +22,13 @@
 #include "shell/app.h"
 #include "shell/file_log.h"
 #include "shell/headless_channel.h"
+#include "shortcuts.h"
 #include "state.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/db_recovery.h"
 #include "storage/referenced_audio.h"
+#include "storage/settings.h"
 
 namespace tarnwick {
 
@@ -148,7 +150,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   auto db = storage::db_recovery::open_and_notify(app, data_root / "tarnwick.db");
   if (!db) return std::unexpected(db.error().display());
 
-  // Still to come: moving legacy vocabulary out of the settings store.
+  storage::settings::hoist_legacy_vocabulary(app, data_root);
   storage::referenced_audio::remember_at_startup(app, **db);
 
   auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
@@ -160,8 +162,14 @@ std::expected<void, std::string> setup(shell::App& app) {
   app.manage(state);
   commands::dictation::backends::register_backends(app);
 
-  // Still to come in this order: resuming interrupted transcripts, creating the tray (whose
-  // failure ends start-up) and registering the saved dictation shortcut.
+  // Still to come in this order: resuming interrupted transcripts and creating the tray (whose
+  // failure ends start-up).
+
+  shortcuts::register_controls(app);
+  const auto saved_shortcut = storage::settings::load_settings(app).shortcut;
+  if (auto registered = shortcuts::update_global_shortcut(app, saved_shortcut); !registered) {
+    log::warn(log::LIB, "failed to register initial shortcut: {}", registered.error());
+  }
 
   attach_transcript_relay(app);
   platform::register_paste_controls(app);

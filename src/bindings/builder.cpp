@@ -9,6 +9,8 @@
 #include "commands/stats.h"
 #include "commands/audio.h"
 #include "commands/onboarding.h"
+#include "commands/settings.h"
+#include "shortcuts.h"
 
 namespace tarnwick::bindings {
 
@@ -23,6 +25,8 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::export_::register_commands(table);
   commands::audio::register_commands(table);
   commands::onboarding::register_commands(table);
+  commands::settings::register_commands(table);
+  shortcuts::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());
 }
 

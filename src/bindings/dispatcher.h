@@ -46,7 +46,8 @@ class Call {
   const std::variant<nlohmann::json, shell::RawBytes>& body_;
 };
 
-using CommandOutcome = std::expected<nlohmann::json, std::string>;
+// A command's answer; ordered so that a record's keys reach the page in their declared order.
+using CommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
 using CommandFn = std::function<CommandOutcome(Call&)>;
 
 enum class Execution {

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "storage/settings_model.h"
+
 namespace tarnwick::providers {
 
-// FIXME: becomes the settings model's `Tone` once that record is shared; same values, same order.
-enum class Tone : uint8_t { Natural, Professional };
+// The tone asked of the clean-up: the settings model's.
+using Tone = storage::models::Tone;
 
 // Where one transcribed file sits in a longer recording.
 struct TranscriptionPartContext {

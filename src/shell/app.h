@@ -18,6 +18,7 @@
 #include "shell/config.h"
 #include "shell/dialogs.h"
 #include "shell/event_bus.h"
+#include "shell/global_shortcuts.h"
 #include "shell/invocation.h"
 #include "shell/main_loop.h"
 #include "shell/state_registry.h"
@@ -74,6 +75,7 @@ class App {
   StoreRegistry& stores() { return stores_; }
   WindowRegistry& windows() { return windows_; }
   Dialogs& dialogs() { return dialogs_; }
+  GlobalShortcuts& global_shortcuts() { return global_shortcuts_; }
   platform::Platform& platform() { return platform_; }
   // Stopped when the app shuts down: long waits in tasks use it.
   std::stop_token shutdown_token() const { return shutdown_.get_token(); }
@@ -140,6 +142,7 @@ class App {
   WindowRegistry windows_;
   EventBus events_;
   Dialogs dialogs_;
+  GlobalShortcuts global_shortcuts_;
   std::mutex controls_mutex_;
   std::map<std::string, ControlHandler, std::less<>> controls_;
   std::stop_source shutdown_;

@@ -45,8 +45,8 @@ std::shared_ptr<HeadlessChannel> HeadlessChannel::on_stdio() {
   });
 }
 
-void HeadlessChannel::write(const nlohmann::json& message) {
-  const auto line = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void HeadlessChannel::write(const nlohmann::ordered_json& message) {
+  const auto line = message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::lock_guard lock(write_mutex_);
   writer_(line);
 }
@@ -67,7 +67,7 @@ void HeadlessChannel::on_ready(App& app) {
 }
 
 void HeadlessChannel::answer(const nlohmann::json& id,
-                             std::expected<nlohmann::json, std::string> outcome) {
+                             std::expected<nlohmann::ordered_json, std::string> outcome) {
   if (outcome) {
     write({{"id", id}, {"ok", std::move(*outcome)}});
   } else {

@@ -33,13 +33,13 @@ class HeadlessChannel final : public PageTransport {
   void on_ready(App& app) override;
   void shutdown() override;
 
-  void write(const nlohmann::json& message);
+  void write(const nlohmann::ordered_json& message);
   // Handles one input line as if it had been read. For tests.
   void handle_line(App& app, const std::string& line);
 
  private:
   void read_loop(App& app);
-  void answer(const nlohmann::json& id, std::expected<nlohmann::json, std::string> outcome);
+  void answer(const nlohmann::json& id, std::expected<nlohmann::ordered_json, std::string> outcome);
 
   int input_fd_;
   LineWriter writer_;

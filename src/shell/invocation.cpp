@@ -9,7 +9,7 @@ struct Responder::Shared {
   Sink sink;
   bool answered = false;
 
-  void answer(std::expected<nlohmann::json, std::string> outcome) {
+  void answer(std::expected<nlohmann::ordered_json, std::string> outcome) {
     Sink taken;
     {
       std::lock_guard lock(mutex);
@@ -25,7 +25,7 @@ Responder::Responder(Sink sink) : shared_(std::make_shared<Shared>()) {
   shared_->sink = std::move(sink);
 }
 
-void Responder::resolve(nlohmann::json value) const {
+void Responder::resolve(nlohmann::ordered_json value) const {
   if (shared_) shared_->answer(std::move(value));
 }
 

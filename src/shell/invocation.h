@@ -16,12 +16,13 @@ namespace tarnwick::shell {
 // share the one channel. Thread-safe.
 class Responder {
  public:
-  using Sink = std::function<void(std::expected<nlohmann::json, std::string>)>;
+  // Results keep their members' order (records list their keys as they declare them).
+  using Sink = std::function<void(std::expected<nlohmann::ordered_json, std::string>)>;
 
   Responder() = default;
   explicit Responder(Sink sink);
 
-  void resolve(nlohmann::json value) const;
+  void resolve(nlohmann::ordered_json value) const;
   void reject(std::string message) const;
   bool answered() const;
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/app.h"
+#include "storage/settings.h"
 
 namespace tarnwick::commands::dictation::backends {
 
@@ -28,7 +29,12 @@ class AbsentRecorder final : public RecorderHandle {
 
 DictationBackends production_backends() {
   return DictationBackends{
-      .load_settings = [](shell::App&) { return DictationSettings{}; },
+      .load_settings =
+          [](shell::App& app) {
+            auto settings = storage::settings::load_settings(app);
+            return DictationSettings{settings.dictation_mode, settings.show_dictation_bar,
+                                     std::move(settings.input_device)};
+          },
       .check_readiness = readiness::check_dictation_readiness,
       .show_attention_bubble = readiness::show_attention_bubble,
       .emit_readiness = readiness::emit_readiness,

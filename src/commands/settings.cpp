@@ -1,0 +1,109 @@
+#include "commands/settings.h"
+
+#include "bindings/dispatcher.h"
+#include "commands/settings_hooks.h"
+#include "events.h"
+#include "log.h"
+#include "shell/app.h"
+#include "shortcuts.h"
+#include "state.h"
+#include "storage/settings.h"
+#include "storage/settings_model_reader.h"
+
+namespace tarnwick::commands::settings {
+
+namespace {
+
+using storage::models::PublicAppSettings;
+using DictationPhase = commands::dictation::state::DictationPhase;
+
+constexpr std::string_view LOG_TARGET = "tarnwick_lib::commands::settings";
+
+void apply_retention(shell::App& app, const PublicAppSettings& settings) {
+  auto deleted =
+      settings_hooks::trim_transcripts_for_retention(app, settings.transcript_retention_days);
+  if (!deleted) {
+    log::warn(LOG_TARGET, "failed to apply transcript retention: {}", deleted.error());
+  } else if (*deleted > 0) {
+    log::info(LOG_TARGET, "retention window deleted {} transcript(s)", *deleted);
+    events::emit_logged(app, "transcript:updated");
+  }
+}
+
+// The re-placement waits for the main thread, which is running this command: it goes to a
+// blocking-pool thread (which the runtime joins before the app goes away) and the save does not
+// wait for it.
+void replace_overlay_in_background(shell::App& app) {
+  const bool started = app.runtime().spawn_blocking([&app] {
+    if (auto placed = settings_hooks::refresh_notch_overlay(app); !placed) {
+      log::warn(LOG_TARGET, "failed to re-place overlay after placement change: {}",
+                placed.error());
+    }
+  });
+  if (!started) {
+    log::warn(LOG_TARGET, "failed to re-place overlay after placement change: {}",
+              "the runtime is shutting down");
+  }
+}
+
+// A poisoned session lock reads as Idle: not active.
+bool dictation_active(shell::App& app) {
+  auto state = app.try_state<state::AppState>();
+  if (!state) return false;
+  switch (commands::dictation::state::dictation_phase(*state)) {
+    case DictationPhase::Listening:
+    case DictationPhase::Paused:
+    case DictationPhase::Transcribing:
+    case DictationPhase::Cleaning:
+    case DictationPhase::Pasting:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bindings::CommandOutcome get_settings(bindings::Call& call) {
+  return storage::models::to_public_json(storage::settings::load_settings(call.app()).to_public());
+}
+
+bindings::CommandOutcome save_settings_cmd(bindings::Call& call) {
+  auto settings = call.arg<PublicAppSettings>("settings");
+  if (!settings) return std::unexpected(settings.error());
+  auto& app = call.app();
+  const auto previous = storage::settings::load_settings(app).to_public();
+  if (auto saved = storage::settings::save_public_settings(app, *settings); !saved) {
+    return std::unexpected(saved.error().display());
+  }
+  apply_retention(app, *settings);
+  if (settings->overlay_placement != previous.overlay_placement) replace_overlay_in_background(app);
+  if (settings->analytics_enabled != previous.analytics_enabled) {
+    settings_hooks::sync_analytics_preference(app, settings->analytics_enabled);
+  }
+  if (auto updated = shortcuts::update_global_shortcut(app, settings->shortcut); !updated) {
+    log::warn(LOG_TARGET, "failed to update shortcut after save: {}", updated.error());
+  }
+  settings_hooks::update_companion_visibility(app, *settings, dictation_active(app),
+                                              /*force=*/false);
+  events::emit_logged(app, "settings:updated");
+  return nullptr;
+}
+
+bindings::CommandOutcome set_input_device_cmd(bindings::Call& call) {
+  auto device = call.arg<std::optional<std::string>>("device");
+  if (!device) return std::unexpected(device.error());
+  if (auto saved = storage::settings::set_input_device(call.app(), std::move(*device)); !saved) {
+    return std::unexpected(saved.error().display());
+  }
+  events::emit_logged(call.app(), "settings:updated");
+  return nullptr;
+}
+
+}  // namespace
+
+void register_commands(bindings::CommandTable& table) {
+  table.add("get_settings", bindings::Execution::Sync, get_settings);
+  table.add("save_settings_cmd", bindings::Execution::Sync, save_settings_cmd);
+  table.add("set_input_device_cmd", bindings::Execution::Sync, set_input_device_cmd);
+}
+
+}  // namespace tarnwick::commands::settings

@@ -1,0 +1,34 @@
+#include "storage/vocabulary.h"
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "storage/file_write.h"
+
+namespace tarnwick::storage::vocabulary {
+
+std::vector<std::string> load_account_vocabulary(const std::filesystem::path& data_root) {
+  auto text = file_write::read_file(data_root / FILE_NAME);
+  if (!text) return {};
+  const auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!value.is_array()) return {};
+  std::vector<std::string> words;
+  for (const auto& word : value) {
+    if (!word.is_string()) return {};
+    words.push_back(word.get<std::string>());
+  }
+  return words;
+}
+
+std::expected<void, std::string> save_account_vocabulary(const std::filesystem::path& data_root,
+                                                         const std::vector<std::string>& words) {
+  return file_write::replace_file(data_root / FILE_NAME, nlohmann::json(words).dump(2));
+}
+
+bool account_vocabulary_exists(const std::filesystem::path& data_root) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(data_root / FILE_NAME, error);
+  return !error && std::filesystem::exists(status);
+}
+
+}  // namespace tarnwick::storage::vocabulary

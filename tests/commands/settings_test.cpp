@@ -1,0 +1,141 @@
+#include "commands/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "shortcuts.h"
+#include "storage/settings_model.h"
+#include "storage/settings.h"
+#include "support/test_app.h"
+
+namespace tarnwick::commands::settings {
+namespace {
+
+class SettingsCommandsTest : public ::testing::Test {
+ protected:
+  SettingsCommandsTest() { shortcuts::unregister_managed_shortcut(app_.app()); }
+  ~SettingsCommandsTest() override { shortcuts::unregister_managed_shortcut(app_.app()); }
+
+  std::filesystem::path settings_file() {
+    return app_.home().data_dir() / storage::settings::STORE_FILE;
+  }
+  nlohmann::json stored() {
+    return nlohmann::json::parse(
+        testing::read_file(settings_file()))[storage::settings::APP_SETTINGS_KEY];
+  }
+  // The answer as the page receives it, member order included.
+  std::expected<nlohmann::ordered_json, std::string> invoke_ordered(const std::string& command) {
+    std::promise<std::expected<nlohmann::ordered_json, std::string>> answer;
+    shell::Invocation invocation;
+    invocation.command = command;
+    invocation.responder =
+        shell::Responder([&answer](auto outcome) { answer.set_value(std::move(outcome)); });
+    (void)app_.app().loop().post([this, invocation = std::move(invocation)]() mutable {
+      app_.app().invoke(std::move(invocation));
+    });
+    return answer.get_future().get();
+  }
+  nlohmann::json page_settings() {
+    return storage::models::to_public_json(storage::models::PublicAppSettings{});
+  }
+
+  testing::TestApp app_;
+};
+
+TEST_F(SettingsCommandsTest, GetSettingsOnAFreshDataDirAnswersTheDefaultsInDeclaredOrder) {
+  const auto answer = invoke_ordered("get_settings");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(answer->dump(),
+            storage::models::to_public_json(storage::models::PublicAppSettings{}).dump());
+  EXPECT_EQ(answer->begin().key(), "shortcut");
+  EXPECT_FALSE(std::filesystem::exists(settings_file()));
+}
+
+TEST_F(SettingsCommandsTest, SaveRejectsAnUnreadableRecordBeforeRunning) {
+  struct Case {
+    nlohmann::json settings;
+    std::string error;
+  };
+  const Case cases[] = {
+      {nlohmann::json::object(),
+       "invalid args `settings` for command `save_settings_cmd`: missing field `shortcut`"},
+      {{"Alt+Space", "toggle", false, false, true, nullptr, nullptr},
+       "invalid args `settings` for command `save_settings_cmd`: invalid length 7, expected struct "
+       "PublicAppSettingsDeserializeHelper with 21 elements"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings.dump());
+    EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", c.settings}}).error(), c.error);
+  }
+  EXPECT_EQ(
+      app_.invoke("save_settings_cmd", {}).error(),
+      "invalid args `settings` for command `save_settings_cmd`: command save_settings_cmd missing "
+      "required key settings");
+  EXPECT_FALSE(std::filesystem::exists(settings_file()));
+  EXPECT_TRUE(app_.pages().events().empty());
+}
+
+TEST_F(SettingsCommandsTest, SaveStoresAppliesTheShortcutAndTellsThePages) {
+  auto settings = page_settings();
+  settings["tone"] = "professional";
+  settings["shortcut"] = "Ctrl+Shift+D";
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
+
+  EXPECT_EQ(stored()["tone"], "professional");
+  EXPECT_EQ(app_.app().global_shortcuts().registered(),
+            std::vector<std::string>{"Control+Shift+D"});
+  EXPECT_EQ(app_.pages().events_named("settings:updated").size(), 1u);
+
+  // An unchanged save re-applies the shortcut without re-registering it.
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
+  EXPECT_EQ(app_.logs().matching("global shortcut registered: ").size(), 1u);
+  EXPECT_EQ(app_.pages().events_named("settings:updated").size(), 2u);
+}
+
+TEST_F(SettingsCommandsTest, ShortcutThatCannotRegisterIsLoggedAndTheSaveStands) {
+  auto settings = page_settings();
+  settings["shortcut"] = "Alt+";
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
+
+  EXPECT_EQ(stored()["shortcut"], "Alt+");
+  const auto warnings = app_.logs().matching("failed to update shortcut after save: ");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message,
+            "failed to update shortcut after save: failed to register shortcut 'Alt+': 'Alt+' has "
+            "an empty part");
+  EXPECT_EQ(warnings[0].target, "tarnwick_lib::commands::settings");
+  EXPECT_EQ(app_.pages().events_named("settings:updated").size(), 1u);
+}
+
+TEST_F(SettingsCommandsTest, SaveThatCannotOpenTheStoreAnswersItsErrorAndAppliesNothing) {
+  std::filesystem::create_directories(settings_file() / "blocker");
+  const auto answer = app_.invoke("save_settings_cmd", {{"settings", page_settings()}});
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(answer.error().starts_with("Failed to open settings store: ")) << answer.error();
+  EXPECT_TRUE(app_.app().global_shortcuts().registered().empty());
+  EXPECT_TRUE(app_.pages().events().empty());
+}
+
+TEST_F(SettingsCommandsTest, MicrophoneChoiceSurvivesAWholeRecordSave) {
+  EXPECT_EQ(app_.invoke("set_input_device_cmd", {{"device", "   "}}).value(), nullptr);
+  EXPECT_EQ(stored()["inputDevice"], nullptr);
+
+  EXPECT_EQ(app_.invoke("set_input_device_cmd", {{"device", " USB Mic "}}).value(), nullptr);
+  auto settings = page_settings();
+  settings["inputDevice"] = nullptr;
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
+
+  EXPECT_EQ(stored()["inputDevice"], " USB Mic ");
+  EXPECT_EQ(app_.invoke("get_settings").value()["inputDevice"], " USB Mic ");
+  EXPECT_EQ(app_.pages().events_named("settings:updated").size(), 3u);
+}
+
+TEST_F(SettingsCommandsTest, MissingDeviceClearsTheChoice) {
+  EXPECT_EQ(app_.invoke("set_input_device_cmd", {{"device", "USB Mic"}}).value(), nullptr);
+  EXPECT_EQ(app_.invoke("set_input_device_cmd", {}).value(), nullptr);
+  EXPECT_EQ(stored()["inputDevice"], nullptr);
+}
+
+}  // namespace
+}  // namespace tarnwick::commands::settings
