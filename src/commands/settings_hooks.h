@@ -14,18 +14,16 @@ class App;
 namespace tarnwick::commands::settings_hooks {
 
 // What a settings save applies to parts of the running system that are built elsewhere. Each
-// function here is the seam through which `save_settings_cmd` reaches its owner; until the owner
-// exists it does nothing and reports success.
+// function here is the seam through which `save_settings_cmd` reaches its owner; the overlay
+// and companion-bar seams do nothing until those panels exist.
 
 // History retention: permanently deletes transcripts older than `days` under the active data
 // root (none keeps everything). Gives the number deleted or the database error's text.
-// FIXME: Database::trim_transcripts_older_than of the history database.
 std::expected<uint64_t, std::string> trim_transcripts_for_retention(shell::App& app,
                                                                     std::optional<uint32_t> days);
 
 // Sends the analytics choice to the account service in the background when a valid session
 // exists; returns at once and never fails.
-// FIXME: auth::api::sync_analytics_preference.
 void sync_analytics_preference(shell::App& app, bool analytics_enabled);
 
 // Re-places the recording overlay for the current settings. Not on the main thread: it hands the

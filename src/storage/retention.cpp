@@ -9,11 +9,14 @@ namespace tarnwick::storage::retention {
 
 std::expected<uint64_t, std::string> apply_transcript_retention(
     shell::App& app, std::optional<uint32_t> retention_days) {
+  // Keeping everything needs no database at all.
+  if (!retention_days) return 0;
+  const auto& db = app.state<state::AppState>().db;
+  if (!db) return std::unexpected(std::string("history database is not open"));
   std::optional<std::filesystem::path> data_root;
   // Without a resolvable root the rows are still trimmed; no file is touched.
   if (auto root = auth::session::active_data_root(app); !root.empty()) data_root = std::move(root);
-  auto deleted =
-      app.state<state::AppState>().db->trim_transcripts_older_than(retention_days, data_root);
+  auto deleted = db->trim_transcripts_older_than(retention_days, data_root);
   if (!deleted) return std::unexpected(deleted.error().display());
   return *deleted;
 }
