@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "auth/api/http_errors.h"
+#include "auth/api/token_renewal.h"
 #include "auth/session.h"
 #include "providers/hosted/access.h"
 #include "providers/http.h"
@@ -16,15 +17,14 @@ namespace {
 
 using error::ProviderError;
 
-// FIXME: the account flows' token renewal (`ensure_fresh_tokens`) belongs here; until it exists
-// the step only requires a saved session, failing as the renewal does without one.
+// The session is renewed first when its token is due; without one nothing is sent.
 error::ProviderResult<void> make_session_fresh(shell::App& app) {
-  auto loaded = auth::session::load_tokens(app);
-  if (!loaded)
-    return std::unexpected(
-        ProviderError{ProviderError::Kind::Unauthorized, loaded.error().display()});
-  if (!loaded->has_value()) {
-    return std::unexpected(ProviderError{ProviderError::Kind::Unauthorized, "Not signed in"});
+  auto fresh = auth::api::ensure_fresh_tokens(app);
+  if (!fresh) {
+    if (fresh.error().kind() == tarnwick::error::AppError::Kind::Provider) {
+      return std::unexpected(fresh.error().provider_error());
+    }
+    return std::unexpected(ProviderError{ProviderError::Kind::Unauthorized, fresh.error().display()});
   }
   return {};
 }
