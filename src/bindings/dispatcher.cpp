@@ -37,35 +37,35 @@ std::expected<std::reference_wrapper<state::AppState>, std::string> Call::state(
 }
 
 void CommandTable::add(std::string name, Execution execution, CommandFn run) {
-  specs_.push_back(CommandSpec{std::move(name), execution, std::move(run)});
+  entries_.push_back(CommandEntry{std::move(name), execution, std::move(run)});
 }
 
-Dispatcher::Dispatcher(std::vector<CommandSpec> specs) : specs_(std::move(specs)) {
-  std::sort(specs_.begin(), specs_.end(),
-            [](const CommandSpec& a, const CommandSpec& b) { return a.name < b.name; });
+Dispatcher::Dispatcher(std::vector<CommandEntry> entries) : entries_(std::move(entries)) {
+  std::sort(entries_.begin(), entries_.end(),
+            [](const CommandEntry& a, const CommandEntry& b) { return a.name < b.name; });
 }
 
-const CommandSpec* Dispatcher::find(std::string_view name) const {
+const CommandEntry* Dispatcher::find(std::string_view name) const {
   // Exact, case-sensitive and allocation-free: a binary search over the sorted names.
-  const auto it = std::lower_bound(specs_.begin(), specs_.end(), name,
-                                   [](const CommandSpec& spec, std::string_view wanted) {
-                                     return std::string_view(spec.name) < wanted;
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
+                                   [](const CommandEntry& entry, std::string_view wanted) {
+                                     return std::string_view(entry.name) < wanted;
                                    });
-  if (it == specs_.end() || it->name != name) return nullptr;
+  if (it == entries_.end() || it->name != name) return nullptr;
   return &*it;
 }
 
 std::vector<std::string_view> Dispatcher::names() const {
   std::vector<std::string_view> names;
-  for (const auto& spec : specs_) names.push_back(spec.name);
+  for (const auto& entry : entries_) names.push_back(entry.name);
   return names;
 }
 
 namespace {
 
-void run_and_answer(const CommandSpec& spec, shell::App& app, const shell::Invocation& invocation) {
-  Call call(app, spec.name, invocation.body);
-  auto outcome = spec.run(call);
+void run_and_answer(const CommandEntry& entry, shell::App& app, const shell::Invocation& invocation) {
+  Call call(app, entry.name, invocation.body);
+  auto outcome = entry.run(call);
   if (outcome) {
     invocation.responder.resolve(std::move(*outcome));
   } else {
@@ -76,16 +76,16 @@ void run_and_answer(const CommandSpec& spec, shell::App& app, const shell::Invoc
 }  // namespace
 
 bool Dispatcher::dispatch(shell::App& app, shell::Invocation& invocation) const {
-  const CommandSpec* spec = find(invocation.command);
-  if (!spec) return false;
-  if (spec->execution == Execution::Sync) {
-    run_and_answer(*spec, app, invocation);
+  const CommandEntry* entry = find(invocation.command);
+  if (!entry) return false;
+  if (entry->execution == Execution::Sync) {
+    run_and_answer(*entry, app, invocation);
     return true;
   }
   // The task owns the call; its arguments are decoded there, after the dispatcher returned.
   const shell::Responder responder = invocation.responder;
-  const bool spawned = app.runtime().spawn([spec, &app, invocation = std::move(invocation)] {
-    run_and_answer(*spec, app, invocation);
+  const bool spawned = app.runtime().spawn([entry, &app, invocation = std::move(invocation)] {
+    run_and_answer(*entry, app, invocation);
   });
   if (!spawned) responder.reject("the runtime is shutting down");
   return true;

@@ -55,7 +55,7 @@ enum class Execution {
   Async,  // runs as a task on the runtime
 };
 
-struct CommandSpec {
+struct CommandEntry {
   std::string name;
   Execution execution;
   CommandFn run;
@@ -65,17 +65,17 @@ struct CommandSpec {
 class CommandTable {
  public:
   void add(std::string name, Execution execution, CommandFn run);
-  std::vector<CommandSpec> take() { return std::move(specs_); }
+  std::vector<CommandEntry> take() { return std::move(entries_); }
 
  private:
-  std::vector<CommandSpec> specs_;
+  std::vector<CommandEntry> entries_;
 };
 
 // Routes a page call to its command, decodes the arguments and answers exactly once.
 // Immutable after construction; thread-safe.
 class Dispatcher {
  public:
-  explicit Dispatcher(std::vector<CommandSpec> specs);
+  explicit Dispatcher(std::vector<CommandEntry> entries);
 
   // False when `invocation.command` is none of ours; the call is then left unanswered.
   bool dispatch(shell::App& app, shell::Invocation& invocation) const;
@@ -83,9 +83,9 @@ class Dispatcher {
   std::vector<std::string_view> names() const;
 
  private:
-  const CommandSpec* find(std::string_view name) const;
+  const CommandEntry* find(std::string_view name) const;
 
-  std::vector<CommandSpec> specs_;  // sorted by name
+  std::vector<CommandEntry> entries_;  // sorted by name
 };
 
 template <typename T>
