@@ -2,8 +2,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "error.h"
+#include "services/streaming_transcript.h"
+#include "storage/settings_model.h"
+#include "text/focus.h"
 
 namespace tarnwick::shell {
 class App;
@@ -26,5 +33,19 @@ void force_stop_dictation(shell::App& app);
 
 // The session's generation; 0 when the session lock is unusable.
 uint64_t current_generation(shell::App& app);
+
+// Carries a stopped dictation from its session's one result to the pasted text, the review panel
+// and Idle. Gives the text the caller must show through `handle_error` when the dictation did not
+// end in a delivered transcript. Blocks; runs on a runtime task.
+[[nodiscard]] std::expected<void, std::string> process_streaming_transcript(
+    shell::App& app, storage::models::StoredAppSettings settings,
+    std::optional<text::focus::DictationSink> sink,
+    services::streaming_transcript::StreamingTranscriptHandle handle);
+
+// Stop-and-save: ends the recording and keeps it as a stopped transcript without a paste.
+// `inactive` marks the automatic stop after a long silence.
+[[nodiscard]] error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive);
+// The automatic stop after ten minutes of silence.
+[[nodiscard]] error::AppResult<void> auto_stop_for_silence(shell::App& app);
 
 }  // namespace tarnwick::commands::dictation::pipeline
