@@ -69,9 +69,7 @@ struct DictationBackends {
 };
 
 // The backends this build has. Where the module behind a member is not part of the build yet, the
-// member says so honestly: the microphone permission is left to the recorder, the recorder cannot
-// reach a microphone, the transcription session cannot start, and there are no panels to show or
-// hide.
+// member says so honestly: there are no panels to show or hide.
 DictationBackends production_backends();
 
 // Registers the production backends unless backends are registered already.
