@@ -30,6 +30,14 @@ std::expected<void, std::string> AudioRecorderHandle::start(
 
 void AudioRecorderHandle::set_paused(bool paused) { recorder_->set_paused(paused); }
 
+std::expected<double, std::string> AudioRecorderHandle::stop() && {
+  auto recorder = std::move(*recorder_);
+  recorder_.reset();
+  auto recorded = std::move(recorder).stop();
+  if (!recorded) return std::unexpected(std::move(recorded.error()));
+  return recorded->duration_secs;
+}
+
 void AudioRecorderHandle::cancel() && {
   if (!recorder_) return;
   std::move(*recorder_).cancel();

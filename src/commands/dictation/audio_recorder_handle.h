@@ -17,6 +17,7 @@ class AudioRecorderHandle final : public RecorderHandle {
   [[nodiscard]] std::expected<void, std::string> start(
       shell::App& app, std::optional<std::string> input_device) override;
   void set_paused(bool paused) override;
+  [[nodiscard]] std::expected<double, std::string> stop() && override;
   void cancel() && override;
   // A stop that fails after segments were handed to the transcription session still counts as
   // recorded: those segments are the user's dictation, and giving up here would cancel the

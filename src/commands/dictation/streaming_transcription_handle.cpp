@@ -9,7 +9,19 @@ namespace tarnwick::commands::dictation {
 
 StreamingTranscriptionHandle::StreamingTranscriptionHandle(
     services::streaming_transcript::StreamingTranscriptHandle handle)
-    : handle_(std::move(handle)) {}
+    : session_id_(handle.session_id()),
+      transcript_id_(handle.transcript_id()),
+      handle_(std::move(handle)) {}
+
+const std::string& StreamingTranscriptionHandle::session_id() const { return session_id_; }
+
+int64_t StreamingTranscriptionHandle::transcript_id() const { return transcript_id_; }
+
+void StreamingTranscriptionHandle::stop_and_save() && {
+  if (!handle_) return;
+  std::move(*handle_).stop_and_save();
+  handle_.reset();
+}
 
 void StreamingTranscriptionHandle::cancel() && {
   if (!handle_) return;

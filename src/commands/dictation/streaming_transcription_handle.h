@@ -14,12 +14,18 @@ class StreamingTranscriptionHandle final : public TranscriptionHandle {
   explicit StreamingTranscriptionHandle(
       services::streaming_transcript::StreamingTranscriptHandle handle);
 
+  const std::string& session_id() const override;
+  int64_t transcript_id() const override;
+  void stop_and_save() && override;
   void cancel() && override;
   [[nodiscard]] std::expected<void, std::string> deliver_result(
       shell::App& app, DictationSettings settings,
       std::optional<text::focus::DictationSink> sink) && override;
 
  private:
+  // Kept after the handle has gone, for whoever still asks.
+  std::string session_id_;
+  int64_t transcript_id_ = 0;
   std::optional<services::streaming_transcript::StreamingTranscriptHandle> handle_;
 };
 
