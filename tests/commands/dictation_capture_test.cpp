@@ -1,4 +1,5 @@
-// The dictation controller's capture over the real recorder and transcription session.
+// The dictation controller's capture over the real recorder, the WAV-fed microphone and the real
+// streaming transcription session, on the app's manual clock.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,11 @@
 
 #include "auth/session.h"
 #include "commands/dictation/capture.h"
+#include "commands/dictation/pipeline.h"
+#include "commands/dictation/start.h"
 #include "runtime/channel.h"
 #include "storage/db.h"
-#include "support/test_app.h"
+#include "support/account_test_bed.h"
 
 namespace tarnwick::commands::dictation {
 namespace {
@@ -23,30 +26,35 @@ constexpr uint32_t RATE = 16000;
 class DictationCaptureTest : public ::testing::Test {
  protected:
   DictationCaptureTest() {
-    test_.state().db = storage::db::Database::open(root_ / "tarnwick.db",
-                                                   test_.app().platform().keychain)
-                           .value();
-    test_.microphone().set_input_config(
+    test().state().db =
+        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    test().microphone().set_input_config(
         platform::InputConfig{.channels = 1, .sample_rate = RATE});
   }
 
-  std::shared_ptr<runtime::ManualClock> clock_ = std::make_shared<runtime::ManualClock>();
-  testing::TestApp test_{{.clock = clock_}};
-  fs::path root_ = auth::session::active_data_root(test_.app());
-  fs::path folder_ = root_ / "History" / "RecordingSessions" / "s1";
+  shell::App& app() { return bed_.app(); }
+  testing::TestApp& test() { return bed_.test; }
+  storage::db::Database& db() { return *test().state().db; }
+
+  testing::AccountTestBed bed_;
+  fs::path root_ = [this] {
+    bed_.sign_in("ann@example.com");
+    return auth::session::active_data_root(bed_.app());
+  }();
 };
 
 // Giving up at such a stop would cancel the session and delete the segment already stored.
 TEST_F(DictationCaptureTest, AStopThatFailsAfterASegmentWasWrittenStillEndsTheSessionNormally) {
-  auto capture = capture::prepare_capture(test_.app(), folder_);
-  ASSERT_TRUE(capture.recorder->start(test_.app(), std::nullopt));
+  const auto folder = root_ / "History" / "RecordingSessions" / "s1";
+  auto capture = capture::prepare_capture(app(), folder);
+  ASSERT_TRUE(capture.recorder->start(app(), std::nullopt));
   auto transcription = capture.start_transcription(DictationSettings{}, "s1");
   ASSERT_TRUE(transcription) << transcription.error();
 
-  clock_->advance(121s);  // one whole 120 s segment of silence, and a second begun
-  ASSERT_TRUE(test_.microphone().wait_for_delivered(121 * RATE));
-  ASSERT_TRUE(fs::exists(folder_ / "segment-000000.wav"));
-  fs::create_directory(folder_ / "segment-000001.wav");  // the last segment cannot take its name
+  bed_.clock->advance(121s);  // one whole 120 s segment of silence, and a second one begun
+  ASSERT_TRUE(test().microphone().wait_for_delivered(121 * RATE));
+  ASSERT_TRUE(fs::exists(folder / "segment-000000.wav"));
+  fs::create_directory(folder / "segment-000001.wav");  // the last segment cannot take its name
 
   auto [sender, receiver] = runtime::OneShot<std::string>::make();
   auto outcome = std::make_shared<runtime::OneShot<std::string>::Sender>(std::move(sender));
@@ -57,12 +65,35 @@ TEST_F(DictationCaptureTest, AStopThatFailsAfterASegmentWasWrittenStillEndsTheSe
                                         }));
   EXPECT_EQ(receiver.recv(), "recorded");
 
-  test_.app().runtime().wait_idle_for_testing();
-  const auto kept = test_.state().db->get_last_transcript().value();
+  app().runtime().wait_idle_for_testing();
+  const auto kept = db().get_transcript((*transcription)->transcript_id()).value();
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->status, "no_speech");
   EXPECT_EQ(kept->audio_path, "History/RecordingSessions/s1");
-  EXPECT_TRUE(fs::exists(folder_ / "segment-000000.wav"));
+  EXPECT_TRUE(fs::exists(folder / "segment-000000.wav"));
+}
+
+TEST_F(DictationCaptureTest, TenMinutesOfSilenceStopAndSaveTheDictationOnceWithoutUploads) {
+  ASSERT_TRUE(start::start_dictation_internal(app()));
+  const auto readiness_before = test().pages().events_named("dictation:readiness").size();
+
+  bed_.clock->advance(600s);  // five silent 120 s segments
+  ASSERT_TRUE(test().pages().wait_for("dictation:readiness", readiness_before + 1));
+  app().runtime().wait_idle_for_testing();
+
+  int notices = 0;
+  for (const auto& event : test().pages().events_named("dictation:readiness")) {
+    notices += event.payload.value("message", "") == pipeline::INACTIVITY_NOTICE;
+  }
+  EXPECT_EQ(notices, 1);
+  const auto saved = db().get_last_transcript().value();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->status, "stopped_inactive");
+  const auto parts = db().list_transcript_parts(saved->id).value();
+  ASSERT_EQ(parts.size(), 5u);
+  for (const auto& part : parts) EXPECT_EQ(part.status, "skipped_silence");
+  EXPECT_TRUE(bed_.stub.requests("POST", "/v1/transcribe").empty());
+  EXPECT_EQ(test().state().active_dictations.load(), 0u);
 }
 
 }  // namespace

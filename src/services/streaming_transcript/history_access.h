@@ -3,6 +3,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "storage/db.h"
