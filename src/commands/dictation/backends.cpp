@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "audio/mic_permission/macos.h"
 #include "bubble.h"
+#include "commands/dictation/capture.h"
 #include "log.h"
 #include "shell/app.h"
 #include "storage/settings.h"
@@ -11,8 +13,6 @@ namespace tarnwick::commands::dictation::backends {
 
 namespace {
 
-constexpr const char* NO_MICROPHONE = "No microphone is available in this build.";
-constexpr const char* NO_TRANSCRIPTION = "Transcription is not available in this build.";
 constexpr std::string_view REVIEW_WINDOW = "review";
 
 // FIXME: the panels' placement and their non-activating behaviour are still to come; until then
@@ -30,22 +30,6 @@ void post_hide(shell::App& app, std::string_view label, std::string_view log_tar
   }
 }
 
-// A recorder that has no microphone to open.
-class AbsentRecorder final : public RecorderHandle {
- public:
-  std::expected<void, std::string> start(shell::App&, std::optional<std::string>) override {
-    return std::unexpected(std::string(NO_MICROPHONE));
-  }
-  void set_paused(bool) override {}
-  std::expected<double, std::string> stop() && override {
-    return std::unexpected(std::string(NO_MICROPHONE));
-  }
-  void cancel() && override {}
-  std::expected<void, std::string> finish_in_background(OnRecorded, OnFailed) && override {
-    return std::unexpected(std::string(NO_MICROPHONE));
-  }
-};
-
 }  // namespace
 
 DictationBackends production_backends() {
@@ -60,17 +44,8 @@ DictationBackends production_backends() {
       .show_attention_bubble = readiness::show_attention_bubble,
       .emit_readiness = readiness::emit_readiness,
       .capture_sink = text::focus::DictationSink::capture,
-      // The permission is asked of the system when the recorder opens the microphone.
-      .prepare_microphone = [](shell::App&) { return true; },
-      .prepare_capture =
-          [](shell::App&, std::filesystem::path) {
-            return DictationCapture{
-                std::make_unique<AbsentRecorder>(),
-                [](DictationSettings, std::string)
-                    -> std::expected<std::unique_ptr<TranscriptionHandle>, std::string> {
-                  return std::unexpected(std::string(NO_TRANSCRIPTION));
-                }};
-          },
+      .prepare_microphone = audio::mic_permission::macos::prepare_microphone_for_dictation,
+      .prepare_capture = capture::prepare_capture,
       .hide_review_panel =
           [](shell::App& app) {
             post_hide(app, REVIEW_WINDOW, "tarnwick_lib::review_panel", "review panel");

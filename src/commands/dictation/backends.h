@@ -77,9 +77,7 @@ struct DictationBackends {
 };
 
 // The backends this build has. Where the module behind a member is not part of the build yet, the
-// member says so honestly: the microphone permission is left to the recorder, the recorder cannot
-// reach a microphone and the transcription session cannot start. The panels are only made visible
-// or hidden, without placement.
+// member says so honestly: the panels are only made visible or hidden, without placement.
 DictationBackends production_backends();
 
 // Registers the production backends unless backends are registered already.
