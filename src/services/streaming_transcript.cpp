@@ -22,8 +22,7 @@ struct StreamingTranscriptHandle::Channels {
   runtime::OneShot<StreamingResult>::Receiver result;
 };
 
-StreamingTranscriptHandle::StreamingTranscriptHandle(std::string session_id,
-                                                     int64_t transcript_id,
+StreamingTranscriptHandle::StreamingTranscriptHandle(std::string session_id, int64_t transcript_id,
                                                      std::unique_ptr<Channels> channels)
     : session_id_(std::move(session_id)),
       transcript_id_(transcript_id),

@@ -28,8 +28,7 @@ class DictationCaptureTest : public ::testing::Test {
   DictationCaptureTest() {
     test().state().db =
         storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
-    test().microphone().set_input_config(
-        platform::InputConfig{.channels = 1, .sample_rate = RATE});
+    test().microphone().set_input_config(platform::InputConfig{.channels = 1, .sample_rate = RATE});
   }
 
   shell::App& app() { return bed_.app(); }
@@ -59,10 +58,9 @@ TEST_F(DictationCaptureTest, AStopThatFailsAfterASegmentWasWrittenStillEndsTheSe
   auto [sender, receiver] = runtime::OneShot<std::string>::make();
   auto outcome = std::make_shared<runtime::OneShot<std::string>::Sender>(std::move(sender));
   ASSERT_TRUE(std::move(*capture.recorder)
-                  .finish_in_background([outcome] { outcome->send("recorded"); },
-                                        [outcome](std::string message) {
-                                          outcome->send("failed: " + message);
-                                        }));
+                  .finish_in_background(
+                      [outcome] { outcome->send("recorded"); },
+                      [outcome](std::string message) { outcome->send("failed: " + message); }));
   EXPECT_EQ(receiver.recv(), "recorded");
 
   app().runtime().wait_idle_for_testing();

@@ -55,20 +55,18 @@ TEST(SemaphoreTest, AStoppedWaiterLeavesTheLineAndTheNextOneIsServed) {
 TEST(TaskSetTest, JoinsInCompletionOrderAndReportsWhatATaskThrew) {
   Runtime runtime;
   TaskSet<int> tasks(runtime);
-  std::latch second_done(1);
+  std::latch release_first(1);
   tasks.spawn([&](std::stop_token) {
-    second_done.wait();
+    release_first.wait();
     return 1;
   });
-  tasks.spawn([&](std::stop_token) {
-    second_done.count_down();
-    return 2;
-  });
-  EXPECT_EQ(tasks.join_next(), 2);
+  tasks.spawn([](std::stop_token) { return 2; });
+  EXPECT_EQ(tasks.join_next(), 2);  // the only one that can finish
+  release_first.count_down();
   EXPECT_EQ(tasks.join_next(), 1);
   tasks.spawn([](std::stop_token) -> int { throw std::runtime_error("boom"); });
   EXPECT_EQ(tasks.join_next(), std::unexpected(std::string("boom")));
-  EXPECT_EQ(tasks.join_next(), std::nullopt);
+  EXPECT_FALSE(tasks.join_next().has_value());
   EXPECT_TRUE(tasks.empty());
 }
 

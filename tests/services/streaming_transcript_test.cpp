@@ -1,9 +1,10 @@
 // The streaming transcription session against the account service's loopback stand-in: real WAV
 // segment files, a real SQLCipher history and the app's manual clock.
 
-#include <gtest/gtest.h>
+#include "services/streaming_transcript.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,6 @@
 #include "auth/session.h"
 #include "crypto/digest.h"
 #include "runtime/channel.h"
-#include "services/streaming_transcript.h"
 #include "services/streaming_transcript/session_task.h"
 #include "storage/db.h"
 #include "support/account_test_bed.h"
@@ -105,7 +105,8 @@ TEST_F(StreamingSessionTest, UploadsSpeechTwoAtATimeAndCleansTheFirstPairWhileRe
   ASSERT_TRUE(stub().wait_for_requests(POST, TRANSCRIBE, 2));
   // The third part waits for a permit: it has not begun an attempt.
   int waiting = 0;
-  for (int32_t index : {0, 1, 2}) waiting += part_status(handle.transcript_id(), index) == "recorded";
+  for (int32_t index : {0, 1, 2})
+    waiting += part_status(handle.transcript_id(), index) == "recorded";
   EXPECT_EQ(waiting, 1);
   EXPECT_EQ(stub().requests(POST, TRANSCRIBE).size(), 2u);
 
@@ -131,7 +132,8 @@ TEST_F(StreamingSessionTest, UploadsSpeechTwoAtATimeAndCleansTheFirstPairWhileRe
 }
 
 TEST_F(StreamingSessionTest, AServiceThatAlwaysFailsGetsFourAttemptsSpacedOneThreeAndTenSeconds) {
-  for (int i = 0; i < 4; ++i) stub().script(POST, TRANSCRIBE, Reply::json(500, {{"error", "down"}}));
+  for (int i = 0; i < 4; ++i)
+    stub().script(POST, TRANSCRIBE, Reply::json(500, {{"error", "down"}}));
   auto handle = start_session();
   send(segment(0, SpeechVerdict::Uncertain));
   end_recording();
@@ -175,9 +177,9 @@ TEST_F(StreamingSessionTest, ARefreshAnswered401BlocksDictationUntilTheUserSigns
   send(segment(0, SpeechVerdict::Detected));
 
   ASSERT_TRUE(bed_.test.pages().wait_for("dictation:readiness"));
-  EXPECT_EQ(bed_.test.pages().events_named("dictation:readiness").front().payload,
-            (nlohmann::json{{"kind", "attention"},
-                            {"message", "Session expired — sign in to dictate"}}));
+  EXPECT_EQ(
+      bed_.test.pages().events_named("dictation:readiness").front().payload,
+      (nlohmann::json{{"kind", "attention"}, {"message", "Session expired — sign in to dictate"}}));
   // The attempt failed and the next one waits its second.
   bed_.clock->wait_for_sleepers(2);
   EXPECT_EQ(part_status(handle.transcript_id(), 0), "failed");
@@ -207,11 +209,9 @@ TEST_F(StreamingSessionTest, CancelAbortsUploadsDeletesTheRowAndTheRecordingAndD
   auto [control_tx, control_rx] = runtime::OneShot<StreamingTranscriptControl>::make();
   auto channel = audio::recorder::make_segment_channel();
   (void)app().runtime().spawn(
-      [&app = app(), inputs = SessionTaskInputs{settings_, SESSION, id, std::move(channel.receiver),
-                                                std::move(control_rx),
-                                                std::move(result_tx)}]() mutable {
-        run_session(app, std::move(inputs));
-      });
+      [&app = app(), inputs = SessionTaskInputs{
+                         settings_, SESSION, id, std::move(channel.receiver), std::move(control_rx),
+                         std::move(result_tx)}]() mutable { run_session(app, std::move(inputs)); });
   stub().hold(POST, TRANSCRIBE);
   channel.sender.send(segment(0, SpeechVerdict::Detected));
   ASSERT_TRUE(stub().wait_for_requests(POST, TRANSCRIBE, 1));

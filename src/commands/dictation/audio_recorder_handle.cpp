@@ -44,8 +44,8 @@ void AudioRecorderHandle::cancel() && {
   recorder_.reset();
 }
 
-std::expected<void, std::string> AudioRecorderHandle::finish_in_background(
-    OnRecorded on_recorded, OnFailed on_failed) && {
+std::expected<void, std::string> AudioRecorderHandle::finish_in_background(OnRecorded on_recorded,
+                                                                           OnFailed on_failed) && {
   auto callbacks =
       std::make_shared<StopCallbacks>(StopCallbacks{std::move(on_recorded), std::move(on_failed)});
   auto recorded = [callbacks] { callbacks->on_recorded(); };
@@ -61,8 +61,7 @@ std::expected<void, std::string> AudioRecorderHandle::finish_in_background(
   audio::recorder::AudioRecorder recorder = std::move(*recorder_);
   recorder_.reset();
   try {
-    audio::recorder::spawn_stop_thread(std::move(recorder), std::move(recorded),
-                                       std::move(failed));
+    audio::recorder::spawn_stop_thread(std::move(recorder), std::move(recorded), std::move(failed));
   } catch (const std::system_error& refused) {
     return std::unexpected(std::string(refused.what()));
   }

@@ -22,8 +22,8 @@ class AudioRecorderHandle final : public RecorderHandle {
   // A stop that fails after segments were handed to the transcription session still counts as
   // recorded: those segments are the user's dictation, and giving up here would cancel the
   // session and delete whatever it has transcribed.
-  [[nodiscard]] std::expected<void, std::string> finish_in_background(
-      OnRecorded on_recorded, OnFailed on_failed) && override;
+  [[nodiscard]] std::expected<void, std::string>
+      finish_in_background(OnRecorded on_recorded, OnFailed on_failed) && override;
 
  private:
   std::optional<audio::recorder::AudioRecorder> recorder_;

@@ -22,8 +22,8 @@ backends::DictationCapture prepare_capture(shell::App& app, std::filesystem::pat
     if (!segments) return std::unexpected(std::string("transcription session already started"));
     auto receiver = std::move(*segments);
     segments.reset();
-    auto started = services::streaming_transcript::start(app, full_settings(app, settings),
-                                                         std::move(session_id), std::move(receiver));
+    auto started = services::streaming_transcript::start(
+        app, full_settings(app, settings), std::move(session_id), std::move(receiver));
     if (!started) return std::unexpected(std::move(started.error()));
     return std::make_unique<StreamingTranscriptionHandle>(std::move(*started));
   };

@@ -30,7 +30,8 @@ void StreamingTranscriptionHandle::cancel() && {
 }
 
 std::expected<void, std::string> StreamingTranscriptionHandle::deliver_result(
-    shell::App& app, DictationSettings settings, std::optional<text::focus::DictationSink> sink) && {
+    shell::App& app, DictationSettings settings,
+    std::optional<text::focus::DictationSink> sink) && {
   if (!handle_) return std::unexpected(std::string("Transcription stopped unexpectedly"));
   auto handle = std::move(*handle_);
   handle_.reset();

@@ -20,7 +20,8 @@ class StreamingTranscriptionHandle final : public TranscriptionHandle {
   void cancel() && override;
   [[nodiscard]] std::expected<void, std::string> deliver_result(
       shell::App& app, DictationSettings settings,
-      std::optional<text::focus::DictationSink> sink) && override;
+      std::optional<text::focus::DictationSink> sink) &&
+      override;
 
  private:
   // Kept after the handle has gone, for whoever still asks.

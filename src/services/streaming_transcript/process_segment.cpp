@@ -12,16 +12,15 @@ namespace tarnwick::services::streaming_transcript {
 
 namespace {
 
-using providers::ProviderErrorKind;
 using providers::Transcript;
+using providers::error::ProviderErrorKind;
 using AttemptResult = std::expected<Transcript, std::string>;
 
 providers::TranscriptionOptions options_for(const UploadSession& session, const PartUpload& part) {
-  return providers::TranscriptionOptions{
-      .vocabulary = session.settings.vocabulary,
-      .language = session.settings.spoken_language,
-      .part = providers::TranscriptionPartContext{session.session_id, part.sequence,
-                                                  part.checksum}};
+  return providers::TranscriptionOptions{.vocabulary = session.settings.vocabulary,
+                                         .language = session.settings.spoken_language,
+                                         .part = providers::TranscriptionPartContext{
+                                             session.session_id, part.sequence, part.checksum}};
 }
 
 providers::ProviderResult<Transcript> send(const dictation::DictationService& service,
@@ -73,8 +72,8 @@ std::expected<void, std::string> process_segment(shell::App& app, const UploadSe
     if (stop.stop_requested()) return {};
 
     if (transcript) {
-      TRY_VOID(as_text(db->complete_transcript_part(transcript_id, part.sequence,
-                                                    transcript->text, transcript->language)));
+      TRY_VOID(as_text(db->complete_transcript_part(transcript_id, part.sequence, transcript->text,
+                                                    transcript->language)));
       TRY_VOID(cleanup_ready_pair(app, session, part.sequence));
       broadcast_transcript_updated(app);
       return {};

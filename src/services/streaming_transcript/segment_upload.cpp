@@ -18,8 +18,8 @@ using HashResult = std::expected<std::string, std::string>;
 // File reading stays off the runtime's workers.
 HashResult hash_on_blocking_pool(shell::App& app, std::filesystem::path path) {
   auto [sender, receiver] = runtime::OneShot<HashResult>::make();
-  const bool spawned = app.runtime().spawn_blocking(
-      [path = std::move(path), sender = std::move(sender)]() mutable {
+  const bool spawned =
+      app.runtime().spawn_blocking([path = std::move(path), sender = std::move(sender)]() mutable {
         sender.send(sha256_file(path));
       });
   if (!spawned) return std::unexpected(std::string("segment hashing refused: shutting down"));
@@ -32,8 +32,8 @@ HashResult hash_on_blocking_pool(shell::App& app, std::filesystem::path path) {
 
 std::expected<void, std::string> enqueue_segment(
     shell::App& app, const std::shared_ptr<const UploadSession>& session,
-    const audio::recorder::RecordingSegment& segment,
-    const std::shared_ptr<UploadLimiter>& limiter, PartTaskSet& tasks) {
+    const audio::recorder::RecordingSegment& segment, const std::shared_ptr<UploadLimiter>& limiter,
+    PartTaskSet& tasks) {
   auto db = TRY(history_db(app));
   auto checksum = TRY(hash_on_blocking_pool(app, segment.path));
   TRY_VOID(as_text(db->add_transcript_part(
@@ -55,14 +55,14 @@ std::expected<void, std::string> enqueue_segment(
 void spawn_part_upload(shell::App& app, std::shared_ptr<const UploadSession> session,
                        PartUpload part, std::shared_ptr<UploadLimiter> limiter,
                        PartTaskSet& tasks) {
-  tasks.spawn([&app, session = std::move(session), part = std::move(part),
-               limiter = std::move(limiter)](
-                  std::stop_token stop) -> std::expected<void, std::string> {
-    // Held through every attempt, every wait between attempts and the pair's clean-up.
-    auto permit = limiter->acquire(stop);
-    if (!permit) return {};  // aborted while waiting in line
-    return process_segment(app, *session, part, stop);
-  });
+  tasks.spawn(
+      [&app, session = std::move(session), part = std::move(part),
+       limiter = std::move(limiter)](std::stop_token stop) -> std::expected<void, std::string> {
+        // Held through every attempt, every wait between attempts and the pair's clean-up.
+        auto permit = limiter->acquire(stop);
+        if (!permit) return {};  // aborted while waiting in line
+        return process_segment(app, *session, part, stop);
+      });
 }
 
 }  // namespace tarnwick::services::streaming_transcript

@@ -145,7 +145,8 @@ class SessionTask {
 
   // A cancelled dictation leaves nothing behind: no row, and no recording either.
   void remove_recording_folder() {
-    auto removed = storage::recordings::delete_audio_file(session_->data_root, session_audio_path());
+    auto removed =
+        storage::recordings::delete_audio_file(session_->data_root, session_audio_path());
     if (!removed) {
       log::warn(LOG_TARGET, "failed to remove cancelled recording session: {}",
                 removed.error().display());
