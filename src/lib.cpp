@@ -18,6 +18,7 @@
 #include "platform/paste_controls.h"
 #include "platform/platform.h"
 #include "providers/hosted/access.h"
+#include "services/streaming_transcript/resume.h"
 #include "config/inner.h"
 #include "shell/app.h"
 #include "shell/file_log.h"
@@ -161,9 +162,9 @@ std::expected<void, std::string> setup(shell::App& app) {
   state->auth_tokens.lock().value().operator*() = std::move(session);
   app.manage(state);
   commands::dictation::backends::register_backends(app);
+  services::streaming_transcript::resume_interrupted(app);
 
-  // Still to come in this order: resuming interrupted transcripts and creating the tray (whose
-  // failure ends start-up).
+  // Still to come: creating the tray (whose failure ends start-up).
 
   shortcuts::register_controls(app);
   const auto saved_shortcut = storage::settings::load_settings(app).shortcut;
