@@ -76,7 +76,8 @@ class DictationService {
   providers::context::AiActionContext action_context(
       std::optional<std::string> source_language) const;
 
-  // Moves the dictation session and broadcasts the phase unless the event was invalid.
+  // Moves the dictation session and broadcasts the phase unless the event was invalid. With the
+  // session lock unusable nothing is applied (Invalid) but the phase is still broadcast.
   commands::dictation::state::TransitionOutcome transition_phase(
       commands::dictation::state::DictationEvent event,
       commands::dictation::state::DictationPhase phase) const;
