@@ -4,8 +4,10 @@
 #include "text/ax/macos.h"
 #include "commands/auth.h"
 #include "commands/dictation/controller.h"
+#include "commands/dictation/pipeline.h"
 #include "commands/dictation/readiness.h"
 #include "commands/export.h"
+#include "commands/review.h"
 #include "commands/stats.h"
 #include "commands/audio.h"
 #include "commands/onboarding.h"
@@ -22,6 +24,8 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::auth::register_commands(table);
   commands::dictation::readiness::register_commands(table);
   commands::dictation::controller::register_commands(table);
+  commands::dictation::pipeline::register_commands(table);
+  commands::review::register_commands(table);
   commands::stats::register_commands(table);
   commands::export_::register_commands(table);
   commands::audio::register_commands(table);

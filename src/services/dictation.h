@@ -16,6 +16,7 @@
 #include "storage/models.h"
 #include "storage/settings_model.h"
 #include "storage/words.h"
+#include "text/focus.h"
 #include "text/paste.h"
 
 namespace tarnwick::shell {
@@ -50,6 +51,29 @@ struct TranscriptPreview {
   std::optional<std::string> language;
 
   bool operator==(const TranscriptPreview&) const = default;
+};
+
+// How the paste of a delivered transcript ended.
+struct PasteOutcome {
+  enum class Kind {
+    Delivered,              // pasted, or at least on the clipboard as the settings asked
+    AccessibilityRequired,  // on the clipboard; the paste needs the Accessibility permission
+    Failed,                 // `message` says why
+  };
+  Kind kind = Kind::Delivered;
+  std::string message;
+
+  bool operator==(const PasteOutcome&) const = default;
+};
+
+// A finished transcript after its paste, as the pipeline carries it on to the review panel.
+struct Delivery {
+  PasteOutcome outcome;
+  TranscriptPreview preview;
+  // Where the text went: the dictation's captured target, kept for the review panel's own paste.
+  text::focus::DictationSink sink;
+  // The setup wizard's demo dictation, whose text goes back to the wizard.
+  bool onboarding = false;
 };
 
 // How one dictation, or one text action on a stored transcript, reaches the hosted text services.
@@ -95,6 +119,15 @@ class DictationService {
   // record comes back unchanged.
   [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> finalize_streaming_transcript(
       storage::models::TranscriptRecord record) const;
+
+  // The paste of a finished dictation: phase Pasting, the companion bar hidden, then the final
+  // text pasted into `sink` (none: this app itself, no external paste) on the blocking pool.
+  // Blocks until the paste has ended.
+  Delivery deliver_streaming_transcript(const storage::models::TranscriptRecord& record,
+                                        std::optional<text::focus::DictationSink> sink) const;
+  // Pastes `text` into `sink` with the snapshot's auto-paste on the blocking pool and waits.
+  PasteOutcome deliver_transcript_text(std::string text,
+                                       const text::focus::DictationSink& sink) const;
 
   [[nodiscard]] error::AppResult<std::string> repolish_review_text(
       std::string text, storage::models::Tone tone,

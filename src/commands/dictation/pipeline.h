@@ -12,6 +12,9 @@
 #include "storage/settings_model.h"
 #include "text/focus.h"
 
+namespace tarnwick::bindings {
+class CommandTable;
+}
 namespace tarnwick::shell {
 class App;
 }
@@ -21,6 +24,18 @@ namespace tarnwick::commands::dictation::pipeline {
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::commands::dictation::pipeline";
 // How long the Error phase shows before the session returns to Idle.
 inline constexpr std::chrono::seconds ERROR_RESET_DELAY{2};
+// Where kept recordings live, relative to the account data root; a recording is its session's
+// folder in there.
+inline constexpr std::string_view RECORDING_SESSIONS_PATH = "History/RecordingSessions";
+// What the Error phase shows for a session that ended without a complete transcript.
+inline constexpr std::string_view NO_SPEECH =
+    "No speech was detected. Your recording is saved and can be transcribed anyway from "
+    "Transcripts.";
+inline constexpr std::string_view WAITING_FOR_CONNECTION =
+    "Waiting for a connection. Your recording and completed transcript text are safe.";
+// The companion bar's notice after the automatic stop.
+inline constexpr std::string_view INACTIVITY_NOTICE =
+    "Recording stopped after 10 minutes without speech. Your audio is saved.";
 
 // Shows a failed dictation: the session goes to Error with `message` and returns to Idle after
 // ERROR_RESET_DELAY (on the app's clock) unless a newer dictation has started by then. Returns at
@@ -42,10 +57,16 @@ uint64_t current_generation(shell::App& app);
     std::optional<text::focus::DictationSink> sink,
     services::streaming_transcript::StreamingTranscriptHandle handle);
 
-// Stop-and-save: ends the recording and keeps it as a stopped transcript without a paste.
-// `inactive` marks the automatic stop after a long silence.
+// Stop-and-save: ends a recording (Listening or Paused; any other phase is left alone) and keeps
+// it as a stopped transcript without a paste, then broadcasts "transcript:updated" and Idle.
+// `inactive` marks the automatic stop after a long silence, which also shows the companion bar's
+// notice. Fails only when the session lock is unusable. Blocks until the capture has ended: never
+// on the main thread.
 [[nodiscard]] error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive);
 // The automatic stop after ten minutes of silence.
 [[nodiscard]] error::AppResult<void> auto_stop_for_silence(shell::App& app);
+
+// `stop_and_save_dictation`.
+void register_commands(bindings::CommandTable& table);
 
 }  // namespace tarnwick::commands::dictation::pipeline
