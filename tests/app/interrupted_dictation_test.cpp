@@ -1,0 +1,117 @@
+// No recording is lost to a crash: the real program is killed in the middle of a dictation and
+// started again on the same data and keyring (scripts/with-keyring), against the loopback
+// stand-in of the account service.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "auth/session.h"
+#include "crypto/digest.h"
+#include "platform/platform.h"
+#include "storage/auth_tokens.h"
+#include "support/account_service_stub.h"
+#include "support/headless_process.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HeadlessProcess;
+namespace keychain_items = storage::auth_tokens;
+
+constexpr const char* EMAIL = "ann@example.com";
+
+// Saves a session of the stand-in in the keyring the program reads, and puts back what was there.
+class ScopedKeyringSession {
+ public:
+  explicit ScopedKeyringSession(const testing::StubSession& session)
+      : keychain_(platform::make_system_platform().keychain),
+        saved_(
+            keychain_items::snapshot_keychain(*keychain_, keychain_items::SESSION_ITEM).value()) {
+    auth::session::AuthTokens tokens;
+    tokens.access_token = session.access_token;
+    tokens.refresh_token = session.refresh_token;
+    tokens.user_email = session.email;
+    EXPECT_TRUE(keychain_items::save_keychain(*keychain_, keychain_items::SESSION_ITEM,
+                                              auth::session::to_json(tokens)));
+  }
+  ScopedKeyringSession(const ScopedKeyringSession&) = delete;
+  ScopedKeyringSession& operator=(const ScopedKeyringSession&) = delete;
+  ~ScopedKeyringSession() {
+    (void)keychain_items::restore_keychain(*keychain_, keychain_items::SESSION_ITEM, saved_);
+  }
+
+ private:
+  std::shared_ptr<platform::Keychain> keychain_;
+  std::optional<std::string> saved_;
+};
+
+// The segment the recorder is writing, once it holds samples. The stand-in microphone runs in
+// real time and the writer flushes every 8 KiB, so this takes about a quarter of a second.
+std::optional<fs::path> wait_for_partial_segment(const fs::path& sessions) {
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(sessions, error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().string().ends_with(".wav.partial") && it->file_size(error) > 44) {
+        return it->path();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+json invoke(HeadlessProcess& app, int id, const std::string& command, json args = json::object()) {
+  return app.call({{"id", id}, {"invoke", command}, {"args", std::move(args)}});
+}
+
+TEST(InterruptedDictation, AKilledDictationIsResumedAndTranscribedAtTheNextStart) {
+  testing::ScopedHome home;
+  testing::AccountServiceStub stub;
+  const ScopedKeyringSession session(stub.create_session(EMAIL));
+  HeadlessProcess::Options options;
+  options.args = {"--headless", "--api-base", stub.base_url()};
+  const fs::path sessions =
+      home.data_dir() / "accounts" / crypto::sha256_hex(EMAIL) / "History" / "RecordingSessions";
+
+  auto first = std::make_unique<HeadlessProcess>(options);
+  ASSERT_EQ(first->next(), json::parse(R"({"ready":true})")) << first->stderr_text();
+  ASSERT_EQ(invoke(*first, 1, "start_dictation"), json::parse(R"({"id":1,"ok":null})"));
+  const auto partial = wait_for_partial_segment(sessions);
+  ASSERT_TRUE(partial) << "no audio was recorded";
+  first.reset();  // SIGKILL, in the middle of the dictation
+  ASSERT_TRUE(fs::exists(*partial));
+
+  HeadlessProcess second(options);
+  ASSERT_EQ(second.next(), json::parse(R"({"ready":true})")) << second.stderr_text();
+  ASSERT_TRUE(stub.wait_for_requests("POST", "/v1/transcribe", 1));
+  json transcript;
+  for (int id = 2; id < 40; ++id) {
+    transcript = invoke(second, id, "get_last_transcript")["ok"];
+    if (transcript.is_object() && transcript["status"] == "complete") break;
+    second.wait_for(
+        [](const json& line) { return line.value("event", "") == "transcript:updated"; });
+  }
+  EXPECT_EQ(transcript["status"], "complete");
+  EXPECT_EQ(transcript["finalText"], "hello world");
+
+  // The interrupted segment took its finished name and stays with the transcript.
+  fs::path repaired = *partial;
+  repaired.replace_extension();
+  EXPECT_FALSE(fs::exists(*partial));
+  EXPECT_TRUE(fs::exists(repaired));
+  EXPECT_EQ(transcript["audioPath"],
+            "History/RecordingSessions/" + partial->parent_path().filename().string());
+  second.close_input();
+  EXPECT_EQ(second.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace tarnwick
