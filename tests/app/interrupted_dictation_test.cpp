@@ -1,12 +1,18 @@
 // No recording is lost to a crash: the real program is killed in the middle of a dictation and
-// started again on the same data and keyring (scripts/with-keyring), against the loopback
-// stand-in of the account service.
+// started again on the same data and keyring, against the loopback stand-in of the account
+// service.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "auth/session.h"
@@ -23,34 +29,58 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::HeadlessProcess;
-namespace keychain_items = storage::auth_tokens;
 
 constexpr const char* EMAIL = "ann@example.com";
 
-// Saves a session of the stand-in in the keyring the program reads, and puts back what was there.
-class ScopedKeyringSession {
+// A session bus with an unlocked, throw-away keyring of its own, for this process and the
+// programs it starts: the session saved here must not reach the other tests' programs, which
+// share the test run's keyring. Ends the bus it started (the keyring daemon leaves with it).
+class PrivateKeyring {
  public:
-  explicit ScopedKeyringSession(const testing::StubSession& session)
-      : keychain_(platform::make_system_platform().keychain),
-        saved_(
-            keychain_items::snapshot_keychain(*keychain_, keychain_items::SESSION_ITEM).value()) {
-    auth::session::AuthTokens tokens;
-    tokens.access_token = session.access_token;
-    tokens.refresh_token = session.refresh_token;
-    tokens.user_email = session.email;
-    EXPECT_TRUE(keychain_items::save_keychain(*keychain_, keychain_items::SESSION_ITEM,
-                                              auth::session::to_json(tokens)));
+  PrivateKeyring() {
+    FILE* daemon = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+    if (daemon == nullptr) throw std::runtime_error("cannot start dbus-daemon");
+    std::array<char, 512> line{};
+    const std::string address = std::fgets(line.data(), line.size(), daemon) ? line.data() : "";
+    const std::string pid = std::fgets(line.data(), line.size(), daemon) ? line.data() : "";
+    ::pclose(daemon);
+    if (address.empty() || pid.empty()) throw std::runtime_error("dbus-daemon gave no address");
+    bus_pid_ = std::stoi(pid);
+    if (const char* outer = std::getenv("DBUS_SESSION_BUS_ADDRESS")) outer_address_ = outer;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.substr(0, address.size() - 1).c_str(), 1);
+    const auto unlocked =
+        std::system(("echo -n pw | XDG_DATA_HOME='" + keyring_home_.path().string() +
+                     "' gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1")
+                        .c_str());
+    if (unlocked != 0) throw std::runtime_error("cannot start gnome-keyring-daemon");
   }
-  ScopedKeyringSession(const ScopedKeyringSession&) = delete;
-  ScopedKeyringSession& operator=(const ScopedKeyringSession&) = delete;
-  ~ScopedKeyringSession() {
-    (void)keychain_items::restore_keychain(*keychain_, keychain_items::SESSION_ITEM, saved_);
+  PrivateKeyring(const PrivateKeyring&) = delete;
+  PrivateKeyring& operator=(const PrivateKeyring&) = delete;
+  ~PrivateKeyring() {
+    if (outer_address_) {
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", outer_address_->c_str(), 1);
+    } else {
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    ::kill(bus_pid_, SIGTERM);
   }
 
  private:
-  std::shared_ptr<platform::Keychain> keychain_;
-  std::optional<std::string> saved_;
+  testing::TempDir keyring_home_;
+  pid_t bus_pid_ = -1;
+  std::optional<std::string> outer_address_;
 };
+
+// Saves a session of the stand-in in the keyring, as a finished sign-in would.
+void save_session(const testing::StubSession& session) {
+  auth::session::AuthTokens tokens;
+  tokens.access_token = session.access_token;
+  tokens.refresh_token = session.refresh_token;
+  tokens.user_email = session.email;
+  auto keychain = platform::make_system_platform().keychain;
+  ASSERT_TRUE(storage::auth_tokens::save_keychain(*keychain, storage::auth_tokens::SESSION_ITEM,
+                                                  auth::session::to_json(tokens)));
+}
 
 // The segment the recorder is writing, once it holds samples. The stand-in microphone runs in
 // real time and the writer flushes every 8 KiB, so this takes about a quarter of a second.
@@ -74,8 +104,9 @@ json invoke(HeadlessProcess& app, int id, const std::string& command, json args 
 
 TEST(InterruptedDictation, AKilledDictationIsResumedAndTranscribedAtTheNextStart) {
   testing::ScopedHome home;
+  const PrivateKeyring keyring;
   testing::AccountServiceStub stub;
-  const ScopedKeyringSession session(stub.create_session(EMAIL));
+  save_session(stub.create_session(EMAIL));
   HeadlessProcess::Options options;
   options.args = {"--headless", "--api-base", stub.base_url()};
   const fs::path sessions =
