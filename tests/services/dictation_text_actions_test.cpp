@@ -161,6 +161,17 @@ TEST_F(DictationServiceTest, RefusedRenewalAfterUnauthorizedIsTheResult) {
   EXPECT_EQ(sent(CLEANUP), 1u);
 }
 
+TEST_F(DictationServiceTest, SignedOutFailsWithoutARequest) {
+  ASSERT_TRUE(auth::session::clear_tokens(bed_.app()));
+  const DictationService dictation(bed_.app(), database_, {}, data_root());
+
+  for (const auto& action : ACTIONS) {
+    SCOPED_TRACE(action.path);
+    EXPECT_EQ(action.run(dictation), "Not signed in");
+  }
+  EXPECT_TRUE(bed_.stub.requests().empty());
+}
+
 TEST_F(DictationServiceTest, OtherFailureIsTheResultAtOnce) {
   bed_.stub.script("POST", CLEANUP, Reply::text(503, "busy"));
 
