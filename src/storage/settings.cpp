@@ -96,15 +96,15 @@ std::expected<void, SettingsError> save_public_settings(shell::App& app,
                                                         const models::PublicAppSettings& settings) {
   const auto merged = load_settings(app).merge_from_public(settings);
   if (const auto root = auth::session::active_data_root(app); !root.empty()) {
-    auto doc = words::load_account_words(root);
-    if (merged.vocabulary != doc.vocabulary) {
+    // Under the words lock, so a words save or sync landing meanwhile is neither lost nor undone.
+    auto written = words::update_account_words(root, [&merged](words::WordsDoc& doc) {
+      if (merged.vocabulary == doc.vocabulary) return false;
       doc.vocabulary = merged.vocabulary;
       doc.dirty = true;
-      // The settings file never keeps the vocabulary: losing this write would lose the change.
-      if (auto written = words::save_account_words(root, doc); !written) {
-        return std::unexpected(SettingsError::save(written.error()));
-      }
-    }
+      return true;
+    });
+    // The settings file never keeps the vocabulary: losing this write would lose the change.
+    if (!written) return std::unexpected(SettingsError::save(written.error()));
   }
   return save_settings(app, merged);
 }

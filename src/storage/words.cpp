@@ -1,5 +1,7 @@
 #include "storage/words.h"
 
+#include <mutex>
+
 #include "bindings/json_tokens.h"
 #include "storage/file_write.h"
 #include "storage/vocabulary.h"
@@ -13,6 +15,18 @@ using bindings::json_tokens::Field;
 using bindings::json_tokens::Reader;
 using ReadResult = std::expected<void, std::string>;
 
+// Serialises the writers of every words file: the temporary file beside `words.json` has one name,
+// and a read-modify-write must not interleave with another save.
+std::mutex& words_lock() {
+  static std::mutex WORDS_LOCK;
+  return WORDS_LOCK;
+}
+
+std::expected<void, std::string> write_words(const std::filesystem::path& data_root,
+                                             const WordsDoc& doc) {
+  return file_write::replace_file(data_root / FILE_NAME, to_json(doc).dump(2));
+}
+
 template <typename T, typename Read>
 auto member(T& target, Read read) {
   return [&target, read](Reader& reader) -> ReadResult {
@@ -23,14 +37,6 @@ auto member(T& target, Read read) {
 
 const auto READ_STRING = [](Reader& reader) { return reader.read_string(); };
 
-ReadResult read_snippet(Reader& reader, Snippet& snippet) {
-  const Field fields[] = {{"id", {}, true, member(snippet.id, READ_STRING)},
-                          {"name", {}, true, member(snippet.name, READ_STRING)},
-                          {"trigger", {}, true, member(snippet.trigger, READ_STRING)},
-                          {"expansion", {}, true, member(snippet.expansion, READ_STRING)}};
-  return read_struct(reader, "struct Snippet", fields);
-}
-
 // Reads the text of a words file with the document's rules; the text keeps every key given twice,
 // which a parsed tree would have merged.
 std::expected<WordsDoc, std::string> read_words_doc(std::string_view text) {
@@ -39,9 +45,7 @@ std::expected<WordsDoc, std::string> read_words_doc(std::string_view text) {
   auto read_snippets = [&doc](Reader& reader) -> ReadResult {
     std::vector<Snippet> snippets;
     TRY_VOID(reader.read_list([&snippets](Reader& inner) -> ReadResult {
-      Snippet snippet;
-      TRY_VOID(read_snippet(inner, snippet));
-      snippets.push_back(std::move(snippet));
+      snippets.push_back(TRY(read_snippet(inner)));
       return {};
     }));
     doc.snippets = std::move(snippets);
@@ -65,16 +69,36 @@ std::expected<WordsDoc, std::string> read_words_doc(std::string_view text) {
 
 }  // namespace
 
+nlohmann::ordered_json to_json(const Snippet& snippet) {
+  nlohmann::ordered_json out;
+  out["id"] = snippet.id;
+  out["name"] = snippet.name;
+  out["trigger"] = snippet.trigger;
+  out["expansion"] = snippet.expansion;
+  return out;
+}
+
+std::expected<Snippet, std::string> read_snippet(Reader& reader) {
+  Snippet snippet;
+  const Field fields[] = {{"id", {}, true, member(snippet.id, READ_STRING)},
+                          {"name", {}, true, member(snippet.name, READ_STRING)},
+                          {"trigger", {}, true, member(snippet.trigger, READ_STRING)},
+                          {"expansion", {}, true, member(snippet.expansion, READ_STRING)}};
+  TRY_VOID(read_struct(reader, "struct Snippet", fields));
+  return snippet;
+}
+
+Snippet snippet_from_json(const nlohmann::json& value) {
+  auto text = [&value](const char* key) {
+    const auto found = value.find(key);
+    return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  return {text("id"), text("name"), text("trigger"), text("expansion")};
+}
+
 nlohmann::ordered_json to_json(const WordsDoc& doc) {
   nlohmann::ordered_json snippets = nlohmann::ordered_json::array();
-  for (const auto& snippet : doc.snippets) {
-    nlohmann::ordered_json entry;
-    entry["id"] = snippet.id;
-    entry["name"] = snippet.name;
-    entry["trigger"] = snippet.trigger;
-    entry["expansion"] = snippet.expansion;
-    snippets.push_back(std::move(entry));
-  }
+  for (const auto& snippet : doc.snippets) snippets.push_back(to_json(snippet));
   nlohmann::ordered_json out;
   out["vocabulary"] = doc.vocabulary;
   out["snippets"] = std::move(snippets);
@@ -98,7 +122,30 @@ WordsDoc load_account_words(const std::filesystem::path& data_root) {
 
 std::expected<void, std::string> save_account_words(const std::filesystem::path& data_root,
                                                     const WordsDoc& doc) {
-  return file_write::replace_file(data_root / FILE_NAME, to_json(doc).dump(2));
+  std::lock_guard lock(words_lock());
+  return write_words(data_root, doc);
+}
+
+std::expected<WordsDoc, std::string> update_account_words(
+    const std::filesystem::path& data_root, const std::function<bool(WordsDoc&)>& edit) {
+  std::lock_guard lock(words_lock());
+  auto doc = load_account_words(data_root);
+  const auto before = doc;
+  if (!edit(doc)) return before;
+  TRY_VOID(write_words(data_root, doc));
+  return doc;
+}
+
+std::expected<Replacement, std::string> replace_account_words_if_unchanged(
+    const std::filesystem::path& data_root, const WordsDoc& loaded, const WordsDoc& replacement) {
+  auto outcome = Replacement::LeftAlone;
+  TRY_VOID(update_account_words(data_root, [&](WordsDoc& doc) {
+    if (doc != loaded) return false;
+    doc = replacement;
+    outcome = Replacement::Written;
+    return true;
+  }));
+  return outcome;
 }
 
 }  // namespace tarnwick::storage::words

@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+namespace tarnwick::bindings::json_tokens {
+class Reader;
+}
 
 namespace tarnwick::storage::words {
 
@@ -33,8 +38,19 @@ struct WordsDoc {
   bool operator==(const WordsDoc&) const = default;
 };
 
+// Keys "id", "name", "trigger", "expansion" in this order.
+nlohmann::ordered_json to_json(const Snippet& snippet);
 // Keys "vocabulary", "snippets", "cue", "syncedAt", "dirty" in this order.
 nlohmann::ordered_json to_json(const WordsDoc& doc);
+// Reads one snippet object strictly: the four texts required, each once; other keys skipped.
+std::expected<Snippet, std::string> read_snippet(bindings::json_tokens::Reader& reader);
+// A snippet from a JSON object whose four members are texts; missing or other members read as "".
+Snippet snippet_from_json(const nlohmann::json& value);
+
+// Every writer of `words.json` goes through one process-wide words lock, and each write goes to a
+// temporary file beside it that is then renamed over it: a reader (which takes no lock) sees the
+// old or the new document whole, never half a file, and no save overwrites another half-way.
+// All functions are thread-safe and block on the file system.
 
 // The document of `data_root`; never fails. A words file that cannot be read falls back to the
 // legacy vocabulary file (a non-empty list gives a dirty default document holding it); one that
@@ -44,5 +60,18 @@ WordsDoc load_account_words(const std::filesystem::path& data_root);
 // Writes the document pretty-printed (two-space indentation); fails with the file error's text.
 std::expected<void, std::string> save_account_words(const std::filesystem::path& data_root,
                                                     const WordsDoc& doc);
+
+// Reads the document, lets `edit` change it and writes it, all under the words lock, so no other
+// save lands between the read and the write. `edit` returns false to leave the file as it is.
+// Gives the document as the file now holds it.
+std::expected<WordsDoc, std::string> update_account_words(
+    const std::filesystem::path& data_root, const std::function<bool(WordsDoc&)>& edit);
+
+enum class Replacement { Written, LeftAlone };
+
+// Writes `replacement` only while the file still reads as `loaded` (the copy the caller started
+// from); a save that landed in between is newer and is left alone (`LeftAlone`).
+std::expected<Replacement, std::string> replace_account_words_if_unchanged(
+    const std::filesystem::path& data_root, const WordsDoc& loaded, const WordsDoc& replacement);
 
 }  // namespace tarnwick::storage::words

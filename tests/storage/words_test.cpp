@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "storage/vocabulary.h"
 #include "support/temp_dir.h"
 
@@ -10,6 +15,15 @@ namespace {
 
 using testing::read_file;
 using testing::write_file;
+
+// A document with the default snippets and cue.
+WordsDoc doc_of(std::vector<std::string> vocabulary, int64_t synced_at = 0, bool dirty = false) {
+  WordsDoc doc;
+  doc.vocabulary = std::move(vocabulary);
+  doc.synced_at = synced_at;
+  doc.dirty = dirty;
+  return doc;
+}
 
 class WordsTest : public ::testing::Test {
  protected:
@@ -56,6 +70,59 @@ TEST_F(WordsTest, SavedDocumentReadsBackEqual) {
   EXPECT_EQ(load_account_words(root()), doc);
   EXPECT_EQ(read_file(root() / FILE_NAME), to_json(doc).dump(2));
   EXPECT_EQ(to_json(doc).begin().key(), "vocabulary");
+}
+
+TEST_F(WordsTest, ReplacementLandsOnlyOnTheCopyItStartedFrom) {
+  const auto loaded = doc_of({"a"}, 0, true);
+  const auto synced = doc_of({"a"}, 9);
+  ASSERT_TRUE(save_account_words(root(), loaded));
+  EXPECT_EQ(replace_account_words_if_unchanged(root(), loaded, synced), Replacement::Written);
+  EXPECT_EQ(load_account_words(root()), synced);
+
+  const auto newer = doc_of({"a", "b"}, 0, true);
+  ASSERT_TRUE(save_account_words(root(), newer));
+  EXPECT_EQ(replace_account_words_if_unchanged(root(), loaded, synced), Replacement::LeftAlone);
+  EXPECT_EQ(load_account_words(root()), newer);
+}
+
+TEST_F(WordsTest, UpdateThatDeclinesWritesNothing) {
+  const auto doc = update_account_words(root(), [](WordsDoc&) { return false; });
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(*doc, WordsDoc{});
+  EXPECT_FALSE(std::filesystem::exists(root()));
+}
+
+// Readers never see a half-written file (which would read as the defaults), and no save that
+// reads, edits and writes loses another's term.
+TEST_F(WordsTest, ConcurrentSavesAndReadsNeitherTearNorLoseAnything) {
+  constexpr int WRITERS = 4;
+  constexpr int SAVES_PER_WRITER = 50;
+  constexpr int READS_PER_READER = 200;
+  ASSERT_TRUE(save_account_words(root(), doc_of({"seed"})));
+
+  std::atomic<int> default_reads = 0;
+  {
+    std::vector<std::jthread> threads;
+    for (int writer = 0; writer < WRITERS; ++writer) {
+      threads.emplace_back([this, writer] {
+        for (int save = 0; save < SAVES_PER_WRITER; ++save) {
+          const auto term = std::to_string(writer) + "-" + std::to_string(save);
+          ASSERT_TRUE(update_account_words(root(), [&term](WordsDoc& doc) {
+            doc.vocabulary.push_back(term);
+            return true;
+          }));
+        }
+      });
+      threads.emplace_back([this, &default_reads] {
+        for (int read = 0; read < READS_PER_READER; ++read) {
+          if (load_account_words(root()) == WordsDoc{}) ++default_reads;
+        }
+      });
+    }
+  }
+
+  EXPECT_EQ(default_reads, 0);
+  EXPECT_EQ(load_account_words(root()).vocabulary.size(), 1u + WRITERS * SAVES_PER_WRITER);
 }
 
 }  // namespace

@@ -151,6 +151,7 @@ struct AccountServiceStub::Impl {
       std::unique_lock lock(mutex);
       arrived.wait_for(lock, stopping.get_token(), reply.delay, [] { return false; });
     }
+    if (reply.before_answer) reply.before_answer();
     if (reply.drop_connection) {
       drop_connection(request);
       return;

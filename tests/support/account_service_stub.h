@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,12 +24,19 @@ struct Reply {
   std::chrono::milliseconds delay{0};
   // Closes the connection without any answer, as a lost response does.
   bool drop_connection = false;
+  // Runs on the stand-in's thread once the request is recorded, before the answer goes out: what
+  // it does happens while the request is in flight, without any timing.
+  std::function<void()> before_answer;
 
   static Reply json(int status, const nlohmann::json& body);
   static Reply text(int status, std::string body);
   static Reply dropped();
   Reply& after(std::chrono::milliseconds wait) {
     delay = wait;
+    return *this;
+  }
+  Reply& meanwhile(std::function<void()> action) {
+    before_answer = std::move(action);
     return *this;
   }
 };
