@@ -12,6 +12,7 @@
 #include "notch_overlay.h"
 #include "platform/utf8.h"
 #include "runtime/channel.h"
+#include "services/words_sync.h"
 #include "shell/app.h"
 #include "state.h"
 #include "storage/auth_tokens.h"
@@ -183,6 +184,7 @@ void schedule_deferred_startup(shell::App& app, DeferredStartupInputs inputs) {
   note_accessibility(app);
   check_secure_storage(app);
   app.runtime().spawn([&app] { commands::auth::warm_session_on_launch(app); });
+  services::words_sync::spawn_words_sync(app);
   init_deferred_ui_on_main_thread(app);
   const bool wizard_due = setup_wizard_due(app);
   show_notch_on_main_thread(app);

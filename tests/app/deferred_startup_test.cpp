@@ -142,6 +142,24 @@ TEST_F(DeferredStartupTest, StorageAndAccessibilityProblemsAreReportedAndStartUp
   EXPECT_TRUE(hooks.wait_for("show_notch_overlay"));
 }
 
+TEST_F(DeferredStartupTest, ASignedInStartRenewsADueSessionAndSyncsTheWords) {
+  hooks.set_onboarding(true, std::nullopt);
+  bed.sign_in("ada@example.com", /*seconds_left=*/60);
+  start();
+  run_to_greeting();
+  ASSERT_TRUE(hooks.wait_for("show_whats_new_window_if_needed"));
+  app().runtime().wait_idle_for_testing();
+
+  EXPECT_EQ(bed.test.pages().events_named("auth:updated").size(), 1u);
+
+  std::vector<std::string> requests;
+  for (const auto& request : bed.stub.requests())
+    requests.push_back(request.method + " " + request.path);
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "POST /v1/auth/refresh"), requests.end());
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "GET /v1/me/words"), requests.end());
+  EXPECT_EQ(logged("launch token warm-up failed"), 0u);
+}
+
 TEST_F(DeferredStartupTest, DeferredUiHidesTheBarAndRegistersThePreviewShortcut) {
   const bool observers_registered_before = notch_overlay::NOTCH_OBSERVER_REGISTERED.load();
   for (int run = 0; run < 2; ++run) init_deferred_ui_on_main_thread(app());
