@@ -183,8 +183,6 @@ std::expected<void, std::string> setup(shell::App& app) {
 
 int run(int argc, char** argv) {
   if (std::getenv("TARNWICK_SELF_TEST") != nullptr) return run_self_test();
-  // Before any thread starts, so that every thread inherits the blocked signal.
-  block_sigterm();
 
   auto options = parse_launch_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {

@@ -54,17 +54,18 @@ ControlResult play_run_event(App& app, const json& args) {
   return nullptr;
 }
 
+// Read on the main thread, after the window events played before it.
 ControlResult window_state(App& app, const json& args) {
   auto label = text_argument(args, "label", "window.state");
   if (!label) return std::unexpected(label.error());
-  const auto window = app.windows().get(*label);
-  if (!window) return std::unexpected("window not found: " + *label);
-  return json{{"visible", window->visible},
-              {"focused", window->focused},
-              {"x", window->x},
-              {"y", window->y},
-              {"width", window->width},
-              {"height", window->height}};
+  auto window = app.loop().post_and_wait("window state",
+                                         [&app, &label] { return app.windows().get(*label); });
+  if (!window) return std::unexpected(window.error());
+  if (!*window) return std::unexpected("window not found: " + *label);
+  const auto& state = **window;
+  return json{
+      {"visible", state.visible}, {"focused", state.focused}, {"x", state.x}, {"y", state.y},
+      {"width", state.width},     {"height", state.height}};
 }
 
 ControlResult play_window_event(App& app, const json& args) {
