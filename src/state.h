@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "auth/session.h"
 #include "commands/dictation/readiness.h"
@@ -42,7 +44,8 @@ struct AppState {
   runtime::PoisoningMutex<std::optional<PendingReview>> pending_review;
   runtime::PoisoningMutex<std::optional<auth::session::AuthTokens>> auth_tokens;
   runtime::PoisoningMutex<std::optional<std::string>> auth_error;
-  // Held across the network requests of a token renewal, so renewals run one at a time.
+  // Held across the network requests of a token renewal, so renewals run one at a time. Profile
+  // changes hold it while they write a confirmed value into the saved session.
   runtime::FifoMutex refresh_lock;
   runtime::PoisoningMutex<std::optional<commands::dictation::readiness::DictationReadiness>> readiness;
   std::atomic<uint32_t> active_dictations{0};
@@ -54,6 +57,8 @@ struct AppState {
   std::mutex account_scope_io;
   // The last re-open failed: the history database is still under an earlier account's root.
   std::atomic<bool> account_scope_failed{false};
+  // Data folders of deleted accounts, removed once the history database has left them.
+  runtime::PoisoningMutex<std::vector<std::filesystem::path>> released_account_folders;
 
   void set_auth_error(std::string message);
   void clear_auth_error();

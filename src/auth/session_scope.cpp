@@ -2,6 +2,7 @@
 #include "log.h"
 #include "shell/app.h"
 #include "state.h"
+#include "storage/account_folders.h"
 #include "storage/account_scope.h"
 #include "storage/db.h"
 
@@ -17,16 +18,23 @@ std::filesystem::path active_data_root(shell::App& app) {
 
 void apply_account_scope(shell::App& app) {
   auto& state = app.state<state::AppState>();
-  if (!state.db) return;
+  if (!state.db) {
+    storage::account_folders::remove_released(app, std::nullopt);
+    return;
+  }
   std::lock_guard io(state.account_scope_io);
-  auto reopened = state.db->reopen(active_data_root(app) / "tarnwick.db");
+  const auto root = active_data_root(app);
+  auto reopened = state.db->reopen(root / "tarnwick.db");
   // Until a re-open succeeds the database still holds an earlier account's history; dictating
   // now would file this account's words there, so readiness refuses while this flag is up.
   state.account_scope_failed.store(!reopened);
   if (!reopened) {
     log::error(LOG_TARGET, "failed to re-scope database on auth change: {}",
                reopened.error().display());
+    return;
   }
+  // Only now has the database let go of a deleted account's folder.
+  storage::account_folders::remove_released(app, root);
 }
 
 void rescope_after_session_change(shell::App& app) {

@@ -10,6 +10,7 @@
 #include "commands/audio.h"
 #include "commands/onboarding.h"
 #include "commands/settings.h"
+#include "commands/share.h"
 #include "commands/words.h"
 #include "shortcuts.h"
 
@@ -27,6 +28,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::audio::register_commands(table);
   commands::onboarding::register_commands(table);
   commands::settings::register_commands(table);
+  commands::share::register_commands(table);
   commands::words::register_commands(table);
   shortcuts::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take());

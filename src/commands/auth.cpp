@@ -4,9 +4,15 @@
 #include <string>
 
 #include "bindings/dispatcher.h"
+#include "commands/auth/account_deletion.h"
+#include "commands/auth/profile.h"
+#include "commands/auth/sign_in_completion.h"
+#include "commands/auth/sign_in_link.h"
+#include "commands/auth/sign_out.h"
 #include "events.h"
 #include "shell/app.h"
 #include "state.h"
+#include "try.h"
 
 namespace tarnwick::commands::auth {
 
@@ -19,6 +25,11 @@ std::optional<std::string> take_auth_error(state::AppState& state) {
   auto error = state.auth_error.lock();
   if (!error) return std::nullopt;
   return std::exchange(**error, std::nullopt);
+}
+
+// A command's answer for the account commands that give the new status.
+bindings::CommandOutcome status_outcome(error::AppResult<session::AuthStatus> status) {
+  return session::to_json(TRY(error::into_command_result(std::move(status))));
 }
 
 }  // namespace
@@ -59,6 +70,48 @@ void register_commands(bindings::CommandTable& table) {
         // even read, so nothing a page sends can reach a development endpoint.
         return std::unexpected(std::string("Development sign-in is unavailable in this build."));
       });
+  table.add("request_sign_in_link", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              const auto email = TRY(call.arg<std::string>("email"));
+              const auto name = TRY(call.arg<std::string>("name"));
+              return TRY(error::into_command_result(request_sign_in_link(call.app(), email, name)));
+            });
+  table.add("sign_in_complete", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              const auto url = TRY(call.arg<std::string>("callbackUrl"));
+              return status_outcome(sign_in_complete(call.app(), url));
+            });
+  table.add("sign_out", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              return status_outcome(sign_out(call.app()));
+            });
+  table.add("delete_account", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              const auto confirmation = TRY(call.arg<std::string>("confirmEmail"));
+              const auto reply =
+                  TRY(error::into_command_result(delete_account(call.app(), confirmation)));
+              return tarnwick::auth::api::to_json(reply);
+            });
+  table.add("update_profile_name", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              const auto name = TRY(call.arg<std::string>("name"));
+              return status_outcome(update_profile_name(call.app(), name));
+            });
+  table.add("update_username", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              const auto username = TRY(call.arg<std::string>("username"));
+              return status_outcome(update_username(call.app(), username));
+            });
+  table.add("upload_avatar", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              const auto data = TRY(call.arg<std::string>("dataBase64"));
+              const auto content_type = TRY(call.arg<std::string>("contentType"));
+              return status_outcome(upload_avatar(call.app(), data, content_type));
+            });
+  table.add("remove_avatar", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              return status_outcome(remove_avatar(call.app()));
+            });
 }
 
 }  // namespace tarnwick::commands::auth

@@ -2,9 +2,11 @@
 
 #include "auth/api.h"
 #include "auth/api/anonymous_sign_in.h"
+#include "auth/api/authenticated_request.h"
 #include "auth/api/base_address.h"
 #include "auth/session.h"
 #include "bindings/dispatcher.h"
+#include "log.h"
 #include "services/device_identity.h"
 #include "shell/app.h"
 #include "try.h"
@@ -20,7 +22,25 @@ bool keeps_anonymous_session(shell::App& app, const session::AuthTokens& saved, 
   return !force || !session::access_token_needs_refresh(saved.access_token, app.clock());
 }
 
+error::AppResult<void> link_device(shell::App& app) {
+  namespace api = tarnwick::auth::api;
+  auto hash = services::device_identity::device_hash(*app.platform().io_registry);
+  if (!hash) return std::unexpected(error::AppError::auth(std::move(hash.error())));
+  const auto answer = TRY(api::authenticated_json_request<api::LinkResponse>(
+      app, api::Method::Post, "/v1/auth/link", nlohmann::json{{"deviceHash", *hash}},
+      api::DEVICE_LINK_CONTEXT));
+  return api::check_device_link(answer);
+}
+
 }  // namespace
+
+void link_device_in_background(shell::App& app) {
+  app.runtime().spawn([&app] {
+    if (auto linked = link_device(app); !linked) {
+      log::warn(LOG_TARGET, "device link after sign-in failed: {}", linked.error().display());
+    }
+  });
+}
 
 error::AppResult<void> ensure_anonymous_session(shell::App& app, bool force) {
   if (session::has_non_anonymous_session(app)) return {};

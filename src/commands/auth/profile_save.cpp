@@ -1,0 +1,39 @@
+#include "commands/auth/profile_save.h"
+
+#include <mutex>
+
+#include "auth/token_claims.h"
+#include "shell/app.h"
+#include "state.h"
+#include "try.h"
+
+namespace tarnwick::commands::auth {
+
+namespace session = tarnwick::auth::session;
+
+SessionOwner owner_of(const session::AuthTokens& tokens) {
+  const auto sub = tarnwick::auth::token_claims::read_claim(tokens.access_token, "sub");
+  if (sub && sub->is_string() && !sub->get<std::string>().empty()) {
+    return {"user:" + sub->get<std::string>()};
+  }
+  return {"email:" + tokens.user_email.value_or("")};
+}
+
+std::optional<SessionOwner> owner_of_saved_session(shell::App& app) {
+  const auto saved = session::load_tokens(app);
+  if (!saved || !*saved) return std::nullopt;
+  return owner_of(**saved);
+}
+
+error::AppResult<void> save_confirmed_change(
+    shell::App& app, const std::optional<SessionOwner>& made_for,
+    const std::function<void(session::AuthTokens&)>& change) {
+  std::lock_guard serialised(app.state<state::AppState>().refresh_lock);
+  auto saved = TRY(session::load_tokens(app));
+  // Signed out, or signed in as someone else, while the request ran: the reply is not theirs.
+  if (!saved || !made_for || owner_of(*saved) != *made_for) return {};
+  change(*saved);
+  return session::save_tokens(app, *saved);
+}
+
+}  // namespace tarnwick::commands::auth

@@ -1,0 +1,69 @@
+#include "commands/auth/sign_out.h"
+
+#include "auth/api.h"
+#include "auth/api/base_address.h"
+#include "auth/api/revocation.h"
+#include "commands/auth.h"
+#include "log.h"
+#include "shell/app.h"
+#include "storage/auth_tokens.h"
+#include "try.h"
+
+namespace tarnwick::commands::auth {
+
+namespace {
+
+namespace api = tarnwick::auth::api;
+namespace session = tarnwick::auth::session;
+namespace store = storage::auth_tokens;
+
+error::AppResult<void> revoke(std::string_view refresh_token) {
+  return api::revoke_desktop_session(*api::shared_client::CLIENT, api::resolve_api_base(),
+                                     refresh_token);
+}
+
+// The refresh token of the saved session; none for anonymous sessions or when it cannot be read.
+std::optional<std::string> saved_refresh_token(shell::App& app) {
+  auto loaded = session::load_tokens(app);
+  if (!loaded || !*loaded) return std::nullopt;
+  return (*loaded)->refresh_token;
+}
+
+}  // namespace
+
+error::AppResult<session::AuthStatus> sign_out(shell::App& app) {
+  auto& keychain = *app.platform().keychain;
+  if (const auto refresh_token = saved_refresh_token(app)) {
+    if (auto revoked = revoke(*refresh_token); revoked) {
+      // Whatever was still queued belonged to an older session of this device; not worth sending.
+      (void)store::clear_keychain(keychain, store::REVOCATION_ITEM);
+    } else {
+      log::warn(LOG_TARGET, "server-side sign-out failed; clearing local session: {}",
+                revoked.error().display());
+      if (auto queued = store::save_pending_desktop_revocation(keychain, *refresh_token); !queued) {
+        log::warn(LOG_TARGET, "failed to queue server-side sign-out retry: {}", queued.error());
+      }
+    }
+  }
+  TRY_VOID(session::clear_tokens(app));
+  (void)store::clear_keychain(keychain, store::PENDING_ITEM);
+  auto status = session::auth_status(app);
+  emit_auth_updated(app, status);
+  return status;
+}
+
+void retry_pending_revocation(shell::App& app) {
+  auto& keychain = *app.platform().keychain;
+  const auto queued = store::load_keychain(keychain, store::REVOCATION_ITEM);
+  if (!queued || !*queued || !(*queued)->is_string()) return;
+  if (auto revoked = revoke((*queued)->get<std::string>()); !revoked) {
+    log::warn(LOG_TARGET, "pending server-side sign-out still unavailable: {}",
+              revoked.error().display());
+    return;
+  }
+  if (auto cleared = store::clear_keychain(keychain, store::REVOCATION_ITEM); !cleared) {
+    log::warn(LOG_TARGET, "failed to clear completed sign-out retry: {}", cleared.error());
+  }
+}
+
+}  // namespace tarnwick::commands::auth

@@ -1,0 +1,54 @@
+#include "commands/share.h"
+
+#include <filesystem>
+
+#include "bindings/dispatcher.h"
+#include "commands/buffered_file.h"
+#include "crypto/base64.h"
+#include "shell/paths.h"
+#include "text/unicode.h"
+#include "try.h"
+
+namespace tarnwick::commands::share {
+
+namespace {
+
+// The name must stay a plain file name inside the folder, whatever the page sends.
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name.find_first_of("/\\") == std::string_view::npos &&
+         name.find("..") == std::string_view::npos;
+}
+
+std::expected<void, std::string> write_file(const std::filesystem::path& path,
+                                            std::string_view bytes) {
+  auto file = TRY(BufferedFile::create(path));
+  TRY_VOID(file.write(bytes));
+  return file.flush();
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> save_share_image(std::string_view file_name,
+                                                         std::string_view png_base64) {
+  if (!is_plain_file_name(file_name)) return std::unexpected(std::string("invalid file name"));
+  auto image = crypto::base64::decode_standard(png_base64);
+  if (!image) return std::unexpected("invalid image data: " + image.error());
+  const auto downloads = TRY(shell::paths::download_dir());
+  // A fresh Linux home may have no Downloads folder yet; on macOS it always exists.
+  std::error_code ignored;
+  std::filesystem::create_directories(downloads, ignored);
+  const auto path = downloads / file_name;
+  TRY_VOID(write_file(path, *image));
+  return text::unicode::from_utf8_lossy(path.string());
+}
+
+void register_commands(bindings::CommandTable& table) {
+  table.add("save_share_image", bindings::Execution::Sync,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              const auto file_name = TRY(call.arg<std::string>("fileName"));
+              const auto png_base64 = TRY(call.arg<std::string>("pngBase64"));
+              return TRY(save_share_image(file_name, png_base64));
+            });
+}
+
+}  // namespace tarnwick::commands::share

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::crypto::base64 {
+
+// Base64 as RFC 4648 writes it (libsodium underneath). Pure; thread-safe.
+
+// The URL-safe alphabet ("-" and "_") without "=" padding.
+std::string encode_url_safe_unpadded(std::span<const unsigned char> bytes);
+
+// Decodes the standard alphabet strictly: "=" padding in its canonical form, no white space, no
+// stray bits in the last character. The failure describes the first fault found.
+std::expected<std::string, std::string> decode_standard(std::string_view text);
+
+}  // namespace tarnwick::crypto::base64
