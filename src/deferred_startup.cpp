@@ -8,6 +8,7 @@
 
 #include "auth/session.h"
 #include "commands/auth/launch_warm_up.h"
+#include "commands/auth/sign_out.h"
 #include "log.h"
 #include "notch_overlay.h"
 #include "platform/utf8.h"
@@ -183,6 +184,7 @@ void schedule_deferred_startup(shell::App& app, DeferredStartupInputs inputs) {
   remove_orphan_recordings(app, std::move(inputs));
   note_accessibility(app);
   check_secure_storage(app);
+  commands::auth::retry_pending_revocation(app);
   app.runtime().spawn([&app] { commands::auth::warm_session_on_launch(app); });
   services::words_sync::spawn_words_sync(app);
   init_deferred_ui_on_main_thread(app);

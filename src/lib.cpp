@@ -19,6 +19,7 @@
 #include "providers/hosted/access.h"
 #include "run_events.h"
 #include "config/inner.h"
+#include "deep_link.h"
 #include "deferred_startup.h"
 #include "shell/app.h"
 #include "shell/file_log.h"
@@ -173,6 +174,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   audio::register_headless_controls(app);
   log::info(log::LIB, "TarnWick started ({} channel)", RELEASE_CHANNEL);
 
+  deep_link::attach_deep_link_handler(app);
   install_sigterm_handler(app);
   app.runtime().spawn(
       [&app, inputs = DeferredStartupInputs{data_root, audio_references}]() mutable {

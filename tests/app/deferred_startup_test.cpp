@@ -6,6 +6,7 @@
 
 #include "app/ui_hooks_recorder.h"
 #include "notch_overlay.h"
+#include "storage/auth_tokens.h"
 #include "support/account_test_bed.h"
 
 namespace tarnwick {
@@ -158,6 +159,21 @@ TEST_F(DeferredStartupTest, ASignedInStartRenewsADueSessionAndSyncsTheWords) {
   EXPECT_NE(std::find(requests.begin(), requests.end(), "POST /v1/auth/refresh"), requests.end());
   EXPECT_NE(std::find(requests.begin(), requests.end(), "GET /v1/me/words"), requests.end());
   EXPECT_EQ(logged("launch token warm-up failed"), 0u);
+}
+
+TEST_F(DeferredStartupTest, APendingSignOutIsSentAgainBeforeTheOverlayShows) {
+  namespace store = storage::auth_tokens;
+  const auto revoked = bed.stub.create_session("ada@example.com", bed.now() + 3600);
+  ASSERT_TRUE(store::save_pending_desktop_revocation(bed.test.keychain(), revoked.refresh_token));
+  start();
+  bed.clock->wait_for_sleepers(1);
+  bed.clock->advance(DEFERRED_STARTUP_DELAY);
+  ASSERT_TRUE(hooks.wait_for("show_notch_overlay"));
+
+  EXPECT_FALSE(bed.test.keychain().contains(store::SERVICE, store::REVOCATION_ITEM));
+  std::size_t revocations = 0;
+  for (const auto& request : bed.stub.requests()) revocations += request.path == "/v1/auth/revoke";
+  EXPECT_EQ(revocations, 1u);
 }
 
 TEST_F(DeferredStartupTest, DeferredUiHidesTheBarAndRegistersThePreviewShortcut) {

@@ -1,7 +1,5 @@
 #include "commands/auth/launch_warm_up.h"
 
-#include <string_view>
-
 #include "auth/api/token_renewal.h"
 #include "auth/session.h"
 #include "commands/auth.h"
@@ -9,15 +7,11 @@
 
 namespace tarnwick::commands::auth {
 
-namespace {
-constexpr std::string_view WARM_UP_LOG_TARGET = "tarnwick_lib::commands::auth";
-}
-
 void warm_session_on_launch(shell::App& app) {
   namespace session = tarnwick::auth::session;
   if (!session::has_valid_session(app)) return;
   if (auto fresh = tarnwick::auth::api::ensure_fresh_tokens(app); !fresh) {
-    log::warn(WARM_UP_LOG_TARGET, "launch token warm-up failed: {}", fresh.error().display());
+    log::warn(LOG_TARGET, "launch token warm-up failed: {}", fresh.error().display());
     return;
   }
   emit_auth_updated(app, session::auth_status(app));
