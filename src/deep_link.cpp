@@ -1,5 +1,6 @@
 #include "deep_link.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 

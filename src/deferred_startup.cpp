@@ -46,12 +46,12 @@ std::expected<uint32_t, storage::recordings::RecordingError> delete_orphans(
     const std::string name = entry.path().filename().string();
     if (!platform::is_valid_utf8(name)) continue;
     if (referenced.contains(std::string(RECORDINGS_FOLDER) + "/" + name)) continue;
-    std::error_code removed;
-    if (fs::remove(entry.path(), removed) && !removed) {
+    std::error_code removal;
+    if (fs::remove(entry.path(), removal)) {
       ++deleted;
-    } else if (removed) {
+    } else if (removal) {
       log::warn(storage::recordings::LOG_TARGET, "failed to delete orphan recording {}: {}",
-                entry.path().string(), removed.message());
+                entry.path().string(), removal.message());
     }
   }
   if (error) return std::unexpected(storage::recordings::RecordingError{error.message()});
