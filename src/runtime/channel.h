@@ -12,6 +12,8 @@ namespace tarnwick::runtime {
 
 // Single-value hand-over between two threads. The sender side may be dropped without sending
 // (for example when the main loop discards a posted job); the receiver then sees `nullopt`.
+// A receiver that waits on something else at the same time passes `settled_token()` to that wait:
+// it is stopped once the value was sent or the sender dropped.
 template <typename T>
 class OneShot {
  public:
@@ -29,6 +31,7 @@ class OneShot {
     std::condition_variable_any ready;
     std::optional<T> value;
     bool closed = false;
+    std::stop_source settled;
   };
 
  public:
@@ -49,6 +52,7 @@ class OneShot {
         slot_->closed = true;
       }
       slot_->ready.notify_all();
+      slot_->settled.request_stop();
       slot_.reset();
     }
 
@@ -60,6 +64,7 @@ class OneShot {
         slot_->closed = true;
       }
       slot_->ready.notify_all();
+      slot_->settled.request_stop();
       slot_.reset();
     }
     std::shared_ptr<Slot> slot_;
@@ -68,6 +73,10 @@ class OneShot {
   class Receiver {
    public:
     explicit Receiver(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+
+    // Stopped once the sender has sent or was dropped; recv() then returns at once.
+    std::stop_token settled_token() const { return slot_->settled.get_token(); }
+    bool is_settled() const { return slot_->settled.stop_requested(); }
 
     // Waits for the value; nullopt when the sender was dropped unsent.
     std::optional<T> recv() {

@@ -4,7 +4,13 @@
 #include <sstream>
 #include <system_error>
 
+#include "log.h"
+
 namespace tarnwick::shell {
+
+namespace {
+constexpr std::string_view LOG_TARGET = "tarnwick_lib::shell::store";
+}
 
 std::expected<std::shared_ptr<Store>, std::string> Store::open(std::filesystem::path path) {
   std::error_code error;
@@ -12,12 +18,21 @@ std::expected<std::shared_ptr<Store>, std::string> Store::open(std::filesystem::
     return std::shared_ptr<Store>(new Store(std::move(path), nlohmann::json::object()));
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("cannot read " + path.string());
+  if (!in || !std::filesystem::is_regular_file(path, error)) return std::unexpected("cannot read " + path.string());
   std::stringstream text;
   text << in.rdbuf();
   auto values = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (values.is_discarded()) return std::unexpected(path.string() + " is not valid JSON");
-  if (!values.is_object()) return std::unexpected(path.string() + " does not hold a JSON object");
+  if (values.is_discarded() || !values.is_object()) {
+    // A damaged file must not lock the user out of every later save: it opens empty and the next
+    // save rewrites it. Its bytes are kept beside it so that nothing is lost for good.
+    auto kept = path;
+    kept += ".unreadable";
+    std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    log::warn(LOG_TARGET, "{} is not a JSON object; starting empty (copy kept as {})",
+              path.string(), error ? std::string("none: ") + error.message() : kept.string());
+    values = nlohmann::json::object();
+  }
   return std::shared_ptr<Store>(new Store(std::move(path), std::move(values)));
 }
 

@@ -249,6 +249,10 @@ class Database {
                                                      const std::optional<std::string>& language);
   [[nodiscard]] DbResult<void> fail_cleanup_pair(int64_t transcript_id, int32_t sequence,
                                                  std::string_view error);
+  // Claims the section ending at `sequence` for the final assembly, which runs after every
+  // background clean-up ended: any state but "complete" is taken, a claim left by an interrupted
+  // clean-up included, so the assembly's result is stored.
+  [[nodiscard]] DbResult<void> claim_cleanup_section(int64_t transcript_id, int32_t sequence);
   [[nodiscard]] DbResult<std::vector<models::TranscriptCleanupSection>> streaming_cleanup_sections(
       int64_t transcript_id);
   static DbResult<std::vector<models::TranscriptCleanupSection>>

@@ -28,6 +28,9 @@ constexpr std::string_view CLAIM_PAIR =
     "AND cleanup_status NOT IN ('processing', 'complete')";
 // A result is stored only while its pair is still claimed: completing or skipping either part
 // again resets the pair to pending, and a result made from the earlier texts must not land on it.
+constexpr std::string_view CLAIM_SECTION =
+    "UPDATE transcript_parts SET cleanup_status = 'processing', cleanup_error = NULL "
+    "WHERE transcript_id = ?1 AND sequence = ?2 AND cleanup_status <> 'complete'";
 constexpr std::string_view FILL_LANGUAGE_OF_CLAIMED =
     "UPDATE transcripts SET language = COALESCE(language, ?2) WHERE id = ?1 "
     "AND EXISTS (SELECT 1 FROM transcript_parts WHERE transcript_id = ?1 AND sequence = ?3 "
@@ -148,6 +151,13 @@ DbResult<void> Database::fail_cleanup_pair(int64_t transcript_id, int32_t sequen
                                            std::string_view error) {
   return with_connection([&](sqlite3* connection) -> DbResult<void> {
     TRY_VOID(execute(connection, FAIL_CLAIMED, transcript_id, sequence, error));
+    return {};
+  });
+}
+
+DbResult<void> Database::claim_cleanup_section(int64_t transcript_id, int32_t sequence) {
+  return with_connection([&](sqlite3* connection) -> DbResult<void> {
+    TRY_VOID(execute(connection, CLAIM_SECTION, transcript_id, sequence));
     return {};
   });
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "storage/db.h"
+#include "storage/stats_models.h"
 #include "try.h"
 
 namespace tarnwick::storage::db {
@@ -43,7 +44,6 @@ constexpr std::string_view SELECT_MONTHS =
 
 constexpr int HEATMAP_DAYS = 36;
 constexpr int YEAR_HEATMAP_DAYS = 366;
-constexpr double TYPING_WORDS_PER_MINUTE = 40.0;
 
 struct Totals {
   int64_t words = 0;
@@ -51,14 +51,6 @@ struct Totals {
   int64_t dictations = 0;
   int64_t fixes = 0;
   int64_t fillers = 0;
-};
-
-struct MonthCard {
-  int64_t words = 0;
-  double minutes = 0;
-  int64_t dictations = 0;
-  int64_t translations = 0;
-  std::string language_counts = "{}";
 };
 
 int64_t unix_seconds(Database::TimePoint now) {
@@ -176,7 +168,8 @@ DbResult<DashboardStats> month_statistics(sqlite3* connection, Date first_day, D
       .current_streak_days = streaks.current,
       .longest_streak_days = streaks.longest,
       .heatmap = Database::build_heatmap(days, heatmap_end),
-      .typing_time_saved_minutes = static_cast<double>(totals.words) / TYPING_WORDS_PER_MINUTE,
+      .typing_time_saved_minutes =
+          static_cast<double>(totals.words) / models::TYPING_WORDS_PER_MINUTE,
       .peak_day = std::nullopt,
       .peak_day_words = 0,
       .longest_dictation_secs = 0.0,
@@ -185,19 +178,6 @@ DbResult<DashboardStats> month_statistics(sqlite3* connection, Date first_day, D
 }
 
 // Language entries with a whole count that fits 64 bits, in ascending key order.
-std::vector<models::LanguageCount> language_counts(const std::string& text) {
-  const auto object = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  std::vector<models::LanguageCount> counts;
-  if (!object.is_object()) return counts;
-  for (const auto& [language, count] : object.items()) {
-    if (count.is_number_unsigned() &&
-        count.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-      continue;
-    }
-    if (count.is_number_integer()) counts.push_back({language, count.get<int64_t>()});
-  }
-  return counts;
-}
 
 }  // namespace
 
@@ -294,7 +274,8 @@ DbResult<DashboardStats> Database::get_stats_for_range(std::string_view start, s
         .current_streak_days = streaks.current,
         .longest_streak_days = streaks.longest,
         .heatmap = build_heatmap(days, *end_date),
-        .typing_time_saved_minutes = static_cast<double>(totals.words) / TYPING_WORDS_PER_MINUTE,
+        .typing_time_saved_minutes =
+            static_cast<double>(totals.words) / models::TYPING_WORDS_PER_MINUTE,
         .peak_day = peak ? std::optional(peak->first) : std::nullopt,
         .peak_day_words = peak ? peak->second : 0,
         .longest_dictation_secs = longest,
@@ -305,38 +286,25 @@ DbResult<DashboardStats> Database::get_stats_for_range(std::string_view start, s
 
 DbResult<models::MonthlyStats> Database::get_monthly_stats(TimePoint now) {
   const std::string month = calendar::format_month(calendar::utc_date(unix_seconds(now)));
-  const MonthCard card = TRY(with_connection([&](sqlite3* connection) -> DbResult<MonthCard> {
-    auto read = [&]() -> sqlite::Result<std::optional<MonthCard>> {
-      auto statement = TRY(sqlite::Statement::prepare(connection, SELECT_MONTH_CARD));
-      TRY_VOID(statement.bind(1, std::string_view(month)));
-      return statement.first<MonthCard>(
-          [](const sqlite::Statement& row) -> sqlite::Result<MonthCard> {
-            return MonthCard{.words = TRY(row.int64_at(0)),
-                             .minutes = TRY(row.double_at(1)),
-                             .dictations = TRY(row.int64_at(2)),
-                             .translations = TRY(row.int64_at(3)),
-                             .language_counts = TRY(row.text_at(4))};
-          });
-    };
-    // A missing or unreadable row reads as an empty month.
-    const auto card = read();
-    return card && *card ? **card : MonthCard{};
-  }));
-
-  auto languages = language_counts(card.language_counts);
-  std::ranges::stable_sort(languages, std::ranges::greater{}, &models::LanguageCount::count);
-  return models::MonthlyStats{
-      .month = month,
-      .words_dictated = card.words,
-      .minutes_recorded = card.minutes,
-      .dictation_count = card.dictations,
-      .translations_used = card.translations,
-      .average_words_per_dictation = card.dictations >= 1 ? static_cast<double>(card.words) /
-                                                                static_cast<double>(card.dictations)
-                                                          : 0,
-      .typing_time_saved_minutes = static_cast<double>(card.words) / TYPING_WORDS_PER_MINUTE,
-      .top_languages = std::move(languages),
-  };
+  return models::monthly_stats_from_totals(
+      TRY(with_connection([&](sqlite3* connection) -> DbResult<models::MonthTotals> {
+        auto read = [&]() -> sqlite::Result<std::optional<models::MonthTotals>> {
+          auto statement = TRY(sqlite::Statement::prepare(connection, SELECT_MONTH_CARD));
+          TRY_VOID(statement.bind(1, std::string_view(month)));
+          return statement.first<models::MonthTotals>(
+              [&](const sqlite::Statement& row) -> sqlite::Result<models::MonthTotals> {
+                return models::MonthTotals{.month = month,
+                                           .words_dictated = TRY(row.int64_at(0)),
+                                           .minutes_recorded = TRY(row.double_at(1)),
+                                           .dictation_count = TRY(row.int64_at(2)),
+                                           .translations_used = TRY(row.int64_at(3)),
+                                           .language_counts = TRY(row.text_at(4))};
+              });
+        };
+        // A missing or unreadable row reads as an empty month.
+        const auto totals = read();
+        return totals && *totals ? **totals : models::MonthTotals{.month = month};
+      })));
 }
 
 DbResult<std::vector<std::string>> Database::get_stats_months() {

@@ -5,13 +5,6 @@
 
 namespace tarnwick::storage::models {
 
-namespace {
-
-// Typists manage about 40 words a minute.
-constexpr double TYPING_WORDS_PER_MINUTE = 40.0;
-
-}  // namespace
-
 std::vector<LanguageCount> top_languages(std::string_view language_counts) {
   const auto counts = nlohmann::json::parse(language_counts, nullptr, false);
   std::vector<LanguageCount> out;
@@ -43,7 +36,6 @@ MonthlyStats monthly_stats_from_totals(const MonthTotals& totals) {
   stats.top_languages = top_languages(totals.language_counts);
   return stats;
 }
-
 
 namespace {
 

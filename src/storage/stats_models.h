@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick::storage::models {
@@ -66,6 +66,9 @@ struct MonthlyStats {
 
   bool operator==(const MonthlyStats&) const = default;
 };
+
+// Typists manage about 40 words a minute: the basis of every "time saved" figure.
+inline constexpr double TYPING_WORDS_PER_MINUTE = 40.0;
 
 // One stored row of `monthly_stats`, as read for a card.
 struct MonthTotals {

@@ -42,11 +42,15 @@ class CaptureRecord {
   bool start_released = true;  // false holds the microphone opening until released
   std::optional<std::string> start_failure;
   int recorder_cancels = 0;
+  int recorder_stops = 0;
+  std::expected<double, std::string> stopped = 12.5;  // what a blocking stop gives
   std::vector<bool> paused_writes;
   Finish finish = Finish::Recorded;
   std::optional<std::string> input_device;
   std::string folder;
   int transcription_cancels = 0;
+  int transcription_stop_and_saves = 0;
+  int64_t transcript_id = 0;  // the history row the fake session reports
   bool transcription_delivered = false;
   bool delivered_with_sink = false;
   std::optional<std::string> transcription_start_failure;
@@ -76,6 +80,14 @@ class FakeRecorder final : public commands::dictation::RecorderHandle {
   void set_paused(bool paused) override {
     record_->note([&](CaptureRecord& r) { r.paused_writes.push_back(paused); });
   }
+  std::expected<double, std::string> stop() && override {
+    std::expected<double, std::string> stopped;
+    record_->note([&](CaptureRecord& r) {
+      ++r.recorder_stops;
+      stopped = r.stopped;
+    });
+    return stopped;
+  }
   void cancel() && override {
     record_->note([](CaptureRecord& r) { ++r.recorder_cancels; });
   }
@@ -104,9 +116,19 @@ class FakeRecorder final : public commands::dictation::RecorderHandle {
 
 class FakeTranscription final : public commands::dictation::TranscriptionHandle {
  public:
-  explicit FakeTranscription(std::shared_ptr<CaptureRecord> record) : record_(std::move(record)) {}
+  explicit FakeTranscription(std::shared_ptr<CaptureRecord> record, std::string session_id = {})
+      : record_(std::move(record)), session_id_(std::move(session_id)) {}
   ~FakeTranscription() override {
     if (!consumed_) record_->note([](CaptureRecord& r) { ++r.transcription_cancels; });
+  }
+
+  const std::string& session_id() const override { return session_id_; }
+  int64_t transcript_id() const override {
+    return record_->read<int64_t>([](const CaptureRecord& r) { return r.transcript_id; });
+  }
+  void stop_and_save() && override {
+    consumed_ = true;
+    record_->note([](CaptureRecord& r) { ++r.transcription_stop_and_saves; });
   }
 
   void cancel() && override {
@@ -129,6 +151,7 @@ class FakeTranscription final : public commands::dictation::TranscriptionHandle 
 
  private:
   std::shared_ptr<CaptureRecord> record_;
+  std::string session_id_;
   bool consumed_ = false;
 };
 

@@ -27,6 +27,10 @@ struct DictationWorld {
   std::vector<std::shared_ptr<CaptureRecord>> captures;
   int review_panel_hides = 0;
   int companion_hides = 0;
+  int companion_shows = 0;
+  std::optional<std::string> companion_show_failure;
+  int review_panel_shows = 0;
+  std::optional<std::string> review_panel_show_failure;
   std::vector<bool> companion_updates_showing_bar;
   std::vector<commands::dictation::readiness::DictationReadiness> attention_shown;
   int readiness_emits = 0;
@@ -75,18 +79,34 @@ inline commands::dictation::backends::DictationBackends fake_backends(
             });
             return backends::DictationCapture{
                 std::make_unique<FakeRecorder>(record),
-                [record](DictationSettings, std::string)
+                [record](DictationSettings, std::string session_id)
                     -> std::expected<std::unique_ptr<TranscriptionHandle>, std::string> {
                   auto failure = record->read<std::optional<std::string>>(
                       [](const CaptureRecord& r) { return r.transcription_start_failure; });
                   if (failure) return std::unexpected(*failure);
-                  return std::make_unique<FakeTranscription>(record);
+                  return std::make_unique<FakeTranscription>(record, std::move(session_id));
                 }};
           },
       .hide_review_panel =
           [locked](shell::App&) { locked([](DictationWorld& w) { ++w.review_panel_hides; }); },
+      .show_review_panel =
+          [locked](shell::App&) {
+            return locked([](DictationWorld& w) -> std::expected<void, std::string> {
+              ++w.review_panel_shows;
+              if (w.review_panel_show_failure) return std::unexpected(*w.review_panel_show_failure);
+              return {};
+            });
+          },
       .hide_companion =
           [locked](shell::App&) { locked([](DictationWorld& w) { ++w.companion_hides; }); },
+      .show_companion =
+          [locked](shell::App&) {
+            return locked([](DictationWorld& w) -> std::expected<void, std::string> {
+              ++w.companion_shows;
+              if (w.companion_show_failure) return std::unexpected(*w.companion_show_failure);
+              return {};
+            });
+          },
       .update_companion_visibility =
           [locked](shell::App&, const DictationSettings& settings, bool active, bool force) {
             locked([&](DictationWorld& w) {

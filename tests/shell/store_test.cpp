@@ -1,6 +1,7 @@
+#include "shell/store.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/store.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick::shell {
@@ -11,24 +12,31 @@ TEST(StoreTest, SavesTwoSpaceJsonAndReadsItBack) {
   auto store = Store::open(dir / "settings.json").value();
   store->set("appSettings", {{"tone", "natural"}});
   ASSERT_TRUE(store->save());
-  EXPECT_EQ(testing::read_file(dir / "settings.json"), "{\n  \"appSettings\": {\n    \"tone\": \"natural\"\n  }\n}");
+  EXPECT_EQ(testing::read_file(dir / "settings.json"),
+            "{\n  \"appSettings\": {\n    \"tone\": \"natural\"\n  }\n}");
   auto reopened = Store::open(dir / "settings.json").value();
   EXPECT_EQ(reopened->get("appSettings"), (nlohmann::json{{"tone", "natural"}}));
 }
 
-TEST(StoreTest, UnreadableFileFailsToOpenAndIsLeftAlone) {
+TEST(StoreTest, UnreadableFileOpensEmptyKeepsACopyAndIsRewrittenBySave) {
   testing::TempDir dir;
   for (const char* contents : {"{not json", "[1, 2]"}) {
     SCOPED_TRACE(contents);
     testing::write_file(dir / "settings.json", contents);
-    EXPECT_FALSE(Store::open(dir / "settings.json").has_value());
+    auto store = Store::open(dir / "settings.json").value();
+    EXPECT_EQ(store->get("appSettings"), std::nullopt);
     EXPECT_EQ(testing::read_file(dir / "settings.json"), contents);
+    EXPECT_EQ(testing::read_file(dir / "settings.json.unreadable"), contents);
+    store->set("onboardingStep", "welcome");
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(Store::open(dir / "settings.json").value()->get("onboardingStep"), "welcome");
   }
 }
 
 TEST(StoreRegistryTest, EveryOwnerOfAFileSharesOneStore) {
   testing::TempDir dir;
-  StoreRegistry stores([&]() -> std::expected<std::filesystem::path, std::string> { return dir.path(); });
+  StoreRegistry stores(
+      [&]() -> std::expected<std::filesystem::path, std::string> { return dir.path(); });
   auto first = stores.get("settings.json").value();
   auto second = stores.get("settings.json").value();
   first->set("onboardingStep", "welcome");

@@ -112,6 +112,22 @@ TEST_F(DbCleanup, SectionsEndAtTheFirstPartNotDoneAndFailedCleanUpHasNoText) {
   EXPECT_TRUE(database_->streaming_cleanup_sections(999).value().empty());
 }
 
+TEST_F(DbCleanup, FinalAssemblyClaimsAnySectionNotYetComplete) {
+  const int64_t id = streaming_with_parts({"complete:a", "complete:b", "complete:c"});
+  // An interrupted background clean-up left its claim behind.
+  ASSERT_TRUE(database_->claim_cleanup_pair(id, 1).value().has_value());
+  for (const int32_t sequence : {1, 2}) {
+    ASSERT_TRUE(database_->claim_cleanup_section(id, sequence).has_value());
+    ASSERT_TRUE(database_->complete_cleanup_pair(id, sequence, "done", std::nullopt).has_value());
+  }
+  ASSERT_TRUE(database_->claim_cleanup_section(id, 1).has_value());
+
+  const auto sections = database_->streaming_cleanup_sections(id).value();
+  ASSERT_THAT(sequences(sections), ElementsAre(1, 2));
+  EXPECT_EQ(sections[0].cleaned_text, "done");
+  EXPECT_EQ(sections[1].cleaned_text, "done");
+}
+
 TEST_F(DbCleanup, PartsAreListedWithGapsAndEveryStatus) {
   const int64_t id =
       streaming_with_parts({"complete:a", nullptr, "failed", nullptr, nullptr, "transcribing"});

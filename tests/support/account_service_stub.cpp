@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <thread>
 
@@ -126,6 +127,8 @@ const RecordedPart* RecordedRequest::part(std::string_view name) const {
 }
 
 struct AccountServiceStub::Impl {
+  using Route = std::pair<std::string, std::string>;  // method, path
+
   explicit Impl(const AccountServiceStubOptions& options)
       : model(options.clock ? *options.clock : runtime::system_clock(),
               options.access_token_lifetime) {}
@@ -134,9 +137,12 @@ struct AccountServiceStub::Impl {
   void serve(RecordedRequest recorded, httplib::Response& response,
              const httplib::Request& request) {
     recorded.json = nlohmann::json::parse(recorded.body, nullptr, /*allow_exceptions=*/false);
+    const Route route{recorded.method, recorded.path};
     Reply reply;
     {
       std::lock_guard lock(mutex);
+      auto& count = in_flight[route];
+      peaks[route] = std::max(peaks[route], ++count);
       auto queued = scripts.find({recorded.method, recorded.path});
       if (queued != scripts.end() && !queued->second.empty()) {
         reply = std::move(queued->second.front());
@@ -147,6 +153,18 @@ struct AccountServiceStub::Impl {
       recorded_requests.push_back(std::move(recorded));
     }
     arrived.notify_all();
+    struct Done {
+      Impl& impl;
+      Route route;
+      ~Done() {
+        std::lock_guard lock(impl.mutex);
+        --impl.in_flight[route];
+      }
+    } done{*this, route};
+    {
+      std::unique_lock lock(mutex);
+      arrived.wait(lock, stopping.get_token(), [&] { return !held.contains(route); });
+    }
     if (reply.delay.count() > 0) {
       std::unique_lock lock(mutex);
       arrived.wait_for(lock, stopping.get_token(), reply.delay, [] { return false; });
@@ -169,8 +187,11 @@ struct AccountServiceStub::Impl {
   mutable std::condition_variable_any arrived;
   // Guarded by mutex:
   AccountServiceModel model;
-  std::map<std::pair<std::string, std::string>, std::deque<Reply>> scripts;
+  std::map<Route, std::deque<Reply>> scripts;
   std::vector<RecordedRequest> recorded_requests;
+  std::set<Route> held;
+  std::map<Route, std::size_t> in_flight;
+  std::map<Route, std::size_t> peaks;
 };
 
 AccountServiceStub::AccountServiceStub(AccountServiceStubOptions options)
@@ -217,6 +238,26 @@ std::string AccountServiceStub::base_url() const {
 void AccountServiceStub::script(std::string method, std::string path, Reply reply) {
   std::lock_guard lock(impl_->mutex);
   impl_->scripts[{std::move(method), std::move(path)}].push_back(std::move(reply));
+}
+
+void AccountServiceStub::hold(std::string method, std::string path) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->held.insert({std::move(method), std::move(path)});
+}
+
+void AccountServiceStub::release(const std::string& method, const std::string& path) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->held.erase({method, path});
+  }
+  impl_->arrived.notify_all();
+}
+
+std::size_t AccountServiceStub::peak_concurrency(const std::string& method,
+                                                 const std::string& path) const {
+  std::lock_guard lock(impl_->mutex);
+  auto peak = impl_->peaks.find({method, path});
+  return peak == impl_->peaks.end() ? 0 : peak->second;
 }
 
 std::vector<RecordedRequest> AccountServiceStub::requests() const {

@@ -123,6 +123,12 @@ class AccountServiceStub {
   // Queues `reply` for the next request to `method` `path` (exact path); several queue in order.
   void script(std::string method, std::string path, Reply reply);
 
+  // Holds the answers of a route (its requests are still recorded on arrival) until `release`.
+  void hold(std::string method, std::string path);
+  void release(const std::string& method, const std::string& path);
+  // The most requests of a route that were being answered at one time so far.
+  std::size_t peak_concurrency(const std::string& method, const std::string& path) const;
+
   // Every request so far, in arrival order; or those to one route.
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests(std::string_view method, std::string_view path) const;

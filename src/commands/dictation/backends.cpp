@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "audio/mic_permission/macos.h"
+#include "bubble.h"
+#include "commands/dictation/capture.h"
+#include "log.h"
 #include "shell/app.h"
 #include "storage/settings.h"
 
@@ -9,21 +13,22 @@ namespace tarnwick::commands::dictation::backends {
 
 namespace {
 
-constexpr const char* NO_MICROPHONE = "No microphone is available in this build.";
-constexpr const char* NO_TRANSCRIPTION = "Transcription is not available in this build.";
+constexpr std::string_view REVIEW_WINDOW = "review";
 
-// A recorder that has no microphone to open.
-class AbsentRecorder final : public RecorderHandle {
- public:
-  std::expected<void, std::string> start(shell::App&, std::optional<std::string>) override {
-    return std::unexpected(std::string(NO_MICROPHONE));
+// FIXME: the panels' placement and their non-activating behaviour are still to come; until then
+// showing or hiding one only changes its window's visibility.
+bool set_window_visible(shell::App& app, std::string_view label, bool visible) {
+  return app.windows().update(label, [visible](shell::WindowState& w) { w.visible = visible; });
+}
+
+// Posts the hiding of `label` and returns without waiting.
+void post_hide(shell::App& app, std::string_view label, std::string_view log_target,
+               std::string_view what) {
+  if (auto posted = app.loop().post([&app, label] { set_window_visible(app, label, false); });
+      !posted) {
+    log::warn(log_target, "failed to hide {} on main thread: {}", what, posted.error());
   }
-  void set_paused(bool) override {}
-  void cancel() && override {}
-  std::expected<void, std::string> finish_in_background(OnRecorded, OnFailed) && override {
-    return std::unexpected(std::string(NO_MICROPHONE));
-  }
-};
+}
 
 }  // namespace
 
@@ -39,19 +44,24 @@ DictationBackends production_backends() {
       .show_attention_bubble = readiness::show_attention_bubble,
       .emit_readiness = readiness::emit_readiness,
       .capture_sink = text::focus::DictationSink::capture,
-      // The permission is asked of the system when the recorder opens the microphone.
-      .prepare_microphone = [](shell::App&) { return true; },
-      .prepare_capture =
-          [](shell::App&, std::filesystem::path) {
-            return DictationCapture{
-                std::make_unique<AbsentRecorder>(),
-                [](DictationSettings, std::string)
-                    -> std::expected<std::unique_ptr<TranscriptionHandle>, std::string> {
-                  return std::unexpected(std::string(NO_TRANSCRIPTION));
-                }};
+      .prepare_microphone = audio::mic_permission::macos::prepare_microphone_for_dictation,
+      .prepare_capture = capture::prepare_capture,
+      .hide_review_panel =
+          [](shell::App& app) {
+            post_hide(app, REVIEW_WINDOW, "tarnwick_lib::review_panel", "review panel");
           },
-      .hide_review_panel = [](shell::App&) {},
-      .hide_companion = [](shell::App&) {},
+      .show_review_panel = [](shell::App& app) -> std::expected<void, std::string> {
+        auto shown = app.loop().post_and_wait(
+            "review panel show", [&app] { return set_window_visible(app, REVIEW_WINDOW, true); });
+        if (!shown) return std::unexpected(shown.error());
+        if (!*shown) return std::unexpected(std::string("Review window not found"));
+        return {};
+      },
+      .hide_companion =
+          [](shell::App& app) {
+            post_hide(app, bubble::BUBBLE_WINDOW, "tarnwick_lib::bubble", "companion");
+          },
+      .show_companion = bubble::show_companion,
       .update_companion_visibility = [](shell::App&, const DictationSettings&, bool, bool) {},
   };
 }

@@ -60,8 +60,16 @@ struct DictationBackends {
 
   // Overlay and panels: posts the hiding of the review panel (review_panel::hide_review_panel).
   std::function<void(shell::App&)> hide_review_panel;
+  // Overlay and panels: shows the review panel and waits for the main thread without a time limit
+  // (review_panel::show_review_panel). Gives the reason it could not be shown. Not called on the
+  // main thread.
+  std::function<std::expected<void, std::string>(shell::App&)> show_review_panel;
   // Overlay and panels: posts the hiding of the companion bar (bubble::hide_companion).
   std::function<void(shell::App&)> hide_companion;
+  // Overlay and panels: shows the companion bar and waits for the main thread without a time limit
+  // (bubble::show_companion). Gives the reason it could not be shown. Not called on the main
+  // thread.
+  std::function<std::expected<void, std::string>(shell::App&)> show_companion;
   // Overlay and panels: shows the companion bar when `force`, or when `active` and the
   // "showDictationBar" setting is on; hides it otherwise (bubble::update_companion_visibility).
   std::function<void(shell::App&, const DictationSettings&, bool active, bool force)>
@@ -69,9 +77,7 @@ struct DictationBackends {
 };
 
 // The backends this build has. Where the module behind a member is not part of the build yet, the
-// member says so honestly: the microphone permission is left to the recorder, the recorder cannot
-// reach a microphone, the transcription session cannot start, and there are no panels to show or
-// hide.
+// member says so honestly: the panels are only made visible or hidden, without placement.
 DictationBackends production_backends();
 
 // Registers the production backends unless backends are registered already.

@@ -1,12 +1,19 @@
 #include "commands/dictation/pipeline.h"
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "../../state.h"  // the app state; a plain "state.h" here finds the dictation state
+#include "bindings/dispatcher.h"
 #include "commands/dictation/backends.h"
+#include "commands/dictation/readiness.h"
 #include "commands/dictation/state.h"
+#include "events.h"
 #include "log.h"
+#include "runtime/poisoning_mutex.h"
 #include "shell/app.h"
+#include "storage/db.h"
 
 namespace tarnwick::commands::dictation::pipeline {
 
@@ -28,6 +35,38 @@ void reset_after_error(shell::App& app, uint64_t generation) {
   }
   // Idle is only announced when it is true (or cannot be known), never over a running phase.
   if (!phase || *phase == DictationPhase::Idle) state::emit_state(app, DictationPhase::Idle);
+}
+
+// What stop-and-save takes out of a recording session.
+struct StoppedCapture {
+  std::unique_ptr<RecorderHandle> recorder;
+  std::unique_ptr<TranscriptionHandle> streaming;
+};
+
+// Keeps the stopped recording's folder with its transcript, unless the recording could not be
+// finished.
+void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inactive) {
+  std::optional<std::string> session_id;
+  int64_t transcript_id = 0;
+  if (capture.streaming) {
+    session_id = capture.streaming->session_id();
+    transcript_id = capture.streaming->transcript_id();
+    std::move(*capture.streaming).stop_and_save();
+  }
+  if (!capture.recorder) return;
+  auto duration = std::move(*capture.recorder).stop();
+  if (!duration) {
+    log::warn(LOG_TARGET, "failed to finalize stopped recording: {}", duration.error());
+    return;
+  }
+  if (!session_id) return;
+  const auto audio_path = std::string(RECORDING_SESSIONS_PATH) + "/" + *session_id;
+  auto& db = *app.state<tarnwick::state::AppState>().db;
+  auto saved = inactive ? db.save_inactive_stopped_recording(transcript_id, *duration, audio_path)
+                        : db.save_stopped_recording(transcript_id, *duration, audio_path);
+  if (!saved) {
+    log::warn(LOG_TARGET, "failed to save stopped recording metadata: {}", saved.error().display());
+  }
 }
 
 }  // namespace
@@ -58,6 +97,48 @@ void force_stop_dictation(shell::App& app) {
 uint64_t current_generation(shell::App& app) {
   auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
   return guard ? (*guard)->generation() : 0;
+}
+
+error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive) {
+  StoppedCapture capture;
+  {
+    auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
+    if (!guard) return std::unexpected(error::AppError::invalid(runtime::PoisonedLock::MESSAGE));
+    auto& session = **guard;
+    if (!state::is_recording(session.phase())) return {};
+    capture = StoppedCapture{std::move(session.recorder), std::move(session.streaming)};
+    session.transition(DictationEvent::StopAndSave);
+  }
+  save_recording_metadata(app, std::move(capture), inactive);
+
+  const auto& backends = backends::backends_of(app);
+  events::emit_logged(app, "transcript:updated");
+  backends.hide_companion(app);
+  state::emit_state(app, DictationPhase::Idle);
+  if (inactive) {
+    if (auto shown = backends.show_companion(app); !shown) {
+      log::warn(LOG_TARGET, "failed to show inactivity notice: {}", shown.error());
+    }
+    events::emit_logged(app, "dictation:readiness",
+                        readiness::to_json(readiness::DictationReadiness::attention(
+                            std::string(INACTIVITY_NOTICE))));
+  }
+  return {};
+}
+
+error::AppResult<void> auto_stop_for_silence(shell::App& app) {
+  return save_stopped_dictation(app, /*inactive=*/true);
+}
+
+void register_commands(bindings::CommandTable& table) {
+  // Async: stopping the recorder waits for the capture thread to end.
+  table.add("stop_and_save_dictation", bindings::Execution::Async,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              if (auto saved = save_stopped_dictation(call.app(), /*inactive=*/false); !saved) {
+                return std::unexpected(saved.error().display());
+              }
+              return nullptr;
+            });
 }
 
 }  // namespace tarnwick::commands::dictation::pipeline

@@ -32,6 +32,11 @@ class RecorderHandle {
   // Buffers that arrive while paused are dropped. Any thread.
   virtual void set_paused(bool paused) = 0;
 
+  // Ends the recording and keeps its folder: the last segment is finished and handed over. Gives
+  // the recorded duration in seconds, or the recorder's message. Blocks until the capture has
+  // ended: never on the main thread.
+  [[nodiscard]] virtual std::expected<double, std::string> stop() && = 0;
+
   // Ends the recording and deletes its folder. Blocks until the capture has ended.
   virtual void cancel() && = 0;
 

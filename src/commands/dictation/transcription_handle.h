@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -22,6 +23,14 @@ namespace tarnwick::commands::dictation {
 class TranscriptionHandle {
  public:
   virtual ~TranscriptionHandle() = default;
+
+  // The recording session's id, which names its folder, and the history row it transcribes into.
+  virtual const std::string& session_id() const = 0;
+  virtual int64_t transcript_id() const = 0;
+
+  // Asks the session to transcribe and store the parts it was handed, keeping the transcript as a
+  // stopped recording without a final clean-up; returns at once.
+  virtual void stop_and_save() && = 0;
 
   // Cancels the session (its uploads stop and its record goes) and returns at once.
   virtual void cancel() && = 0;

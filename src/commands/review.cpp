@@ -1,0 +1,245 @@
+#include "commands/review.h"
+
+#include <utility>
+
+#include "bindings/dispatcher.h"
+#include "commands/dictation/backends.h"
+#include "events.h"
+#include "runtime/poisoning_mutex.h"
+#include "shell/app.h"
+#include "state.h"
+#include "storage/db.h"
+#include "storage/settings.h"
+#include "text/paste.h"
+#include "text/unicode.h"
+
+namespace tarnwick::commands::review {
+
+namespace {
+
+using text::paste::PasteError;
+
+constexpr const char* NOT_FOUND = "Pending transcript not found";
+constexpr const char* TARGET_GONE = "The original paste target is no longer available";
+constexpr const char* PASTE_TASK_LOST = "paste task ended without a result";
+
+std::unexpected<std::string> poisoned() {
+  return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
+}
+
+template <typename Json>
+Json payload_json(const ReviewPayload& payload) {
+  return Json{
+      {"id", payload.id},
+      {"text", payload.text},
+      {"wordCount", payload.word_count},
+      {"durationSecs", payload.duration_secs},
+      {"tone", storage::models::wire_name(payload.tone)},
+      {"language", payload.language ? Json(*payload.language) : Json(nullptr)},
+  };
+}
+
+std::expected<nlohmann::ordered_json, std::string> get_pending_review(
+    shell::App& app, tarnwick::state::AppState& state) {
+  int64_t id = 0;
+  {
+    auto pending = state.pending_review.lock();
+    if (!pending) return poisoned();
+    if (!**pending) return nullptr;
+    id = (**pending)->transcript_id;
+  }
+  auto record = state.db->get_transcript(id);
+  if (!record) return std::unexpected(record.error().display());
+  if (!*record) return std::unexpected(std::string(NOT_FOUND));
+  const auto settings = storage::settings::load_settings(app);
+  return to_json(ReviewPayload{
+      .id = (*record)->id,
+      .text = (*record)->final_text,
+      .word_count = (*record)->word_count,
+      .duration_secs = (*record)->duration_secs,
+      .tone = settings.tone,
+      .language = effective_review_language(settings.output_language, (*record)->language),
+  });
+}
+
+std::expected<void, std::string> copy_review_transcript(shell::App& app,
+                                                        tarnwick::state::AppState& state,
+                                                        int64_t id, const std::string& text) {
+  if (auto saved = save_review_text(app, state, id, text); !saved) {
+    return std::unexpected(std::move(saved).error());
+  }
+  if (auto copied = text::paste::copy_to_clipboard(app, text); !copied) {
+    return std::unexpected(copied.error().display());
+  }
+  return {};
+}
+
+// The pending transcript's paste target, as a second reference that leaves the record in place.
+std::expected<text::focus::DictationSink, std::string> pending_sink(
+    tarnwick::state::AppState& state, int64_t id) {
+  auto pending = state.pending_review.lock();
+  if (!pending) return poisoned();
+  if (!**pending || (**pending)->transcript_id != id) {
+    return std::unexpected(std::string(TARGET_GONE));
+  }
+  return (**pending)->sink.retain();
+}
+
+// Forgets the pending review once its text reached its target, unless a newer dictation has
+// put its own transcript there meanwhile.
+void clear_pending_review(tarnwick::state::AppState& state, int64_t id) {
+  if (auto pending = state.pending_review.lock();
+      pending && **pending && (**pending)->transcript_id == id) {
+    (*pending)->reset();
+  }
+}
+
+// True when pasted into the target application, false when the text is only on the clipboard.
+std::expected<bool, std::string> paste_review_transcript(shell::App& app,
+                                                         tarnwick::state::AppState& state,
+                                                         int64_t id, const std::string& text) {
+  if (auto saved = save_review_text(app, state, id, text); !saved) {
+    return std::unexpected(std::move(saved).error());
+  }
+  auto sink = pending_sink(state, id);
+  if (!sink) return std::unexpected(std::move(sink).error());
+  if (sink->in_app_window()) {
+    if (auto copied = text::paste::copy_to_clipboard(app, text); !copied) {
+      return std::unexpected(copied.error().display());
+    }
+    return false;
+  }
+  // The review paste always asks for the synthetic paste, whatever the auto-paste setting.
+  auto pasted =
+      text::paste::paste_on_blocking_pool(app, text, /*auto_paste=*/true, std::move(*sink)).recv();
+  if (!pasted) return std::unexpected(std::string(PASTE_TASK_LOST));
+  if (*pasted) {
+    clear_pending_review(state, id);
+    return true;
+  }
+  switch (pasted->error().kind) {
+    case PasteError::Kind::AccessibilityDenied:
+    case PasteError::Kind::Message:
+      return false;  // the text is on the clipboard; the review stays
+    case PasteError::Kind::Clipboard:
+    case PasteError::Kind::Paste:
+      break;
+  }
+  return std::unexpected(pasted->error().display());
+}
+
+void dismiss_review(shell::App& app, tarnwick::state::AppState& state) {
+  if (auto pending = state.pending_review.lock()) (*pending)->reset();
+  dictation::backends::backends_of(app).hide_review_panel(app);
+}
+
+// Runs `body` with the app state, or answers the state's own failure.
+template <typename Body>
+bindings::CommandFn with_state(Body body) {
+  return [body = std::move(body)](bindings::Call& call) -> bindings::CommandOutcome {
+    auto state = call.state();
+    if (!state) return std::unexpected(state.error());
+    return body(call, state->get());
+  };
+}
+
+// The "id" and "text" arguments of the commands that change the pending transcript.
+struct IdAndText {
+  int64_t id;
+  std::string text;
+};
+std::expected<IdAndText, std::string> id_and_text(bindings::Call& call) {
+  auto id = call.arg<int32_t>("id");
+  if (!id) return std::unexpected(id.error());
+  auto text = call.arg<std::string>("text");
+  if (!text) return std::unexpected(text.error());
+  return IdAndText{*id, std::move(*text)};
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const ReviewPayload& payload) {
+  return payload_json<nlohmann::ordered_json>(payload);
+}
+
+nlohmann::json to_event_json(const ReviewPayload& payload) {
+  return payload_json<nlohmann::json>(payload);
+}
+
+std::optional<std::string> effective_review_language(std::string_view output_language,
+                                                     std::optional<std::string> detected_language) {
+  if (output_language == "same") return detected_language;
+  return std::string(output_language);
+}
+
+std::expected<void, std::string> ensure_pending_review(tarnwick::state::AppState& state,
+                                                       int64_t id) {
+  auto pending = state.pending_review.lock();
+  if (!pending) return poisoned();
+  if (!**pending || (**pending)->transcript_id != id) {
+    return std::unexpected(std::string(NO_LONGER_AWAITING));
+  }
+  return {};
+}
+
+std::expected<storage::models::TranscriptRecord, std::string> save_review_text(
+    shell::App& app, tarnwick::state::AppState& state, int64_t id, std::string_view text) {
+  if (auto pending = ensure_pending_review(state, id); !pending) {
+    return std::unexpected(std::move(pending).error());
+  }
+  if (text::unicode::trim(text).empty()) return std::unexpected(std::string(EMPTY_TEXT));
+  auto updated = state.db->update_transcript_text(id, text);
+  if (!updated) return std::unexpected(updated.error().display());
+  events::emit_logged(app, "transcript:updated");
+  return std::move(*updated);
+}
+
+void register_commands(bindings::CommandTable& table) {
+  using bindings::Call;
+  using bindings::CommandOutcome;
+  using bindings::Execution;
+  using tarnwick::state::AppState;
+
+  table.add("get_pending_review", Execution::Sync,
+            with_state([](Call& call, AppState& state) -> CommandOutcome {
+              return get_pending_review(call.app(), state);
+            }));
+  table.add("update_review_transcript", Execution::Sync,
+            with_state([](Call& call, AppState& state) -> CommandOutcome {
+              auto args = id_and_text(call);
+              if (!args) return std::unexpected(args.error());
+              auto saved = save_review_text(call.app(), state, args->id, args->text);
+              if (!saved) return std::unexpected(saved.error());
+              return storage::models::to_json(*saved);
+            }));
+  table.add("copy_review_transcript", Execution::Sync,
+            with_state([](Call& call, AppState& state) -> CommandOutcome {
+              auto args = id_and_text(call);
+              if (!args) return std::unexpected(args.error());
+              auto copied = copy_review_transcript(call.app(), state, args->id, args->text);
+              if (!copied) return std::unexpected(copied.error());
+              return nullptr;
+            }));
+  table.add("paste_review_transcript", Execution::Async,
+            with_state([](Call& call, AppState& state) -> CommandOutcome {
+              auto args = id_and_text(call);
+              if (!args) return std::unexpected(args.error());
+              auto pasted = paste_review_transcript(call.app(), state, args->id, args->text);
+              if (!pasted) return std::unexpected(pasted.error());
+              return *pasted;
+            }));
+  table.add("dismiss_review", Execution::Sync,
+            with_state([](Call& call, AppState& state) -> CommandOutcome {
+              dismiss_review(call.app(), state);
+              return nullptr;
+            }));
+  table.add("add_review_vocabulary", Execution::Sync, [](Call& call) -> CommandOutcome {
+    auto term = call.arg<std::string>("term");
+    if (!term) return std::unexpected(term.error());
+    auto added = add_review_vocabulary(call.app(), *term);
+    if (!added) return std::unexpected(added.error());
+    return *added;
+  });
+}
+
+}  // namespace tarnwick::commands::review

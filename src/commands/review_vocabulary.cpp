@@ -1,0 +1,86 @@
+// `add_review_vocabulary`: a term selected in the review panel joins the account's vocabulary.
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "auth/session.h"
+#include "commands/review.h"
+#include "events.h"
+#include "storage/words.h"
+#include "text/unicode.h"
+
+namespace tarnwick::commands::review {
+
+namespace {
+
+constexpr const char* NOTHING_SELECTED = "Select a word or phrase first";
+
+// Letters and digits of any script, and the hyphen and apostrophe that belong to words such as
+// "e-mail" and "don't".
+bool belongs_to_term(UChar32 code_point) {
+  if (code_point == '-' || code_point == '\'') return true;
+  if (u_hasBinaryProperty(code_point, UCHAR_ALPHABETIC)) return true;
+  switch (u_charType(code_point)) {
+    case U_DECIMAL_DIGIT_NUMBER:
+    case U_LETTER_NUMBER:
+    case U_OTHER_NUMBER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// `selection` without the punctuation, symbols and spaces around the word or phrase.
+std::string_view strip_term(std::string_view selection) {
+  const auto length = static_cast<int32_t>(selection.size());
+  int32_t begin = 0;
+  while (begin < length) {
+    int32_t next = begin;
+    UChar32 code_point = 0;
+    U8_NEXT(selection.data(), next, length, code_point);
+    if (code_point >= 0 && belongs_to_term(code_point)) break;
+    begin = next;
+  }
+  int32_t end = length;
+  while (end > begin) {
+    int32_t previous = end;
+    UChar32 code_point = 0;
+    U8_PREV(selection.data(), begin, previous, code_point);
+    if (code_point >= 0 && belongs_to_term(code_point)) break;
+    end = previous;
+  }
+  return text::unicode::trim(selection.substr(begin, end - begin));
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  constexpr auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+}  // namespace
+
+std::expected<bool, std::string> add_review_vocabulary(shell::App& app, std::string_view term) {
+  const auto stripped = strip_term(term);
+  if (stripped.empty()) return std::unexpected(std::string(NOTHING_SELECTED));
+  const auto data_root = auth::session::active_data_root(app);
+  auto words = storage::words::load_account_words(data_root);
+  if (std::ranges::any_of(words.vocabulary, [&](const std::string& known) {
+        return equal_ignoring_ascii_case(known, stripped);
+      })) {
+    return false;
+  }
+  words.vocabulary.emplace_back(stripped);
+  // The next words sync uploads the change.
+  words.dirty = true;
+  if (auto saved = storage::words::save_account_words(data_root, words); !saved) {
+    return std::unexpected(std::move(saved).error());
+  }
+  events::emit_logged(app, "settings:updated");
+  return true;
+}
+
+}  // namespace tarnwick::commands::review

@@ -1,0 +1,94 @@
+#include "services/streaming_transcript.h"
+
+#include <utility>
+
+#include "auth/session.h"
+#include "providers/session_discard.h"
+#include "runtime/channel.h"
+#include "services/streaming_transcript/history_access.h"
+#include "services/streaming_transcript/session_task.h"
+#include "shell/app.h"
+#include "try.h"
+
+namespace tarnwick::services::streaming_transcript {
+
+namespace {
+constexpr const char* OTHER_ACCOUNT = "the account that discarded this recording is not signed in";
+}  // namespace
+
+struct StreamingTranscriptHandle::Channels {
+  // Dropping it unsent cancels the session.
+  runtime::OneShot<StreamingTranscriptControl>::Sender control;
+  runtime::OneShot<StreamingResult>::Receiver result;
+};
+
+StreamingTranscriptHandle::StreamingTranscriptHandle(std::string session_id, int64_t transcript_id,
+                                                     std::unique_ptr<Channels> channels)
+    : session_id_(std::move(session_id)),
+      transcript_id_(transcript_id),
+      channels_(std::move(channels)) {}
+
+StreamingTranscriptHandle::StreamingTranscriptHandle(StreamingTranscriptHandle&&) noexcept =
+    default;
+StreamingTranscriptHandle& StreamingTranscriptHandle::operator=(
+    StreamingTranscriptHandle&&) noexcept = default;
+StreamingTranscriptHandle::~StreamingTranscriptHandle() = default;
+
+std::optional<StreamingResult> StreamingTranscriptHandle::wait_result() {
+  if (!channels_) return std::nullopt;
+  return channels_->result.recv();
+}
+
+void StreamingTranscriptHandle::stop_and_save() && {
+  if (channels_) channels_->control.send(StreamingTranscriptControl::StopAndSave);
+  channels_.reset();
+}
+
+void StreamingTranscriptHandle::cancel() && {
+  if (channels_) channels_->control.send(StreamingTranscriptControl::Cancel);
+  channels_.reset();
+}
+
+std::expected<StreamingTranscriptHandle, std::string> start(
+    shell::App& app, storage::models::StoredAppSettings settings, std::string session_id,
+    audio::recorder::SegmentReceiver segments) {
+  auto db = TRY(history_db(app));
+  auto record = TRY(as_text(db->create_streaming_transcript(session_id)));
+  broadcast_transcript_updated(app);
+
+  auto [result_tx, result_rx] = runtime::OneShot<StreamingResult>::make();
+  auto [control_tx, control_rx] = runtime::OneShot<StreamingTranscriptControl>::make();
+  StreamingTranscriptHandle handle(
+      session_id, record.id,
+      std::make_unique<StreamingTranscriptHandle::Channels>(
+          StreamingTranscriptHandle::Channels{std::move(control_tx), std::move(result_rx)}));
+  // A refused spawn (the app is shutting down) drops the inputs: the handle then sees the session
+  // end without a result.
+  (void)app.runtime().spawn(
+      [&app, inputs = SessionTaskInputs{std::move(settings), std::move(session_id), record.id,
+                                        std::move(segments), std::move(control_rx),
+                                        std::move(result_tx)}]() mutable {
+        run_session(app, std::move(inputs));
+      });
+  return handle;
+}
+
+std::expected<void, std::string> discard_queued_session(
+    shell::App& app, const std::string& session_id, const std::optional<std::string>& owner_email) {
+  if (owner_email && current_user_email(app) != owner_email) {
+    return std::unexpected(std::string(OTHER_ACCOUNT));
+  }
+  if (auto discarded = providers::discard_transcription_session(app, session_id); !discarded) {
+    return std::unexpected(discarded.error().display());
+  }
+  auto db = TRY(history_db(app));
+  return as_text(db->complete_transcription_deletion(session_id));
+}
+
+std::optional<std::string> current_user_email(shell::App& app) {
+  auto tokens = auth::session::load_tokens(app);
+  if (!tokens || !*tokens) return std::nullopt;
+  return (*tokens)->user_email;
+}
+
+}  // namespace tarnwick::services::streaming_transcript

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio/recorder/recording_segment.h"
+#include "storage/models.h"
+#include "storage/settings_model.h"
+
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick::services::streaming_transcript {
+
+inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::services::streaming_transcript";
+
+// The one result of a session: the finished transcript, or the text that tells why there is none.
+using StreamingResult = std::expected<storage::models::TranscriptRecord, std::string>;
+
+enum class StreamingTranscriptControl { StopAndSave, Cancel };
+
+// The running transcription session of one dictation, held by the dictation session. Move-only.
+// Dropping it without `stop_and_save` or `cancel` cancels the session, as `cancel` does.
+class StreamingTranscriptHandle {
+ public:
+  // The session task's ends of the result and control channels; defined by the implementation.
+  struct Channels;
+
+  StreamingTranscriptHandle(std::string session_id, int64_t transcript_id,
+                            std::unique_ptr<Channels> channels);
+  StreamingTranscriptHandle(StreamingTranscriptHandle&&) noexcept;
+  StreamingTranscriptHandle& operator=(StreamingTranscriptHandle&&) noexcept;
+  ~StreamingTranscriptHandle();
+
+  // The recording session's id: names its folder and goes with every upload as "sessionId".
+  const std::string& session_id() const { return session_id_; }
+  int64_t transcript_id() const { return transcript_id_; }
+
+  // Waits for the session's one result while keeping the control side alive; nullopt when the
+  // session ended without sending one. Blocks: for runtime workers. Call at most once.
+  std::optional<StreamingResult> wait_result();
+
+  // Ask the session to stop and save, or to cancel; return at once, never waiting for the session.
+  void stop_and_save() &&;
+  void cancel() &&;
+
+ private:
+  std::string session_id_;
+  int64_t transcript_id_ = 0;
+  std::unique_ptr<Channels> channels_;
+};
+
+// Creates the history row of the dictation and starts its session task on the segments of
+// `segments`. Gives the database's error text (and starts nothing) when the row cannot be made.
+[[nodiscard]] std::expected<StreamingTranscriptHandle, std::string> start(
+    shell::App& app, storage::models::StoredAppSettings settings, std::string session_id,
+    audio::recorder::SegmentReceiver segments);
+
+// Sends a queued hosted-session deletion and removes it from the queue; refused while another
+// account than `owner_email` is signed in.
+[[nodiscard]] std::expected<void, std::string> discard_queued_session(
+    shell::App& app, const std::string& session_id, const std::optional<std::string>& owner_email);
+
+// The e-mail of the saved session; none when there is no readable session with an e-mail.
+std::optional<std::string> current_user_email(shell::App& app);
+
+}  // namespace tarnwick::services::streaming_transcript

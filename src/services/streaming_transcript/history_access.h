@@ -1,0 +1,35 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "storage/db.h"
+
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick::services::streaming_transcript {
+
+// The app's history database; "history database is not open" before setup opened it.
+[[nodiscard]] std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(
+    shell::App& app);
+
+// A database result with the error as its display text, as the session and its parts report it.
+template <typename T>
+std::expected<T, std::string> as_text(storage::db::DbResult<T> result) {
+  if (!result) return std::unexpected(result.error().display());
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*result);
+  }
+}
+
+// Tells the pages that a transcript or its parts changed.
+void broadcast_transcript_updated(shell::App& app);
+
+}  // namespace tarnwick::services::streaming_transcript

@@ -1,0 +1,92 @@
+#include <utility>
+
+#include "auth/api/http_errors.h"
+#include "auth/api/token_renewal.h"
+#include "services/dictation.h"
+#include "services/streaming_transcript/history_access.h"
+#include "services/streaming_transcript/segment_upload.h"
+#include "shell/app.h"
+#include "try.h"
+
+namespace tarnwick::services::streaming_transcript {
+
+namespace {
+
+using providers::Transcript;
+using providers::error::ProviderErrorKind;
+using AttemptResult = std::expected<Transcript, std::string>;
+
+providers::TranscriptionOptions options_for(const UploadSession& session, const PartUpload& part) {
+  return providers::TranscriptionOptions{.vocabulary = session.settings.vocabulary,
+                                         .language = session.settings.spoken_language,
+                                         .part = providers::TranscriptionPartContext{
+                                             session.session_id, part.sequence, part.checksum}};
+}
+
+providers::ProviderResult<Transcript> send(const dictation::DictationService& service,
+                                           const UploadSession& session, const PartUpload& part) {
+  auto bundle = service.provider_bundle();
+  if (!bundle) return std::unexpected(std::move(bundle.error()));
+  return bundle->transcription->transcribe(part.audio_path, options_for(session, part));
+}
+
+// One attempt: a fresh session, the request, and after a 401 one forced renewal and one resend.
+AttemptResult attempt_transcription(shell::App& app, const dictation::DictationService& service,
+                                    const UploadSession& session, const PartUpload& part) {
+  if (auto fresh = auth::api::ensure_fresh_tokens(app); !fresh) {
+    return std::unexpected(fresh.error().display());
+  }
+  auto first = send(service, session, part);
+  if (first) return std::move(*first);
+  if (first.error().kind != ProviderErrorKind::Unauthorized) {
+    return std::unexpected(std::move(first.error().message));
+  }
+
+  if (auto renewed = auth::api::force_refresh_tokens(app); !renewed) {
+    if (renewed.error().display() == auth::api::SESSION_EXPIRED_MESSAGE) {
+      service.invalidate_and_block_dictation();
+    }
+    return std::unexpected(renewed.error().display());
+  }
+  auto second = send(service, session, part);
+  if (second) return std::move(*second);
+  if (second.error().kind == ProviderErrorKind::Unauthorized) {
+    service.invalidate_and_block_dictation();
+  }
+  return std::unexpected(std::move(second.error().message));
+}
+
+}  // namespace
+
+std::expected<void, std::string> process_segment(shell::App& app, const UploadSession& session,
+                                                 const PartUpload& part, std::stop_token stop) {
+  auto db = TRY(history_db(app));
+  const int64_t transcript_id = session.transcript_id;
+  for (int attempt = 0; attempt < UPLOAD_ATTEMPTS; ++attempt) {
+    if (stop.stop_requested()) return {};
+    TRY_VOID(as_text(db->mark_transcript_part_processing(transcript_id, part.sequence)));
+
+    const dictation::DictationService service(app, db, session.settings, session.data_root);
+    auto transcript = attempt_transcription(app, service, session, part);
+    // An aborted upload leaves its part as it stands: the session that aborted it owns the row.
+    if (stop.stop_requested()) return {};
+
+    if (transcript) {
+      TRY_VOID(as_text(db->complete_transcript_part(transcript_id, part.sequence, transcript->text,
+                                                    transcript->language)));
+      TRY_VOID(cleanup_ready_pair(app, session, part.sequence));
+      broadcast_transcript_updated(app);
+      return {};
+    }
+    TRY_VOID(as_text(db->fail_transcript_part(transcript_id, part.sequence, transcript.error())));
+    broadcast_transcript_updated(app);
+    if (attempt + 1 < UPLOAD_ATTEMPTS &&
+        !app.clock().sleep_for(UPLOAD_RETRY_WAITS[attempt], stop)) {
+      return {};
+    }
+  }
+  // Every attempt failed: the part stays "failed" for a later retry; that is not the task's error.
+  return {};
+}
+
+}  // namespace tarnwick::services::streaming_transcript

@@ -1,0 +1,180 @@
+#include "services/streaming_transcript/session_task.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "auth/session.h"
+#include "commands/dictation/pipeline.h"
+#include "log.h"
+#include "services/dictation.h"
+#include "services/streaming_transcript/history_access.h"
+#include "services/streaming_transcript/segment_upload.h"
+#include "shell/app.h"
+#include "state.h"
+#include "storage/recordings.h"
+#include "try.h"
+
+namespace tarnwick::services::streaming_transcript {
+
+namespace {
+
+using audio::recorder::RecordingSegment;
+using audio::recorder::SpeechVerdict;
+
+constexpr double LONG_SEGMENT_SECS = 120.0;
+constexpr double AUTO_STOP_SILENCE_SECS = 600.0;
+
+constexpr const char* STOPPED_AND_SAVED = "Recording stopped and saved";
+constexpr const char* CANCELLED = "Transcription cancelled";
+constexpr const char* SILENT_RECORDING_GONE = "Silent recording disappeared";
+
+// Ten minutes of silence ask the pipeline, once, to stop and save; it reaches this session through
+// the control channel.
+void request_auto_stop(shell::App& app) {
+  (void)app.runtime().spawn([&app] {
+    if (auto stopped = commands::dictation::pipeline::auto_stop_for_silence(app); !stopped) {
+      log::warn(LOG_TARGET, "failed to auto-stop silent recording: {}", stopped.error().display());
+    }
+  });
+}
+
+// One session from its first segment to its result. Members are destroyed in the order the
+// session must let go of them: the part tasks (aborted), the upload limiter, the dictation scope,
+// then the shared facts with the data root, the control receiver and the segment receiver.
+class SessionTask {
+ public:
+  SessionTask(shell::App& app, SessionTaskInputs& inputs)
+      : app_(app),
+        segments_(std::move(inputs.segments)),
+        control_(std::move(inputs.control)),
+        session_(std::make_shared<const UploadSession>(
+            UploadSession{std::move(inputs.settings), auth::session::active_data_root(app),
+                          std::move(inputs.session_id), inputs.transcript_id})),
+        scope_(app) {}
+
+  StreamingResult run() {
+    for (;;) {
+      if (control_.is_settled()) return end_by_control(std::nullopt);
+      auto segment = segments_.recv(control_.settled_token());
+      // Control wins over a segment that arrived with it: the segment counts as still queued.
+      if (control_.is_settled()) return end_by_control(std::move(segment));
+      if (!segment) return normal_end();
+      TRY_VOID(enqueue(*segment));
+      apply_silence_rule(*segment);
+    }
+  }
+
+ private:
+  std::expected<void, std::string> enqueue(const RecordingSegment& segment) {
+    return enqueue_segment(app_, session_, segment, limiter_, tasks_);
+  }
+
+  void apply_silence_rule(const RecordingSegment& segment) {
+    if (segment.duration_secs >= LONG_SEGMENT_SECS) {  // false for NaN: a short segment
+      silent_total_ =
+          segment.verdict == SpeechVerdict::Silence ? silent_total_ + segment.duration_secs : 0.0;
+    }
+    if (!auto_stop_requested_ && silent_total_ >= AUTO_STOP_SILENCE_SECS) {
+      auto_stop_requested_ = true;
+      request_auto_stop(app_);
+    }
+  }
+
+  StreamingResult end_by_control(std::optional<RecordingSegment> still_queued) {
+    if (control_.recv() == StreamingTranscriptControl::StopAndSave) {
+      return stop_and_save(std::move(still_queued));
+    }
+    return cancel();  // a Cancel message, or the handle dropped without one
+  }
+
+  StreamingResult normal_end() {
+    auto db = TRY(history_db(app_));
+    const int64_t id = session_->transcript_id;
+    TRY_VOID(as_text(db->mark_streaming_transcript_processing(id)));
+    broadcast_transcript_updated(app_);
+    wait_for_transcriptions(tasks_, "transcript part");
+    auto record = TRY(as_text(db->finish_streaming_transcript(id)));
+
+    if (record.status == "no_speech") {
+      // The silent recording stays with its transcript, so it can be transcribed anyway.
+      TRY_VOID(as_text(db->set_streaming_transcript_audio(id, session_audio_path())));
+      auto kept = TRY(as_text(db->get_transcript(id)));
+      if (!kept) return std::unexpected(std::string(SILENT_RECORDING_GONE));
+      broadcast_transcript_updated(app_);
+      return std::move(*kept);
+    }
+    const dictation::DictationService service(app_, db, session_->settings, session_->data_root);
+    auto finalized = service.finalize_streaming_transcript(std::move(record));
+    if (!finalized) return std::unexpected(finalized.error().display());
+    broadcast_transcript_updated(app_);
+    return std::move(*finalized);
+  }
+
+  // Whoever asked for this stops the recorder next; every segment it still hands over, the last
+  // one shorter than 120 s included, is stored so that the saved recording is whole.
+  StreamingResult stop_and_save(std::optional<RecordingSegment> still_queued) {
+    auto db = TRY(history_db(app_));
+    const int64_t id = session_->transcript_id;
+    TRY_VOID(as_text(db->mark_streaming_transcript_stopping(id)));
+    broadcast_transcript_updated(app_);
+    if (still_queued) TRY_VOID(enqueue(*still_queued));
+    while (auto segment = segments_.recv()) TRY_VOID(enqueue(*segment));
+    wait_for_transcriptions(tasks_, "stopped transcript part");
+    TRY_VOID(as_text(db->stop_streaming_transcript(id)));
+    broadcast_transcript_updated(app_);
+    return std::unexpected(std::string(STOPPED_AND_SAVED));
+  }
+
+  StreamingResult cancel() {
+    tasks_.abort_all();
+    auto db = TRY(history_db(app_));
+    const auto email = current_user_email(app_);
+    // Recorded first, so that a later start-up can still send the deletion.
+    TRY_VOID(as_text(db->queue_transcription_deletion(session_->session_id, email)));
+    TRY_VOID(as_text(db->delete_streaming_transcript(session_->transcript_id)));
+    broadcast_transcript_updated(app_);
+    remove_recording_folder();
+    if (auto discarded = discard_queued_session(app_, session_->session_id, email); !discarded) {
+      log::warn(LOG_TARGET, "failed to discard hosted transcription session: {}",
+                discarded.error());
+    }
+    return std::unexpected(std::string(CANCELLED));
+  }
+
+  // A cancelled dictation leaves nothing behind: no row, and no recording either.
+  void remove_recording_folder() {
+    auto removed =
+        storage::recordings::delete_audio_file(session_->data_root, session_audio_path());
+    if (!removed) {
+      log::warn(LOG_TARGET, "failed to remove cancelled recording session: {}",
+                removed.error().display());
+    }
+  }
+
+  std::string session_audio_path() const {
+    return "History/RecordingSessions/" + session_->session_id;
+  }
+
+  shell::App& app_;
+  audio::recorder::SegmentReceiver segments_;
+  runtime::OneShot<StreamingTranscriptControl>::Receiver control_;
+  std::shared_ptr<const UploadSession> session_;
+  state::DictationScope scope_;
+  std::shared_ptr<UploadLimiter> limiter_ = std::make_shared<UploadLimiter>(UPLOAD_PERMITS);
+  PartTaskSet tasks_{app_.runtime()};
+  double silent_total_ = 0.0;
+  bool auto_stop_requested_ = false;
+};
+
+}  // namespace
+
+void run_session(shell::App& app, SessionTaskInputs inputs) {
+  auto result = std::move(inputs.result);
+  // The task and all it holds are gone before the result is sent.
+  StreamingResult outcome = SessionTask(app, inputs).run();
+  result.send(std::move(outcome));
+}
+
+}  // namespace tarnwick::services::streaming_transcript

@@ -1,0 +1,272 @@
+#include "commands/review.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+#include "auth/session.h"
+#include "dictation_harness.h"
+#include "storage/settings.h"
+#include "storage/words.h"
+#include "support/db_files.h"
+#include "support/stepping_clock.h"
+#include "support/test_app.h"
+
+namespace tarnwick::commands::review {
+namespace {
+
+using nlohmann::json;
+using text::focus::DictationSink;
+
+constexpr pid_t EDITOR = 4242;
+constexpr const char* NOT_AWAITING = "This transcript is no longer awaiting review";
+
+// A stepping clock that runs a hook once, inside the first wait after it is set: the moment a
+// paste is under way.
+class HookedClock final : public runtime::Clock {
+ public:
+  Instant now() const override { return inner_.now(); }
+  std::chrono::system_clock::time_point utc_now() const override { return inner_.utc_now(); }
+  bool sleep_for(Duration duration, std::stop_token stop) override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      hook = std::exchange(hook_, nullptr);
+    }
+    if (hook) hook();
+    return inner_.sleep_for(duration, stop);
+  }
+  void on_next_sleep(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+  }
+
+ private:
+  testing::SteppingClock inner_;
+  std::mutex mutex_;
+  std::function<void()> hook_;
+};
+
+class ReviewCommands : public ::testing::Test {
+ protected:
+  ReviewCommands() {
+    test_.state().db = database_;
+    test_.app().manage(
+        std::make_shared<dictation::backends::DictationBackends>(testing::fake_backends(world_)));
+    test_.applications().launch(EDITOR, "com.example.editor");
+  }
+
+  int64_t transcript(std::string_view text, std::optional<std::string> language = std::nullopt) {
+    const auto id = files_.insert_transcript(text);
+    if (language) files_.execute(fmt::format("UPDATE transcripts SET language = '{}'", *language));
+    return id;
+  }
+  void await_review(int64_t id, DictationSink sink = DictationSink::in_app("main")) {
+    **test_.state().pending_review.lock() = state::PendingReview{id, std::move(sink)};
+  }
+  std::optional<int64_t> pending_id() {
+    const auto& pending = **test_.state().pending_review.lock();
+    return pending ? std::optional(pending->transcript_id) : std::nullopt;
+  }
+  DictationSink editor_sink() {
+    auto& accessibility = test_.accessibility();
+    accessibility.focus_element_of(EDITOR);
+    auto element = accessibility.copy_focused_element(*accessibility.create_system_wide()).value();
+    return DictationSink::external(
+        {"com.example.editor",
+         text::ax::macos::FocusedElement(test_.app().platform().accessibility, std::move(element)),
+         EDITOR});
+  }
+  void change_settings(const std::function<void(storage::models::StoredAppSettings&)>& change) {
+    auto settings = storage::settings::load_device_settings(test_.app());
+    change(settings);
+    ASSERT_TRUE(storage::settings::save_settings(test_.app(), settings).has_value());
+  }
+  std::expected<json, std::string> edit(const char* command, int64_t id, std::string_view text) {
+    return test_.invoke(command, {{"id", id}, {"text", text}});
+  }
+  std::optional<std::string> clipboard() { return test_.clipboard().read_text().value(); }
+  std::size_t updates() { return test_.pages().events_named("transcript:updated").size(); }
+  std::string final_text(int64_t id) { return database_->get_transcript(id).value()->final_text; }
+
+  std::shared_ptr<HookedClock> clock_ = std::make_shared<HookedClock>();
+  testing::TestApp test_{{.clock = clock_}};
+  std::shared_ptr<testing::DictationWorld> world_ = std::make_shared<testing::DictationWorld>();
+  testing::DbFiles files_;
+  std::shared_ptr<storage::db::Database> database_ = files_.open();
+};
+
+TEST_F(ReviewCommands, WithoutAPendingReviewNothingCanBeChanged) {
+  const auto id = transcript("kept");
+
+  EXPECT_EQ(test_.invoke("get_pending_review").value(), nullptr);
+  for (const char* command :
+       {"update_review_transcript", "copy_review_transcript", "paste_review_transcript"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(edit(command, id, "changed").error(), NOT_AWAITING);
+  }
+  EXPECT_EQ(test_.invoke("dismiss_review").value(), nullptr);
+  EXPECT_EQ(world_->review_panel_hides, 1);
+  EXPECT_EQ(final_text(id), "kept");
+  EXPECT_EQ(updates(), 0u);
+}
+
+TEST_F(ReviewCommands, PayloadShowsTheCurrentToneAndTheEffectiveLanguage) {
+  struct Case {
+    const char* output_language;
+    std::optional<std::string> detected;
+    json language;
+  };
+  const Case cases[] = {
+      {"same", "en", "en"},
+      {"same", std::nullopt, nullptr},
+      {"de", "en", "de"},
+  };
+  change_settings([](auto& s) { s.tone = storage::models::Tone::Professional; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output_language);
+    files_.execute("DELETE FROM transcripts");
+    const auto id = transcript("Hello there", c.detected);
+    await_review(id);
+    change_settings([&](auto& s) { s.output_language = c.output_language; });
+
+    const auto payload = test_.invoke("get_pending_review").value();
+
+    EXPECT_EQ(payload, (json{{"id", id},
+                             {"text", "Hello there"},
+                             {"wordCount", 1},
+                             {"durationSecs", 1.5},
+                             {"tone", "professional"},
+                             {"language", c.language}}));
+  }
+}
+
+TEST_F(ReviewCommands, BlankEditsAreRefusedAndOthersAreStoredAsGiven) {
+  const auto id = transcript("before");
+  await_review(id);
+
+  for (const char* blank : {"", "   "}) {
+    EXPECT_EQ(edit("update_review_transcript", id, blank).error(),
+              "Transcript text cannot be empty");
+  }
+  EXPECT_EQ(updates(), 0u);
+
+  const auto updated = edit("update_review_transcript", id, "  word  ").value();
+  EXPECT_EQ(updated["finalText"], "  word  ");
+  EXPECT_EQ(final_text(id), "  word  ");
+  EXPECT_EQ(updates(), 1u);
+}
+
+TEST_F(ReviewCommands, AnOlderTranscriptCannotBeEditedThroughTheReview) {
+  const auto older = transcript("older");
+  await_review(transcript("newer"));
+
+  EXPECT_EQ(edit("update_review_transcript", older, "changed").error(), NOT_AWAITING);
+  EXPECT_EQ(final_text(older), "older");
+}
+
+TEST_F(ReviewCommands, APendingTranscriptGoneFromTheHistoryStaysUntilDismissed) {
+  const auto id = transcript("gone soon");
+  await_review(id);
+  files_.execute("DELETE FROM transcripts");
+
+  EXPECT_EQ(test_.invoke("get_pending_review").error(), "Pending transcript not found");
+  EXPECT_EQ(pending_id(), id);
+  ASSERT_TRUE(test_.invoke("dismiss_review").has_value());
+  EXPECT_EQ(test_.invoke("get_pending_review").value(), nullptr);
+}
+
+TEST_F(ReviewCommands, CopySavesTheTextAndPutsItOnTheClipboard) {
+  const auto id = transcript("before");
+  await_review(id);
+
+  EXPECT_EQ(edit("copy_review_transcript", id, "after").value(), nullptr);
+
+  EXPECT_EQ(final_text(id), "after");
+  EXPECT_EQ(clipboard(), "after");
+  EXPECT_EQ(pending_id(), id);
+}
+
+TEST_F(ReviewCommands, APasteThatOnlyCopiesKeepsTheReviewPending) {
+  struct Case {
+    const char* name;
+    bool external;
+  };
+  for (const auto& c : {Case{"dictated into an own window", false},
+                        Case{"external target without Accessibility", true}}) {
+    SCOPED_TRACE(c.name);
+    const auto id = transcript("before");
+    await_review(id, c.external ? editor_sink() : DictationSink::in_app("main"));
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(edit("paste_review_transcript", id, "after").value(), false);
+    }
+    EXPECT_EQ(clipboard(), "after");
+    EXPECT_EQ(final_text(id), "after");
+    EXPECT_EQ(pending_id(), id);
+    EXPECT_TRUE(test_.key_events().posted().empty());
+  }
+}
+
+TEST_F(ReviewCommands, APasteIntoTheTargetEndsTheReview) {
+  test_.accessibility().set_trusted(true);
+  const auto id = transcript("before");
+  await_review(id, editor_sink());
+
+  EXPECT_EQ(edit("paste_review_transcript", id, "after").value(), true);
+
+  EXPECT_EQ(test_.key_events().posted().size(), 2u);
+  EXPECT_EQ(pending_id(), std::nullopt);
+  EXPECT_EQ(edit("paste_review_transcript", id, "after").error(), NOT_AWAITING);
+}
+
+TEST_F(ReviewCommands, APasteNeverClearsTheReviewOfANewerDictation) {
+  test_.accessibility().set_trusted(true);
+  const auto id = transcript("before");
+  const auto newer = transcript("newer");
+  await_review(id, editor_sink());
+  clock_->on_next_sleep([&] { await_review(newer); });
+
+  EXPECT_EQ(edit("paste_review_transcript", id, "after").value(), true);
+
+  EXPECT_EQ(pending_id(), newer);
+}
+
+class ReviewVocabulary : public ReviewCommands {
+ protected:
+  std::vector<std::string> vocabulary() {
+    return storage::words::load_account_words(auth::session::active_data_root(test_.app()))
+        .vocabulary;
+  }
+};
+
+TEST_F(ReviewVocabulary, SelectedTermsJoinTheVocabularyOnce) {
+  struct Case {
+    const char* selection;
+    std::expected<json, std::string> answer;
+    const char* stored;  // the term at the end of the vocabulary afterwards
+  };
+  const Case cases[] = {
+      {"  «Hello!»  ", true, "Hello"},
+      {"hello", false, "Hello"},
+      {"!!!", std::unexpected(std::string("Select a word or phrase first")), "Hello"},
+      {"don't", true, "don't"},
+      {"(e-mail)", true, "e-mail"},
+      {"-dash'", true, "-dash'"},
+      {"élan", true, "élan"},
+      {"Élan", true, "Élan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selection);
+    EXPECT_EQ(test_.invoke("add_review_vocabulary", {{"term", c.selection}}), c.answer);
+    EXPECT_EQ(vocabulary().back(), c.stored);
+  }
+  EXPECT_EQ(vocabulary().size(), 6u);
+  EXPECT_EQ(test_.pages().events_named("settings:updated").size(), 6u);
+  EXPECT_TRUE(
+      storage::words::load_account_words(auth::session::active_data_root(test_.app())).dirty);
+}
+
+}  // namespace
+}  // namespace tarnwick::commands::review

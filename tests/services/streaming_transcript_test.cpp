@@ -1,0 +1,234 @@
+// The streaming transcription session against the account service's loopback stand-in: real WAV
+// segment files, a real SQLCipher history and the app's manual clock.
+
+#include "services/streaming_transcript.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth/session.h"
+#include "crypto/digest.h"
+#include "runtime/channel.h"
+#include "services/streaming_transcript/session_task.h"
+#include "storage/db.h"
+#include "support/account_test_bed.h"
+#include "support/wav_files.h"
+
+namespace tarnwick::services::streaming_transcript {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using audio::recorder::RecordingSegment;
+using audio::recorder::SpeechVerdict;
+using testing::Reply;
+
+constexpr const char* SESSION = "5d0c6a1e-session";
+constexpr const char* POST = "POST";
+constexpr const char* TRANSCRIBE = "/v1/transcribe";
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class StreamingSessionTest : public ::testing::Test {
+ protected:
+  StreamingSessionTest() {
+    bed_.sign_in("ann@example.com");
+    root_ = auth::session::active_data_root(app());
+    folder_ = root_ / "History" / "RecordingSessions" / SESSION;
+    bed_.test.state().db =
+        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    fs::create_directories(folder_);
+  }
+
+  shell::App& app() { return bed_.app(); }
+  storage::db::Database& db() { return *bed_.test.state().db; }
+  testing::AccountServiceStub& stub() { return bed_.stub; }
+
+  // Starts a session whose segments the test sends.
+  StreamingTranscriptHandle start_session() {
+    auto channel = audio::recorder::make_segment_channel();
+    sender_.emplace(std::move(channel.sender));
+    auto handle = start(app(), settings_, SESSION, std::move(channel.receiver));
+    EXPECT_TRUE(handle) << handle.error();
+    return std::move(*handle);
+  }
+
+  // A real segment file (distinct bytes per index) and its description.
+  RecordingSegment segment(int32_t index, SpeechVerdict verdict, double seconds = 120.0) {
+    const auto path = folder_ / fmt::format("segment-{:06}.wav", index);
+    const std::vector<int16_t> samples(1600, static_cast<int16_t>(100 * (index + 1)));
+    testing::write_pcm16_wav(path, samples, 1, 16000);
+    return {path, seconds, index, verdict};
+  }
+  void send(const RecordingSegment& segment) { ASSERT_TRUE(sender_->send(segment)); }
+  void end_recording() { sender_.reset(); }
+
+  std::vector<storage::models::TranscriptPart> parts(int64_t id) {
+    return db().list_transcript_parts(id).value();
+  }
+  std::string part_status(int64_t id, int32_t sequence) {
+    for (const auto& part : parts(id)) {
+      if (part.sequence == sequence) return part.status;
+    }
+    return "<none>";
+  }
+
+  testing::AccountTestBed bed_;
+  fs::path root_;
+  fs::path folder_;
+  storage::models::StoredAppSettings settings_;
+  std::optional<audio::recorder::SegmentSender> sender_;
+};
+
+TEST_F(StreamingSessionTest, UploadsSpeechTwoAtATimeAndCleansTheFirstPairWhileRecording) {
+  stub().hold(POST, TRANSCRIBE);
+  auto handle = start_session();
+  std::map<std::string, std::string> checksums;  // partIndex -> SHA-256 of the file
+  for (int32_t index : {0, 1, 2}) {
+    const auto stored = segment(index, SpeechVerdict::Detected);
+    checksums[std::to_string(index)] = crypto::sha256_hex(file_bytes(stored.path));
+    send(stored);
+  }
+  // The row's creation and the three stored parts each broadcast once.
+  ASSERT_TRUE(bed_.test.pages().wait_for("transcript:updated", 4));
+  ASSERT_TRUE(stub().wait_for_requests(POST, TRANSCRIBE, 2));
+  // The third part waits for a permit: it has not begun an attempt.
+  int waiting = 0;
+  for (int32_t index : {0, 1, 2})
+    waiting += part_status(handle.transcript_id(), index) == "recorded";
+  EXPECT_EQ(waiting, 1);
+  EXPECT_EQ(stub().requests(POST, TRANSCRIBE).size(), 2u);
+
+  stub().release(POST, TRANSCRIBE);
+  ASSERT_TRUE(stub().wait_for_requests(POST, TRANSCRIBE, 3));
+  // Parts 0 and 1 are cleaned up in the background while the recording still runs.
+  ASSERT_TRUE(stub().wait_for_requests(POST, "/v1/cleanup", 1));
+  end_recording();
+
+  const auto result = handle.wait_result();
+  ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+  EXPECT_EQ((*result)->status, "complete");
+  EXPECT_EQ((*result)->final_text, "hello world hello world hello world");
+  EXPECT_EQ(stub().peak_concurrency(POST, TRANSCRIBE), 2u);
+  std::map<std::string, std::string> sent;
+  for (const auto& request : stub().requests(POST, TRANSCRIBE)) {
+    EXPECT_EQ(request.part("sessionId")->content, SESSION);
+    sent[request.part("partIndex")->content] = request.part("audioChecksum")->content;
+  }
+  EXPECT_EQ(sent, checksums);
+  // The first pair was not cleaned again; the last part alone was cleaned at the end.
+  EXPECT_EQ(stub().requests(POST, "/v1/cleanup").size(), 2u);
+}
+
+TEST_F(StreamingSessionTest, AServiceThatAlwaysFailsGetsFourAttemptsSpacedOneThreeAndTenSeconds) {
+  for (int i = 0; i < 4; ++i)
+    stub().script(POST, TRANSCRIBE, Reply::json(500, {{"error", "down"}}));
+  auto handle = start_session();
+  send(segment(0, SpeechVerdict::Uncertain));
+  end_recording();
+
+  std::size_t sent = 1;
+  for (const auto wait : {1s, 3s, 10s}) {
+    ASSERT_TRUE(stub().wait_for_requests(POST, TRANSCRIBE, sent));
+    bed_.clock->wait_for_sleepers(1);
+    bed_.clock->advance(wait - 1ms);
+    EXPECT_EQ(stub().requests(POST, TRANSCRIBE).size(), sent);
+    bed_.clock->advance(1ms);
+    ++sent;
+  }
+  const auto result = handle.wait_result();
+  ASSERT_TRUE(result && *result);
+  EXPECT_EQ((*result)->status, "needs_attention");
+  EXPECT_EQ(part_status(handle.transcript_id(), 0), "failed");
+  EXPECT_EQ(stub().requests(POST, TRANSCRIBE).size(), 4u);
+}
+
+TEST_F(StreamingSessionTest, A401AnsweredByARefreshAndAResendIsOneAttempt) {
+  stub().script(POST, TRANSCRIBE, Reply::json(401, {{"error", "expired"}}));
+  auto handle = start_session();
+  send(segment(0, SpeechVerdict::Detected));
+  end_recording();
+
+  // No retry wait is needed: the result comes without moving the clock.
+  const auto result = handle.wait_result();
+  ASSERT_TRUE(result && *result);
+  EXPECT_EQ((*result)->status, "complete");
+  const auto sent = stub().requests(POST, TRANSCRIBE);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].header("authorization"), sent[1].header("authorization"));
+  EXPECT_EQ(stub().requests(POST, "/v1/auth/refresh").size(), 1u);
+}
+
+TEST_F(StreamingSessionTest, ARefreshAnswered401BlocksDictationUntilTheUserSignsIn) {
+  stub().script(POST, TRANSCRIBE, Reply::json(401, {{"error", "expired"}}));
+  stub().script(POST, "/v1/auth/refresh", Reply::json(401, {{"error", "revoked"}}));
+  auto handle = start_session();
+  send(segment(0, SpeechVerdict::Detected));
+
+  ASSERT_TRUE(bed_.test.pages().wait_for("dictation:readiness"));
+  EXPECT_EQ(
+      bed_.test.pages().events_named("dictation:readiness").front().payload,
+      (nlohmann::json{{"kind", "attention"}, {"message", "Session expired — sign in to dictate"}}));
+  // The attempt failed and the next one waits its second.
+  bed_.clock->wait_for_sleepers(2);
+  EXPECT_EQ(part_status(handle.transcript_id(), 0), "failed");
+}
+
+// The recorder's last segment arrives after the stop was asked for, and is shorter than 120 s.
+TEST_F(StreamingSessionTest, StopAndSaveKeepsEverySegmentTheRecorderStillHandsOver) {
+  auto handle = start_session();
+  const int64_t id = handle.transcript_id();
+  send(segment(0, SpeechVerdict::Detected));
+  std::move(handle).stop_and_save();
+  send(segment(1, SpeechVerdict::Detected, 40.0));
+  end_recording();
+  app().runtime().wait_idle_for_testing();
+
+  const auto record = db().get_transcript(id).value();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->status, "stopped");
+  EXPECT_EQ(record->final_text, "hello world hello world");
+  EXPECT_EQ(part_status(id, 1), "complete");
+  EXPECT_EQ(stub().requests(POST, "/v1/cleanup").size(), 0u);
+}
+
+TEST_F(StreamingSessionTest, CancelAbortsUploadsDeletesTheRowAndTheRecordingAndDiscardsTheSession) {
+  const int64_t id = db().create_streaming_transcript(SESSION).value().id;
+  auto [result_tx, result_rx] = runtime::OneShot<StreamingResult>::make();
+  auto [control_tx, control_rx] = runtime::OneShot<StreamingTranscriptControl>::make();
+  auto channel = audio::recorder::make_segment_channel();
+  (void)app().runtime().spawn(
+      [&app = app(), inputs = SessionTaskInputs{
+                         settings_, SESSION, id, std::move(channel.receiver), std::move(control_rx),
+                         std::move(result_tx)}]() mutable { run_session(app, std::move(inputs)); });
+  stub().hold(POST, TRANSCRIBE);
+  channel.sender.send(segment(0, SpeechVerdict::Detected));
+  ASSERT_TRUE(stub().wait_for_requests(POST, TRANSCRIBE, 1));
+
+  control_tx.send(StreamingTranscriptControl::Cancel);
+  EXPECT_EQ(result_rx.recv(), StreamingResult(std::unexpected("Transcription cancelled")));
+  EXPECT_EQ(db().get_transcript(id).value(), std::nullopt);
+  EXPECT_FALSE(fs::exists(folder_));
+  EXPECT_EQ(stub().requests("DELETE", fmt::format("/v1/transcribe/session/{}", SESSION)).size(),
+            1u);
+  EXPECT_TRUE(db().pending_transcription_deletions().value().empty());
+
+  // The aborted upload's answer arrives late and changes nothing.
+  stub().release(POST, TRANSCRIBE);
+  app().runtime().wait_idle_for_testing();
+  EXPECT_TRUE(parts(id).empty());
+}
+
+}  // namespace
+}  // namespace tarnwick::services::streaming_transcript
