@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "providers/hosted/access.h"
 #include "run_events.h"
+#include "services/streaming_transcript/resume.h"
 #include "config/inner.h"
 #include "deep_link.h"
 #include "deferred_startup.h"
@@ -159,8 +160,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   app.manage(state);
   commands::dictation::backends::register_backends(app);
   ui_hooks::register_ui_hooks(app);
-
-  // FIXME: resuming interrupted transcripts goes here, before the tray.
+  services::streaming_transcript::resume_interrupted(app);
   if (auto created = tray::create(app); !created) return std::unexpected(created.error());
 
   shortcuts::register_controls(app);
