@@ -7,6 +7,7 @@
 #include "commands/dictation/controller.h"
 #include "commands/dictation/pipeline.h"
 #include "commands/dictation/readiness.h"
+#include "commands/dictation/retry.h"
 #include "commands/export.h"
 #include "commands/review.h"
 #include "commands/stats.h"
@@ -27,6 +28,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::dictation::readiness::register_commands(table);
   commands::dictation::controller::register_commands(table);
   commands::dictation::pipeline::register_commands(table);
+  commands::dictation::retry::register_commands(table);
   commands::review::register_commands(table);
   commands::ai_actions::register_commands(table);
   commands::stats::register_commands(table);

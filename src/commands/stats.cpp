@@ -139,6 +139,12 @@ void register_commands(bindings::CommandTable& table) {
   table.add("copy_last_transcript", Execution::Sync, copy_last_transcript);
   table.add("get_transcript_count", Execution::Sync, get_transcript_count);
   table.add("get_transcript_history", Execution::Sync, get_transcript_history);
+  table.add("delete_transcript", Execution::Async, [](Call& call) -> CommandOutcome {
+    const int32_t id = TRY(call.arg<int32_t>("id"));
+    auto state = TRY(call.state());
+    TRY_VOID(delete_transcript(call.app(), state.get(), id));
+    return nullptr;
+  });
 }
 
 }  // namespace tarnwick::commands::stats

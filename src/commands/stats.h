@@ -1,7 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <expected>
+#include <string>
+
 namespace tarnwick::bindings {
 class CommandTable;
+}
+namespace tarnwick::shell {
+class App;
+}
+namespace tarnwick::state {
+struct AppState;
 }
 
 namespace tarnwick::commands::stats {
@@ -11,6 +21,15 @@ namespace tarnwick::commands::stats {
 // `get_last_transcript`, `get_stats_for_month`, `get_stats_for_range`, `copy_last_transcript`,
 // `get_transcript_count`, `get_transcript_history`. All run on the main thread; a database
 // error reaches the page as its display text.
+// Also `delete_transcript` {id}, on the runtime.
 void register_commands(bindings::CommandTable& table);
+
+// Deletes a stored transcript: its row and parts, its audio under the account data root and the
+// hosted service's copy of its recording session. The hosted deletion is queued before it is sent
+// and stays queued, for the next start-up, when it cannot be sent now. No such row is success.
+// Blocks on the database, the disk and the network: for runtime workers.
+[[nodiscard]] std::expected<void, std::string> delete_transcript(shell::App& app,
+                                                                 state::AppState& state,
+                                                                 int64_t id);
 
 }  // namespace tarnwick::commands::stats

@@ -76,6 +76,12 @@ struct Delivery {
   bool onboarding = false;
 };
 
+// A transcription with the providers that made it, so that its clean-up goes to the same session.
+struct TranscribedAudio {
+  providers::Transcript transcript;
+  providers::ProviderBundle bundle;
+};
+
 // How one dictation, or one text action on a stored transcript, reaches the hosted text services.
 // Bound to the account data root that was active when it was made: once another account is
 // signed in, every request is refused without being sent. Made, used by one task and dropped; the
@@ -135,6 +141,25 @@ class DictationService {
   [[nodiscard]] error::AppResult<providers::TranslationResult> translate_review_text(
       std::string text, std::string target_language,
       std::optional<std::string> source_language) const;
+
+  // Transcribes a "failed" transcript again from its one stored audio file, cleans it up and
+  // completes it (counted in the statistics); any other row comes back unchanged. A failed
+  // session renewal or transcription is stored as the row's error and the row stays "failed".
+  [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> retry_transcript(
+      int64_t transcript_id) const;
+  // One transcription; after a 401 one forced renewal and one resend, so at most two requests.
+  [[nodiscard]] providers::ProviderResult<TranscribedAudio> transcribe_with_auth_retry(
+      const std::filesystem::path& audio_path,
+      std::optional<providers::TranscriptionPartContext> part) const;
+  // One clean-up through `bundle`, renewed and resent once after a 401. Never fails: a failed or
+  // blank answer gives back `text` without a language.
+  providers::CleanupResult clean_with_auth_retry(const providers::ProviderBundle& bundle,
+                                                 std::string text,
+                                                 const providers::CleanupOptions& options) const;
+  // The AI clean-up of a recording stopped and saved without it ("stopped", "stopped_inactive"):
+  // its sections are cleaned and joined into the final text. Any other row comes back unchanged.
+  [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> clean_stopped_transcript(
+      int64_t transcript_id) const;
 
  private:
   shell::App* app_;

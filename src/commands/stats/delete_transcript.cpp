@@ -1,0 +1,75 @@
+#include <optional>
+#include <string>
+
+#include "auth/session.h"
+#include "commands/stats.h"
+#include "events.h"
+#include "log.h"
+#include "providers/session_discard.h"
+#include "shell/app.h"
+#include "state.h"
+#include "storage/db.h"
+#include "storage/recordings.h"
+
+namespace tarnwick::commands::stats {
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "tarnwick_lib::commands::stats";
+
+// The e-mail of the account that orders the deletion; an unreadable session counts as none.
+std::optional<std::string> ordering_email(shell::App& app) {
+  auto tokens = auth::session::load_tokens(app);
+  if (!tokens || !*tokens) return std::nullopt;
+  return (*tokens)->user_email;
+}
+
+// Queues the deletion of the service's copy of the session first, so that a deletion that cannot
+// be sent now is sent by a later start-up, then sends it.
+std::expected<void, std::string> delete_hosted_session(shell::App& app, state::AppState& state,
+                                                       const std::string& session_id) {
+  if (auto queued = state.db->queue_transcription_deletion(session_id, ordering_email(app));
+      !queued) {
+    return std::unexpected(queued.error().display());
+  }
+  if (auto discarded = providers::discard_transcription_session(app, session_id); !discarded) {
+    log::warn(LOG_TARGET, "hosted transcript deletion queued for retry: {}",
+              discarded.error().message);
+    return {};
+  }
+  if (auto completed = state.db->complete_transcription_deletion(session_id); !completed) {
+    return std::unexpected(completed.error().display());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> delete_transcript(shell::App& app, state::AppState& state,
+                                                   int64_t id) {
+  auto deleted = state.db->delete_transcript(id);
+  if (!deleted) return std::unexpected(deleted.error().display());
+  if (!*deleted) return {};
+  const auto& [audio_path, session_id] = **deleted;
+
+  // The row is gone either way: an audio file that cannot be removed must not also leave the
+  // service's copy of the recording behind, so its failure is reported only at the end.
+  std::optional<std::string> audio_failure;
+  if (audio_path) {
+    const auto data_root = auth::session::active_data_root(app);
+    if (auto removed = storage::recordings::delete_audio_file(data_root, *audio_path); !removed) {
+      audio_failure = removed.error().display();
+      log::warn(LOG_TARGET, "failed to remove the audio of deleted transcript {}: {}", id,
+                *audio_failure);
+    }
+  }
+  events::emit_logged(app, "transcript:updated");
+
+  if (session_id) {
+    if (auto hosted = delete_hosted_session(app, state, *session_id); !hosted) return hosted;
+  }
+  if (audio_failure) return std::unexpected(*audio_failure);
+  return {};
+}
+
+}  // namespace tarnwick::commands::stats

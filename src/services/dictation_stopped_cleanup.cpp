@@ -1,0 +1,24 @@
+// The later AI clean-up of a recording that was stopped and saved without it.
+
+#include "events.h"
+#include "services/dictation.h"
+#include "storage/db.h"
+
+namespace tarnwick::services::dictation {
+
+error::AppResult<storage::models::TranscriptRecord> DictationService::clean_stopped_transcript(
+    int64_t transcript_id) const {
+  auto row = db_->get_transcript(transcript_id);
+  if (!row) return std::unexpected(error::AppError::from_db(row.error()));
+  if (!*row) return std::unexpected(error::AppError::invalid("transcript not found"));
+  if ((*row)->status != "stopped" && (*row)->status != "stopped_inactive") return std::move(**row);
+
+  auto final_text = assemble_streaming_cleanup(transcript_id);
+  if (!final_text) return std::unexpected(final_text.error());
+  auto saved = db_->save_stopped_cleanup(transcript_id, *final_text);
+  if (!saved) return std::unexpected(error::AppError::from_db(saved.error()));
+  events::emit_logged(*app_, "transcript:updated");
+  return std::move(*saved);
+}
+
+}  // namespace tarnwick::services::dictation

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "storage/models.h"
+#include "storage/settings_model.h"
+#include "storage/transcript_parts.h"
+
+namespace tarnwick::shell {
+class App;
+}
+namespace tarnwick::state {
+struct AppState;
+}
+
+namespace tarnwick::services::streaming_transcript {
+
+// The parts a retry uploads again: every part that is not "complete" (failed, unfinished and
+// silent ones alike), in the given order.
+std::vector<storage::models::TranscriptPart> unfinished_parts(
+    std::span<const storage::models::TranscriptPart> parts);
+
+// Repairs the session's segment files and stores each one found as the transcript's part of its
+// sequence (an existing part keeps its status and text and takes the file's path, duration,
+// checksum and the verdict "uncertain"). The folder scan, the repair and the hashing run on the
+// blocking pool. Parts stored before a failure stay.
+[[nodiscard]] std::expected<void, std::string> recover_session_files(shell::App& app,
+                                                                     state::AppState& state,
+                                                                     int64_t transcript_id,
+                                                                     const std::string& session_id);
+
+// Takes up a stored recording session again: its files are recovered, every part that is not
+// complete is uploaded again (two at a time), and the transcript is finished and, when it has a
+// text, cleaned up and finalised as at the end of a live dictation. Holds a DictationScope
+// throughout. Gives the final row (also "no_speech" or "needs_attention"), or the text of the
+// step that failed. Blocks: for runtime workers.
+[[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> retry_failed_parts(
+    shell::App& app, state::AppState& state, storage::models::StoredAppSettings settings,
+    int64_t transcript_id);
+
+}  // namespace tarnwick::services::streaming_transcript

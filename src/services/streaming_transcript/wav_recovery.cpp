@@ -1,0 +1,240 @@
+#include "services/streaming_transcript/wav_recovery.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "log.h"
+#include "platform/utf8.h"
+#include "services/streaming_transcript.h"
+
+namespace tarnwick::services::streaming_transcript {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view SEGMENT_PREFIX = "segment-";
+constexpr std::string_view PARTIAL_SUFFIX = ".wav.partial";
+constexpr std::string_view WAV_SUFFIX = ".wav";
+constexpr off_t HEADER_BYTES = 44;
+constexpr off_t RIFF_SIZE_OFFSET = 4;
+constexpr off_t BLOCK_ALIGN_OFFSET = 32;
+constexpr off_t DATA_SIZE_OFFSET = 40;
+// The header's sizes are 32-bit: a longer file cannot be described by it.
+constexpr uint64_t MAX_PARTIAL_BYTES = uint64_t{1} << 32;
+
+WavRecoveryError os_error(int code) {
+  return WavRecoveryError::io(std::error_code(code, std::generic_category()).message());
+}
+
+// Owns a file descriptor; closes it on every path.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now, reporting what close reports: a write-back failure may only show up here.
+  std::expected<void, WavRecoveryError> close() {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return std::unexpected(os_error(errno));
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+std::expected<void, WavRecoveryError> read_exact(int fd, std::span<unsigned char> bytes,
+                                                 off_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(os_error(errno));
+    if (got == 0) return std::unexpected(os_error(EIO));
+    done += static_cast<std::size_t>(got);
+  }
+  return {};
+}
+
+std::expected<void, WavRecoveryError> write_u32_le(int fd, uint32_t value, off_t offset) {
+  const std::array<unsigned char, 4> bytes = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return std::unexpected(os_error(errno));
+    done += static_cast<std::size_t>(wrote);
+  }
+  return {};
+}
+
+// A file that holds nothing to transcribe: removing it loses nothing, and keeps it from failing
+// every later recovery.
+std::expected<std::optional<fs::path>, WavRecoveryError> remove_empty_partial(
+    const fs::path& partial, uint64_t length) {
+  log::warn(LOG_TARGET, "removing partial recording without samples ({} bytes): {}", length,
+            partial.string());
+  std::error_code error;
+  fs::remove(partial, error);
+  if (error) return std::unexpected(WavRecoveryError::io(error.message()));
+  return std::nullopt;
+}
+
+// The name of a file in a session folder as text; none when it is not valid UTF-8.
+std::optional<std::string> utf8_file_name(const fs::path& path) {
+  std::string name = path.filename().string();
+  if (!platform::is_valid_utf8(name)) return std::nullopt;
+  return name;
+}
+
+// The segment a finished file describes; an error when the WAV reader cannot read it.
+std::expected<audio::recorder::RecordingSegment, std::string> read_segment(const fs::path& path,
+                                                                           uint32_t sequence) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return std::unexpected(std::string(sf_strerror(nullptr)));
+  sf_close(file);
+  // libsndfile counts frames: samples per channel.
+  const double duration =
+      info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : 0.0;
+  return audio::recorder::RecordingSegment{
+      .path = path,
+      .duration_secs = duration,
+      .index = static_cast<int32_t>(sequence),
+      .verdict = audio::recorder::SpeechVerdict::Uncertain,
+  };
+}
+
+}  // namespace
+
+std::optional<uint32_t> segment_sequence(const fs::path& path) {
+  const std::string stem = path.stem().string();
+  if (!platform::is_valid_utf8(stem) || !stem.starts_with(SEGMENT_PREFIX)) return std::nullopt;
+  std::string_view number = std::string_view(stem).substr(SEGMENT_PREFIX.size());
+  // from_chars takes a minus sign but no plus sign; a plus must be followed by a digit.
+  if (number.starts_with('+')) {
+    number.remove_prefix(1);
+    if (number.empty() || number.front() < '0' || number.front() > '9') return std::nullopt;
+  }
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
+    const fs::path& partial) {
+  FileDescriptor file(::open(partial.c_str(), O_RDWR | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(os_error(errno));
+  struct stat metadata {};
+  if (::fstat(file.get(), &metadata) != 0) return std::unexpected(os_error(errno));
+  const auto length = static_cast<uint64_t>(metadata.st_size);
+  if (length >= MAX_PARTIAL_BYTES) {
+    return std::unexpected(WavRecoveryError::unrecoverable(std::string(PARTIAL_SIZE_ERROR)));
+  }
+  if (length <= static_cast<uint64_t>(HEADER_BYTES)) return remove_empty_partial(partial, length);
+
+  std::array<unsigned char, HEADER_BYTES> header{};
+  if (auto read = read_exact(file.get(), header, 0); !read) return std::unexpected(read.error());
+  if (std::string_view(reinterpret_cast<const char*>(header.data()), 4) != "RIFF") {
+    return std::unexpected(WavRecoveryError::unrecoverable(std::string(PARTIAL_HEADER_ERROR)));
+  }
+  // A crash can cut the last sample frame in half; only whole frames are audio.
+  const uint64_t block_align =
+      std::max<uint64_t>(1, header[BLOCK_ALIGN_OFFSET] | (header[BLOCK_ALIGN_OFFSET + 1] << 8));
+  const uint64_t data_bytes = (length - HEADER_BYTES) / block_align * block_align;
+  if (data_bytes == 0) return remove_empty_partial(partial, length);
+
+  const uint64_t kept_length = HEADER_BYTES + data_bytes;
+  if (kept_length < length && ::ftruncate(file.get(), static_cast<off_t>(kept_length)) != 0) {
+    return std::unexpected(os_error(errno));
+  }
+  if (auto wrote =
+          write_u32_le(file.get(), static_cast<uint32_t>(kept_length - 8), RIFF_SIZE_OFFSET);
+      !wrote) {
+    return std::unexpected(wrote.error());
+  }
+  if (auto wrote = write_u32_le(file.get(), static_cast<uint32_t>(data_bytes), DATA_SIZE_OFFSET);
+      !wrote) {
+    return std::unexpected(wrote.error());
+  }
+  // The header must be on disk before the finished name claims the file is complete.
+  if (::fsync(file.get()) != 0) return std::unexpected(os_error(errno));
+  if (auto closed = file.close(); !closed) return std::unexpected(closed.error());
+
+  fs::path finished = partial;
+  finished.replace_extension();
+  std::error_code error;
+  fs::rename(partial, finished, error);
+  if (error) return std::unexpected(WavRecoveryError::io(error.message()));
+  return finished;
+}
+
+std::expected<std::vector<audio::recorder::RecordingSegment>, std::string> recover_wav_files(
+    const fs::path& folder) {
+  // A transcript whose folder is gone is resumed with the parts the database already knows.
+  std::error_code error;
+  if (const auto status = fs::status(folder, error); error || !fs::exists(status)) {
+    return std::vector<audio::recorder::RecordingSegment>{};
+  }
+
+  std::vector<fs::path> taken;
+  fs::directory_iterator entries(folder, error);
+  if (error) return std::unexpected(error.message());
+  for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+    const auto name = utf8_file_name(entries->path());
+    if (!name) continue;
+    if (name->ends_with(PARTIAL_SUFFIX)) {
+      auto repaired = repair_partial_wav(entries->path());
+      if (!repaired) {
+        if (repaired.error().kind == WavRecoveryError::Kind::Unrecoverable) {
+          return std::unexpected(repaired.error().message);
+        }
+        log::warn(LOG_TARGET, "skipping unreadable partial recording {}: {}",
+                  entries->path().string(), repaired.error().message);
+        continue;
+      }
+      if (*repaired) taken.push_back(std::move(**repaired));
+    } else if (name->ends_with(WAV_SUFFIX)) {
+      taken.push_back(entries->path());
+    }
+  }
+  if (error) return std::unexpected(error.message());
+  std::ranges::sort(taken);
+
+  std::vector<audio::recorder::RecordingSegment> segments;
+  for (const auto& path : taken) {
+    const auto sequence = segment_sequence(path);
+    if (!sequence) continue;
+    auto segment = read_segment(path, *sequence);
+    if (!segment) {
+      log::warn(LOG_TARGET, "skipping unreadable recording segment {}: {}", path.string(),
+                segment.error());
+      continue;
+    }
+    segments.push_back(std::move(*segment));
+  }
+  return segments;
+}
+
+}  // namespace tarnwick::services::streaming_transcript

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/recorder/recording_segment.h"
+
+namespace tarnwick::services::streaming_transcript {
+
+// Why a file of a recording session could not be recovered.
+struct WavRecoveryError {
+  enum class Kind {
+    Io,             // the file could not be opened, read or written: only that file is left out
+    Unrecoverable,  // the file is not a segment we can repair: the recovery fails
+  };
+  Kind kind;
+  std::string message;
+
+  static WavRecoveryError io(std::string message) { return {Kind::Io, std::move(message)}; }
+  static WavRecoveryError unrecoverable(std::string message) {
+    return {Kind::Unrecoverable, std::move(message)};
+  }
+};
+
+inline constexpr std::string_view PARTIAL_SIZE_ERROR =
+    "Partial recording is too small or too large to recover";
+inline constexpr std::string_view PARTIAL_HEADER_ERROR =
+    "Partial recording has an invalid WAV header";
+
+// The sequence number in a segment file's name: the stem is "segment-" and a signed 32-bit
+// decimal (optional sign, digits only), taken as unsigned. None for any other name.
+std::optional<uint32_t> segment_sequence(const std::filesystem::path& path);
+
+// Finishes the header of a segment whose writer was stopped before it could ("...wav.partial"):
+// the RIFF and data sizes are set from the file's length, rounded down to whole sample frames
+// (a trailing half frame is cut off), and the file takes its finished name. Gives that name, or
+// none when the file holds no samples at all: such a file is removed. Blocks on the disk.
+[[nodiscard]] std::expected<std::optional<std::filesystem::path>, WavRecoveryError>
+repair_partial_wav(const std::filesystem::path& partial);
+
+// The segments of a recording-session folder, in path order, after repairing its partial files:
+// each with the duration its header gives, the sequence from its name and an uncertain verdict.
+// A folder that is not there gives none. A file that cannot be read is left out with a warning;
+// an unrecoverable partial file or a folder that cannot be listed fails the recovery (files
+// repaired before stay repaired). Blocks on the disk: for the blocking pool.
+[[nodiscard]] std::expected<std::vector<audio::recorder::RecordingSegment>, std::string>
+recover_wav_files(const std::filesystem::path& folder);
+
+}  // namespace tarnwick::services::streaming_transcript

@@ -1,0 +1,104 @@
+// Deleting a stored transcript: its row, its audio and the service's copy of its recording
+// session, with the hosted deletion queued when it cannot be sent.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "auth/session.h"
+#include "storage/db.h"
+#include "storage/recordings.h"
+#include "support/account_test_bed.h"
+#include "support/db_files.h"
+
+namespace tarnwick::commands::stats {
+namespace {
+
+using storage::db::Database;
+using testing::Reply;
+
+constexpr std::string_view SESSION = "3f1c2a9e-0000-4000-8000-000000000001";
+
+class TranscriptDelete : public ::testing::Test {
+ protected:
+  TranscriptDelete() { bed_.test.state().db = database_; }
+
+  std::filesystem::path data_root() { return auth::session::active_data_root(bed_.app()); }
+
+  // A streaming transcript of SESSION whose recording folder holds one segment file.
+  int64_t session_transcript() {
+    const int64_t id = database_->create_streaming_transcript(SESSION).value().id;
+    const auto folder = storage::recordings::recording_session_dir(data_root(), SESSION);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "segment-000000.wav") << "RIFF";
+    const std::string audio = "History/RecordingSessions/" + std::string(SESSION);
+    EXPECT_TRUE(database_->set_streaming_transcript_audio(id, audio));
+    return id;
+  }
+
+  std::vector<Database::PendingDeletion> queue() {
+    return database_->pending_transcription_deletions().value();
+  }
+  std::size_t updates() { return bed_.test.pages().events_named("transcript:updated").size(); }
+  std::string delete_path() const { return "/v1/transcribe/session/" + std::string(SESSION); }
+
+  testing::AccountTestBed bed_;
+  testing::DbFiles files_;
+  std::shared_ptr<Database> database_ = files_.open();
+};
+
+TEST_F(TranscriptDelete, UnknownIdSucceedsWithoutTouchingAnything) {
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", 999}}).value(), nullptr);
+  EXPECT_EQ(updates(), 0u);
+  EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(TranscriptDelete, PlainRowIsRemovedAndAnnounced) {
+  const int64_t id = files_.insert_transcript("hello");
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  EXPECT_FALSE(database_->get_transcript(id).value());
+  EXPECT_EQ(updates(), 1u);
+  EXPECT_TRUE(bed_.stub.requests().empty());
+}
+
+TEST_F(TranscriptDelete, SessionRowTakesItsAudioAndTheHostedCopyWithIt) {
+  bed_.sign_in("ann@example.com");
+  const int64_t id = session_transcript();
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  EXPECT_FALSE(
+      std::filesystem::exists(storage::recordings::recording_session_dir(data_root(), SESSION)));
+  EXPECT_EQ(bed_.stub.requests("DELETE", delete_path()).size(), 1u);
+  EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(TranscriptDelete, UnreachableServiceLeavesTheDeletionQueuedWithTheAccount) {
+  bed_.sign_in("ann@example.com");
+  const int64_t id = session_transcript();
+  bed_.stub.script("DELETE", delete_path(), Reply::text(500, "down"));
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  EXPECT_EQ(queue(), (std::vector<Database::PendingDeletion>{
+                         {std::string(SESSION), std::string("ann@example.com")}}));
+  EXPECT_EQ(bed_.test.logs().matching("hosted transcript deletion queued for retry: ").size(), 1u);
+}
+
+TEST_F(TranscriptDelete, SignedOutDeletionIsQueuedWithoutAnAccount) {
+  const int64_t id = session_transcript();
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  EXPECT_EQ(queue(),
+            (std::vector<Database::PendingDeletion>{{std::string(SESSION), std::nullopt}}));
+}
+
+TEST_F(TranscriptDelete, AudioThatCannotBeRemovedStillQueuesTheHostedDeletion) {
+  const int64_t id = database_->create_streaming_transcript(SESSION).value().id;
+  ASSERT_TRUE(database_->set_streaming_transcript_audio(id, std::string("../elsewhere")));
+  bed_.stub.script("DELETE", delete_path(), Reply::text(500, "down"));
+
+  const auto answer = bed_.test.invoke("delete_transcript", {{"id", id}});
+  EXPECT_EQ(answer.error(), "io error: refusing to delete a path outside the data root");
+  EXPECT_FALSE(database_->get_transcript(id).value());
+  EXPECT_EQ(queue().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarnwick::commands::stats

@@ -1,0 +1,163 @@
+// The retry of a stored transcript and the clean-up of a stopped recording, as the pages call
+// them, against the loopback stand-in with real WAV files and a real SQLCipher history.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "auth/session.h"
+#include "storage/db.h"
+#include "storage/settings.h"
+#include "support/account_test_bed.h"
+#include "support/db_files.h"
+#include "support/wav_files.h"
+
+namespace tarnwick::commands::dictation::retry {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using storage::db::Database;
+using testing::Reply;
+
+constexpr const char* TRANSCRIBE = "/v1/transcribe";
+constexpr const char* SESSION = "0c7d1f2a-retry";
+
+class TranscriptRetry : public ::testing::Test {
+ protected:
+  TranscriptRetry() {
+    bed_.sign_in("ann@example.com");
+    root_ = auth::session::active_data_root(bed_.app());
+    bed_.test.state().db = database_;
+  }
+
+  // A transcript whose single-file transcription failed, with its recording at `audio`.
+  int64_t failed_transcript(const std::string& audio = "History/Recordings/take.wav") {
+    files_.execute(fmt::format(
+        "INSERT INTO transcripts (raw_text, final_text, timestamp, duration_secs, word_count, "
+        "status, audio_path, audio_saved, error) "
+        "VALUES ('', '', 1700000000, 2.0, 0, 'failed', '{}', 1, 'Network down')",
+        audio));
+    return query_last_id();
+  }
+  int64_t query_last_id() { return database_->get_last_transcript().value()->id; }
+
+  fs::path write_recording(const std::string& relative) {
+    const auto path = root_ / relative;
+    fs::create_directories(path.parent_path());
+    testing::write_pcm16_wav(path, std::vector<int16_t>(16000, 500), 1, 16000);
+    return path;
+  }
+
+  json retry(int64_t id) { return bed_.test.invoke("retry_transcript", {{"id", id}}).value(); }
+  std::string retry_error(int64_t id) {
+    return bed_.test.invoke("retry_transcript", {{"id", id}}).error();
+  }
+  std::size_t uploads() const { return bed_.stub.requests("POST", TRANSCRIBE).size(); }
+
+  testing::AccountTestBed bed_;
+  fs::path root_;
+  testing::DbFiles files_;
+  std::shared_ptr<Database> database_ = files_.open();
+};
+
+TEST_F(TranscriptRetry, UnknownIdIsNotFound) {
+  EXPECT_EQ(retry_error(4242), "transcript not found");
+  EXPECT_EQ(bed_.test.invoke("cleanup_transcript", {{"id", 4242}}).error(), "transcript not found");
+}
+
+TEST_F(TranscriptRetry, FailedTranscriptWithoutItsRecordingCannotBeRetried) {
+  const int64_t id = failed_transcript();
+  EXPECT_EQ(retry_error(id), "recording no longer available");
+  EXPECT_EQ(database_->get_transcript(id).value()->error, "Network down");
+  EXPECT_EQ(uploads(), 0u);
+}
+
+TEST_F(TranscriptRetry, FailedTranscriptIsTranscribedAgainAndCompleted) {
+  auto settings = storage::settings::load_settings(bed_.app());
+  settings.keep_audio_recordings = false;
+  ASSERT_TRUE(storage::settings::save_settings(bed_.app(), settings));
+  const int64_t id = failed_transcript();
+  const auto recording = write_recording("History/Recordings/take.wav");
+
+  const json record = retry(id);
+
+  EXPECT_EQ(record["status"], "complete");
+  EXPECT_EQ(record["finalText"], "hello world");
+  EXPECT_EQ(record["audioPath"], nullptr);
+  EXPECT_EQ(record["audioSaved"], false);
+  EXPECT_FALSE(fs::exists(recording));
+  EXPECT_EQ(uploads(), 1u);
+}
+
+TEST_F(TranscriptRetry, SecondUnauthorizedAnswerEndsTheRetryAfterTwoRequests) {
+  const int64_t id = failed_transcript();
+  write_recording("History/Recordings/take.wav");
+  bed_.stub.script("POST", TRANSCRIBE, Reply::json(401, {{"error", "expired"}}));
+  bed_.stub.script("POST", TRANSCRIBE, Reply::json(401, {{"error", "expired"}}));
+
+  const std::string error = retry_error(id);
+
+  EXPECT_EQ(uploads(), 2u);
+  EXPECT_EQ(bed_.stub.requests("POST", "/v1/auth/refresh").size(), 1u);
+  // The rejected session is forgotten (dictation waits for a new sign-in), which also moved the
+  // app's history handle away from the account's file.
+  EXPECT_FALSE(auth::session::load_tokens(bed_.app()).value());
+  const auto row = files_.open()->get_transcript(id).value().value();
+  EXPECT_EQ(row.status, "failed");
+  EXPECT_EQ(row.error, error);
+}
+
+TEST_F(TranscriptRetry, RecordingSessionWithoutASessionIdIsUnavailable) {
+  files_.execute(
+      "INSERT INTO transcripts (raw_text, final_text, timestamp, duration_secs, word_count, "
+      "status) VALUES ('', '', 1700000000, 2.0, 0, 'needs_attention')");
+  EXPECT_EQ(retry_error(query_last_id()), "Recording session is unavailable");
+}
+
+TEST_F(TranscriptRetry, SilentRecordingIsUploadedAgainFromItsSessionFolder) {
+  const int64_t id = database_->create_streaming_transcript(SESSION).value().id;
+  const auto folder = root_ / "History" / "RecordingSessions" / SESSION;
+  for (int32_t index = 0; index < 2; ++index) {
+    write_recording(fmt::format("History/RecordingSessions/{}/segment-{:06}.wav", SESSION, index));
+    ASSERT_TRUE(database_->add_transcript_part(
+        id, index, (folder / fmt::format("segment-{:06}.wav", index)).string(), 1.0, "ab",
+        "silence"));
+    ASSERT_TRUE(database_->skip_silent_transcript_part(id, index));
+  }
+  ASSERT_EQ(database_->finish_streaming_transcript(id).value().status, "no_speech");
+
+  const json record = retry(id);
+
+  EXPECT_EQ(uploads(), 2u);
+  EXPECT_EQ(record["status"], "complete");
+  EXPECT_EQ(record["finalText"], "hello world hello world");
+}
+
+TEST_F(TranscriptRetry, RowsWithATextComeBackUnchanged) {
+  const int64_t id = files_.insert_transcript("already done");
+  const json before = storage::models::to_json(database_->get_transcript(id).value().value());
+  EXPECT_EQ(retry(id), before);
+  EXPECT_EQ(bed_.test.invoke("cleanup_transcript", {{"id", id}}).value(), before);
+  EXPECT_TRUE(bed_.test.pages().events_named("transcript:updated").empty());
+}
+
+TEST_F(TranscriptRetry, StoppedInactiveRecordingIsCleanedUp) {
+  const int64_t id = database_->create_streaming_transcript(SESSION).value().id;
+  ASSERT_TRUE(database_->add_transcript_part(id, 0, "segment-000000.wav", 120.0, "ab", "detected"));
+  ASSERT_TRUE(database_->complete_transcript_part(id, 0, "um so the plan", "en"));
+  ASSERT_TRUE(database_->save_inactive_stopped_recording(
+      id, 120.0, "History/RecordingSessions/" + std::string(SESSION)));
+
+  const json record = bed_.test.invoke("cleanup_transcript", {{"id", id}}).value();
+
+  EXPECT_EQ(record["status"], "stopped_inactive_cleaned");
+  EXPECT_EQ(record["finalText"], "um so the plan");
+  EXPECT_EQ(record["error"], nullptr);
+  EXPECT_EQ(bed_.stub.requests("POST", "/v1/cleanup").size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarnwick::commands::dictation::retry

@@ -1,0 +1,173 @@
+// Start-up resume of interrupted recordings and queued hosted deletions, against the loopback
+// stand-in with real segment files and a real SQLCipher history.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "auth/session.h"
+#include "services/streaming_transcript/part_retry.h"
+#include "services/streaming_transcript/resume.h"
+#include "storage/db.h"
+#include "storage/settings.h"
+#include "support/account_test_bed.h"
+#include "support/wav_files.h"
+
+namespace tarnwick::services::streaming_transcript {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::db::Database;
+using testing::Reply;
+
+constexpr const char* SESSION = "9b2f4c1e-resume";
+constexpr const char* TRANSCRIBE = "/v1/transcribe";
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+uint32_t u32_at(const std::string& bytes, std::size_t offset) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
+class ResumeInterrupted : public ::testing::Test {
+ protected:
+  ResumeInterrupted() {
+    bed_.sign_in("ann@example.com");
+    root_ = auth::session::active_data_root(app());
+    folder_ = root_ / "History" / "RecordingSessions" / SESSION;
+    bed_.test.state().db = Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    fs::create_directories(folder_);
+  }
+
+  shell::App& app() { return bed_.app(); }
+  Database& db() { return *bed_.test.state().db; }
+
+  // A segment as the recorder finished it.
+  void write_segment(int32_t index, double seconds = 0.5) {
+    testing::write_pcm16_wav(folder_ / fmt::format("segment-{:06}.wav", index),
+                             std::vector<int16_t>(static_cast<std::size_t>(seconds * 16000), 300),
+                             1, 16000);
+  }
+  // A segment whose writer was killed: both header sizes still 0.
+  fs::path write_partial(int32_t index, std::size_t data_bytes) {
+    const auto finished = folder_ / "whole.tmp";
+    testing::write_pcm16_wav(finished, std::vector<int16_t>(data_bytes / 2, 300), 1, 16000);
+    std::string bytes = file_bytes(finished);
+    fs::remove(finished);
+    bytes.replace(4, 4, std::string(4, '\0'));
+    bytes.replace(40, 4, std::string(4, '\0'));
+    const auto partial = folder_ / fmt::format("segment-{:06}.wav.partial", index);
+    std::ofstream(partial, std::ios::binary) << bytes;
+    return partial;
+  }
+
+  // A dictation cut off while its parts were uploading.
+  int64_t interrupted_transcript() {
+    const int64_t id = db().create_streaming_transcript(SESSION).value().id;
+    EXPECT_TRUE(db().mark_streaming_transcript_processing(id));
+    return id;
+  }
+
+  // Runs the start-up resume and waits until every task it started has ended.
+  void resume() {
+    resume_interrupted(app());
+    app().runtime().wait_idle_for_testing();
+  }
+
+  std::size_t uploads() const { return bed_.stub.requests("POST", TRANSCRIBE).size(); }
+
+  testing::AccountTestBed bed_;
+  fs::path root_;
+  fs::path folder_;
+};
+
+TEST_F(ResumeInterrupted, PartialSegmentIsRepairedAndTheRecordingEndsTranscribed) {
+  const int64_t id = interrupted_transcript();
+  write_partial(0, 1'920'000);
+
+  resume();
+
+  const auto repaired = file_bytes(folder_ / "segment-000000.wav");
+  ASSERT_EQ(repaired.size(), 1'920'044u);
+  EXPECT_EQ(u32_at(repaired, 4), 1'920'036u);
+  EXPECT_EQ(u32_at(repaired, 40), 1'920'000u);
+  EXPECT_FALSE(fs::exists(folder_ / "segment-000000.wav.partial"));
+  const auto record = db().get_transcript(id).value().value();
+  EXPECT_EQ(record.status, "complete");
+  EXPECT_EQ(record.final_text, "hello world");
+  EXPECT_DOUBLE_EQ(record.duration_secs, 60.0);
+  EXPECT_EQ(uploads(), 1u);
+}
+
+TEST_F(ResumeInterrupted, EmptyPartialIsDroppedAndTheFinishedSegmentsAreStillTranscribed) {
+  const int64_t id = interrupted_transcript();
+  write_segment(0);
+  const auto empty = write_partial(1, 0);
+
+  resume();
+
+  EXPECT_FALSE(fs::exists(empty));
+  EXPECT_EQ(db().get_transcript(id).value()->status, "complete");
+  EXPECT_EQ(db().list_transcript_parts(id).value().size(), 1u);
+}
+
+TEST_F(ResumeInterrupted, EveryPartThatIsNotCompleteIsUploadedAgain) {
+  const int64_t id = interrupted_transcript();
+  for (int32_t index = 0; index < 3; ++index) write_segment(index);
+  ASSERT_TRUE(recover_session_files(app(), bed_.test.state(), id, SESSION));
+  ASSERT_TRUE(db().complete_transcript_part(id, 0, "first", "en"));
+  ASSERT_TRUE(db().skip_silent_transcript_part(id, 1));
+  ASSERT_TRUE(db().mark_transcript_part_processing(id, 2));
+
+  resume();
+
+  // The part cut off mid-upload and the silent one go again; the complete one does not.
+  EXPECT_EQ(uploads(), 2u);
+  const auto record = db().get_transcript(id).value().value();
+  EXPECT_EQ(record.status, "complete");
+  EXPECT_EQ(record.raw_text, "first hello world hello world");
+}
+
+TEST_F(ResumeInterrupted, QueuedDeletionIsSentOnlyForTheSignedInAccount) {
+  ASSERT_TRUE(db().queue_transcription_deletion("session-ann", std::string("ann@example.com")));
+  ASSERT_TRUE(db().queue_transcription_deletion("session-bob", std::string("bob@example.com")));
+
+  resume();
+
+  EXPECT_EQ(bed_.stub.requests("DELETE", "/v1/transcribe/session/session-ann").size(), 1u);
+  EXPECT_TRUE(bed_.stub.requests("DELETE", "/v1/transcribe/session/session-bob").empty());
+  EXPECT_EQ(
+      db().pending_transcription_deletions().value(),
+      (std::vector<Database::PendingDeletion>{{"session-bob", std::string("bob@example.com")}}));
+  EXPECT_EQ(bed_.test.logs()
+                .matching("pending hosted transcription deletion failed: the account that "
+                          "discarded this recording is not signed in")
+                .size(),
+            1u);
+}
+
+TEST(UnfinishedParts, KeepsEveryPartThatIsNotComplete) {
+  std::vector<storage::models::TranscriptPart> parts;
+  for (const char* status :
+       {"complete", "skipped_silence", "failed", "recorded", "transcribing", "complete"}) {
+    parts.push_back(storage::models::TranscriptPart{});
+    parts.back().sequence = static_cast<int32_t>(parts.size() - 1);
+    parts.back().status = status;
+  }
+  std::vector<int32_t> kept;
+  for (const auto& part : unfinished_parts(parts)) kept.push_back(part.sequence);
+  EXPECT_EQ(kept, (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace tarnwick::services::streaming_transcript

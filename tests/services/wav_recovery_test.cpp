@@ -1,0 +1,169 @@
+// Repairing and listing the segment files of an interrupted recording session.
+
+#include "services/streaming_transcript/wav_recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/wav_files.h"
+
+namespace tarnwick::services::streaming_transcript {
+namespace {
+
+namespace fs = std::filesystem;
+using audio::recorder::SpeechVerdict;
+using testing::read_pcm16_wav;
+using testing::write_pcm16_wav;
+
+constexpr uint32_t RATE = 16000;
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+uint32_t u32_at(const std::string& bytes, std::size_t offset) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
+// A 16 kHz mono segment as the recorder leaves it when stopped mid-write: the canonical header
+// with both sizes still 0, then `data_bytes` bytes of samples.
+void write_partial(const fs::path& path, std::size_t data_bytes) {
+  const fs::path finished = path.parent_path() / "finished.tmp";
+  write_pcm16_wav(finished, std::vector<int16_t>((data_bytes + 1) / 2, 1000), 1, RATE);
+  std::string bytes = read_bytes(finished).substr(0, 44 + data_bytes);
+  bytes.replace(4, 4, std::string(4, '\0'));
+  bytes.replace(40, 4, std::string(4, '\0'));
+  write_bytes(path, bytes);
+  fs::remove(finished);
+}
+
+void write_segment(const fs::path& path, double seconds) {
+  write_pcm16_wav(path, std::vector<int16_t>(static_cast<std::size_t>(seconds * RATE), 0), 1, RATE);
+}
+
+class WavRecovery : public ::testing::Test {
+ protected:
+  testing::TempDir dir_;
+  fs::path folder_ = dir_.path() / "session";
+  testing::LogCapture logs_;
+
+  void SetUp() override { fs::create_directories(folder_); }
+};
+
+TEST_F(WavRecovery, PartialSegmentIsRepairedRenamedAndListedWithTheFinishedOnes) {
+  write_segment(folder_ / "segment-000000.wav", 1.5);
+  write_segment(folder_ / "segment-000001.wav", 0.5);
+  write_partial(folder_ / "segment-000002.wav.partial", 1'920'000);
+
+  const auto segments = recover_wav_files(folder_).value();
+
+  const auto repaired = read_bytes(folder_ / "segment-000002.wav");
+  ASSERT_EQ(repaired.size(), 1'920'044u);
+  EXPECT_EQ(u32_at(repaired, 4), 1'920'036u);
+  EXPECT_EQ(u32_at(repaired, 40), 1'920'000u);
+  EXPECT_FALSE(fs::exists(folder_ / "segment-000002.wav.partial"));
+  ASSERT_EQ(segments.size(), 3u);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(segments[i].index, i);
+    EXPECT_EQ(segments[i].verdict, SpeechVerdict::Uncertain);
+  }
+  EXPECT_DOUBLE_EQ(segments[0].duration_secs, 1.5);
+  EXPECT_DOUBLE_EQ(segments[2].duration_secs, 60.0);
+  EXPECT_EQ(segments[2].path, folder_ / "segment-000002.wav");
+}
+
+TEST_F(WavRecovery, PartialWithAnOddDataSizeKeepsWholeSamplesOnly) {
+  write_partial(folder_ / "segment-000000.wav.partial", 1001);
+  const auto repaired = repair_partial_wav(folder_ / "segment-000000.wav.partial").value();
+  ASSERT_EQ(repaired, folder_ / "segment-000000.wav");
+  const auto bytes = read_bytes(*repaired);
+  EXPECT_EQ(bytes.size(), 1044u);
+  EXPECT_EQ(u32_at(bytes, 4), 1036u);
+  EXPECT_EQ(u32_at(bytes, 40), 1000u);
+  EXPECT_EQ(read_pcm16_wav(*repaired).samples.size(), 500u);
+}
+
+TEST_F(WavRecovery, PartialWithoutSamplesIsRemovedInsteadOfFailingEveryRecovery) {
+  for (const std::size_t size : {0, 20, 44, 45}) {
+    SCOPED_TRACE(size);
+    const auto partial = folder_ / "segment-000001.wav.partial";
+    if (size >= 44) {
+      write_partial(partial, size - 44);
+    } else {
+      write_bytes(partial, std::string(size, 'R'));
+    }
+    write_segment(folder_ / "segment-000000.wav", 1);
+
+    const auto segments = recover_wav_files(folder_).value();
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0].index, 0);
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(folder_ / "segment-000001.wav"));
+  }
+  EXPECT_EQ(logs_.matching("removing partial recording without samples").size(), 4u);
+}
+
+TEST_F(WavRecovery, PartialThatIsNotAWavFailsTheRecovery) {
+  write_bytes(folder_ / "segment-000000.wav.partial", std::string(100, 'x'));
+  EXPECT_EQ(recover_wav_files(folder_).error(), "Partial recording has an invalid WAV header");
+}
+
+TEST_F(WavRecovery, UnreadableSegmentIsSkippedWithAWarning) {
+  write_segment(folder_ / "segment-000000.wav", 1);
+  write_bytes(folder_ / "segment-000001.wav", "not a wav file at all");
+  fs::create_directories(folder_ / "segment-000002.wav");
+
+  const auto segments = recover_wav_files(folder_).value();
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(segments[0].index, 0);
+  EXPECT_EQ(logs_.matching("skipping unreadable recording segment").size(), 2u);
+}
+
+TEST_F(WavRecovery, OnlySegmentNamesAreTaken) {
+  write_segment(folder_ / "segment-000003.wav", 1);
+  write_segment(folder_ / "take-1.wav", 1);
+  write_segment(folder_ / "segment-000004.flac", 1);
+  const auto segments = recover_wav_files(folder_).value();
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(segments[0].index, 3);
+}
+
+TEST_F(WavRecovery, MissingFolderHasNoSegments) {
+  EXPECT_TRUE(recover_wav_files(dir_.path() / "gone").value().empty());
+}
+
+TEST(SegmentSequence, ReadsTheSignedNumberAfterThePrefix) {
+  const std::vector<std::pair<std::string, std::optional<uint32_t>>> cases = {
+      {"segment-000003.wav", 3},
+      {"segment-+3.wav", 3},
+      {"segment--1.wav", 4'294'967'295u},
+      {"segment-2147483647.wav", 2'147'483'647u},
+      {"segment-2147483648.wav", std::nullopt},
+      {"segment-.wav", std::nullopt},
+      {"segment-+.wav", std::nullopt},
+      {"segment-+-3.wav", std::nullopt},
+      {"segment- 3.wav", std::nullopt},
+      {"segment-3x.wav", std::nullopt},
+      {"Segment-3.wav", std::nullopt},
+      {"segment-\xff.wav", std::nullopt},
+  };
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(segment_sequence(fs::path("/tmp") / name), expected);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::services::streaming_transcript
