@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,18 +17,24 @@
 #include "platform/paste_controls.h"
 #include "platform/platform.h"
 #include "providers/hosted/access.h"
+#include "run_events.h"
 #include "services/streaming_transcript/resume.h"
 #include "config/inner.h"
+#include "deep_link.h"
+#include "deferred_startup.h"
 #include "shell/app.h"
 #include "shell/file_log.h"
 #include "shell/headless_channel.h"
 #include "shortcuts.h"
+#include "sigterm.h"
 #include "state.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/db_recovery.h"
 #include "storage/referenced_audio.h"
 #include "storage/settings.h"
+#include "tray.h"
+#include "ui_hooks.h"
 
 namespace tarnwick {
 
@@ -85,16 +90,6 @@ void attach_transcript_relay(shell::App& app) {
   app.events().listen("transcript:updated", [&app](const shell::Event&) {
     (void)app.events().emit("panel:refresh", nullptr);
   });
-}
-
-void handle_run_event(shell::App& app, shell::RunEvent& event) {
-  if (event.kind == shell::RunEvent::Kind::ExitRequested && !event.exit_code) {
-    // Closing the last page or ending input is not a quit by itself: it becomes an orderly one.
-    if (event.prevent_exit) *event.prevent_exit = true;
-    request_quit(app);
-  } else if (event.kind == shell::RunEvent::Kind::Exit) {
-    cleanup_before_exit(app);
-  }
 }
 
 }  // namespace
@@ -153,6 +148,8 @@ std::expected<void, std::string> setup(shell::App& app) {
 
   storage::settings::hoist_legacy_vocabulary(app, data_root);
   storage::referenced_audio::remember_at_startup(app, **db);
+  const auto audio_references =
+      app.state<storage::referenced_audio::StartupAudioReferences>().paths;
 
   auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
 
@@ -162,9 +159,9 @@ std::expected<void, std::string> setup(shell::App& app) {
   state->auth_tokens.lock().value().operator*() = std::move(session);
   app.manage(state);
   commands::dictation::backends::register_backends(app);
+  ui_hooks::register_ui_hooks(app);
   services::streaming_transcript::resume_interrupted(app);
-
-  // Still to come: creating the tray (whose failure ends start-up).
+  if (auto created = tray::create(app); !created) return std::unexpected(created.error());
 
   shortcuts::register_controls(app);
   const auto saved_shortcut = storage::settings::load_settings(app).shortcut;
@@ -177,28 +174,13 @@ std::expected<void, std::string> setup(shell::App& app) {
   audio::register_headless_controls(app);
   log::info(log::LIB, "TarnWick started ({} channel)", RELEASE_CHANNEL);
 
-  // Still to come: the deep-link handler, the SIGTERM watcher and the deferred start-up task.
+  deep_link::attach_deep_link_handler(app);
+  install_sigterm_handler(app);
+  app.runtime().spawn(
+      [&app, inputs = DeferredStartupInputs{data_root, audio_references}]() mutable {
+        schedule_deferred_startup(app, std::move(inputs));
+      });
   return {};
-}
-
-void cleanup_before_exit(shell::App& app) {
-  static std::atomic<bool> done{false};
-  if (done.exchange(true)) return;
-  (void)app;
-}
-
-void request_quit(shell::App& app) {
-  auto quit = [&app] {
-    cleanup_before_exit(app);
-    app.exit(0);
-  };
-  if (app.loop().is_current()) {
-    quit();
-    return;
-  }
-  if (auto done = app.loop().post_and_wait("quit cleanup", quit); !done) {
-    log::warn(log::LIB, "quit: timed out waiting for cleanup on main thread");
-  }
 }
 
 int run(int argc, char** argv) {
@@ -221,6 +203,7 @@ int run(int argc, char** argv) {
   builder.invoke_handler([commands](shell::App& app, shell::Invocation& invocation) {
     return commands->dispatch(app, invocation);
   });
+  builder.window_event_handler(handle_window_event);
   builder.setup([options = *options](shell::App& app) {
     app.manage(std::make_shared<LaunchOptions>(options));
     return setup(app);

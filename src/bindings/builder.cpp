@@ -1,5 +1,6 @@
 #include "bindings/builder.h"
 
+#include "commands/ai_actions.h"
 #include "commands/app.h"
 #include "text/ax/macos.h"
 #include "commands/auth.h"
@@ -29,6 +30,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::dictation::pipeline::register_commands(table);
   commands::dictation::retry::register_commands(table);
   commands::review::register_commands(table);
+  commands::ai_actions::register_commands(table);
   commands::stats::register_commands(table);
   commands::export_::register_commands(table);
   commands::audio::register_commands(table);

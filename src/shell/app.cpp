@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/headless_controls.h"
 #include "shell/paths.h"
 
 namespace tarnwick::shell {
@@ -26,6 +27,7 @@ App::App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime:
   for (const auto& window : config_.windows) windows_.create(window);
   register_control("dialog.answer",
                    [this](const nlohmann::json& args) { return dialogs_.answer(args); });
+  register_shell_controls(*this);
 }
 
 App::~App() {
@@ -46,6 +48,10 @@ std::expected<std::filesystem::path, std::string> App::app_data_dir() const {
 
 std::expected<std::filesystem::path, std::string> App::app_log_dir() const {
   return paths::app_log_dir(config_.identifier);
+}
+
+std::expected<std::filesystem::path, std::string> App::resource_dir() const {
+  return paths::resource_dir();
 }
 
 void App::invoke(Invocation invocation) {
@@ -82,6 +88,19 @@ void App::send_run_event(RunEvent::Kind kind) {
   (void)loop_.post([this, kind] {
     RunEvent event{kind, std::nullopt, windows_.any_visible(), nullptr};
     if (run_event_handler_) run_event_handler_(*this, event);
+  });
+}
+
+void App::send_window_event(std::string label, WindowEvent event) {
+  (void)loop_.post([this, label = std::move(label), event]() mutable {
+    bool prevented = false;
+    if (event.kind == WindowEvent::Kind::Focused) {
+      windows_.update(label, [&](WindowState& window) { window.focused = event.focused; });
+    } else {
+      event.prevent_close = &prevented;
+    }
+    if (window_event_handler_) window_event_handler_(*this, label, event);
+    if (event.kind == WindowEvent::Kind::CloseRequested && !prevented) windows_.close(label);
   });
 }
 
@@ -133,6 +152,11 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Builder& Builder::window_event_handler(WindowEventHandler handler) {
+  window_event_handler_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::transport(std::shared_ptr<PageTransport> transport) {
   transport_ = std::move(transport);
   return *this;
@@ -156,6 +180,7 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppConfig config
   app->facilities_ = std::move(facilities_);
   app->command_handler_ = std::move(command_handler_);
   app->setup_ = std::move(setup_);
+  app->window_event_handler_ = std::move(window_event_handler_);
   app->transport_ = std::move(transport_);
   return app;
 }

@@ -23,6 +23,7 @@
 #include "shell/main_loop.h"
 #include "shell/state_registry.h"
 #include "shell/store.h"
+#include "shell/tray.h"
 #include "shell/windows.h"
 
 namespace tarnwick::shell {
@@ -37,6 +38,15 @@ struct RunEvent {
   bool has_visible_windows = false;  // Reopen
   // ExitRequested: set by the handler to keep the app running.
   bool* prevent_exit = nullptr;
+};
+
+// The events of one window that the program may act on.
+struct WindowEvent {
+  enum class Kind { Focused, CloseRequested };
+  Kind kind;
+  bool focused = false;  // Focused: gained (true) or lost (false)
+  // CloseRequested: set by the handler to keep the window; otherwise it is destroyed.
+  bool* prevent_close = nullptr;
 };
 
 // What the pages are on the other side of: the headless JSON-lines channel, or web views.
@@ -56,6 +66,7 @@ class PageTransport {
 using CommandHandler = std::function<bool(App&, Invocation&)>;
 using SetupStep = std::function<std::expected<void, std::string>(App&)>;
 using RunEventHandler = std::function<void(App&, RunEvent&)>;
+using WindowEventHandler = std::function<void(App&, std::string_view label, WindowEvent&)>;
 // A verb of the headless control channel that drives a stand-in.
 using ControlHandler = std::function<std::expected<nlohmann::json, std::string>(const nlohmann::json&)>;
 
@@ -76,6 +87,7 @@ class App {
   WindowRegistry& windows() { return windows_; }
   Dialogs& dialogs() { return dialogs_; }
   GlobalShortcuts& global_shortcuts() { return global_shortcuts_; }
+  TrayRegistry& trays() { return trays_; }
   platform::Platform& platform() { return platform_; }
   // Stopped when the app shuts down: long waits in tasks use it.
   std::stop_token shutdown_token() const { return shutdown_.get_token(); }
@@ -98,6 +110,8 @@ class App {
 
   std::expected<std::filesystem::path, std::string> app_data_dir() const;
   std::expected<std::filesystem::path, std::string> app_log_dir() const;
+  // Where the program's bundled resources are: the folder holding the executable.
+  std::expected<std::filesystem::path, std::string> resource_dir() const;
 
   // Facilities in the order they were registered with the builder.
   const std::vector<std::string>& facilities() const { return facilities_; }
@@ -114,6 +128,9 @@ class App {
   void request_exit();
   // Sends a run event such as Reopen through the handler, on the main thread.
   void send_run_event(RunEvent::Kind kind);
+  // Plays an event of the window `label` on the main thread, as the desktop would: the window
+  // handler hears it, then a close request that it did not prevent destroys the window.
+  void send_window_event(std::string label, WindowEvent event);
 
   // Runs the setup step on the main thread, then the loop until exit. Gives the exit code.
   // Must be called on the thread that becomes the main thread.
@@ -134,6 +151,7 @@ class App {
   SetupStep setup_;
   std::shared_ptr<PageTransport> transport_;
   RunEventHandler run_event_handler_;
+  WindowEventHandler window_event_handler_;
   int exit_code_ = 0;
 
   MainLoop loop_;
@@ -143,6 +161,7 @@ class App {
   EventBus events_;
   Dialogs dialogs_;
   GlobalShortcuts global_shortcuts_;
+  TrayRegistry trays_;
   std::mutex controls_mutex_;
   std::map<std::string, ControlHandler, std::less<>> controls_;
   std::stop_source shutdown_;
@@ -156,6 +175,7 @@ class Builder {
   Builder& facility(std::string name);
   Builder& invoke_handler(CommandHandler handler);
   Builder& setup(SetupStep step);
+  Builder& window_event_handler(WindowEventHandler handler);
   Builder& transport(std::shared_ptr<PageTransport> transport);
   Builder& platform(platform::Platform platform);
   Builder& clock(std::shared_ptr<runtime::Clock> clock);
@@ -166,6 +186,7 @@ class Builder {
   std::vector<std::string> facilities_;
   CommandHandler command_handler_;
   SetupStep setup_;
+  WindowEventHandler window_event_handler_;
   std::shared_ptr<PageTransport> transport_;
   std::optional<platform::Platform> platform_;
   std::shared_ptr<runtime::Clock> clock_;

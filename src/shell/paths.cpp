@@ -50,4 +50,11 @@ std::expected<std::filesystem::path, std::string> download_dir() {
   return std::filesystem::path(home) / "Downloads";
 }
 
+std::expected<std::filesystem::path, std::string> resource_dir() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected("unknown path: " + error.message());
+  return executable.parent_path();
+}
+
 }  // namespace tarnwick::shell::paths

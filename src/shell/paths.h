@@ -11,5 +11,7 @@ namespace tarnwick::shell::paths {
 std::expected<std::filesystem::path, std::string> app_data_dir(std::string_view identifier);
 std::expected<std::filesystem::path, std::string> app_log_dir(std::string_view identifier);
 std::expected<std::filesystem::path, std::string> download_dir();
+// The folder holding the running executable.
+std::expected<std::filesystem::path, std::string> resource_dir();
 
 }  // namespace tarnwick::shell::paths

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include "support/headless_process.h"
 #include "support/temp_dir.h"
 
@@ -81,6 +83,103 @@ TEST(HeadlessStartTest, OccupiedDataDirectoryEndsStartUp) {
   EXPECT_NE(process.wait_exit(), 0);
   EXPECT_NE(process.stderr_text().find("failed to create app data dir: "), std::string::npos);
   EXPECT_EQ(process.next(std::chrono::milliseconds(100)), std::nullopt);
+}
+
+std::size_t occurrences(const std::string& text, std::string_view needle) {
+  std::size_t found = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++found;
+  return found;
+}
+
+TEST(HeadlessQuitTest, SigtermCleansUpOnceAndExitsWithZero) {
+  testing::ScopedHome home;
+  HeadlessProcess process(on_home(home));
+  ASSERT_TRUE(process.next());
+  process.signal(SIGTERM);
+  EXPECT_EQ(process.wait_exit(), 0);
+  const auto log = testing::read_file(home.log_file());
+  EXPECT_EQ(occurrences(log, "[tarnwick_lib][INFO] SIGTERM received, shutting down"), 1u) << log;
+  EXPECT_EQ(occurrences(log, "cleaning up before exit"), 1u) << log;
+  EXPECT_EQ(occurrences(log, "removing menu bar tray icon"), 1u) << log;
+}
+
+TEST(HeadlessQuitTest, EveryOtherQuitPathCleansUpOnceAndExitsWithZero) {
+  const std::pair<const char*, nlohmann::json> paths[] = {
+      {"exit request without code", {{"control", "run_event"}, {"kind", "exit_requested"}}},
+      {"tray Quit", {{"control", "tray.click"}, {"item", "quit"}}},
+      {"quit_app", {{"invoke", "quit_app"}}},
+      {"end of input", nullptr},
+  };
+  for (const auto& [name, message] : paths) {
+    SCOPED_TRACE(name);
+    testing::ScopedHome home;
+    HeadlessProcess process(on_home(home));
+    ASSERT_TRUE(process.next());
+    if (message.is_null()) {
+      process.close_input();
+    } else {
+      auto call = message;
+      call["id"] = 1;
+      EXPECT_EQ(process.call(call).value("ok", nlohmann::json("not ok")), nullptr);
+    }
+    EXPECT_EQ(process.wait_exit(), 0);
+    EXPECT_EQ(occurrences(testing::read_file(home.log_file()), "cleaning up before exit"), 1u);
+  }
+}
+
+TEST(HeadlessTrayTest, TheMenuAndTheEmbeddedIcon) {
+  testing::ScopedHome home;
+  HeadlessProcess process(on_home(home));
+  ASSERT_TRUE(process.next());
+  const auto menu = nlohmann::json::parse(R"([
+    {"id": "open", "label": "Open TarnWick", "enabled": true},
+    {"id": "saved-count", "label": "0 saved recordings", "enabled": false},
+    {"id": "open-recordings", "label": "Open recordings folder", "enabled": true},
+    {"separator": true},
+    {"id": "quit", "label": "Quit TarnWick", "enabled": true}])");
+  EXPECT_EQ(process.call({{"id", 1}, {"control", "tray.click"}, {"button", "right"}}),
+            (nlohmann::json{{"id", 1}, {"ok", {{"menu", menu}}}}));
+  process.close_input();
+  EXPECT_EQ(process.wait_exit(), 0);
+  EXPECT_EQ(occurrences(testing::read_file(home.log_file()),
+                        "[tarnwick_lib::tray][INFO] loaded embedded tray icon (36x36)"),
+            1u);
+}
+
+TEST(HeadlessWindowTest, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {
+  testing::ScopedHome home;
+  HeadlessProcess process(on_home(home));
+  ASSERT_TRUE(process.next());
+  auto visible = [&](int id) {
+    const auto answer = process.call({{"id", id}, {"control", "window.state"}, {"label", "main"}});
+    return answer.at("ok").at("visible").get<bool>();
+  };
+  process.call({{"id", 1}, {"control", "tray.click"}, {"button", "left"}});
+  EXPECT_TRUE(visible(2));
+  process.call(
+      {{"id", 3}, {"control", "window.event"}, {"label", "main"}, {"kind", "close_requested"}});
+  EXPECT_FALSE(visible(4));
+  process.call({{"id", 5}, {"control", "tray.click"}, {"item", "open"}});
+  EXPECT_TRUE(visible(6));
+  EXPECT_EQ(process.call({{"id", 7}, {"control", "window.state"}, {"label", "nope"}}),
+            (nlohmann::json{{"id", 7}, {"err", "window not found: nope"}}));
+  process.close_input();
+  EXPECT_EQ(process.wait_exit(), 0);
+}
+
+TEST(HeadlessDeepLinkTest, OpenedLinksAreLoggedWithoutTheirQueryValues) {
+  testing::ScopedHome home;
+  HeadlessProcess process(on_home(home));
+  ASSERT_TRUE(process.next());
+  EXPECT_EQ(process.call(
+                {{"id", 1}, {"control", "deep_link"}, {"urls", {"tarnwick://open?ticket=s3cret"}}}),
+            (nlohmann::json{{"id", 1}, {"ok", nullptr}}));
+  process.close_input();
+  EXPECT_EQ(process.wait_exit(), 0);
+  const auto log = testing::read_file(home.log_file());
+  EXPECT_EQ(occurrences(log, "deep link opened: tarnwick://open?ticket=<redacted>"), 1u) << log;
+  EXPECT_EQ(occurrences(log, "s3cret"), 0u);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ struct DictationWorld {
   std::optional<std::string> companion_show_failure;
   int review_panel_shows = 0;
   std::optional<std::string> review_panel_show_failure;
+  // Runs while the review panel is being shown, outside the world's lock.
+  std::function<void()> on_review_panel_show = [] {};
   std::vector<bool> companion_updates_showing_bar;
   std::vector<commands::dictation::readiness::DictationReadiness> attention_shown;
   int readiness_emits = 0;
@@ -89,14 +91,15 @@ inline commands::dictation::backends::DictationBackends fake_backends(
           },
       .hide_review_panel =
           [locked](shell::App&) { locked([](DictationWorld& w) { ++w.review_panel_hides; }); },
-      .show_review_panel =
-          [locked](shell::App&) {
-            return locked([](DictationWorld& w) -> std::expected<void, std::string> {
-              ++w.review_panel_shows;
-              if (w.review_panel_show_failure) return std::unexpected(*w.review_panel_show_failure);
-              return {};
-            });
-          },
+      .show_review_panel = [locked](shell::App&) -> std::expected<void, std::string> {
+        auto [hook, failure] = locked([](DictationWorld& w) {
+          ++w.review_panel_shows;
+          return std::pair(w.on_review_panel_show, w.review_panel_show_failure);
+        });
+        hook();
+        if (failure) return std::unexpected(*failure);
+        return {};
+      },
       .hide_companion =
           [locked](shell::App&) { locked([](DictationWorld& w) { ++w.companion_hides; }); },
       .show_companion =

@@ -73,6 +73,10 @@ HeadlessProcess::~HeadlessProcess() {
   }
 }
 
+void HeadlessProcess::signal(int signal_number) {
+  if (pid_ > 0 && !exit_code_) ::kill(pid_, signal_number);
+}
+
 void HeadlessProcess::send(const nlohmann::json& message) {
   const std::string line = message.dump() + "\n";
   (void)!::write(stdin_fd_, line.data(), line.size());

@@ -28,6 +28,8 @@ class HeadlessProcess {
 
   void send(const nlohmann::json& message);
   void close_input();
+  // Sends `signal_number` (such as SIGTERM) to the process.
+  void signal(int signal_number);
   // The next line of standard output as JSON; nullopt at end of output or time-out.
   std::optional<nlohmann::json> next(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Reads lines until one matches; nullopt when none did in time.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick::deep_link {
+
+// Links of the app's own scheme arrive from the shell's deep-link facility as this event, with a
+// JSON list of URL texts.
+inline constexpr std::string_view DEEP_LINK_EVENT = "deep-link://new-url";
+// Any link whose text contains this (anywhere, case-sensitive) finishes an e-mail link sign-in.
+inline constexpr std::string_view SIGN_IN_CALLBACK_ROUTE = "auth/callback";
+
+// Listens to DEEP_LINK_EVENT for the rest of the process.
+void attach_deep_link_handler(shell::App& app);
+
+// Logs each link (query values redacted) and starts the sign-in completion for each callback
+// link, as a task of its own. A payload that is not a list of absolute URLs is ignored. Any
+// thread.
+void handle_deep_links(shell::App& app, const nlohmann::json& payload);
+
+// The sign-in callback task: finishes the sign-in with `url`; a failure is logged, stored as the
+// sign-in error and broadcast as "auth:error" with its text. Blocks on the keychain and the
+// network.
+void complete_sign_in_from_callback(shell::App& app, const std::string& url);
+
+// `url` with every query value replaced, so that one-time codes never reach the log:
+// "tarnwick://auth/callback?code=<redacted>&state=<redacted>". Names, the rest of the link and
+// its fragment stay as they are.
+std::string redact_query_values(std::string_view url);
+
+}  // namespace tarnwick::deep_link

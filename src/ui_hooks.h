@@ -1,0 +1,65 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick::ui_hooks {
+
+// The operations of the overlay, the panels, the main window and the onboarding that start-up,
+// the tray and the orderly quit call. Registered once in the app's state registry (`app.manage`),
+// by `register_ui_hooks`; tests register recording fakes instead, and the modules behind each
+// member take their place as they join the build. Every member is set. Immutable once
+// registered; "main thread" marks the members that must be called there.
+struct UiHooks {
+  // Recording overlay: shows it in the mode its placement setting and the screen call for
+  // (notch_overlay::show_notch_overlay). Main thread.
+  std::function<std::expected<void, std::string>(shell::App&)> show_notch_overlay;
+  // Recording overlay: hides it on the main thread, logging its own failure
+  // (notch_overlay::hide_notch_overlay).
+  std::function<void(shell::App&)> hide_notch_overlay;
+  // Recording overlay: registers its handler for the active-space and screen-parameter changes
+  // (notch_overlay::init_workspace_observer). Main thread; the caller makes it happen once.
+  std::function<void(shell::App&)> register_overlay_observers;
+  // Companion bar: hides it on the main thread, logging its own failure (bubble::hide_companion).
+  std::function<void(shell::App&)> hide_companion;
+  // Review panel: hides it on the main thread, logging its own failure
+  // (review_panel::hide_review_panel).
+  std::function<void(shell::App&)> hide_review_panel;
+
+  // Main window (main_window::show_main, hide_main, toggle_main, request_update_check). The
+  // first three are main-thread only.
+  std::function<void(shell::App&)> show_main;
+  std::function<void(shell::App&)> hide_main;
+  std::function<void(shell::App&)> toggle_main;
+  std::function<void(shell::App&)> request_update_check;
+
+  // Onboarding: whether the setup wizard was completed (services::onboarding::is_completed).
+  std::function<bool(shell::App&)> onboarding_completed;
+  // Onboarding: the setup step saved last, if any (services::onboarding::saved_step).
+  std::function<std::optional<std::string>(shell::App&)> onboarding_saved_step;
+  // Onboarding: opens the setup wizard (services::onboarding::show_onboarding_window). Main thread.
+  std::function<void(shell::App&)> show_onboarding_window;
+  // Release notes: opens them when this version's are due and unseen
+  // (services::whats_new::show_whats_new_window_if_needed). Main thread.
+  std::function<void(shell::App&)> show_whats_new_window_if_needed;
+};
+
+// The hooks this build has. The overlay, the companion bar, the review panel and the main
+// window are their windows' visibility only; the onboarding state is read from the settings
+// store; the setup wizard, the release notes, the update check and the screen observers are
+// not part of this build and do nothing.
+UiHooks production_ui_hooks();
+
+// Registers the production hooks unless hooks are registered already.
+void register_ui_hooks(shell::App& app);
+
+// The registered hooks; the production ones when none were registered.
+const UiHooks& ui_hooks_of(shell::App& app);
+
+}  // namespace tarnwick::ui_hooks

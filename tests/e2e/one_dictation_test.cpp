@@ -1,0 +1,124 @@
+// One whole dictation through the real program: speech fed to the microphone stand-in, the
+// shortcut pressed twice, the loopback account stand-in transcribing and cleaning up.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/account_service_stub.h"
+#include "support/headless_process.h"
+#include "support/temp_dir.h"
+#include "support/wav_files.h"
+
+namespace tarnwick {
+namespace {
+
+using nlohmann::json;
+
+// The level meter reports at most every 66 ms of captured audio.
+constexpr double LEVEL_INTERVAL_SECS = 0.066;
+
+bool is_event(const json& line, std::string_view name) {
+  return line.contains("event") && line["event"] == name;
+}
+
+class OneDictation : public ::testing::Test {
+ protected:
+  OneDictation()
+      : app_({.args = {"--headless", "--api-base", stub_.base_url()},
+              .env = {{"TARNWICK_SELF_TEST", std::nullopt}}}) {}
+
+  json call(json message) {
+    message["id"] = ++calls_;
+    auto answer = app_.call(message);
+    EXPECT_TRUE(answer.contains("ok")) << message.dump() << " -> " << answer.dump();
+    return answer.value("ok", json());
+  }
+  json invoke(std::string_view command, json args = json::object()) {
+    return call({{"invoke", command}, {"args", std::move(args)}});
+  }
+  json control(std::string_view verb, json fields = json::object()) {
+    fields["control"] = verb;
+    return call(std::move(fields));
+  }
+  void press_shortcut() {
+    control("shortcut.press");
+    control("shortcut.release");
+  }
+  bool wait_for_state(std::string_view state) {
+    return app_
+        .wait_for([&](const json& line) {
+          return is_event(line, "dictation:state") && line["payload"]["state"] == state;
+        })
+        .has_value();
+  }
+  std::size_t level_readings() {
+    return std::ranges::count_if(app_.seen(),
+                                 [](const json& line) { return is_event(line, "audio-level"); });
+  }
+  // The events that show the dictation's road, in order: the phases and the panels' events.
+  std::vector<std::string> road() {
+    static const std::set<std::string> shown = {"notch:copied", "transcript:review"};
+    std::vector<std::string> seen;
+    for (const auto& line : app_.seen()) {
+      if (is_event(line, "dictation:state")) {
+        seen.push_back(line["payload"]["state"]);
+      } else if (line.contains("event") && shown.contains(line["event"])) {
+        seen.push_back(line["event"]);
+      }
+    }
+    return seen;
+  }
+
+  testing::ScopedHome home_;
+  testing::TempDir dir_;
+  testing::AccountServiceStub stub_;
+  testing::HeadlessProcess app_;
+  int calls_ = 0;
+};
+
+TEST_F(OneDictation, SpeechEndsOnTheClipboardInTheHistoryAndInTheStatistics) {
+  const auto speech = testing::make_speech_wav(dir_.path());
+  const double speech_secs =
+      static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
+  ASSERT_TRUE(app_.wait_for([](const json& line) { return line.contains("ready"); }))
+      << app_.stderr_text();
+  invoke("ensure_anonymous_session", {{"force", false}});
+  control("microphone.feed", {{"wav", speech.string()}});
+
+  press_shortcut();
+  ASSERT_TRUE(wait_for_state("listening"));
+  // Stop once the whole speech has been captured.
+  const auto readings = static_cast<std::size_t>(std::ceil(speech_secs / LEVEL_INTERVAL_SECS)) + 3;
+  ASSERT_TRUE(app_.wait_for([&](const json&) { return level_readings() >= readings; }));
+  press_shortcut();
+  ASSERT_TRUE(wait_for_state("idle")) << app_.stderr_text();
+
+  EXPECT_EQ(road(),
+            (std::vector<std::string>{"listening", "transcribing", "cleaning", "pasting",
+                                      "notch:copied", "pasted", "transcript:review", "idle"}));
+  EXPECT_EQ(control("clipboard.read"), "hello world");
+  const auto history = invoke("get_transcript_history", {{"limit", 10}, {"offset", 0}});
+  ASSERT_EQ(history["total"], 1);
+  const auto& row = history["items"][0];
+  EXPECT_EQ(row["status"], "complete");
+  EXPECT_EQ(row["rawText"], "hello world");
+  EXPECT_EQ(row["finalText"], "hello world");
+  EXPECT_EQ(row["wordCount"], 2);
+  EXPECT_GE(row["durationSecs"].get<double>(), speech_secs);
+  EXPECT_EQ(row["error"], nullptr);
+  const auto month = invoke("get_monthly_stats");
+  EXPECT_EQ(month["dictationCount"], 1);
+  EXPECT_EQ(month["wordsDictated"], 2);
+  EXPECT_EQ(stub_.requests("POST", "/v1/transcribe").size(), 1u);
+
+  app_.close_input();
+  EXPECT_EQ(app_.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace tarnwick
