@@ -15,10 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "auth/session.h"
-#include "crypto/digest.h"
-#include "platform/platform.h"
-#include "storage/auth_tokens.h"
 #include "support/account_service_stub.h"
 #include "support/headless_process.h"
 #include "support/temp_dir.h"
@@ -30,11 +26,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::HeadlessProcess;
 
-constexpr const char* EMAIL = "ann@example.com";
-
-// A session bus with an unlocked, throw-away keyring of its own, for this process and the
-// programs it starts: the session saved here must not reach the other tests' programs, which
-// share the test run's keyring. Ends the bus it started (the keyring daemon leaves with it).
+// A session bus with an unlocked, throw-away keyring of its own, for the programs this process
+// starts: the session they save must not reach the other tests' programs, which share the test
+// run's keyring. Ends the bus it started (the keyring daemon leaves with it).
 class PrivateKeyring {
  public:
   PrivateKeyring() {
@@ -71,17 +65,6 @@ class PrivateKeyring {
   std::optional<std::string> outer_address_;
 };
 
-// Saves a session of the stand-in in the keyring, as a finished sign-in would.
-void save_session(const testing::StubSession& session) {
-  auth::session::AuthTokens tokens;
-  tokens.access_token = session.access_token;
-  tokens.refresh_token = session.refresh_token;
-  tokens.user_email = session.email;
-  auto keychain = platform::make_system_platform().keychain;
-  ASSERT_TRUE(storage::auth_tokens::save_keychain(*keychain, storage::auth_tokens::SESSION_ITEM,
-                                                  auth::session::to_json(tokens)));
-}
-
 // The segment the recorder is writing, once it holds samples. The stand-in microphone runs in
 // real time and the writer flushes every 8 KiB, so this takes about a quarter of a second.
 std::optional<fs::path> wait_for_partial_segment(const fs::path& sessions) {
@@ -106,25 +89,25 @@ TEST(InterruptedDictation, AKilledDictationIsResumedAndTranscribedAtTheNextStart
   testing::ScopedHome home;
   const PrivateKeyring keyring;
   testing::AccountServiceStub stub;
-  save_session(stub.create_session(EMAIL));
-  HeadlessProcess::Options options;
-  options.args = {"--headless", "--api-base", stub.base_url()};
-  const fs::path sessions =
-      home.data_dir() / "accounts" / crypto::sha256_hex(EMAIL) / "History" / "RecordingSessions";
+  const HeadlessProcess::Options options{.args = {"--headless", "--api-base", stub.base_url()},
+                                         .env = {{"TARNWICK_SELF_TEST", std::nullopt}}};
+  const fs::path sessions = home.data_dir() / "History" / "RecordingSessions";
 
-  auto first = std::make_unique<HeadlessProcess>(options);
-  ASSERT_EQ(first->next(), json::parse(R"({"ready":true})")) << first->stderr_text();
-  ASSERT_EQ(invoke(*first, 1, "start_dictation"), json::parse(R"({"id":1,"ok":null})"));
+  HeadlessProcess first(options);
+  ASSERT_EQ(first.next(), json::parse(R"({"ready":true})")) << first.stderr_text();
+  ASSERT_TRUE(invoke(first, 1, "ensure_anonymous_session", {{"force", false}}).contains("ok"));
+  ASSERT_EQ(invoke(first, 2, "start_dictation"), json::parse(R"({"id":2,"ok":null})"));
   const auto partial = wait_for_partial_segment(sessions);
   ASSERT_TRUE(partial) << "no audio was recorded";
-  first.reset();  // SIGKILL, in the middle of the dictation
+  first.signal(SIGKILL);
+  ASSERT_EQ(first.wait_exit(), 128 + SIGKILL);
   ASSERT_TRUE(fs::exists(*partial));
 
   HeadlessProcess second(options);
   ASSERT_EQ(second.next(), json::parse(R"({"ready":true})")) << second.stderr_text();
   ASSERT_TRUE(stub.wait_for_requests("POST", "/v1/transcribe", 1));
   json transcript;
-  for (int id = 2; id < 40; ++id) {
+  for (int id = 3; id < 40; ++id) {
     transcript = invoke(second, id, "get_last_transcript")["ok"];
     if (transcript.is_object() && transcript["status"] == "complete") break;
     second.wait_for(
