@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stop_token>
 
 #include "lib.h"
@@ -84,9 +85,21 @@ Wake wait_for_sigterm(int signals, const EventFd& shutdown) {
   }
 }
 
-void watch_for_sigterm(shell::App& app) {
-  const EventFd shutdown;
-  if (!shutdown.valid()) {
+void watch_for_sigterm(shell::App& app, int signals, const EventFd& shutdown) {
+  const std::stop_callback wake_on_shutdown(app.shutdown_token(),
+                                            [&shutdown] { shutdown.notify(); });
+  if (wait_for_sigterm(signals, shutdown) != Wake::Signal) return;
+  log::info(log::LIB, "SIGTERM received, shutting down");
+  request_quit(app);
+}
+
+}  // namespace
+
+void install_sigterm_handler(shell::App& app) {
+  // Installed before the app reports ready, so that a SIGTERM sent from then on is never the
+  // default one that ends the process without its clean-up.
+  auto shutdown = std::make_shared<const EventFd>();
+  if (!shutdown->valid()) {
     log::warn(log::LIB, "failed to install SIGTERM handler: {}", std::strerror(errno));
     return;
   }
@@ -95,17 +108,9 @@ void watch_for_sigterm(shell::App& app) {
     log::warn(log::LIB, "failed to install SIGTERM handler: {}", signals.error());
     return;
   }
-  const std::stop_callback wake_on_shutdown(app.shutdown_token(),
-                                            [&shutdown] { shutdown.notify(); });
-  if (wait_for_sigterm(*signals, shutdown) != Wake::Signal) return;
-  log::info(log::LIB, "SIGTERM received, shutting down");
-  request_quit(app);
-}
-
-}  // namespace
-
-void install_sigterm_handler(shell::App& app) {
-  app.runtime().spawn([&app] { watch_for_sigterm(app); });
+  app.runtime().spawn([&app, signals = *signals, shutdown = std::move(shutdown)] {
+    watch_for_sigterm(app, signals, *shutdown);
+  });
 }
 
 }  // namespace tarnwick
