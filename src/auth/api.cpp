@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "lib.h"
+#include "config/release_channel.h"
 
 namespace tarnwick::auth::api {
 
@@ -225,7 +225,7 @@ HttpResult ApiClient::send(const HttpRequest& request) const {
 
 std::shared_ptr<ApiClient> build_api_client(HttpOptions options) {
   return std::make_shared<ApiClient>(
-      std::vector<HttpHeader>{{std::string(CHANNEL_HEADER), RELEASE_CHANNEL},
+      std::vector<HttpHeader>{{std::string(CHANNEL_HEADER), config::RELEASE_CHANNEL},
                               {std::string(VERSION_HEADER), TARNWICK_VERSION},
                               {std::string(APP_VERSION_HEADER), TARNWICK_VERSION}},
       options);

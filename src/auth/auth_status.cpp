@@ -1,8 +1,8 @@
+#include "auth/account_state.h"
 #include "auth/session.h"
 #include "auth/token_claims.h"
-#include "log.h"
+#include "base/log.h"
 #include "shell/app.h"
-#include "state.h"
 #include "text/unicode.h"
 
 namespace tarnwick::auth::session {
@@ -45,7 +45,7 @@ AuthStatus auth_status(shell::App& app) {
   if (!loaded) {
     const auto& message = loaded.error().display();
     log::error(LOG_TARGET, "failed to read saved session: {}", message);
-    app.state<state::AppState>().set_auth_error("Couldn't read your saved sign-in: " + message);
+    app.state<auth::AccountState>().set_auth_error("Couldn't read your saved sign-in: " + message);
     return AuthStatus::signed_out();
   }
   if (!*loaded || (*loaded)->anonymous) return AuthStatus::signed_out();

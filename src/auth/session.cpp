@@ -4,12 +4,12 @@
 
 #include <array>
 
+#include "auth/account_state.h"
 #include "auth/token_claims.h"
+#include "base/log.h"
 #include "bindings/args.h"
-#include "log.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/auth_tokens.h"
 #include "text/unicode.h"
 
@@ -44,7 +44,8 @@ std::expected<AuthTokens, std::string> read_fields(At at) {
   }
   const nlohmann::json& anonymous = at(7);
   if (!anonymous.is_null()) {
-    if (!anonymous.is_boolean()) return std::unexpected(bindings::invalid_type(anonymous, "a boolean"));
+    if (!anonymous.is_boolean())
+      return std::unexpected(bindings::invalid_type(anonymous, "a boolean"));
     tokens.anonymous = anonymous.get<bool>();
   }
   return tokens;
@@ -56,13 +57,13 @@ constexpr int64_t REFRESH_MARGIN_SECONDS = 120;
 bool is_blank(std::string_view text) { return text::unicode::trim(text).empty(); }
 
 // The cached session, unless the cache is empty, holds a blank token or cannot be used.
-std::optional<AuthTokens> usable_cached_session(state::AppState& state) {
+std::optional<AuthTokens> usable_cached_session(auth::AccountState& state) {
   auto cache = state.auth_tokens.lock();
   if (!cache || !**cache || is_blank((**cache)->access_token)) return std::nullopt;
   return **cache;
 }
 
-void set_cached_session(state::AppState& state, std::optional<AuthTokens> tokens) {
+void set_cached_session(auth::AccountState& state, std::optional<AuthTokens> tokens) {
   if (auto cache = state.auth_tokens.lock()) **cache = std::move(tokens);
 }
 
@@ -87,7 +88,8 @@ nlohmann::ordered_json to_json(const AuthTokens& tokens) {
 std::expected<AuthTokens, std::string> auth_tokens_from_json(const nlohmann::json& value) {
   static const nlohmann::json NONE = nullptr;
   if (value.is_object()) {
-    if (!value.contains(KEYS[0])) return std::unexpected(std::string("missing field `accessToken`"));
+    if (!value.contains(KEYS[0]))
+      return std::unexpected(std::string("missing field `accessToken`"));
     return read_fields([&](std::size_t i) -> const nlohmann::json& {
       const auto it = value.find(KEYS[i]);
       return it == value.end() ? NONE : *it;
@@ -98,15 +100,14 @@ std::expected<AuthTokens, std::string> auth_tokens_from_json(const nlohmann::jso
       return std::unexpected(fmt::format(
           "invalid length {}, expected struct AuthTokens with at most 8 elements", value.size()));
     }
-    return read_fields([&](std::size_t i) -> const nlohmann::json& {
-      return i < value.size() ? value[i] : NONE;
-    });
+    return read_fields(
+        [&](std::size_t i) -> const nlohmann::json& { return i < value.size() ? value[i] : NONE; });
   }
   return std::unexpected(bindings::invalid_type(value, "struct AuthTokens"));
 }
 
 error::AppResult<std::optional<AuthTokens>> load_tokens(shell::App& app) {
-  auto& state = app.state<state::AppState>();
+  auto& state = app.state<auth::AccountState>();
   if (auto cached = usable_cached_session(state)) return cached;
   std::lock_guard io(state.session_io);
   // Another caller may have filled the cache while this one waited.
@@ -122,7 +123,7 @@ error::AppResult<void> save_tokens(shell::App& app, const AuthTokens& tokens) {
     return std::unexpected(error::AppError::invalid("Access token must not be empty."));
   }
   namespace store = storage::auth_tokens;
-  auto& state = app.state<state::AppState>();
+  auto& state = app.state<auth::AccountState>();
   auto& keychain = *app.platform().keychain;
   std::lock_guard io(state.session_io);
   // A failed save puts the previous session back, so the keychain keeps matching the cache and
@@ -149,7 +150,7 @@ error::AppResult<void> save_tokens(shell::App& app, const AuthTokens& tokens) {
 
 error::AppResult<void> clear_tokens(shell::App& app) {
   namespace store = storage::auth_tokens;
-  auto& state = app.state<state::AppState>();
+  auto& state = app.state<auth::AccountState>();
   std::lock_guard io(state.session_io);
   auto removed = store::clear_keychain(*app.platform().keychain, store::SESSION_ITEM);
   auto cleared = store::clear_store(app);

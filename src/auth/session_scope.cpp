@@ -1,7 +1,7 @@
+#include "auth/account_state.h"
 #include "auth/session.h"
-#include "log.h"
+#include "base/log.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/account_folders.h"
 #include "storage/account_scope.h"
 #include "storage/db.h"
@@ -17,7 +17,7 @@ std::filesystem::path active_data_root(shell::App& app) {
 }
 
 void apply_account_scope(shell::App& app) {
-  auto& state = app.state<state::AppState>();
+  auto& state = app.state<auth::AccountState>();
   if (!state.db) {
     storage::account_folders::remove_released(app, std::nullopt);
     return;
@@ -38,12 +38,12 @@ void apply_account_scope(shell::App& app) {
 }
 
 void rescope_after_session_change(shell::App& app) {
-  app.state<state::AppState>().clear_identity_caches();
-  state::apply_account_scope_when_idle(app);
+  app.state<auth::AccountState>().clear_identity_caches();
+  auth::apply_account_scope_when_idle(app);
 }
 
 bool account_scope_ready(shell::App& app) {
-  auto& state = app.state<state::AppState>();
+  auto& state = app.state<auth::AccountState>();
   if (!state.account_scope_failed.load()) return true;
   // With a scope alive the database must stay where it is; the next check without one retries.
   if (state.active_dictations.load() == 0) apply_account_scope(app);

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "shell/app.h"
-#include "state.h"
 
 namespace tarnwick::bindings {
 
@@ -17,27 +16,24 @@ std::expected<const nlohmann::json*, std::string> Call::member(std::string_view 
   const auto* json = std::get_if<nlohmann::json>(&body_);
   if (!json) {
     return std::unexpected(invalid(
-        key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                         command_, key)));
+        key,
+        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                    command_, key)));
   }
   if (!json->is_object()) return nullptr;
   const auto it = json->find(key);
   return it == json->end() ? nullptr : &*it;
 }
 
-std::expected<std::reference_wrapper<state::AppState>, std::string> Call::state() const {
-  auto state = app_.try_state<state::AppState>();
-  if (!state) {
-    return std::unexpected(fmt::format(
-        "state not managed for field `state` on command `{}`. You must call `.manage()` before "
-        "using this command",
-        command_));
-  }
-  return std::ref(*state);
+std::string Call::state_missing() const {
+  return fmt::format(
+      "state not managed for field `state` on command `{}`. You must call `.manage()` before "
+      "using this command",
+      command_);
 }
 
-void CommandTable::add(std::string name, Execution execution, CommandFn run) {
-  entries_.push_back(CommandEntry{std::move(name), execution, std::move(run)});
+void CommandTable::add(std::string_view name, Execution execution, CommandFn run) {
+  entries_.push_back(CommandEntry{std::string(name), execution, std::move(run)});
 }
 
 Dispatcher::Dispatcher(std::vector<CommandEntry> entries) : entries_(std::move(entries)) {
@@ -63,7 +59,8 @@ std::vector<std::string_view> Dispatcher::names() const {
 
 namespace {
 
-void run_and_answer(const CommandEntry& entry, shell::App& app, const shell::Invocation& invocation) {
+void run_and_answer(const CommandEntry& entry, shell::App& app,
+                    const shell::Invocation& invocation) {
   Call call(app, entry.name, invocation.body);
   auto outcome = entry.run(call);
   if (outcome) {

@@ -1,22 +1,19 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <expected>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bindings/args.h"
+#include "shell/app.h"
 #include "shell/invocation.h"
 
 namespace tarnwick::shell {
 class App;
-}
-namespace tarnwick::state {
-struct AppState;
 }
 
 namespace tarnwick::bindings {
@@ -24,7 +21,8 @@ namespace tarnwick::bindings {
 // One page call while its command decodes its arguments and runs.
 class Call {
  public:
-  Call(shell::App& app, std::string_view command, const std::variant<nlohmann::json, shell::RawBytes>& body)
+  Call(shell::App& app, std::string_view command,
+       const std::variant<nlohmann::json, shell::RawBytes>& body)
       : app_(app), command_(command), body_(body) {}
 
   shell::App& app() const { return app_; }
@@ -35,11 +33,17 @@ class Call {
   std::expected<T, std::string> arg(std::string_view key) const;
 
   // The registered application state.
-  std::expected<std::reference_wrapper<state::AppState>, std::string> state() const;
+  template <typename State>
+  std::expected<std::reference_wrapper<State>, std::string> state() const {
+    auto state = app_.try_state<State>();
+    if (!state) return std::unexpected(state_missing());
+    return std::ref(*state);
+  }
 
  private:
   std::expected<const nlohmann::json*, std::string> member(std::string_view key) const;
   std::string invalid(std::string_view key, std::string_view reason) const;
+  std::string state_missing() const;
 
   shell::App& app_;
   std::string_view command_;
@@ -64,7 +68,7 @@ struct CommandEntry {
 // The table of the program's commands. Modules add theirs through register_commands functions.
 class CommandTable {
  public:
-  void add(std::string name, Execution execution, CommandFn run);
+  void add(std::string_view name, Execution execution, CommandFn run);
   std::vector<CommandEntry> take() { return std::move(entries_); }
 
  private:
@@ -96,8 +100,8 @@ std::expected<T, std::string> Call::arg(std::string_view key) const {
     if constexpr (IsOptionalArgument<T>::value) {
       return T{};
     } else {
-      return std::unexpected(invalid(key, "command " + std::string(command_) + " missing required key " +
-                                              std::string(key)));
+      return std::unexpected(invalid(
+          key, "command " + std::string(command_) + " missing required key " + std::string(key)));
     }
   }
   auto decoded = decode_json_argument(**found, std::type_identity<T>{});

@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "base/try.h"
 #include "bindings/args.h"
-#include "try.h"
 
 namespace tarnwick::bindings::json_tokens {
 

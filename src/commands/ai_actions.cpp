@@ -5,12 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "app/app_state.h"
 #include "auth/session.h"
+#include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/review.h"
-#include "services/dictation.h"
+#include "dictation/service.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/db.h"
 #include "storage/settings.h"
 #include "storage/settings_model_reader.h"
@@ -22,7 +23,7 @@ namespace {
 
 using bindings::Call;
 using bindings::CommandOutcome;
-using services::dictation::DictationService;
+using dictation::DictationService;
 using storage::models::Tone;
 using tarnwick::state::AppState;
 
@@ -40,12 +41,11 @@ class TextAction {
   const DictationService& service() const { return service_; }
 
  private:
-  TextAction(shell::App& app, services::dictation::SettingsSnapshot settings,
-             std::filesystem::path data_root)
+  TextAction(shell::App& app, dictation::SettingsSnapshot settings, std::filesystem::path data_root)
       : scope_(app),
         service_(app, app.state<AppState>().db, std::move(settings), std::move(data_root)) {}
 
-  tarnwick::state::DictationScope scope_;
+  auth::DictationScope scope_;
   DictationService service_;
 };
 
@@ -96,54 +96,60 @@ nlohmann::ordered_json to_json(const providers::TranslationResult& result) {
 void register_commands(bindings::CommandTable& table) {
   using bindings::Execution;
 
-  table.add("repolish_review_transcript", Execution::Async, [](Call& call) -> CommandOutcome {
-    auto id = call.arg<int32_t>("id");
-    if (!id) return std::unexpected(id.error());
-    auto tone = call.arg<Tone>("tone");
-    if (!tone) return std::unexpected(tone.error());
-    auto state = call.state();
-    if (!state) return std::unexpected(state.error());
-    auto updated = repolish_review_transcript(call.app(), *state, *id, *tone);
-    if (!updated) return std::unexpected(updated.error());
-    return storage::models::to_json(*updated);
-  });
-  table.add("translate_review_transcript", Execution::Async, [](Call& call) -> CommandOutcome {
-    auto id = call.arg<int32_t>("id");
-    if (!id) return std::unexpected(id.error());
-    auto text = call.arg<std::string>("text");
-    if (!text) return std::unexpected(text.error());
-    auto source_language = call.arg<std::optional<std::string>>("sourceLanguage");
-    if (!source_language) return std::unexpected(source_language.error());
-    auto target_language = call.arg<std::string>("targetLanguage");
-    if (!target_language) return std::unexpected(target_language.error());
-    auto state = call.state();
-    if (!state) return std::unexpected(state.error());
-    auto translated = translate_review_transcript(
-        call.app(), *state, *id, *text, std::move(*source_language), std::move(*target_language));
-    if (!translated) return std::unexpected(translated.error());
-    return to_json(*translated);
-  });
-  table.add("onboarding_repolish_demo", Execution::Async, [](Call& call) -> CommandOutcome {
-    auto text = call.arg<std::string>("text");
-    if (!text) return std::unexpected(text.error());
-    auto tone = call.arg<Tone>("tone");
-    if (!tone) return std::unexpected(tone.error());
-    TextAction action(call.app());
-    auto polished = action.service().repolish_review_text(std::move(*text), *tone, std::nullopt);
-    if (!polished) return std::unexpected(polished.error().display());
-    return *polished;
-  });
-  table.add("onboarding_translate_demo", Execution::Async, [](Call& call) -> CommandOutcome {
-    auto text = call.arg<std::string>("text");
-    if (!text) return std::unexpected(text.error());
-    auto target_language = call.arg<std::string>("targetLanguage");
-    if (!target_language) return std::unexpected(target_language.error());
-    TextAction action(call.app());
-    auto translated = action.service().translate_review_text(
-        std::move(*text), std::move(*target_language), std::nullopt);
-    if (!translated) return std::unexpected(translated.error().display());
-    return to_json(*translated);
-  });
+  table.add(bindings::command_names::REPOLISH_REVIEW_TRANSCRIPT, Execution::Async,
+            [](Call& call) -> CommandOutcome {
+              auto id = call.arg<int32_t>("id");
+              if (!id) return std::unexpected(id.error());
+              auto tone = call.arg<Tone>("tone");
+              if (!tone) return std::unexpected(tone.error());
+              auto state = call.state<state::AppState>();
+              if (!state) return std::unexpected(state.error());
+              auto updated = repolish_review_transcript(call.app(), *state, *id, *tone);
+              if (!updated) return std::unexpected(updated.error());
+              return storage::models::to_json(*updated);
+            });
+  table.add(bindings::command_names::TRANSLATE_REVIEW_TRANSCRIPT, Execution::Async,
+            [](Call& call) -> CommandOutcome {
+              auto id = call.arg<int32_t>("id");
+              if (!id) return std::unexpected(id.error());
+              auto text = call.arg<std::string>("text");
+              if (!text) return std::unexpected(text.error());
+              auto source_language = call.arg<std::optional<std::string>>("sourceLanguage");
+              if (!source_language) return std::unexpected(source_language.error());
+              auto target_language = call.arg<std::string>("targetLanguage");
+              if (!target_language) return std::unexpected(target_language.error());
+              auto state = call.state<state::AppState>();
+              if (!state) return std::unexpected(state.error());
+              auto translated = translate_review_transcript(call.app(), *state, *id, *text,
+                                                            std::move(*source_language),
+                                                            std::move(*target_language));
+              if (!translated) return std::unexpected(translated.error());
+              return to_json(*translated);
+            });
+  table.add(bindings::command_names::ONBOARDING_REPOLISH_DEMO, Execution::Async,
+            [](Call& call) -> CommandOutcome {
+              auto text = call.arg<std::string>("text");
+              if (!text) return std::unexpected(text.error());
+              auto tone = call.arg<Tone>("tone");
+              if (!tone) return std::unexpected(tone.error());
+              TextAction action(call.app());
+              auto polished =
+                  action.service().repolish_review_text(std::move(*text), *tone, std::nullopt);
+              if (!polished) return std::unexpected(polished.error().display());
+              return *polished;
+            });
+  table.add(bindings::command_names::ONBOARDING_TRANSLATE_DEMO, Execution::Async,
+            [](Call& call) -> CommandOutcome {
+              auto text = call.arg<std::string>("text");
+              if (!text) return std::unexpected(text.error());
+              auto target_language = call.arg<std::string>("targetLanguage");
+              if (!target_language) return std::unexpected(target_language.error());
+              TextAction action(call.app());
+              auto translated = action.service().translate_review_text(
+                  std::move(*text), std::move(*target_language), std::nullopt);
+              if (!translated) return std::unexpected(translated.error().display());
+              return to_json(*translated);
+            });
 }
 
 }  // namespace tarnwick::commands::ai_actions

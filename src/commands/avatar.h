@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "commands/auth/profile_save.h"
-#include "error.h"
 
 namespace tarnwick::shell {
 class App;

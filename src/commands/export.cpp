@@ -5,12 +5,13 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/app_state.h"
+#include "base/try.h"
+#include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/calendar.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::commands::export_ {
 
@@ -66,7 +67,7 @@ std::string transcript_moment(int64_t timestamp) {
 
 std::expected<std::shared_ptr<storage::db::Database>, std::string> database(
     const bindings::Call& call) {
-  auto state = TRY(call.state());
+  auto state = TRY(call.state<state::AppState>());
   if (!state.get().db) return std::unexpected(std::string("history database is not open"));
   return state.get().db;
 }
@@ -177,7 +178,8 @@ std::expected<int64_t, ExportError> write_markdown(storage::db::Database& db,
 }
 
 void register_commands(bindings::CommandTable& table) {
-  table.add("export_transcripts", bindings::Execution::Async, export_transcripts);
+  table.add(bindings::command_names::EXPORT_TRANSCRIPTS, bindings::Execution::Async,
+            export_transcripts);
 }
 
 }  // namespace tarnwick::commands::export_

@@ -5,11 +5,12 @@
 #include "auth/api/authenticated_request.h"
 #include "auth/api/base_address.h"
 #include "auth/session.h"
+#include "base/log.h"
+#include "base/try.h"
+#include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
-#include "log.h"
 #include "services/device_identity.h"
 #include "shell/app.h"
-#include "try.h"
 
 namespace tarnwick::commands::onboarding {
 
@@ -57,7 +58,7 @@ error::AppResult<void> ensure_anonymous_session(shell::App& app, bool force) {
 }
 
 void register_commands(bindings::CommandTable& table) {
-  table.add("ensure_anonymous_session", bindings::Execution::Async,
+  table.add(bindings::command_names::ENSURE_ANONYMOUS_SESSION, bindings::Execution::Async,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               const auto force = call.arg<bool>("force");
               if (!force) return std::unexpected(force.error());

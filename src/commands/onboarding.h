@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::bindings {
 class CommandTable;

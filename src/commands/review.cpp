@@ -2,12 +2,15 @@
 
 #include <utility>
 
+#include "app/app_state.h"
+#include "base/event_names.h"
+#include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
-#include "commands/dictation/backends.h"
-#include "events.h"
+#include "dictation/backends.h"
+#include "panels/panels.h"
 #include "runtime/poisoning_mutex.h"
 #include "shell/app.h"
-#include "state.h"
+#include "shell/events.h"
 #include "storage/db.h"
 #include "storage/settings.h"
 #include "text/paste.h"
@@ -130,14 +133,14 @@ std::expected<bool, std::string> paste_review_transcript(shell::App& app,
 
 void dismiss_review(shell::App& app, tarnwick::state::AppState& state) {
   if (auto pending = state.pending_review.lock()) (*pending)->reset();
-  dictation::backends::backends_of(app).hide_review_panel(app);
+  panels::hide_logged(app, panels::PanelWindow::ReviewPanel);
 }
 
 // Runs `body` with the app state, or answers the state's own failure.
 template <typename Body>
 bindings::CommandFn with_state(Body body) {
   return [body = std::move(body)](bindings::Call& call) -> bindings::CommandOutcome {
-    auto state = call.state();
+    auto state = call.state<state::AppState>();
     if (!state) return std::unexpected(state.error());
     return body(call, state->get());
   };
@@ -190,7 +193,7 @@ std::expected<storage::models::TranscriptRecord, std::string> save_review_text(
   if (text::unicode::trim(text).empty()) return std::unexpected(std::string(EMPTY_TEXT));
   auto updated = state.db->update_transcript_text(id, text);
   if (!updated) return std::unexpected(updated.error().display());
-  events::emit_logged(app, "transcript:updated");
+  events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
   return std::move(*updated);
 }
 
@@ -200,11 +203,11 @@ void register_commands(bindings::CommandTable& table) {
   using bindings::Execution;
   using tarnwick::state::AppState;
 
-  table.add("get_pending_review", Execution::Sync,
+  table.add(bindings::command_names::GET_PENDING_REVIEW, Execution::Sync,
             with_state([](Call& call, AppState& state) -> CommandOutcome {
               return get_pending_review(call.app(), state);
             }));
-  table.add("update_review_transcript", Execution::Sync,
+  table.add(bindings::command_names::UPDATE_REVIEW_TRANSCRIPT, Execution::Sync,
             with_state([](Call& call, AppState& state) -> CommandOutcome {
               auto args = id_and_text(call);
               if (!args) return std::unexpected(args.error());
@@ -212,7 +215,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!saved) return std::unexpected(saved.error());
               return storage::models::to_json(*saved);
             }));
-  table.add("copy_review_transcript", Execution::Sync,
+  table.add(bindings::command_names::COPY_REVIEW_TRANSCRIPT, Execution::Sync,
             with_state([](Call& call, AppState& state) -> CommandOutcome {
               auto args = id_and_text(call);
               if (!args) return std::unexpected(args.error());
@@ -220,7 +223,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!copied) return std::unexpected(copied.error());
               return nullptr;
             }));
-  table.add("paste_review_transcript", Execution::Async,
+  table.add(bindings::command_names::PASTE_REVIEW_TRANSCRIPT, Execution::Async,
             with_state([](Call& call, AppState& state) -> CommandOutcome {
               auto args = id_and_text(call);
               if (!args) return std::unexpected(args.error());
@@ -228,18 +231,19 @@ void register_commands(bindings::CommandTable& table) {
               if (!pasted) return std::unexpected(pasted.error());
               return *pasted;
             }));
-  table.add("dismiss_review", Execution::Sync,
+  table.add(bindings::command_names::DISMISS_REVIEW, Execution::Sync,
             with_state([](Call& call, AppState& state) -> CommandOutcome {
               dismiss_review(call.app(), state);
               return nullptr;
             }));
-  table.add("add_review_vocabulary", Execution::Sync, [](Call& call) -> CommandOutcome {
-    auto term = call.arg<std::string>("term");
-    if (!term) return std::unexpected(term.error());
-    auto added = add_review_vocabulary(call.app(), *term);
-    if (!added) return std::unexpected(added.error());
-    return *added;
-  });
+  table.add(bindings::command_names::ADD_REVIEW_VOCABULARY, Execution::Sync,
+            [](Call& call) -> CommandOutcome {
+              auto term = call.arg<std::string>("term");
+              if (!term) return std::unexpected(term.error());
+              auto added = add_review_vocabulary(call.app(), *term);
+              if (!added) return std::unexpected(added.error());
+              return *added;
+            });
 }
 
 }  // namespace tarnwick::commands::review

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "auth/session.h"
+#include "base/event_names.h"
 #include "commands/review.h"
-#include "events.h"
+#include "shell/events.h"
 #include "storage/words.h"
 #include "text/unicode.h"
 
@@ -21,16 +22,7 @@ constexpr const char* NOTHING_SELECTED = "Select a word or phrase first";
 // Letters and digits of any script, and the hyphen and apostrophe that belong to words such as
 // "e-mail" and "don't".
 bool belongs_to_term(UChar32 code_point) {
-  if (code_point == '-' || code_point == '\'') return true;
-  if (u_hasBinaryProperty(code_point, UCHAR_ALPHABETIC)) return true;
-  switch (u_charType(code_point)) {
-    case U_DECIMAL_DIGIT_NUMBER:
-    case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
-  }
+  return code_point == '-' || code_point == '\'' || text::unicode::is_letter_or_number(code_point);
 }
 
 // `selection` without the punctuation, symbols and spaces around the word or phrase.
@@ -79,7 +71,7 @@ std::expected<bool, std::string> add_review_vocabulary(shell::App& app, std::str
   if (auto saved = storage::words::save_account_words(data_root, words); !saved) {
     return std::unexpected(std::move(saved).error());
   }
-  events::emit_logged(app, "settings:updated");
+  events::emit_logged(app, event_names::SETTINGS_UPDATED);
   return true;
 }
 

@@ -1,12 +1,16 @@
 #include "commands/settings.h"
 
+#include "app/app_state.h"
+#include "app/shortcuts.h"
+#include "auth/api/analytics_preference.h"
+#include "base/event_names.h"
+#include "base/log.h"
+#include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
-#include "commands/settings_hooks.h"
-#include "events.h"
-#include "log.h"
+#include "panels/panels.h"
 #include "shell/app.h"
-#include "shortcuts.h"
-#include "state.h"
+#include "shell/events.h"
+#include "storage/retention.h"
 #include "storage/settings.h"
 #include "storage/settings_model_reader.h"
 
@@ -15,18 +19,18 @@ namespace tarnwick::commands::settings {
 namespace {
 
 using storage::models::PublicAppSettings;
-using DictationPhase = commands::dictation::state::DictationPhase;
+using DictationPhase = dictation::state::DictationPhase;
 
 constexpr std::string_view LOG_TARGET = "tarnwick_lib::commands::settings";
 
 void apply_retention(shell::App& app, const PublicAppSettings& settings) {
   auto deleted =
-      settings_hooks::trim_transcripts_for_retention(app, settings.transcript_retention_days);
+      storage::retention::apply_transcript_retention(app, settings.transcript_retention_days);
   if (!deleted) {
     log::warn(LOG_TARGET, "failed to apply transcript retention: {}", deleted.error());
   } else if (*deleted > 0) {
     log::info(LOG_TARGET, "retention window deleted {} transcript(s)", *deleted);
-    events::emit_logged(app, "transcript:updated");
+    events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
   }
 }
 
@@ -35,7 +39,7 @@ void apply_retention(shell::App& app, const PublicAppSettings& settings) {
 // wait for it.
 void replace_overlay_in_background(shell::App& app) {
   const bool started = app.runtime().spawn_blocking([&app] {
-    if (auto placed = settings_hooks::refresh_notch_overlay(app); !placed) {
+    if (auto placed = panels::refresh_overlay(app); !placed) {
       log::warn(LOG_TARGET, "failed to re-place overlay after placement change: {}",
                 placed.error());
     }
@@ -50,7 +54,7 @@ void replace_overlay_in_background(shell::App& app) {
 bool dictation_active(shell::App& app) {
   auto state = app.try_state<state::AppState>();
   if (!state) return false;
-  switch (commands::dictation::state::dictation_phase(*state)) {
+  switch (dictation::state::dictation_phase(*state)) {
     case DictationPhase::Listening:
     case DictationPhase::Paused:
     case DictationPhase::Transcribing:
@@ -77,14 +81,15 @@ bindings::CommandOutcome save_settings_cmd(bindings::Call& call) {
   apply_retention(app, *settings);
   if (settings->overlay_placement != previous.overlay_placement) replace_overlay_in_background(app);
   if (settings->analytics_enabled != previous.analytics_enabled) {
-    settings_hooks::sync_analytics_preference(app, settings->analytics_enabled);
+    auth::api::sync_analytics_preference(app, settings->analytics_enabled);
   }
   if (auto updated = shortcuts::update_global_shortcut(app, settings->shortcut); !updated) {
     log::warn(LOG_TARGET, "failed to update shortcut after save: {}", updated.error());
   }
-  settings_hooks::update_companion_visibility(app, *settings, dictation_active(app),
-                                              /*force=*/false);
-  events::emit_logged(app, "settings:updated");
+  panels::panels_of(app).update_companion_visibility(app, settings->show_dictation_bar,
+                                                     dictation_active(app),
+                                                     /*force=*/false);
+  events::emit_logged(app, event_names::SETTINGS_UPDATED);
   return nullptr;
 }
 
@@ -94,16 +99,18 @@ bindings::CommandOutcome set_input_device_cmd(bindings::Call& call) {
   if (auto saved = storage::settings::set_input_device(call.app(), std::move(*device)); !saved) {
     return std::unexpected(saved.error().display());
   }
-  events::emit_logged(call.app(), "settings:updated");
+  events::emit_logged(call.app(), event_names::SETTINGS_UPDATED);
   return nullptr;
 }
 
 }  // namespace
 
 void register_commands(bindings::CommandTable& table) {
-  table.add("get_settings", bindings::Execution::Sync, get_settings);
-  table.add("save_settings_cmd", bindings::Execution::Sync, save_settings_cmd);
-  table.add("set_input_device_cmd", bindings::Execution::Sync, set_input_device_cmd);
+  table.add(bindings::command_names::GET_SETTINGS, bindings::Execution::Sync, get_settings);
+  table.add(bindings::command_names::SAVE_SETTINGS_CMD, bindings::Execution::Sync,
+            save_settings_cmd);
+  table.add(bindings::command_names::SET_INPUT_DEVICE_CMD, bindings::Execution::Sync,
+            set_input_device_cmd);
 }
 
 }  // namespace tarnwick::commands::settings

@@ -2,12 +2,13 @@
 
 #include <filesystem>
 
+#include "base/try.h"
+#include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/buffered_file.h"
 #include "crypto/base64.h"
 #include "shell/paths.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::commands::share {
 
@@ -43,7 +44,7 @@ std::expected<std::string, std::string> save_share_image(std::string_view file_n
 }
 
 void register_commands(bindings::CommandTable& table) {
-  table.add("save_share_image", bindings::Execution::Sync,
+  table.add(bindings::command_names::SAVE_SHARE_IMAGE, bindings::Execution::Sync,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               const auto file_name = TRY(call.arg<std::string>("fileName"));
               const auto png_base64 = TRY(call.arg<std::string>("pngBase64"));

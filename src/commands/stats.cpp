@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "app/app_state.h"
+#include "base/try.h"
+#include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/db.h"
-#include "try.h"
 
 namespace tarnwick::commands::stats {
 
@@ -26,7 +27,7 @@ constexpr int64_t MAX_PAGE_LIMIT = 100;
 
 // The history database of the application state.
 std::expected<std::shared_ptr<Database>, std::string> database(const Call& call) {
-  auto state = TRY(call.state());
+  auto state = TRY(call.state<state::AppState>());
   if (!state.get().db) return std::unexpected(std::string("history database is not open"));
   return state.get().db;
 }
@@ -114,37 +115,43 @@ Database::TimePoint now(const Call& call) { return call.app().clock().utc_now();
 
 void register_commands(bindings::CommandTable& table) {
   using bindings::Execution;
-  table.add("get_stats_months", Execution::Sync, get_stats_months);
-  table.add("get_monthly_stats", Execution::Sync, [](Call& call) -> CommandOutcome {
-    const auto db = TRY(database(call));
-    return answer(db->get_monthly_stats(now(call)));
-  });
-  table.add("search_transcripts", Execution::Sync, search_transcripts);
-  table.add("get_dashboard_stats", Execution::Sync, [](Call& call) -> CommandOutcome {
-    const auto db = TRY(database(call));
-    return answer(db->get_dashboard_stats(now(call)));
-  });
-  table.add("get_last_transcript", Execution::Sync, get_last_transcript);
-  table.add("get_stats_for_month", Execution::Sync, [](Call& call) -> CommandOutcome {
-    const auto db = TRY(database(call));
-    const std::string month = TRY(call.arg<std::string>("month"));
-    return answer(db->get_stats_for_month(month, now(call)));
-  });
-  table.add("get_stats_for_range", Execution::Sync, [](Call& call) -> CommandOutcome {
-    const auto db = TRY(database(call));
-    const std::string start = TRY(call.arg<std::string>("start"));
-    const std::string end = TRY(call.arg<std::string>("end"));
-    return answer(db->get_stats_for_range(start, end, now(call)));
-  });
-  table.add("copy_last_transcript", Execution::Sync, copy_last_transcript);
-  table.add("get_transcript_count", Execution::Sync, get_transcript_count);
-  table.add("get_transcript_history", Execution::Sync, get_transcript_history);
-  table.add("delete_transcript", Execution::Async, [](Call& call) -> CommandOutcome {
-    const int32_t id = TRY(call.arg<int32_t>("id"));
-    auto state = TRY(call.state());
-    TRY_VOID(delete_transcript(call.app(), state.get(), id));
-    return nullptr;
-  });
+  table.add(bindings::command_names::GET_STATS_MONTHS, Execution::Sync, get_stats_months);
+  table.add(bindings::command_names::GET_MONTHLY_STATS, Execution::Sync,
+            [](Call& call) -> CommandOutcome {
+              const auto db = TRY(database(call));
+              return answer(db->get_monthly_stats(now(call)));
+            });
+  table.add(bindings::command_names::SEARCH_TRANSCRIPTS, Execution::Sync, search_transcripts);
+  table.add(bindings::command_names::GET_DASHBOARD_STATS, Execution::Sync,
+            [](Call& call) -> CommandOutcome {
+              const auto db = TRY(database(call));
+              return answer(db->get_dashboard_stats(now(call)));
+            });
+  table.add(bindings::command_names::GET_LAST_TRANSCRIPT, Execution::Sync, get_last_transcript);
+  table.add(bindings::command_names::GET_STATS_FOR_MONTH, Execution::Sync,
+            [](Call& call) -> CommandOutcome {
+              const auto db = TRY(database(call));
+              const std::string month = TRY(call.arg<std::string>("month"));
+              return answer(db->get_stats_for_month(month, now(call)));
+            });
+  table.add(bindings::command_names::GET_STATS_FOR_RANGE, Execution::Sync,
+            [](Call& call) -> CommandOutcome {
+              const auto db = TRY(database(call));
+              const std::string start = TRY(call.arg<std::string>("start"));
+              const std::string end = TRY(call.arg<std::string>("end"));
+              return answer(db->get_stats_for_range(start, end, now(call)));
+            });
+  table.add(bindings::command_names::COPY_LAST_TRANSCRIPT, Execution::Sync, copy_last_transcript);
+  table.add(bindings::command_names::GET_TRANSCRIPT_COUNT, Execution::Sync, get_transcript_count);
+  table.add(bindings::command_names::GET_TRANSCRIPT_HISTORY, Execution::Sync,
+            get_transcript_history);
+  table.add(bindings::command_names::DELETE_TRANSCRIPT, Execution::Async,
+            [](Call& call) -> CommandOutcome {
+              const int32_t id = TRY(call.arg<int32_t>("id"));
+              auto state = TRY(call.state<state::AppState>());
+              TRY_VOID(delete_transcript(call.app(), state.get(), id));
+              return nullptr;
+            });
 }
 
 }  // namespace tarnwick::commands::stats

@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "auth/session.h"
+#include "base/event_names.h"
+#include "base/try.h"
+#include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "bindings/json_tokens.h"
-#include "events.h"
 #include "services/words_sync.h"
 #include "shell/app.h"
+#include "shell/events.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::commands::words {
 
@@ -92,17 +94,17 @@ error::AppResult<WordsDoc> save_words(shell::App& app, WordsInput input) {
     return true;
   });
   if (!saved) return std::unexpected(error::AppError::storage(std::move(saved).error()));
-  events::emit_logged(app, "settings:updated");
+  events::emit_logged(app, event_names::SETTINGS_UPDATED);
   services::words_sync::spawn_words_sync(app);
   return std::move(*saved);
 }
 
 void register_commands(bindings::CommandTable& table) {
-  table.add("get_words", bindings::Execution::Async,
+  table.add(bindings::command_names::GET_WORDS, bindings::Execution::Async,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               return storage::words::to_json(get_words(call.app()));
             });
-  table.add("save_words", bindings::Execution::Async,
+  table.add(bindings::command_names::SAVE_WORDS, bindings::Execution::Async,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               auto input = TRY(call.arg<WordsInput>("words"));
               auto saved =

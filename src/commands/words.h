@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "error.h"
+#include "base/error.h"
 #include "storage/words.h"
 
 namespace tarnwick::bindings {

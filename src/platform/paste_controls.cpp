@@ -4,10 +4,10 @@
 
 #include <limits>
 
+#include "base/try.h"
 #include "platform/accessibility_stand_in.h"
 #include "platform/applications_stand_in.h"
 #include "shell/app.h"
-#include "try.h"
 
 namespace tarnwick::platform {
 

@@ -3,6 +3,8 @@
 #include <expected>
 #include <string>
 
+#include "base/error.h"
+
 namespace tarnwick::providers::error {
 
 // A failure of the hosted transcription and text services. Displayed as the message alone, which
@@ -29,6 +31,17 @@ struct ProviderError {
 };
 
 using ProviderErrorKind = ProviderError::Kind;
+
+// Keeps a ProviderError inside the AppError made from it.
+struct ProviderErrorCause final : tarnwick::error::ErrorCause {
+  explicit ProviderErrorCause(ProviderError error) : error(std::move(error)) {}
+  ProviderError error;
+};
+
+// The AppError of kind Provider that displays as `error` and keeps it.
+tarnwick::error::AppError to_app_error(ProviderError error);
+// The ProviderError an AppError was made from; none for any other AppError.
+const ProviderError* provider_error_of(const tarnwick::error::AppError& error);
 
 template <typename T>
 using ProviderResult = std::expected<T, ProviderError>;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "auth/account_state.h"
 #include "auth/api/http_errors.h"
 #include "auth/api/token_renewal.h"
 #include "auth/session.h"
@@ -9,7 +10,6 @@
 #include "providers/http.h"
 #include "providers/resolution.h"
 #include "shell/app.h"
-#include "state.h"
 
 namespace tarnwick::providers {
 
@@ -21,10 +21,11 @@ using error::ProviderError;
 error::ProviderResult<void> make_session_fresh(shell::App& app) {
   auto fresh = auth::api::ensure_fresh_tokens(app);
   if (!fresh) {
-    if (fresh.error().kind() == tarnwick::error::AppError::Kind::Provider) {
-      return std::unexpected(fresh.error().provider_error());
+    if (const auto* provider_error = error::provider_error_of(fresh.error())) {
+      return std::unexpected(*provider_error);
     }
-    return std::unexpected(ProviderError{ProviderError::Kind::Unauthorized, fresh.error().display()});
+    return std::unexpected(
+        ProviderError{ProviderError::Kind::Unauthorized, fresh.error().display()});
   }
   return {};
 }
@@ -37,7 +38,7 @@ error::ProviderResult<void> discard_transcription_session(shell::App& app, std::
   if (!session) return std::unexpected(ProviderError::unauthorized());
   const hosted::HostedAccess access{.api_base = std::move(session->api_base),
                                     .access_token = std::move(session->access_token),
-                                    .client = app.state<state::AppState>().api_client};
+                                    .client = app.state<auth::AccountState>().api_client};
 
   const auto sent = access.client->send(
       access.request(auth::api::Method::Delete, "/v1/transcribe/session/" + session_id));

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "auth/session.h"
+#include "base/try.h"
 #include "providers/session_discard.h"
 #include "runtime/channel.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/session_task.h"
 #include "shell/app.h"
-#include "try.h"
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -51,7 +51,7 @@ void StreamingTranscriptHandle::cancel() && {
 
 std::expected<StreamingTranscriptHandle, std::string> start(
     shell::App& app, storage::models::StoredAppSettings settings, std::string session_id,
-    audio::recorder::SegmentReceiver segments) {
+    audio::recorder::SegmentReceiver segments, SilenceLimitReached on_silence_limit) {
   auto db = TRY(history_db(app));
   auto record = TRY(as_text(db->create_streaming_transcript(session_id)));
   broadcast_transcript_updated(app);
@@ -65,11 +65,10 @@ std::expected<StreamingTranscriptHandle, std::string> start(
   // A refused spawn (the app is shutting down) drops the inputs: the handle then sees the session
   // end without a result.
   (void)app.runtime().spawn(
-      [&app, inputs = SessionTaskInputs{std::move(settings), std::move(session_id), record.id,
-                                        std::move(segments), std::move(control_rx),
-                                        std::move(result_tx)}]() mutable {
-        run_session(app, std::move(inputs));
-      });
+      [&app, inputs = SessionTaskInputs{
+                 std::move(settings), std::move(session_id), record.id, std::move(segments),
+                 std::move(control_rx), std::move(result_tx),
+                 std::move(on_silence_limit)}]() mutable { run_session(app, std::move(inputs)); });
   return handle;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,11 +55,15 @@ class StreamingTranscriptHandle {
   std::unique_ptr<Channels> channels_;
 };
 
+// Called once, on a runtime task, when the recording has been silent for ten minutes: the owner
+// of the dictation stops and saves it, which reaches the session through its handle.
+using SilenceLimitReached = std::function<void()>;
+
 // Creates the history row of the dictation and starts its session task on the segments of
 // `segments`. Gives the database's error text (and starts nothing) when the row cannot be made.
 [[nodiscard]] std::expected<StreamingTranscriptHandle, std::string> start(
     shell::App& app, storage::models::StoredAppSettings settings, std::string session_id,
-    audio::recorder::SegmentReceiver segments);
+    audio::recorder::SegmentReceiver segments, SilenceLimitReached on_silence_limit);
 
 // Sends a queued hosted-session deletion and removes it from the queue; refused while another
 // account than `owner_email` is signed in.

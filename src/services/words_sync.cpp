@@ -1,16 +1,17 @@
 #include "services/words_sync.h"
 
+#include "auth/account_state.h"
 #include "auth/api/token_renewal.h"
 #include "auth/api/words_transfer.h"
 #include "auth/session.h"
-#include "events.h"
-#include "log.h"
+#include "base/event_names.h"
+#include "base/log.h"
+#include "base/try.h"
 #include "providers/resolution.h"
 #include "shell/app.h"
-#include "state.h"
+#include "shell/events.h"
 #include "storage/words.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::services::words_sync {
 
@@ -22,7 +23,8 @@ using storage::words::WordsDoc;
 
 auth::api::WordsUpload upload_of(const WordsDoc& doc) {
   auth::api::WordsUpload upload{.vocabulary = doc.vocabulary, .cue = doc.cue};
-  for (const auto& snippet : doc.snippets) upload.snippets.push_back(nlohmann::json(to_json(snippet)));
+  for (const auto& snippet : doc.snippets)
+    upload.snippets.push_back(nlohmann::json(storage::words::to_json(snippet)));
   return upload;
 }
 
@@ -54,7 +56,7 @@ error::AppResult<Replacement> write_back(const std::filesystem::path& root, cons
 error::AppResult<void> push(shell::App& app, const std::filesystem::path& root,
                             const providers::HostedSession& session, const WordsDoc& loaded) {
   const auto updated_at =
-      TRY(auth::api::push_words(*app.state<state::AppState>().api_client, *session.api_base,
+      TRY(auth::api::push_words(*app.state<auth::AccountState>().api_client, *session.api_base,
                                 *session.access_token, upload_of(loaded)));
   auto pushed = loaded;
   pushed.synced_at = updated_at;
@@ -65,12 +67,12 @@ error::AppResult<void> push(shell::App& app, const std::filesystem::path& root,
 
 error::AppResult<void> pull(shell::App& app, const std::filesystem::path& root,
                             const providers::HostedSession& session, const WordsDoc& loaded) {
-  const auto remote = TRY(auth::api::pull_words(*app.state<state::AppState>().api_client,
+  const auto remote = TRY(auth::api::pull_words(*app.state<auth::AccountState>().api_client,
                                                 *session.api_base, *session.access_token));
   if (remote.updated_at <= loaded.synced_at) return {};
   if (TRY(write_back(root, loaded, document_of(remote))) == Replacement::Written) {
-    events::emit_logged(app, "words:updated");
-    events::emit_logged(app, "settings:updated");
+    events::emit_logged(app, event_names::WORDS_UPDATED);
+    events::emit_logged(app, event_names::SETTINGS_UPDATED);
   }
   return {};
 }

@@ -5,7 +5,7 @@
 
 #include <system_error>
 
-#include "log.h"
+#include "base/log.h"
 
 namespace tarnwick::shell {
 
@@ -13,11 +13,16 @@ namespace {
 
 std::string_view level_name(spdlog::level::level_enum level) {
   switch (level) {
-    case spdlog::level::trace: return "TRACE";
-    case spdlog::level::debug: return "DEBUG";
-    case spdlog::level::info: return "INFO";
-    case spdlog::level::warn: return "WARN";
-    default: return "ERROR";
+    case spdlog::level::trace:
+      return "TRACE";
+    case spdlog::level::debug:
+      return "DEBUG";
+    case spdlog::level::info:
+      return "INFO";
+    case spdlog::level::warn:
+      return "WARN";
+    default:
+      return "ERROR";
   }
 }
 
@@ -52,7 +57,8 @@ void FileLogSink::sink_it_(const spdlog::details::log_msg& msg) {
   if (!file_) return;
   const auto seconds = std::chrono::time_point_cast<std::chrono::seconds>(msg.time);
   const std::string line =
-      fmt::format("{:[%Y-%m-%d][%H:%M:%S]}[{}][{}] {}\n", fmt::gmtime(std::chrono::system_clock::to_time_t(seconds)),
+      fmt::format("{:[%Y-%m-%d][%H:%M:%S]}[{}][{}] {}\n",
+                  fmt::gmtime(std::chrono::system_clock::to_time_t(seconds)),
                   std::string_view(msg.logger_name.data(), msg.logger_name.size()),
                   level_name(msg.level), std::string_view(msg.payload.data(), msg.payload.size()));
   if (std::fwrite(line.data(), 1, line.size(), file_) == line.size()) size_ += line.size();

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "log.h"
+#include "base/log.h"
 
 namespace tarnwick::shell {
 
@@ -18,7 +18,8 @@ std::expected<std::shared_ptr<Store>, std::string> Store::open(std::filesystem::
     return std::shared_ptr<Store>(new Store(std::move(path), nlohmann::json::object()));
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in || !std::filesystem::is_regular_file(path, error)) return std::unexpected("cannot read " + path.string());
+  if (!in || !std::filesystem::is_regular_file(path, error))
+    return std::unexpected("cannot read " + path.string());
   std::stringstream text;
   text << in.rdbuf();
   auto values = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);

@@ -1,10 +1,10 @@
 #include "storage/auth_tokens.h"
 
+#include "base/log.h"
+#include "base/try.h"
 #include "crypto/digest.h"
-#include "log.h"
 #include "shell/app.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::storage::auth_tokens {
 
@@ -23,7 +23,8 @@ std::expected<nlohmann::json, std::string> parse_json(const std::string& text) {
 }
 
 std::expected<PendingDesktopAuth, std::string> pending_from_json(const nlohmann::json& value) {
-  if (!value.is_object()) return std::unexpected(std::string("invalid type: expected struct PendingDesktopAuth"));
+  if (!value.is_object())
+    return std::unexpected(std::string("invalid type: expected struct PendingDesktopAuth"));
   PendingDesktopAuth pending;
   for (const char* key : {"codeVerifier", "state", "createdAt"}) {
     if (!value.contains(key)) return std::unexpected(std::string("missing field `") + key + "`");
@@ -34,7 +35,8 @@ std::expected<PendingDesktopAuth, std::string> pending_from_json(const nlohmann:
   if (!verifier.is_string() || !state.is_string()) {
     return std::unexpected(std::string("invalid type: expected a string"));
   }
-  if (!created.is_number_integer()) return std::unexpected(std::string("invalid type: expected i64"));
+  if (!created.is_number_integer())
+    return std::unexpected(std::string("invalid type: expected i64"));
   pending.code_verifier = verifier.get<std::string>();
   pending.state = state.get<std::string>();
   pending.created_at = created.get<int64_t>();
@@ -70,10 +72,12 @@ std::expected<void, std::string> write_verified(platform::Keychain& keychain,
 bool worth_keeping(const auth::session::AuthTokens& legacy) {
   if (!legacy.refresh_token) return false;
   const auto refresh = text::unicode::trim(*legacy.refresh_token);
-  return !refresh.empty() && legacy.refresh_token->find(SESSION_COOKIE_ASSIGNMENT) == std::string::npos;
+  return !refresh.empty() &&
+         legacy.refresh_token->find(SESSION_COOKIE_ASSIGNMENT) == std::string::npos;
 }
 
-std::expected<std::optional<auth::session::AuthTokens>, std::string> migrate_legacy_session(shell::App& app) {
+std::expected<std::optional<auth::session::AuthTokens>, std::string> migrate_legacy_session(
+    shell::App& app) {
   auto store = app.stores().get(SETTINGS_STORE);
   if (!store) return std::unexpected("Failed to open settings store: " + store.error());
   const auto legacy_value = (*store)->get(LEGACY_KEY);
@@ -83,14 +87,15 @@ std::expected<std::optional<auth::session::AuthTokens>, std::string> migrate_leg
   // The plain-text copy goes first: whatever happens next, it must not stay on disk.
   TRY_VOID(clear_store(app));
   if (!worth_keeping(*legacy)) return std::optional<auth::session::AuthTokens>();
-  TRY_VOID(save_keychain(app.platform().keychain.operator*(), SESSION_ITEM, auth::session::to_json(*legacy)));
+  TRY_VOID(save_keychain(app.platform().keychain.operator*(), SESSION_ITEM,
+                         auth::session::to_json(*legacy)));
   return std::optional<auth::session::AuthTokens>(std::move(*legacy));
 }
 
 }  // namespace
 
-std::expected<std::optional<nlohmann::json>, std::string> load_keychain(platform::Keychain& keychain,
-                                                                        std::string_view account) {
+std::expected<std::optional<nlohmann::json>, std::string> load_keychain(
+    platform::Keychain& keychain, std::string_view account) {
   auto secret = keychain.read(SERVICE, account);
   if (!secret) {
     if (secret.error().kind == platform::KeychainError::Kind::NotFound) {
@@ -103,7 +108,8 @@ std::expected<std::optional<nlohmann::json>, std::string> load_keychain(platform
   return std::optional<nlohmann::json>(std::move(*value));
 }
 
-std::expected<void, std::string> save_keychain(platform::Keychain& keychain, std::string_view account,
+std::expected<void, std::string> save_keychain(platform::Keychain& keychain,
+                                               std::string_view account,
                                                const nlohmann::ordered_json& value) {
   return write_verified(keychain, account, value.dump());
 }
@@ -125,7 +131,8 @@ std::expected<void, std::string> restore_keychain(platform::Keychain& keychain,
   return write_verified(keychain, account, *snapshot);
 }
 
-std::expected<void, std::string> clear_keychain(platform::Keychain& keychain, std::string_view account) {
+std::expected<void, std::string> clear_keychain(platform::Keychain& keychain,
+                                                std::string_view account) {
   auto removed = keychain.remove(SERVICE, account);
   if (!removed && removed.error().kind != platform::KeychainError::Kind::NotFound) {
     return std::unexpected(removed.error().message());
@@ -143,7 +150,8 @@ std::expected<void, std::string> clear_store(shell::App& app) {
   return {};
 }
 
-std::expected<std::optional<auth::session::AuthTokens>, std::string> load_persisted_tokens(shell::App& app) {
+std::expected<std::optional<auth::session::AuthTokens>, std::string> load_persisted_tokens(
+    shell::App& app) {
   auto& keychain = *app.platform().keychain;
   auto stored = load_keychain(keychain, SESSION_ITEM);
   if (stored && *stored) {
@@ -173,7 +181,8 @@ std::expected<void, std::string> save_pending_desktop_auth(platform::Keychain& k
 
 std::expected<void, std::string> save_pending_desktop_revocation(platform::Keychain& keychain,
                                                                  std::string_view refresh_token) {
-  return save_keychain(keychain, REVOCATION_ITEM, nlohmann::ordered_json(std::string(refresh_token)));
+  return save_keychain(keychain, REVOCATION_ITEM,
+                       nlohmann::ordered_json(std::string(refresh_token)));
 }
 
 std::expected<void, std::string> secure_storage_self_check(platform::Keychain& keychain) {
@@ -181,7 +190,8 @@ std::expected<void, std::string> secure_storage_self_check(platform::Keychain& k
   TRY_VOID(save_keychain(keychain, SELFTEST_ITEM, nlohmann::ordered_json(expected_value)));
   auto stored = TRY(load_keychain(keychain, SELFTEST_ITEM));
   (void)clear_keychain(keychain, SELFTEST_ITEM);
-  if (!stored) return std::unexpected(std::string("secure storage did not retain a test credential"));
+  if (!stored)
+    return std::unexpected(std::string("secure storage did not retain a test credential"));
   if (!stored->is_string() || stored->get<std::string>() != expected_value) {
     return std::unexpected(std::string("secure storage round-trip returned an unexpected value"));
   }

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/try.h"
 #include "platform/keychain.h"
 #include "storage/db_encryption.h"
 #include "storage/db_key.h"
 #include "storage/sql_functions.h"
-#include "try.h"
 
 namespace tarnwick::storage::db {
 

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/try.h"
 #include "storage/db.h"
 #include "storage/stats_models.h"
-#include "try.h"
 
 namespace tarnwick::storage::db {
 

@@ -4,10 +4,10 @@
 
 #include <system_error>
 
+#include "base/log.h"
+#include "base/try.h"
 #include "crypto/digest.h"
-#include "log.h"
 #include "platform/utf8.h"
-#include "try.h"
 
 namespace tarnwick::storage::db_encryption {
 

@@ -18,19 +18,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> FILLER_WORDS = {"um", "uh", "erm", "uhm", "hmm", "mmm"};
 
-bool is_alphanumeric(UChar32 code_point) {
-  if (code_point < 0) return false;
-  if (u_hasBinaryProperty(code_point, UCHAR_ALPHABETIC)) return true;
-  switch (u_charType(code_point)) {
-    case U_DECIMAL_DIGIT_NUMBER:
-    case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // `piece` without the characters at either end that are neither letters nor numbers.
 std::string_view strip_edges(std::string_view piece) {
   const auto size = static_cast<int32_t>(piece.size());
@@ -39,7 +26,7 @@ std::string_view strip_edges(std::string_view piece) {
     int32_t next = begin;
     UChar32 code_point;
     U8_NEXT(piece.data(), next, size, code_point);
-    if (is_alphanumeric(code_point)) break;
+    if (text::unicode::is_letter_or_number(code_point)) break;
     begin = next;
   }
   int32_t end = size;
@@ -47,7 +34,7 @@ std::string_view strip_edges(std::string_view piece) {
     int32_t previous = end;
     UChar32 code_point;
     U8_PREV(piece.data(), begin, previous, code_point);
-    if (is_alphanumeric(code_point)) break;
+    if (text::unicode::is_letter_or_number(code_point)) break;
     end = previous;
   }
   return piece.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));

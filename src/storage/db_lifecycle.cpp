@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "base/try.h"
 #include "storage/db.h"
 #include "storage/db_statements.h"
 #include "text/join.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::storage::db {
 

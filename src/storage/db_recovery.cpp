@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "log.h"
+#include "base/log.h"
 #include "shell/app.h"
 
 namespace tarnwick::storage::db_recovery {

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "log.h"
+#include "base/log.h"
+#include "base/try.h"
 #include "storage/db.h"
 #include "storage/db_statements.h"
 #include "storage/recordings.h"
-#include "try.h"
 
 namespace tarnwick::storage::db {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/try.h"
 #include "storage/db.h"
-#include "try.h"
 
 namespace tarnwick::storage::db {
 

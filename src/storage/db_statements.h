@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/try.h"
 #include "storage/sqlite.h"
-#include "try.h"
 
 namespace tarnwick::storage::db::statements {
 

@@ -4,10 +4,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/try.h"
 #include "storage/db.h"
 #include "storage/stats_calendar.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::storage::db {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/try.h"
 #include "storage/db.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::storage::db {
 

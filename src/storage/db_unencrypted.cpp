@@ -1,9 +1,9 @@
 // An unencrypted handle, for benchmarks that compare the engine's cost with and without the
 // encryption. The program itself never opens one.
 
+#include "base/try.h"
 #include "storage/db.h"
 #include "storage/sql_functions.h"
-#include "try.h"
 
 namespace tarnwick::storage::db {
 

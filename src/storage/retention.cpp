@@ -1,8 +1,8 @@
 #include "storage/retention.h"
 
+#include "auth/account_state.h"
 #include "auth/session.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/db.h"
 
 namespace tarnwick::storage::retention {
@@ -11,7 +11,7 @@ std::expected<uint64_t, std::string> apply_transcript_retention(
     shell::App& app, std::optional<uint32_t> retention_days) {
   // Keeping everything needs no database at all.
   if (!retention_days) return 0;
-  const auto& db = app.state<state::AppState>().db;
+  const auto& db = app.state<auth::AccountState>().db;
   if (!db) return std::unexpected(std::string("history database is not open"));
   std::optional<std::filesystem::path> data_root;
   // Without a resolvable root the rows are still trimmed; no file is touched.

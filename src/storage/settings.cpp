@@ -4,7 +4,7 @@
 
 #include "auth/api.h"
 #include "auth/session.h"
-#include "log.h"
+#include "base/log.h"
 #include "shell/app.h"
 #include "storage/legacy_settings.h"
 #include "storage/settings_model_reader.h"

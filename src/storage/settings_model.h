@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/dictation/mode.h"
+#include "dictation/mode.h"
 
 namespace tarnwick::storage::models {
 
 // The enumerations of the settings travel as their wire names (case-sensitive). The dictation mode
 // is the dictation controller's own type; the log shows it by `mode::log_name`.
-using DictationMode = commands::dictation::mode::DictationMode;
+using DictationMode = dictation::mode::DictationMode;
 enum class Tone : uint8_t { Natural, Professional };
 enum class ThemePreference : uint8_t { System, Light, Dark };
 enum class OverlayPlacement : uint8_t { Auto, Notch, Floating };

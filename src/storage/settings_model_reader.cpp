@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "try.h"
+#include "base/try.h"
 
 namespace tarnwick::storage::models {
 

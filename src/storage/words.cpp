@@ -2,10 +2,10 @@
 
 #include <mutex>
 
+#include "base/try.h"
 #include "bindings/json_tokens.h"
 #include "storage/file_write.h"
 #include "storage/vocabulary.h"
-#include "try.h"
 
 namespace tarnwick::storage::words {
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/snippets.h"
+
 namespace tarnwick::bindings::json_tokens {
 class Reader;
 }
@@ -18,13 +20,7 @@ inline constexpr const char* FILE_NAME = "words.json";
 inline constexpr const char* DEFAULT_CUE = "tarn insert";
 
 // One snippet: saying the cue and then `trigger` inserts `expansion`.
-struct Snippet {
-  std::string id;
-  std::string name;
-  std::string trigger;
-  std::string expansion;
-  bool operator==(const Snippet&) const = default;
-};
+using Snippet = text::snippets::Snippet;
 
 // The account's words document, `words.json` in its data root. Plain value.
 struct WordsDoc {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <stop_token>
 
-#include "log.h"
+#include "base/log.h"
 #include "platform/accessibility.h"
 #include "platform/applications.h"
 #include "shell/app.h"

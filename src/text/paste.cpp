@@ -2,12 +2,12 @@
 
 #include <cassert>
 
-#include "log.h"
+#include "base/log.h"
+#include "base/try.h"
 #include "platform/clipboard.h"
 #include "shell/app.h"
 #include "text/ax/macos.h"
 #include "text/option_display.h"
-#include "try.h"
 
 namespace tarnwick::text::paste {
 

@@ -12,19 +12,6 @@ namespace tarnwick::text::snippets {
 
 namespace {
 
-bool is_word_character(UChar32 code_point) {
-  if (code_point < 0) return false;
-  if (u_hasBinaryProperty(code_point, UCHAR_ALPHABETIC)) return true;
-  switch (u_charType(code_point)) {
-    case U_DECIMAL_DIGIT_NUMBER:
-    case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Lower-cases one character at a time, so no mapping depends on its neighbours (a final sigma
 // stays σ wherever it stands).
 std::string lower_case_each(std::string_view run) {
@@ -116,7 +103,7 @@ std::vector<Token> tokenize(std::string_view text) {
     const auto start = static_cast<std::size_t>(offset);
     UChar32 code_point;
     U8_NEXT(text.data(), offset, size, code_point);
-    if (is_word_character(code_point)) {
+    if (unicode::is_letter_or_number(code_point)) {
       if (!run_start) run_start = start;
     } else {
       close_run(start);
@@ -127,7 +114,7 @@ std::vector<Token> tokenize(std::string_view text) {
 }
 
 SnippetApplication apply_snippets(std::string_view text, std::string_view cue,
-                                  std::span<const storage::words::Snippet> snippets) {
+                                  std::span<const Snippet> snippets) {
   const auto cue_words = token_words(cue);
   std::vector<Trigger> triggers;
   for (std::size_t i = 0; i < snippets.size(); ++i) {

@@ -6,13 +6,20 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/words.h"
-
 namespace tarnwick::text::snippets {
 
 // Spoken snippets survive the hosted clean-up as placeholders: `apply_snippets` replaces each
 // "<cue> <trigger>" phrase by "[[SNIP<n>]]" before the text goes out, and `restore_snippets` puts
 // the expansions in their place in the text that comes back. Pure functions; any thread.
+
+// A spoken shortcut of the account's words: saying the cue and then `trigger` inserts `expansion`.
+struct Snippet {
+  std::string id;
+  std::string name;
+  std::string trigger;
+  std::string expansion;
+  bool operator==(const Snippet&) const = default;
+};
 
 // One word of a text: lower-cased, with its byte range [start, end) in the text.
 struct Token {
@@ -43,7 +50,7 @@ std::vector<Token> tokenize(std::string_view text);
 // case-insensitive, ignoring the separators between words; the longest trigger wins, and among
 // equally long ones the later snippet.
 SnippetApplication apply_snippets(std::string_view text, std::string_view cue,
-                                  std::span<const storage::words::Snippet> snippets);
+                                  std::span<const Snippet> snippets);
 
 // Puts each expansion in place of every occurrence of its placeholder; the expansion of a
 // placeholder that is no longer in the text is appended after one space.

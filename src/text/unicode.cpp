@@ -22,6 +22,19 @@ bool is_white_space(char32_t code_point) {
   return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_WHITE_SPACE);
 }
 
+bool is_letter_or_number(int32_t code_point) {
+  if (code_point < 0) return false;
+  if (u_hasBinaryProperty(code_point, UCHAR_ALPHABETIC)) return true;
+  switch (u_charType(code_point)) {
+    case U_DECIMAL_DIGIT_NUMBER:
+    case U_LETTER_NUMBER:
+    case U_OTHER_NUMBER:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string_view trim(std::string_view text) {
   int32_t begin = 0;
   const auto size = static_cast<int32_t>(text.size());
@@ -43,7 +56,8 @@ std::string_view trim(std::string_view text) {
 }
 
 std::string to_lower(std::string_view text) {
-  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  auto unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   unicode.toLower(icu::Locale::getRoot());
   std::string out;
   unicode.toUTF8String(out);

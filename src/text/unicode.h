@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace tarnwick::text::unicode {
 // Unicode-aware text helpers on UTF-8 (ICU underneath). Invalid UTF-8 sequences are kept as they
 // are by trim and count as non-space.
 bool is_white_space(char32_t code_point);
+// Alphabetic, or a decimal digit, letter number or other number, in any script. An invalid code
+// point (negative, as ICU's decoders give for ill-formed UTF-8) is neither.
+bool is_letter_or_number(int32_t code_point);
 // Without leading and trailing Unicode White_Space.
 std::string_view trim(std::string_view text);
 // Full Unicode lower-casing (root locale).

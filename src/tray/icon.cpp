@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "log.h"
+#include "base/log.h"
 #include "shell/app.h"
-#include "tray.h"
+#include "tray/tray.h"
 
 namespace tarnwick::tray {
 

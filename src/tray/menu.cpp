@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/app_state.h"
+#include "app/quit.h"
+#include "app/ui_hooks.h"
 #include "auth/session.h"
-#include "lib.h"
-#include "log.h"
+#include "base/log.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/db.h"
-#include "tray.h"
-#include "ui_hooks.h"
+#include "tray/tray.h"
 
 namespace tarnwick::tray {
 

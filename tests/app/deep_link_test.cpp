@@ -1,4 +1,4 @@
-#include "deep_link.h"
+#include "app/deep_link.h"
 
 #include <gtest/gtest.h>
 

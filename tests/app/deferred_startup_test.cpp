@@ -1,11 +1,11 @@
-#include "deferred_startup.h"
+#include "app/deferred_startup.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "app/ui_hooks_recorder.h"
-#include "notch_overlay.h"
+#include "panels/notch_overlay.h"
 #include "storage/auth_tokens.h"
 #include "support/account_test_bed.h"
 

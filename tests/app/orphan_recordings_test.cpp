@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "deferred_startup.h"
+#include "app/deferred_startup.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

@@ -1,16 +1,16 @@
-#include "quit.h"
+#include "app/quit.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "app/lib.h"
+#include "app/run_events.h"
+#include "app/shortcuts.h"
 #include "app/ui_hooks_recorder.h"
-#include "lib.h"
-#include "run_events.h"
-#include "shortcuts.h"
 #include "support/main_loop_stall.h"
 #include "support/test_app.h"
-#include "tray.h"
+#include "tray/tray.h"
 
 namespace tarnwick {
 namespace {
@@ -47,8 +47,10 @@ TEST_F(QuitTest, CleanUpRunsItsStepsInOrderOncePerProcess) {
   EXPECT_EQ(test.pages().events_named("dictation:state").size(), 1u);
   EXPECT_EQ(app().trays().get(tray::TRAY_ID), nullptr);
   EXPECT_TRUE(app().global_shortcuts().registered().empty());
-  EXPECT_EQ(hooks.names(), (std::vector<std::string>{"hide_main", "hide_companion",
-                                                     "hide_review_panel", "hide_notch_overlay"}));
+  // The forced stop of the dictation hides the companion bar first, as every stop does.
+  EXPECT_EQ(hooks.names(),
+            (std::vector<std::string>{"hide_companion", "hide_main", "hide_companion",
+                                      "hide_review_panel", "hide_notch_overlay"}));
 }
 
 TEST_F(QuitTest, QuitFromAnotherThreadCleansUpOnTheMainThread) {

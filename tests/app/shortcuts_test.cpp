@@ -1,18 +1,18 @@
-#include "shortcuts.h"
+#include "app/shortcuts.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 
-#include "commands/dictation/shortcut.h"
+#include "dictation/shortcut.h"
 #include "storage/settings.h"
 #include "support/test_app.h"
 
 namespace tarnwick::shortcuts {
 namespace {
 
-using commands::dictation::shortcut::ShortcutEvent;
+using dictation::shortcut::ShortcutEvent;
 using shell::ShortcutState;
 
 // What reached the dictation controller's entry on the main thread.
@@ -42,7 +42,7 @@ class DictationShortcutTest : public ::testing::Test {
   DictationShortcutTest() {
     unregister_managed_shortcut(app_.app());  // the slot is process-wide
     register_controls(app_.app());
-    commands::dictation::shortcut::observe_shortcut_events_for_testing(
+    dictation::shortcut::observe_shortcut_events_for_testing(
         app_.app(), [this](const ShortcutEvent& event) { arrived_.add(event); });
   }
   ~DictationShortcutTest() override { unregister_managed_shortcut(app_.app()); }

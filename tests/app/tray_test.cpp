@@ -1,4 +1,4 @@
-#include "tray.h"
+#include "tray/tray.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/ui_hooks.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
-#include "ui_hooks.h"
+#include "support/fake_panels.h"
 
 namespace tarnwick::testing {
 
-// UiHooks that only record which hook ran, when (on the given clock) and whether on the main
-// thread. The onboarding answers are set by the test. Thread-safe.
+// UiHooks and panels that only record which hook ran, when (on the given clock) and whether on the
+// main thread. The onboarding answers are set by the test. Thread-safe.
 class UiHooksRecorder {
  public:
   struct Call {
@@ -25,20 +26,19 @@ class UiHooksRecorder {
 
   explicit UiHooksRecorder(runtime::Clock& clock) : clock_(clock) {}
 
-  // Registers the recording hooks with `app`; call before anything reaches for the hooks.
+  // Registers the recording hooks and panels with `app`; call before anything reaches for them.
   void install(shell::App& app) {
+    panels::register_panels(
+        app, std::make_shared<FakePanels>([this](shell::App& app, std::string_view operation,
+                                                 panels::PanelWindow window,
+                                                 bool) -> std::expected<void, std::string> {
+          record(panel_call_name(operation, window), app);
+          return {};
+        }));
     auto recording = [this](const char* hook) {
       return [this, hook](shell::App& app) { record(hook, app); };
     };
     app.manage(std::make_shared<ui_hooks::UiHooks>(ui_hooks::UiHooks{
-        .show_notch_overlay = [this](shell::App& app) -> std::expected<void, std::string> {
-          record("show_notch_overlay", app);
-          return {};
-        },
-        .hide_notch_overlay = recording("hide_notch_overlay"),
-        .register_overlay_observers = recording("register_overlay_observers"),
-        .hide_companion = recording("hide_companion"),
-        .hide_review_panel = recording("hide_review_panel"),
         .show_main = recording("show_main"),
         .hide_main = recording("hide_main"),
         .toggle_main = recording("toggle_main"),
@@ -58,6 +58,22 @@ class UiHooksRecorder {
         .show_onboarding_window = recording("show_onboarding_window"),
         .show_whats_new_window_if_needed = recording("show_whats_new_window_if_needed"),
     }));
+  }
+
+  // The panel calls under the names the start-up and quit tests know them by.
+  static std::string panel_call_name(std::string_view operation, panels::PanelWindow window) {
+    using panels::PanelWindow;
+    if (operation == "observe_screens") return "register_overlay_observers";
+    const std::string verb(operation);
+    switch (window) {
+      case PanelWindow::Overlay:
+        return verb + "_notch_overlay";
+      case PanelWindow::CompanionBar:
+        return verb + "_companion";
+      case PanelWindow::ReviewPanel:
+        return verb + "_review_panel";
+    }
+    return verb;
   }
 
   void set_onboarding(bool completed, std::optional<std::string> saved_step) {
@@ -97,7 +113,7 @@ class UiHooksRecorder {
   }
 
  private:
-  void record(const char* hook, shell::App& app) {
+  void record(std::string hook, shell::App& app) {
     {
       std::lock_guard lock(mutex_);
       calls_.push_back({hook, clock_.now(), app.loop().is_current()});

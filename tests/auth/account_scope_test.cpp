@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
 #include "auth/session.h"
 #include "commands/auth.h"
 #include "crypto/digest.h"
-#include "state.h"
 #include "storage/db.h"
 #include "support/jwt.h"
 #include "support/test_app.h"
@@ -83,7 +83,7 @@ TEST_F(AccountScopeTest, SigningInMovesTheHistoryToTheAccountFolder) {
 }
 
 TEST_F(AccountScopeTest, AnAccountChangeClearsTheCachedReadiness) {
-  using commands::dictation::readiness::DictationReadiness;
+  using dictation::readiness::DictationReadiness;
   state().readiness.lock().value().operator*() =
       DictationReadiness::attention("Sign in to dictate");
   change_session(real_account("a@x.io"));
@@ -91,8 +91,8 @@ TEST_F(AccountScopeTest, AnAccountChangeClearsTheCachedReadiness) {
 }
 
 TEST_F(AccountScopeTest, ChangeDuringADictationWaitsForTheLastScopeToEnd) {
-  auto first = std::make_unique<state::DictationScope>(app());
-  auto second = std::make_unique<state::DictationScope>(app());
+  auto first = std::make_unique<auth::DictationScope>(app());
+  auto second = std::make_unique<auth::DictationScope>(app());
   change_session(real_account("a@x.io"));
 
   // The pages hear of the change at once; the history stays where the dictations write.
@@ -108,7 +108,7 @@ TEST_F(AccountScopeTest, ChangeDuringADictationWaitsForTheLastScopeToEnd) {
 TEST_F(AccountScopeTest, SignOutDuringADictationReturnsToTheDataDirectoryAfterIt) {
   change_session(real_account("a@x.io"));
   {
-    state::DictationScope dictation(app());
+    auth::DictationScope dictation(app());
     change_session(std::nullopt);
     EXPECT_FALSE(fs::exists(data_dir() / "tarnwick.db"));
   }
@@ -116,7 +116,7 @@ TEST_F(AccountScopeTest, SignOutDuringADictationReturnsToTheDataDirectoryAfterIt
 }
 
 TEST_F(AccountScopeTest, ScopeEndingWithNothingPendingLeavesTheDatabaseAlone) {
-  { state::DictationScope dictation(app()); }
+  { auth::DictationScope dictation(app()); }
   EXPECT_FALSE(fs::exists(data_dir() / "tarnwick.db"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(AccountScopeTest, FailedReopenIsNotRetriedUnderALiveScope) {
   change_session(real_account("a@x.io"));
   fs::remove(data_dir() / "accounts");
   {
-    state::DictationScope retry(app());
+    auth::DictationScope retry(app());
     EXPECT_FALSE(account_scope_ready(app()));
     EXPECT_FALSE(fs::exists(account_db("a@x.io")));
   }

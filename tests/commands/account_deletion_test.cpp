@@ -54,7 +54,7 @@ TEST_F(AccountDeletionTest, RefusedDeletionChangesNothing) {
 
 TEST_F(AccountDeletionTest, FolderWaitsForTheDictationThatHoldsItsDatabase) {
   sign_in("ann@example.com");
-  auto dictation = std::make_unique<state::DictationScope>(app());
+  auto dictation = std::make_unique<tarnwick::auth::DictationScope>(app());
 
   EXPECT_EQ(delete_account("ann@example.com").value()["ok"], true);
   // The history database is still open in the folder: it must not go from under it.

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "auth/session.h"
-#include "dictation_harness.h"
+#include "dictation/dictation_harness.h"
 #include "storage/settings.h"
 #include "storage/words.h"
 #include "support/db_files.h"
@@ -54,6 +54,7 @@ class ReviewCommands : public ::testing::Test {
     test_.state().db = database_;
     test_.app().manage(
         std::make_shared<dictation::backends::DictationBackends>(testing::fake_backends(world_)));
+    panels::register_panels(test_.app(), testing::fake_panels(world_));
     test_.applications().launch(EDITOR, "com.example.editor");
   }
 

@@ -4,9 +4,9 @@
 
 #include <future>
 
-#include "shortcuts.h"
-#include "storage/settings_model.h"
+#include "app/shortcuts.h"
 #include "storage/settings.h"
+#include "storage/settings_model.h"
 #include "support/test_app.h"
 
 namespace tarnwick::commands::settings {

@@ -14,7 +14,7 @@
 #include "support/db_files.h"
 #include "support/wav_files.h"
 
-namespace tarnwick::commands::dictation::retry {
+namespace tarnwick::dictation::retry {
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,4 +160,4 @@ TEST_F(TranscriptRetry, StoppedInactiveRecordingIsCleanedUp) {
 }
 
 }  // namespace
-}  // namespace tarnwick::commands::dictation::retry
+}  // namespace tarnwick::dictation::retry

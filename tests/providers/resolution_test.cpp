@@ -7,7 +7,7 @@
 
 #include "auth/api/base_address.h"
 #include "auth/session.h"
-#include "error.h"
+#include "base/error.h"
 #include "providers/context.h"
 #include "providers/provider_error_printer.h"
 #include "providers/session_discard.h"
@@ -147,7 +147,7 @@ TEST(ProviderErrorTest, DisplaysTheMessageAloneWhateverTheKind) {
   for (const auto kind : {Kind::Request, Kind::Response, Kind::Unauthorized}) {
     const ProviderError failure{kind, "Hosted cleanup error (500 Internal Server Error): x"};
     EXPECT_EQ(failure.display(), failure.message);
-    EXPECT_EQ(tarnwick::error::AppError::provider(failure).display(), failure.message);
+    EXPECT_EQ(providers::error::to_app_error(failure).display(), failure.message);
   }
 }
 

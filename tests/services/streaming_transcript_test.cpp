@@ -59,7 +59,7 @@ class StreamingSessionTest : public ::testing::Test {
   StreamingTranscriptHandle start_session() {
     auto channel = audio::recorder::make_segment_channel();
     sender_.emplace(std::move(channel.sender));
-    auto handle = start(app(), settings_, SESSION, std::move(channel.receiver));
+    auto handle = start(app(), settings_, SESSION, std::move(channel.receiver), nullptr);
     EXPECT_TRUE(handle) << handle.error();
     return std::move(*handle);
   }
@@ -211,7 +211,7 @@ TEST_F(StreamingSessionTest, CancelAbortsUploadsDeletesTheRowAndTheRecordingAndD
   (void)app().runtime().spawn(
       [&app = app(), inputs = SessionTaskInputs{
                          settings_, SESSION, id, std::move(channel.receiver), std::move(control_rx),
-                         std::move(result_tx)}]() mutable { run_session(app, std::move(inputs)); });
+                         std::move(result_tx), nullptr}]() mutable { run_session(app, std::move(inputs)); });
   stub().hold(POST, TRANSCRIBE);
   channel.sender.send(segment(0, SpeechVerdict::Detected));
   ASSERT_TRUE(stub().wait_for_requests(POST, TRANSCRIBE, 1));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "events.h"
+#include "shell/events.h"
 #include "support/test_app.h"
 
 namespace tarnwick {
@@ -10,8 +10,8 @@ TEST(EventBusTest, EventNamesOutsideTheAllowedCharactersAreRefused) {
   struct Case {
     const char* name;
     bool valid;
-  } cases[] = {{"transcript:updated", true}, {"audio-level", true}, {"a/b_c", true},
-               {"", false},                  {"bad name", false},   {"emoji✓", false}};
+  } cases[] = {{"transcript:updated", true}, {"audio-level", true}, {"a/b_c", true}, {"", false},
+               {"bad name", false},          {"emoji✓", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(shell::EventBus::check_name(c.name).has_value(), c.valid);

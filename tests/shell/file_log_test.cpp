@@ -1,9 +1,10 @@
+#include "shell/file_log.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "log.h"
-#include "shell/file_log.h"
+#include "base/log.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick::shell {
@@ -23,10 +24,11 @@ TEST_F(FileLogTest, LinesCarryUtcTimeTargetAndLevelAndSkipDebug) {
   log::debug("tarnwick_lib", "not written");
   const auto text = testing::read_file(dir_ / "logs" / "TarnWick.log");
   EXPECT_TRUE(std::regex_match(
-      text, std::regex(R"(\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[tarnwick_lib\]\[INFO\] TarnWick started \(stable channel\)
+      text,
+      std::regex(
+          R"(\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[tarnwick_lib\]\[INFO\] TarnWick started \(stable channel\)
 \[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[tarnwick_lib::tray\]\[WARN\] careful
-)")))
-      << text;
+)"))) << text;
 }
 
 TEST_F(FileLogTest, FilePastTheLimitIsRestartedWithNoOlderCopy) {
@@ -40,7 +42,8 @@ TEST_F(FileLogTest, FilePastTheLimitIsRestartedWithNoOlderCopy) {
   EXPECT_EQ(text.find("[INFO] 0 "), std::string::npos);
   EXPECT_NE(text.find("after the restart"), std::string::npos);
   std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_ / "logs")) ++files;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_ / "logs"))
+    ++files;
   EXPECT_EQ(files, 1u);
 }
 

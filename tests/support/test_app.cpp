@@ -2,8 +2,8 @@
 
 #include <future>
 
+#include "app/command_registry.h"
 #include "auth/api.h"
-#include "bindings/builder.h"
 #include "config/inner.h"
 #include "platform/io_registry_machine_id.h"
 
@@ -83,15 +83,16 @@ TestApp::TestApp(TestAppOptions options)
   platform.io_registry = std::make_shared<platform::MachineIdIoRegistry>(machine_id_file());
   shell::Builder builder;
   builder.platform(std::move(platform)).transport(transport_);
-  builder.invoke_handler([commands = bindings::builder()](shell::App& app, shell::Invocation& call) {
-    return commands->dispatch(app, call);
-  });
+  builder.invoke_handler(
+      [commands = bindings::builder()](shell::App& app, shell::Invocation& call) {
+        return commands->dispatch(app, call);
+      });
   if (options.clock) builder.clock(options.clock);
   app_ = std::move(builder.build(config::inner()).value());
   if (options.with_state) {
     auto state = std::make_shared<state::AppState>();
     state->api_client = auth::api::build_api_client();
-    app_->manage(std::move(state));
+    state::register_app_state(*app_, std::move(state));
   }
   if (options.run_loop) {
     std::promise<void> started;
@@ -110,13 +111,15 @@ TestApp::~TestApp() {
   app_.reset();
 }
 
-std::expected<nlohmann::json, std::string> TestApp::invoke(const std::string& command, nlohmann::json args) {
+std::expected<nlohmann::json, std::string> TestApp::invoke(const std::string& command,
+                                                           nlohmann::json args) {
   std::promise<std::expected<nlohmann::json, std::string>> answer;
   auto future = answer.get_future();
   shell::Invocation invocation;
   invocation.command = command;
   invocation.body = std::move(args);
-  invocation.responder = shell::Responder([&answer](auto outcome) { answer.set_value(std::move(outcome)); });
+  invocation.responder =
+      shell::Responder([&answer](auto outcome) { answer.set_value(std::move(outcome)); });
   if (!app_->loop().post([this, invocation = std::move(invocation)]() mutable {
         app_->invoke(std::move(invocation));
       })) {

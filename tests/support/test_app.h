@@ -10,17 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_state.h"
 #include "platform/accessibility_stand_in.h"
 #include "platform/applications_stand_in.h"
+#include "platform/audio_input_wav_fed.h"
 #include "platform/clipboard_in_memory.h"
 #include "platform/key_events_stand_in.h"
-#include "platform/audio_input_wav_fed.h"
 #include "platform/keychain_in_memory.h"
 #include "platform/microphone_permission_stand_in.h"
 #include "platform/opener_recording.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
-#include "state.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -58,7 +58,8 @@ struct TestAppOptions {
 };
 
 // A real shell::App on a temp HOME with an in-memory keychain and the platform stand-ins (on the
-// app's clock), its main loop on a thread of its own, and a recording page transport. Not thread-safe itself; the app it holds is.
+// app's clock), its main loop on a thread of its own, and a recording page transport. Not
+// thread-safe itself; the app it holds is.
 class TestApp {
  public:
   explicit TestApp(TestAppOptions options = {});

@@ -5,7 +5,7 @@
 namespace tarnwick::text::snippets {
 namespace {
 
-using storage::words::Snippet;
+using text::snippets::Snippet;
 
 constexpr std::string_view CUE = "tarn insert";
 

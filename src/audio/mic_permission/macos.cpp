@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "log.h"
+#include "base/log.h"
 #include "platform/audio_input.h"
 #include "shell/app.h"
 

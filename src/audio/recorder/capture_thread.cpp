@@ -10,7 +10,8 @@
 #include "audio/recorder/level_meter.h"
 #include "audio/recorder/log_target.h"
 #include "audio/recorder/segmented_recording_sink.h"
-#include "log.h"
+#include "base/event_names.h"
+#include "base/log.h"
 #include "platform/audio_input.h"
 #include "shell/app.h"
 
@@ -58,7 +59,7 @@ class CaptureCallback {
     const std::span<const float> buffer = to_floats(samples);
     write_capture_chunk(buffer, channels_, *sink_);
     if (const auto level = meter_.measure(buffer)) {
-      (void)app_.events().emit("audio-level", *level);
+      (void)app_.events().emit(event_names::AUDIO_LEVEL, *level);
     }
   }
 
@@ -100,7 +101,8 @@ std::expected<RecordingResult, std::string> run_capture_thread(CaptureThreadInpu
     log::warn(LOG_TARGET,
               "input device '{}' is no longer available; recording from the system default",
               *opened->missing_pinned);
-    (void)app.events().emit("audio:input-fallback", {{"requested", *opened->missing_pinned}});
+    (void)app.events().emit(event_names::AUDIO_INPUT_FALLBACK,
+                            {{"requested", *opened->missing_pinned}});
   }
 
   const auto config = opened->device->default_input_config();

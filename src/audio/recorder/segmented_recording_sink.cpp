@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "audio/recorder/log_target.h"
-#include "log.h"
-#include "try.h"
+#include "base/log.h"
+#include "base/try.h"
 
 namespace tarnwick::audio::recorder {
 

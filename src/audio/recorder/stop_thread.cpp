@@ -3,7 +3,7 @@
 #include <exception>
 #include <thread>
 
-#include "log.h"
+#include "base/log.h"
 
 namespace tarnwick::audio::recorder {
 

@@ -2,7 +2,7 @@
 
 #include "auth/api/authenticated_request.h"
 #include "auth/session.h"
-#include "log.h"
+#include "base/log.h"
 #include "shell/app.h"
 
 namespace tarnwick::auth::api {

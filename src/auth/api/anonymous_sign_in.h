@@ -4,7 +4,7 @@
 
 #include "auth/api.h"
 #include "auth/session.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::auth::api {
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "try.h"
+#include "base/try.h"
 
 namespace tarnwick::auth::api {
 

@@ -3,7 +3,7 @@
 #include "auth/api/base_address.h"
 #include "auth/api/session_invalidation.h"
 #include "auth/api/token_renewal.h"
-#include "try.h"
+#include "base/try.h"
 
 namespace tarnwick::auth::api {
 

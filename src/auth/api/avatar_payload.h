@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::auth::api {
 

@@ -7,7 +7,7 @@
 #include "auth/api.h"
 #include "auth/api/answers.h"
 #include "auth/api/http_errors.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::auth::api {
 

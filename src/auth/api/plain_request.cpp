@@ -1,6 +1,6 @@
 #include "auth/api/plain_request.h"
 
-#include "log.h"
+#include "base/log.h"
 
 namespace tarnwick::auth::api {
 

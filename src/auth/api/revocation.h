@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "auth/api.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::auth::api {
 

@@ -2,8 +2,9 @@
 
 #include "auth/api.h"
 #include "auth/session.h"
-#include "events.h"
-#include "log.h"
+#include "base/event_names.h"
+#include "base/log.h"
+#include "shell/events.h"
 
 namespace tarnwick::auth::api {
 
@@ -13,7 +14,8 @@ void invalidate_session(shell::App& app) {
   }
   session::rescope_after_session_change(app);
   // The session is gone whether or not a page heard of it; a page asks for the status on load.
-  (void)events::emit_required(app, "auth:updated", session::to_json(session::auth_status(app)));
+  (void)events::emit_required(app, event_names::AUTH_UPDATED,
+                              session::to_json(session::auth_status(app)));
 }
 
 }  // namespace tarnwick::auth::api

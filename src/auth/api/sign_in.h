@@ -5,7 +5,7 @@
 
 #include "auth/api.h"
 #include "auth/api/answers.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::auth::api {
 

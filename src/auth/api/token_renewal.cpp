@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <mutex>
 
+#include "auth/account_state.h"
 #include "auth/api.h"
 #include "auth/api/anonymous_sign_in.h"
 #include "auth/api/base_address.h"
 #include "auth/api/http_errors.h"
 #include "auth/api/session_invalidation.h"
 #include "auth/api/token_refresh.h"
+#include "base/log.h"
+#include "base/try.h"
 #include "crypto/digest.h"
-#include "log.h"
 #include "services/device_identity.h"
 #include "shell/app.h"
-#include "state.h"
-#include "try.h"
 
 namespace tarnwick::auth::api {
 
@@ -80,7 +80,7 @@ error::AppResult<AuthTokens> force_refresh_tokens(shell::App& app) {
 }
 
 error::AppResult<AuthTokens> refresh_tokens_or_expire(shell::App& app, Renewal renewal) {
-  std::lock_guard renewing(app.state<state::AppState>().refresh_lock);
+  std::lock_guard renewing(app.state<auth::AccountState>().refresh_lock);
   auto tokens = TRY(load_saved_session(app));
   if (is_dev_placeholder(tokens) || (renewal == Renewal::WhenDue && !is_due(app, tokens))) {
     return tokens;

@@ -2,11 +2,11 @@
 
 #include "auth/api/authenticated_request.h"
 #include "auth/session.h"
+#include "base/try.h"
 #include "commands/auth.h"
 #include "shell/app.h"
 #include "storage/account_folders.h"
 #include "storage/account_scope.h"
-#include "try.h"
 
 namespace tarnwick::commands::auth {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "auth/api/answers.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::shell {
 class App;

@@ -2,8 +2,8 @@
 
 #include "auth/api/token_renewal.h"
 #include "auth/session.h"
+#include "base/log.h"
 #include "commands/auth.h"
-#include "log.h"
 
 namespace tarnwick::commands::auth {
 

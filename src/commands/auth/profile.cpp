@@ -6,11 +6,11 @@
 #include "auth/api/base_address.h"
 #include "auth/api/token_renewal.h"
 #include "auth/api/username_change.h"
+#include "base/try.h"
 #include "commands/auth.h"
 #include "commands/auth/profile_save.h"
 #include "commands/avatar.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::commands::auth {
 

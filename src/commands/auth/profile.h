@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "auth/session.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::shell {
 class App;

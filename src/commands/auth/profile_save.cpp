@@ -2,10 +2,10 @@
 
 #include <mutex>
 
+#include "app/app_state.h"
 #include "auth/token_claims.h"
+#include "base/try.h"
 #include "shell/app.h"
-#include "state.h"
-#include "try.h"
 
 namespace tarnwick::commands::auth {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "auth/session.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::shell {
 class App;

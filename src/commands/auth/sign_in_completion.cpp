@@ -2,19 +2,19 @@
 
 #include <openssl/crypto.h>
 
+#include "app/app_state.h"
 #include "auth/api.h"
 #include "auth/api/answers.h"
 #include "auth/api/base_address.h"
 #include "auth/api/callback_url.h"
 #include "auth/api/revocation.h"
 #include "auth/api/sign_in.h"
+#include "base/log.h"
+#include "base/try.h"
 #include "commands/auth.h"
 #include "commands/onboarding.h"
-#include "log.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/auth_tokens.h"
-#include "try.h"
 
 namespace tarnwick::commands::auth {
 

@@ -1,11 +1,11 @@
 #include "commands/auth/sign_in_link.h"
 
+#include "app/app_state.h"
 #include "auth/api.h"
 #include "auth/api/base_address.h"
 #include "auth/api/pkce.h"
 #include "auth/api/sign_in.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/auth_tokens.h"
 
 namespace tarnwick::commands::auth {

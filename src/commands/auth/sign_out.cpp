@@ -3,11 +3,11 @@
 #include "auth/api.h"
 #include "auth/api/base_address.h"
 #include "auth/api/revocation.h"
+#include "base/log.h"
+#include "base/try.h"
 #include "commands/auth.h"
-#include "log.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
-#include "try.h"
 
 namespace tarnwick::commands::auth {
 

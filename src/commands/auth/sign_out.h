@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auth/session.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace tarnwick::shell {
 class App;

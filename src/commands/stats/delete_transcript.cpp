@@ -1,13 +1,14 @@
 #include <optional>
 #include <string>
 
+#include "app/app_state.h"
 #include "auth/session.h"
+#include "base/event_names.h"
+#include "base/log.h"
 #include "commands/stats.h"
-#include "events.h"
-#include "log.h"
 #include "providers/session_discard.h"
 #include "shell/app.h"
-#include "state.h"
+#include "shell/events.h"
 #include "storage/db.h"
 #include "storage/recordings.h"
 
@@ -63,7 +64,7 @@ std::expected<void, std::string> delete_transcript(shell::App& app, state::AppSt
                 *audio_failure);
     }
   }
-  events::emit_logged(app, "transcript:updated");
+  events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
 
   if (session_id) {
     if (auto hosted = delete_hosted_session(app, state, *session_id); !hosted) return hosted;

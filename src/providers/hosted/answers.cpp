@@ -4,8 +4,8 @@
 
 #include "auth/api/answers.h"
 #include "auth/api/http_errors.h"
+#include "base/try.h"
 #include "providers/http.h"
-#include "try.h"
 
 namespace tarnwick::providers::hosted {
 

@@ -1,10 +1,10 @@
-#include "log.h"
-#include "services/dictation.h"
+#include "base/log.h"
+#include "base/try.h"
+#include "dictation/service.h"
 #include "services/streaming_transcript.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::services::streaming_transcript {
 

@@ -7,19 +7,19 @@
 #include <optional>
 #include <utility>
 
+#include "auth/account_state.h"
 #include "auth/session.h"
+#include "base/try.h"
+#include "dictation/service.h"
 #include "runtime/channel.h"
-#include "services/dictation.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/part_tasks.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "services/streaming_transcript/wav_recovery.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/db.h"
 #include "storage/recordings.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -61,7 +61,7 @@ std::expected<std::vector<RecoveredFile>, std::string> recover_off_the_workers(
 }
 
 std::expected<TranscriptRecord, std::string> retry_session(
-    shell::App& app, state::AppState& state, storage::models::StoredAppSettings settings,
+    shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
     int64_t transcript_id, const std::filesystem::path& data_root) {
   auto session_id = TRY(as_text(state.db->streaming_session_id(transcript_id)));
   if (!session_id) return std::unexpected(std::string("Recording session is unavailable"));
@@ -106,7 +106,7 @@ std::vector<TranscriptPart> unfinished_parts(std::span<const TranscriptPart> par
   return kept;
 }
 
-std::expected<void, std::string> recover_session_files(shell::App& app, state::AppState& state,
+std::expected<void, std::string> recover_session_files(shell::App& app, auth::AccountState& state,
                                                        int64_t transcript_id,
                                                        const std::string& session_id) {
   const auto folder =
@@ -122,10 +122,10 @@ std::expected<void, std::string> recover_session_files(shell::App& app, state::A
 }
 
 std::expected<TranscriptRecord, std::string> retry_failed_parts(
-    shell::App& app, state::AppState& state, storage::models::StoredAppSettings settings,
+    shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
     int64_t transcript_id) {
   const auto data_root = auth::session::active_data_root(app);
-  const state::DictationScope scope(app);
+  const auth::DictationScope scope(app);
   return retry_session(app, state, std::move(settings), transcript_id, data_root);
 }
 

@@ -13,8 +13,8 @@
 namespace tarnwick::shell {
 class App;
 }
-namespace tarnwick::state {
-struct AppState;
+namespace tarnwick::auth {
+struct AccountState;
 }
 
 namespace tarnwick::services::streaming_transcript {
@@ -29,7 +29,7 @@ std::vector<storage::models::TranscriptPart> unfinished_parts(
 // checksum and the verdict "uncertain"). The folder scan, the repair and the hashing run on the
 // blocking pool. Parts stored before a failure stay.
 [[nodiscard]] std::expected<void, std::string> recover_session_files(shell::App& app,
-                                                                     state::AppState& state,
+                                                                     auth::AccountState& state,
                                                                      int64_t transcript_id,
                                                                      const std::string& session_id);
 
@@ -39,7 +39,7 @@ std::vector<storage::models::TranscriptPart> unfinished_parts(
 // throughout. Gives the final row (also "no_speech" or "needs_attention"), or the text of the
 // step that failed. Blocks: for runtime workers.
 [[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> retry_failed_parts(
-    shell::App& app, state::AppState& state, storage::models::StoredAppSettings settings,
+    shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
     int64_t transcript_id);
 
 }  // namespace tarnwick::services::streaming_transcript

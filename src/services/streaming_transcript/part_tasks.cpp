@@ -1,6 +1,6 @@
 #include "services/streaming_transcript/part_tasks.h"
 
-#include "log.h"
+#include "base/log.h"
 #include "services/streaming_transcript.h"
 
 namespace tarnwick::services::streaming_transcript {

@@ -2,11 +2,11 @@
 
 #include "auth/api/http_errors.h"
 #include "auth/api/token_renewal.h"
-#include "services/dictation.h"
+#include "base/try.h"
+#include "dictation/service.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "shell/app.h"
-#include "try.h"
 
 namespace tarnwick::services::streaming_transcript {
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "log.h"
+#include "auth/account_state.h"
+#include "base/log.h"
 #include "services/streaming_transcript.h"
 #include "services/streaming_transcript/part_retry.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/db.h"
 #include "storage/settings.h"
 
@@ -33,7 +33,7 @@ void send_queued_deletions(shell::App& app, storage::db::Database& db) {
 }  // namespace
 
 void resume_interrupted(shell::App& app) {
-  auto& state = app.state<state::AppState>();
+  auto& state = app.state<auth::AccountState>();
   const auto settings = storage::settings::load_settings(app);
 
   send_queued_deletions(app, *state.db);
@@ -50,7 +50,7 @@ void resume_interrupted(shell::App& app) {
   }
   for (const int64_t id : *ids) {
     (void)app.runtime().spawn([&app, settings, id] {
-      auto& state = app.state<state::AppState>();
+      auto& state = app.state<auth::AccountState>();
       if (auto resumed = retry_failed_parts(app, state, settings, id); !resumed) {
         log::warn(LOG_TARGET, "automatic transcription resume failed: {}", resumed.error());
       }

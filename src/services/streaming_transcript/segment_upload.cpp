@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "base/try.h"
 #include "runtime/channel.h"
 #include "services/streaming_transcript/history_access.h"
 #include "shell/app.h"
 #include "text/unicode.h"
-#include "try.h"
 
 namespace tarnwick::services::streaming_transcript {
 

@@ -5,16 +5,15 @@
 #include <optional>
 #include <utility>
 
+#include "auth/account_state.h"
 #include "auth/session.h"
-#include "commands/dictation/pipeline.h"
-#include "log.h"
-#include "services/dictation.h"
+#include "base/log.h"
+#include "base/try.h"
+#include "dictation/service.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "shell/app.h"
-#include "state.h"
 #include "storage/recordings.h"
-#include "try.h"
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -30,16 +29,6 @@ constexpr const char* STOPPED_AND_SAVED = "Recording stopped and saved";
 constexpr const char* CANCELLED = "Transcription cancelled";
 constexpr const char* SILENT_RECORDING_GONE = "Silent recording disappeared";
 
-// Ten minutes of silence ask the pipeline, once, to stop and save; it reaches this session through
-// the control channel.
-void request_auto_stop(shell::App& app) {
-  (void)app.runtime().spawn([&app] {
-    if (auto stopped = commands::dictation::pipeline::auto_stop_for_silence(app); !stopped) {
-      log::warn(LOG_TARGET, "failed to auto-stop silent recording: {}", stopped.error().display());
-    }
-  });
-}
-
 // One session from its first segment to its result. Members are destroyed in the order the
 // session must let go of them: the part tasks (aborted), the upload limiter, the dictation scope,
 // then the shared facts with the data root, the control receiver and the segment receiver.
@@ -52,6 +41,7 @@ class SessionTask {
         session_(std::make_shared<const UploadSession>(
             UploadSession{std::move(inputs.settings), auth::session::active_data_root(app),
                           std::move(inputs.session_id), inputs.transcript_id})),
+        on_silence_limit_(std::move(inputs.on_silence_limit)),
         scope_(app) {}
 
   StreamingResult run() {
@@ -78,7 +68,8 @@ class SessionTask {
     }
     if (!auto_stop_requested_ && silent_total_ >= AUTO_STOP_SILENCE_SECS) {
       auto_stop_requested_ = true;
-      request_auto_stop(app_);
+      // The stop reaches this session through the control channel, so it runs elsewhere.
+      if (on_silence_limit_) (void)app_.runtime().spawn(std::move(on_silence_limit_));
     }
   }
 
@@ -161,7 +152,8 @@ class SessionTask {
   audio::recorder::SegmentReceiver segments_;
   runtime::OneShot<StreamingTranscriptControl>::Receiver control_;
   std::shared_ptr<const UploadSession> session_;
-  state::DictationScope scope_;
+  SilenceLimitReached on_silence_limit_;
+  auth::DictationScope scope_;
   std::shared_ptr<UploadLimiter> limiter_ = std::make_shared<UploadLimiter>(UPLOAD_PERMITS);
   PartTaskSet tasks_{app_.runtime()};
   double silent_total_ = 0.0;

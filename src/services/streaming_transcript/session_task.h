@@ -22,6 +22,7 @@ struct SessionTaskInputs {
   audio::recorder::SegmentReceiver segments;
   runtime::OneShot<StreamingTranscriptControl>::Receiver control;
   runtime::OneShot<StreamingResult>::Sender result;
+  SilenceLimitReached on_silence_limit;
 };
 
 // The session task: stores and uploads each segment until the recording ends, the session is

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-#include "log.h"
+#include "base/log.h"
 #include "platform/utf8.h"
 #include "services/streaming_transcript.h"
 

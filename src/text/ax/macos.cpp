@@ -1,5 +1,6 @@
 #include "text/ax/macos.h"
 
+#include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "platform/accessibility.h"
 #include "shell/app.h"
@@ -31,18 +32,6 @@ bool is_accessibility_trusted(platform::Accessibility& accessibility, Prompt pro
   if (!system_wide) return accessibility.is_process_trusted();
   const auto focused = accessibility.copy_focused_element(*system_wide);
   return focused.has_value() || focused.error() != platform::AX_API_DISABLED;
-}
-
-void register_commands(bindings::CommandTable& table) {
-  table.add("check_accessibility", bindings::Execution::Sync,
-            [](bindings::Call& call) -> bindings::CommandOutcome {
-              return is_accessibility_trusted(*call.app().platform().accessibility, Prompt::No);
-            });
-  table.add("request_accessibility", bindings::Execution::Sync,
-            [](bindings::Call& call) -> bindings::CommandOutcome {
-              (void)is_accessibility_trusted(*call.app().platform().accessibility, Prompt::Yes);
-              return nullptr;
-            });
 }
 
 void reset_prompt_invoked_for_testing() { PROMPT_INVOKED.store(false); }

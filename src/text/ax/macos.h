@@ -45,9 +45,6 @@ class FocusedElement {
 // that the trust query does not show yet is noticed through a probe of the focused element.
 bool is_accessibility_trusted(platform::Accessibility& accessibility, Prompt prompt);
 
-// `check_accessibility` and `request_accessibility`.
-void register_commands(bindings::CommandTable& table);
-
 // Forgets an earlier prompt, as a fresh process would. For tests.
 void reset_prompt_invoked_for_testing();
 

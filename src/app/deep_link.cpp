@@ -1,0 +1,82 @@
+#include "app/deep_link.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "app/app_state.h"
+#include "base/event_names.h"
+#include "base/log.h"
+#include "commands/auth/sign_in_completion.h"
+#include "shell/app.h"
+#include "text/url.h"
+
+namespace tarnwick::deep_link {
+
+namespace {
+
+constexpr std::string_view REDACTED = "<redacted>";
+
+// The payload's URL texts; none unless it is a list of absolute URLs.
+std::optional<std::vector<std::string>> decode_urls(const nlohmann::json& payload) {
+  if (!payload.is_array()) return std::nullopt;
+  std::vector<std::string> urls;
+  for (const auto& item : payload) {
+    if (!item.is_string()) return std::nullopt;
+    auto text = item.get<std::string>();
+    if (!text::url::parse_absolute(text)) return std::nullopt;
+    urls.push_back(std::move(text));
+  }
+  return urls;
+}
+
+}  // namespace
+
+std::string redact_query_values(std::string_view url) {
+  const auto query_start = url.find('?');
+  if (query_start == std::string_view::npos) return std::string(url);
+  const auto query_end = std::min(url.find('#', query_start), url.size());
+  std::string redacted(url.substr(0, query_start + 1));
+  std::string_view query = url.substr(query_start + 1, query_end - query_start - 1);
+  for (bool first = true;; first = false) {
+    const auto separator = query.find('&');
+    const auto pair = query.substr(0, separator);
+    if (!first) redacted += '&';
+    if (const auto equals = pair.find('='); equals == std::string_view::npos) {
+      redacted += pair;
+    } else {
+      redacted += pair.substr(0, equals + 1);
+      redacted += REDACTED;
+    }
+    if (separator == std::string_view::npos) break;
+    query.remove_prefix(separator + 1);
+  }
+  redacted += url.substr(query_end);
+  return redacted;
+}
+
+void attach_deep_link_handler(shell::App& app) {
+  app.events().listen(std::string(DEEP_LINK_EVENT),
+                      [&app](const shell::Event& event) { handle_deep_links(app, event.payload); });
+}
+
+void handle_deep_links(shell::App& app, const nlohmann::json& payload) {
+  auto urls = decode_urls(payload);
+  if (!urls) return;
+  for (auto& url : *urls) {
+    log::info(log::LIB, "deep link opened: {}", redact_query_values(url));
+    if (url.find(SIGN_IN_CALLBACK_ROUTE) == std::string::npos) continue;
+    app.runtime().spawn([&app, url = std::move(url)] { complete_sign_in_from_callback(app, url); });
+  }
+}
+
+void complete_sign_in_from_callback(shell::App& app, const std::string& url) {
+  auto completed = commands::auth::sign_in_complete(app, url);
+  if (completed) return;
+  const auto& message = completed.error().display();
+  log::warn(log::LIB, "auth callback failed: {}", message);
+  app.state<state::AppState>().set_auth_error(message);
+  (void)app.events().emit(event_names::AUTH_ERROR, message);
+}
+
+}  // namespace tarnwick::deep_link

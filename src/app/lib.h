@@ -1,0 +1,34 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick {
+
+// How the process was started.
+struct LaunchOptions {
+  bool headless = true;
+  // Replaces the build-time account-service address (development and tests only).
+  std::optional<std::string> api_base;
+};
+
+std::expected<LaunchOptions, std::string> parse_launch_options(
+    const std::vector<std::string>& args);
+
+// The process entry: the self-check when TARNWICK_SELF_TEST is set, otherwise the app.
+// Gives the process's exit code.
+int run(int argc, char** argv);
+
+// The secure-storage self-check mode: one line on standard error, exit code 0 or 1.
+int run_self_test();
+
+// The setup step: runs once on the main thread when the loop is ready. An error ends start-up.
+std::expected<void, std::string> setup(shell::App& app);
+
+}  // namespace tarnwick

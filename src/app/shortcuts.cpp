@@ -1,0 +1,95 @@
+#include "app/shortcuts.h"
+
+#include "base/log.h"
+#include "bindings/command_names.h"
+#include "bindings/dispatcher.h"
+#include "dictation/shortcut.h"
+#include "shell/app.h"
+#include "text/unicode.h"
+
+namespace tarnwick::shortcuts {
+
+namespace managed_shortcut_slot {
+runtime::PoisoningMutex<std::optional<std::string>> SLOT;
+}  // namespace managed_shortcut_slot
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "tarnwick_lib::shortcuts";
+
+std::optional<std::string> normalise(std::optional<std::string> shortcut) {
+  if (!shortcut) return std::nullopt;
+  const auto trimmed = text::unicode::trim(*shortcut);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+// Every press and every release goes on: push-to-talk stops on the release.
+void on_dictation_key(shell::App& app, const shell::Accelerator&, shell::ShortcutState state) {
+  dictation::shortcut::handle_shortcut(app, state);
+}
+
+std::expected<nlohmann::json, std::string> play_key(shell::App& app, const nlohmann::json& message,
+                                                    shell::ShortcutState state) {
+  std::string accelerator;
+  if (const auto given = message.find("accelerator"); given != message.end() && !given->is_null()) {
+    if (!given->is_string()) return std::unexpected(std::string("accelerator must be a text"));
+    accelerator = given->get<std::string>();
+  } else {
+    auto slot = managed_shortcut_slot::SLOT.lock();
+    if (!slot) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
+    if (!**slot) return std::unexpected(std::string("no dictation shortcut is registered"));
+    accelerator = ***slot;
+  }
+  if (auto delivered = app.global_shortcuts().deliver(accelerator, state); !delivered) {
+    return std::unexpected(delivered.error());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::expected<void, std::string> update_global_shortcut(shell::App& app,
+                                                        std::optional<std::string> shortcut) {
+  const auto wanted = normalise(std::move(shortcut));
+  auto slot = managed_shortcut_slot::SLOT.lock();
+  if (!slot) {
+    return std::unexpected(std::string("failed to lock shortcut state: ") +
+                           runtime::PoisonedLock::MESSAGE);
+  }
+  auto& current = **slot;
+  if (current) {
+    if (wanted && *wanted == *current) return {};
+    (void)app.global_shortcuts().unregister(*current);
+    current.reset();
+  }
+  if (!wanted) return {};
+  auto registered = app.global_shortcuts().register_shortcut(
+      *wanted, [&app](const shell::Accelerator& accelerator, shell::ShortcutState state) {
+        on_dictation_key(app, accelerator, state);
+      });
+  if (!registered) {
+    return std::unexpected("failed to register shortcut '" + *wanted + "': " + registered.error());
+  }
+  log::info(LOG_TARGET, "global shortcut registered: {}", *wanted);
+  current = *wanted;
+  return {};
+}
+
+void unregister_managed_shortcut(shell::App& app) {
+  auto slot = managed_shortcut_slot::SLOT.lock();
+  if (!slot) return;
+  auto previous = std::exchange(**slot, std::nullopt);
+  if (previous) (void)app.global_shortcuts().unregister(*previous);
+}
+
+void register_controls(shell::App& app) {
+  app.register_control("shortcut.press", [&app](const nlohmann::json& message) {
+    return play_key(app, message, shell::ShortcutState::Pressed);
+  });
+  app.register_control("shortcut.release", [&app](const nlohmann::json& message) {
+    return play_key(app, message, shell::ShortcutState::Released);
+  });
+}
+
+}  // namespace tarnwick::shortcuts

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick::ui_hooks {
+
+// The operations of the main window and the onboarding that start-up, the tray and the orderly
+// quit call (the overlay and the panels are reached through panels::Panels). Registered once in the
+// app's state registry (`app.manage`), by `register_ui_hooks`; tests register recording fakes
+// instead, and the modules behind each member take their place as they join the build. Every member
+// is set. Immutable once registered; "main thread" marks the members that must be called there.
+struct UiHooks {
+  // Main window (main_window::show_main, hide_main, toggle_main, request_update_check). The
+  // first three are main-thread only.
+  std::function<void(shell::App&)> show_main;
+  std::function<void(shell::App&)> hide_main;
+  std::function<void(shell::App&)> toggle_main;
+  std::function<void(shell::App&)> request_update_check;
+
+  // Onboarding: whether the setup wizard was completed (services::onboarding::is_completed).
+  std::function<bool(shell::App&)> onboarding_completed;
+  // Onboarding: the setup step saved last, if any (services::onboarding::saved_step).
+  std::function<std::optional<std::string>(shell::App&)> onboarding_saved_step;
+  // Onboarding: opens the setup wizard (services::onboarding::show_onboarding_window). Main thread.
+  std::function<void(shell::App&)> show_onboarding_window;
+  // Release notes: opens them when this version's are due and unseen
+  // (services::whats_new::show_whats_new_window_if_needed). Main thread.
+  std::function<void(shell::App&)> show_whats_new_window_if_needed;
+};
+
+// The hooks this build has. The main window is its window's visibility only; the onboarding state
+// is read from the settings store; the setup wizard, the release notes, the update check and the
+// screen observers are not part of this build and do nothing.
+UiHooks production_ui_hooks();
+
+// Registers the production hooks unless hooks are registered already.
+void register_ui_hooks(shell::App& app);
+
+// The registered hooks; the production ones when none were registered.
+const UiHooks& ui_hooks_of(shell::App& app);
+
+}  // namespace tarnwick::ui_hooks

@@ -1,0 +1,87 @@
+#include "commands/dictation.h"
+
+#include "app/app_state.h"
+#include "base/try.h"
+#include "bindings/command_names.h"
+#include "bindings/dispatcher.h"
+#include "commands/command_answer.h"
+#include "dictation/backends.h"
+#include "dictation/pipeline.h"
+#include "dictation/readiness.h"
+#include "dictation/retry.h"
+#include "dictation/start.h"
+#include "dictation/state.h"
+#include "dictation/stop.h"
+#include "storage/models.h"
+
+namespace tarnwick::commands::dictation_commands {
+
+namespace {
+
+namespace names = bindings::command_names;
+using bindings::Call;
+using bindings::CommandOutcome;
+using bindings::Execution;
+using tarnwick::state::AppState;
+namespace phases = tarnwick::dictation::state;
+
+CommandOutcome toggle_dictation(Call& call) {
+  auto& app = call.app();
+  if (tarnwick::dictation::backends::backends_of(app).load_settings(app).dictation_mode ==
+      tarnwick::dictation::mode::DictationMode::PushToTalk) {
+    return std::unexpected(phases::DictationError::push_to_talk_toggle().display());
+  }
+  auto& state = TRY(call.state<AppState>()).get();
+  const auto phase = phases::dictation_phase(state);
+  if (phases::can_start_from(phase)) {
+    return answer(tarnwick::dictation::start::start_dictation_internal(app));
+  }
+  if (phases::is_recording(phase))
+    return answer(tarnwick::dictation::stop::stop_dictation(app, state));
+  return nullptr;
+}
+
+}  // namespace
+
+void register_commands(bindings::CommandTable& table) {
+  table.add(names::GET_DICTATION_STATE, Execution::Sync, [](Call& call) -> CommandOutcome {
+    auto& state = TRY(call.state<AppState>()).get();
+    return std::string(phases::wire_name(phases::dictation_phase(state)));
+  });
+  table.add(names::GET_DICTATION_READINESS, Execution::Async, [](Call& call) -> CommandOutcome {
+    return tarnwick::dictation::readiness::to_json(
+        tarnwick::dictation::readiness::current_readiness(call.app()));
+  });
+  table.add(names::START_DICTATION, Execution::Async, [](Call& call) {
+    return answer(tarnwick::dictation::start::start_dictation_internal(call.app()));
+  });
+  table.add(names::TOGGLE_DICTATION, Execution::Async, toggle_dictation);
+  table.add(names::STOP_DICTATION, Execution::Async, [](Call& call) -> CommandOutcome {
+    auto& state = TRY(call.state<AppState>()).get();
+    return answer(tarnwick::dictation::stop::stop_dictation(call.app(), state));
+  });
+  table.add(names::TOGGLE_PAUSE_DICTATION, Execution::Sync, [](Call& call) -> CommandOutcome {
+    auto& state = TRY(call.state<AppState>()).get();
+    return answer(tarnwick::dictation::stop::toggle_pause_dictation(call.app(), state));
+  });
+  // Async: stopping the recorder waits for the capture thread to end.
+  table.add(names::STOP_AND_SAVE_DICTATION, Execution::Async, [](Call& call) -> CommandOutcome {
+    TRY(error::into_command_result(
+        tarnwick::dictation::pipeline::save_stopped_dictation(call.app(), /*inactive=*/false)));
+    return nullptr;
+  });
+  table.add(names::RETRY_TRANSCRIPT, Execution::Async, [](Call& call) -> CommandOutcome {
+    const int32_t id = TRY(call.arg<int32_t>("id"));
+    auto& state = TRY(call.state<AppState>()).get();
+    return storage::models::to_json(
+        TRY(tarnwick::dictation::retry::retry_transcript(call.app(), state, id)));
+  });
+  table.add(names::CLEANUP_TRANSCRIPT, Execution::Async, [](Call& call) -> CommandOutcome {
+    const int32_t id = TRY(call.arg<int32_t>("id"));
+    auto& state = TRY(call.state<AppState>()).get();
+    return storage::models::to_json(TRY(error::into_command_result(
+        tarnwick::dictation::retry::cleanup_transcript(call.app(), state, id))));
+  });
+}
+
+}  // namespace tarnwick::commands::dictation_commands

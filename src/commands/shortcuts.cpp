@@ -1,0 +1,19 @@
+#include "commands/shortcuts.h"
+
+#include "app/shortcuts.h"
+#include "base/try.h"
+#include "bindings/command_names.h"
+#include "bindings/dispatcher.h"
+
+namespace tarnwick::commands::shortcuts {
+
+void register_commands(bindings::CommandTable& table) {
+  table.add(bindings::command_names::UPDATE_GLOBAL_SHORTCUT, bindings::Execution::Sync,
+            [](bindings::Call& call) -> bindings::CommandOutcome {
+              auto shortcut = TRY(call.arg<std::optional<std::string>>("shortcut"));
+              TRY(tarnwick::shortcuts::update_global_shortcut(call.app(), std::move(shortcut)));
+              return nullptr;
+            });
+}
+
+}  // namespace tarnwick::commands::shortcuts

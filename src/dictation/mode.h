@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tarnwick::dictation::mode {
+
+// How the dictation shortcut drives a dictation: in toggle mode a press starts or stops it; in
+// push-to-talk mode a press starts it and the release stops it.
+enum class DictationMode : uint8_t { Toggle, PushToTalk };
+
+// One event of the dictation shortcut.
+enum class KeyState : uint8_t { Pressed, Released };
+
+// "Toggle" or "PushToTalk", as log lines show the mode.
+constexpr std::string_view log_name(DictationMode mode) {
+  return mode == DictationMode::Toggle ? "Toggle" : "PushToTalk";
+}
+
+// "Pressed" or "Released", as log lines show the key state.
+constexpr std::string_view log_name(KeyState key_state) {
+  return key_state == KeyState::Pressed ? "Pressed" : "Released";
+}
+
+}  // namespace tarnwick::dictation::mode

@@ -1,0 +1,135 @@
+#include "dictation/pipeline.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/app_state.h"
+#include "base/event_names.h"
+#include "base/log.h"
+#include "bindings/command_names.h"
+#include "bindings/dispatcher.h"
+#include "dictation/backends.h"
+#include "dictation/readiness.h"
+#include "dictation/state.h"
+#include "panels/panels.h"
+#include "runtime/poisoning_mutex.h"
+#include "shell/app.h"
+#include "shell/events.h"
+#include "storage/db.h"
+
+namespace tarnwick::dictation::pipeline {
+
+namespace {
+
+using state::DictationEvent;
+using state::DictationPhase;
+
+// The delayed return to Idle of the dictation that failed at `generation`.
+void reset_after_error(shell::App& app, uint64_t generation) {
+  if (!app.clock().sleep_for(ERROR_RESET_DELAY, app.shutdown_token())) return;
+  if (current_generation(app) != generation) return;  // a newer dictation owns the session
+  panels::hide_logged(app, panels::PanelWindow::CompanionBar);
+  std::optional<DictationPhase> phase;  // none: the lock is unusable
+  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+    auto& session = **guard;
+    if (session.phase() == DictationPhase::Error) session.transition(DictationEvent::Reset);
+    phase = session.phase();
+  }
+  // Idle is only announced when it is true (or cannot be known), never over a running phase.
+  if (!phase || *phase == DictationPhase::Idle) state::emit_state(app, DictationPhase::Idle);
+}
+
+// What stop-and-save takes out of a recording session.
+struct StoppedCapture {
+  std::unique_ptr<RecorderHandle> recorder;
+  std::unique_ptr<TranscriptionHandle> streaming;
+};
+
+// Keeps the stopped recording's folder with its transcript, unless the recording could not be
+// finished.
+void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inactive) {
+  std::optional<std::string> session_id;
+  int64_t transcript_id = 0;
+  if (capture.streaming) {
+    session_id = capture.streaming->session_id();
+    transcript_id = capture.streaming->transcript_id();
+    std::move(*capture.streaming).stop_and_save();
+  }
+  if (!capture.recorder) return;
+  auto duration = std::move(*capture.recorder).stop();
+  if (!duration) {
+    log::warn(LOG_TARGET, "failed to finalize stopped recording: {}", duration.error());
+    return;
+  }
+  if (!session_id) return;
+  const auto audio_path = std::string(RECORDING_SESSIONS_PATH) + "/" + *session_id;
+  auto& db = *app.state<tarnwick::state::AppState>().db;
+  auto saved = inactive ? db.save_inactive_stopped_recording(transcript_id, *duration, audio_path)
+                        : db.save_stopped_recording(transcript_id, *duration, audio_path);
+  if (!saved) {
+    log::warn(LOG_TARGET, "failed to save stopped recording metadata: {}", saved.error().display());
+  }
+}
+
+}  // namespace
+
+void handle_error(shell::App& app, std::string message) {
+  log::warn(LOG_TARGET, "dictation error: {}", message);
+  // The generation is read in the same hold as Fail: read later, it could already belong to a
+  // dictation started meanwhile, whose session the reset would then disturb.
+  uint64_t generation = 0;
+  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+    auto& session = **guard;
+    session.transition(DictationEvent::Fail);
+    session.last_error = message;
+    generation = session.generation();
+  }
+  state::emit_state(app, DictationPhase::Error, message);
+  (void)app.runtime().spawn([&app, generation] { reset_after_error(app, generation); });
+}
+
+void force_stop_dictation(shell::App& app) {
+  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+    (*guard)->transition(DictationEvent::ForceReset);
+  }
+  panels::hide_logged(app, panels::PanelWindow::CompanionBar);
+  state::emit_state(app, DictationPhase::Idle);
+}
+
+uint64_t current_generation(shell::App& app) {
+  auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
+  return guard ? (*guard)->generation() : 0;
+}
+
+error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive) {
+  StoppedCapture capture;
+  {
+    auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
+    if (!guard) return std::unexpected(error::AppError::invalid(runtime::PoisonedLock::MESSAGE));
+    auto& session = **guard;
+    if (!state::is_recording(session.phase())) return {};
+    capture = StoppedCapture{std::move(session.recorder), std::move(session.streaming)};
+    session.transition(DictationEvent::StopAndSave);
+  }
+  save_recording_metadata(app, std::move(capture), inactive);
+
+  events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
+  panels::hide_logged(app, panels::PanelWindow::CompanionBar);
+  state::emit_state(app, DictationPhase::Idle);
+  if (inactive) {
+    if (auto shown = panels::show_and_wait(app, panels::PanelWindow::CompanionBar); !shown) {
+      log::warn(LOG_TARGET, "failed to show inactivity notice: {}", shown.error());
+    }
+    events::emit_logged(app, event_names::DICTATION_READINESS,
+                        readiness::to_json(readiness::DictationReadiness::attention(
+                            std::string(INACTIVITY_NOTICE))));
+  }
+  return {};
+}
+
+error::AppResult<void> auto_stop_for_silence(shell::App& app) {
+  return save_stopped_dictation(app, /*inactive=*/true);
+}
+
+}  // namespace tarnwick::dictation::pipeline

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "services/streaming_transcript.h"
+#include "storage/settings_model.h"
+#include "text/focus.h"
+
+namespace tarnwick::bindings {
+class CommandTable;
+}
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick::dictation::pipeline {
+
+inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::commands::dictation::pipeline";
+// How long the Error phase shows before the session returns to Idle.
+inline constexpr std::chrono::seconds ERROR_RESET_DELAY{2};
+// Where kept recordings live, relative to the account data root; a recording is its session's
+// folder in there.
+inline constexpr std::string_view RECORDING_SESSIONS_PATH = "History/RecordingSessions";
+// What the Error phase shows for a session that ended without a complete transcript.
+inline constexpr std::string_view NO_SPEECH =
+    "No speech was detected. Your recording is saved and can be transcribed anyway from "
+    "Transcripts.";
+inline constexpr std::string_view WAITING_FOR_CONNECTION =
+    "Waiting for a connection. Your recording and completed transcript text are safe.";
+// The companion bar's notice after the automatic stop.
+inline constexpr std::string_view INACTIVITY_NOTICE =
+    "Recording stopped after 10 minutes without speech. Your audio is saved.";
+
+// Shows a failed dictation: the session goes to Error with `message` and returns to Idle after
+// ERROR_RESET_DELAY (on the app's clock) unless a newer dictation has started by then. Returns at
+// once. Any thread.
+void handle_error(shell::App& app, std::string message);
+
+// Ends whatever the session is doing (the recorder is dropped, the transcription session
+// cancelled) and broadcasts Idle. Any thread.
+void force_stop_dictation(shell::App& app);
+
+// The session's generation; 0 when the session lock is unusable.
+uint64_t current_generation(shell::App& app);
+
+// Carries a stopped dictation from its session's one result to the pasted text, the review panel
+// and Idle. Gives the text the caller must show through `handle_error` when the dictation did not
+// end in a delivered transcript. Blocks; runs on a runtime task.
+[[nodiscard]] std::expected<void, std::string> process_streaming_transcript(
+    shell::App& app, storage::models::StoredAppSettings settings,
+    std::optional<text::focus::DictationSink> sink,
+    services::streaming_transcript::StreamingTranscriptHandle handle);
+
+// Stop-and-save: ends a recording (Listening or Paused; any other phase is left alone) and keeps
+// it as a stopped transcript without a paste, then broadcasts "transcript:updated" and Idle.
+// `inactive` marks the automatic stop after a long silence, which also shows the companion bar's
+// notice. Fails only when the session lock is unusable. Blocks until the capture has ended: never
+// on the main thread.
+[[nodiscard]] error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive);
+// The automatic stop after ten minutes of silence.
+[[nodiscard]] error::AppResult<void> auto_stop_for_silence(shell::App& app);
+
+}  // namespace tarnwick::dictation::pipeline

@@ -1,0 +1,132 @@
+// The pipeline after stop: from the transcription session's one result to the pasted text, the
+// review panel and Idle.
+
+#include <string>
+#include <utility>
+
+#include "app/app_state.h"
+#include "auth/session.h"
+#include "base/event_names.h"
+#include "base/log.h"
+#include "commands/review.h"
+#include "dictation/backends.h"
+#include "dictation/pipeline.h"
+#include "dictation/service.h"
+#include "dictation/state.h"
+#include "panels/panels.h"
+#include "shell/app.h"
+#include "shell/events.h"
+#include "storage/settings.h"
+
+namespace tarnwick::dictation::pipeline {
+
+namespace {
+
+using dictation::Delivery;
+using dictation::PasteOutcome;
+using state::DictationEvent;
+using state::DictationPhase;
+
+constexpr const char* STOPPED_UNEXPECTEDLY = "Transcription stopped unexpectedly";
+constexpr const char* ACCESSIBILITY_REQUIRED =
+    "Accessibility permission required. Text copied to clipboard.";
+
+// The finished transcript of the session's result, or the text to show instead.
+std::expected<storage::models::TranscriptRecord, std::string> finished_transcript(
+    std::optional<services::streaming_transcript::StreamingResult> result) {
+  if (!result) return std::unexpected(std::string(STOPPED_UNEXPECTEDLY));
+  if (!*result) return std::unexpected(std::move(*result).error());
+  auto& record = **result;
+  if (record.status == "complete") return std::move(record);
+  // The record stays as it is: the recording and every finished part wait for a retry.
+  if (record.status == "no_speech") return std::unexpected(std::string(NO_SPEECH));
+  return std::unexpected(std::string(WAITING_FOR_CONNECTION));
+}
+
+// Opens the review panel on the delivered transcript, after remembering where its dictation's
+// text went so that the panel's own paste reaches the same application.
+void open_review_panel(shell::App& app, const storage::models::StoredAppSettings& settings,
+                       Delivery& delivery) {
+  auto& app_state = app.state<tarnwick::state::AppState>();
+  if (auto pending = app_state.pending_review.lock()) {
+    **pending = tarnwick::state::PendingReview{delivery.preview.id, std::move(delivery.sink)};
+  }
+  if (auto shown = panels::show_and_wait(app, panels::PanelWindow::ReviewPanel); !shown) {
+    log::warn(LOG_TARGET, "failed to show transcript review panel: {}", shown.error());
+    return;
+  }
+  const commands::review::ReviewPayload payload{
+      .id = delivery.preview.id,
+      .text = delivery.preview.text,
+      .word_count = delivery.preview.word_count,
+      .duration_secs = delivery.preview.duration_secs,
+      .tone = settings.tone,
+      .language = commands::review::effective_review_language(settings.output_language,
+                                                              delivery.preview.language),
+  };
+  events::emit_to_logged(app, commands::review::REVIEW_WINDOW, event_names::TRANSCRIPT_REVIEW,
+                         commands::review::to_event_json(payload));
+}
+
+void finish_success(shell::App& app, Delivery delivery) {
+  const uint64_t generation = current_generation(app);
+  // Read again: the user may have switched auto-paste while the text was on its way.
+  const auto settings = storage::settings::load_settings(app);
+  log::info(LOG_TARGET, "dictation complete: {} words over {:.1f}s (onboarding={})",
+            delivery.preview.word_count, delivery.preview.duration_secs, delivery.onboarding);
+  if (delivery.onboarding) {
+    events::emit_to_logged(app, "onboarding", event_names::ONBOARDING_TRANSCRIPT,
+                           {{"text", delivery.preview.text}});
+  }
+  events::emit_to_logged(app, "notch", event_names::NOTCH_COPIED);
+  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+    (*guard)->transition(DictationEvent::Pasted);
+  }
+  state::emit_state(app, DictationPhase::Pasted);
+  if (!settings.auto_paste && !delivery.onboarding) open_review_panel(app, settings, delivery);
+
+  bool reset = false;
+  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+    auto& session = **guard;
+    if (session.generation() == generation) {
+      session.transition(DictationEvent::Reset);
+      reset = true;
+    }
+  }
+  if (reset) state::emit_state(app, DictationPhase::Idle);
+}
+
+std::expected<void, std::string> finish_outcome(shell::App& app, Delivery delivery) {
+  switch (delivery.outcome.kind) {
+    case PasteOutcome::Kind::AccessibilityRequired:
+      return std::unexpected(std::string(ACCESSIBILITY_REQUIRED));
+    case PasteOutcome::Kind::Failed:
+      return std::unexpected(std::move(delivery.outcome.message));
+    case PasteOutcome::Kind::Delivered:
+      break;
+  }
+  finish_success(app, std::move(delivery));
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> process_streaming_transcript(
+    shell::App& app, storage::models::StoredAppSettings settings,
+    std::optional<text::focus::DictationSink> sink,
+    services::streaming_transcript::StreamingTranscriptHandle handle) {
+  auto data_root = auth::session::active_data_root(app);
+  // Held to the end: an account switch asked for meanwhile waits until the text is delivered.
+  auth::DictationScope scope(app);
+  auto record = finished_transcript(handle.wait_result());
+  if (!record) return std::unexpected(std::move(record).error());
+
+  auto delivery = [&] {
+    const dictation::DictationService service(app, app.state<tarnwick::state::AppState>().db,
+                                              std::move(settings), std::move(data_root));
+    return service.deliver_streaming_transcript(*record, std::move(sink));
+  }();
+  return finish_outcome(app, std::move(delivery));
+}
+
+}  // namespace tarnwick::dictation::pipeline

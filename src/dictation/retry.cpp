@@ -1,0 +1,66 @@
+#include "dictation/retry.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/app_state.h"
+#include "auth/session.h"
+#include "base/try.h"
+#include "bindings/command_names.h"
+#include "bindings/dispatcher.h"
+#include "dictation/service.h"
+#include "services/streaming_transcript/part_retry.h"
+#include "storage/db.h"
+#include "storage/settings.h"
+#include "text/unicode.h"
+
+namespace tarnwick::dictation::retry {
+
+namespace {
+
+using storage::models::TranscriptRecord;
+
+// A recording session whose parts can be uploaded again; a "failed" or any other row goes to the
+// single-file retry, which hands back what it does not retry.
+bool takes_session_retry(const TranscriptRecord& record) {
+  if (record.status == "no_speech" || record.status == "needs_attention") return true;
+  const bool stopped = record.status == "stopped" || record.status == "stopped_inactive";
+  return stopped && text::unicode::trim(record.raw_text).empty();
+}
+
+std::expected<TranscriptRecord, std::string> retry_single_file(
+    shell::App& app, tarnwick::state::AppState& state, storage::models::StoredAppSettings settings,
+    int64_t id) {
+  const auto data_root = auth::session::active_data_root(app);
+  const auth::DictationScope scope(app);
+  // The service goes before the scope ends: a deferred account switch must not find it alive.
+  return error::into_command_result(
+      dictation::DictationService(app, state.db, std::move(settings), data_root)
+          .retry_transcript(id));
+}
+
+}  // namespace
+
+std::expected<TranscriptRecord, std::string> retry_transcript(shell::App& app,
+                                                              tarnwick::state::AppState& state,
+                                                              int64_t id) {
+  auto settings = storage::settings::load_settings(app);
+  auto row = state.db->get_transcript(id);
+  if (!row) return std::unexpected(row.error().display());
+  if (*row && takes_session_retry(**row)) {
+    return services::streaming_transcript::retry_failed_parts(app, state, std::move(settings), id);
+  }
+  return retry_single_file(app, state, std::move(settings), id);
+}
+
+error::AppResult<TranscriptRecord> cleanup_transcript(shell::App& app,
+                                                      tarnwick::state::AppState& state,
+                                                      int64_t id) {
+  const auto data_root = auth::session::active_data_root(app);
+  const auth::DictationScope scope(app);
+  return dictation::DictationService(app, state.db, storage::settings::load_settings(app),
+                                     data_root)
+      .clean_stopped_transcript(id);
+}
+
+}  // namespace tarnwick::dictation::retry

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "base/error.h"
+#include "storage/models.h"
+
+namespace tarnwick::bindings {
+class CommandTable;
+}
+namespace tarnwick::shell {
+class App;
+}
+namespace tarnwick::state {
+struct AppState;
+}
+
+namespace tarnwick::dictation::retry {
+
+// Transcribes a stored transcript that did not end with a text again. A recording session left
+// "no_speech" or "needs_attention" (or stopped before any text) has its unfinished parts uploaded
+// again and is finished as a live dictation is; a "failed" single-file transcript is transcribed
+// again whole. Any other row comes back unchanged. Blocks on the database, the disk and the
+// network: for runtime workers.
+[[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> retry_transcript(
+    shell::App& app, tarnwick::state::AppState& state, int64_t id);
+
+// Gives a recording that was stopped and saved ("stopped", "stopped_inactive") its AI clean-up;
+// any other row comes back unchanged. Blocks: for runtime workers.
+[[nodiscard]] error::AppResult<storage::models::TranscriptRecord> cleanup_transcript(
+    shell::App& app, tarnwick::state::AppState& state, int64_t id);
+
+}  // namespace tarnwick::dictation::retry

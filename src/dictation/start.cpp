@@ -1,0 +1,184 @@
+#include "dictation/start.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/app_state.h"
+#include "auth/session.h"
+#include "base/log.h"
+#include "bindings/command_names.h"
+#include "bindings/dispatcher.h"
+#include "crypto/digest.h"
+#include "dictation/backends.h"
+#include "dictation/controller.h"
+#include "dictation/log_targets.h"
+#include "dictation/pipeline.h"
+#include "dictation/state.h"
+#include "dictation/stop.h"
+#include "panels/panels.h"
+#include "shell/app.h"
+
+namespace tarnwick::dictation::start {
+
+namespace {
+
+using readiness::DictationReadiness;
+using state::DictationEvent;
+using state::DictationPhase;
+
+// What the start decided under its first hold of the session lock.
+struct Admission {
+  enum class Verdict { Proceed, AlreadyUnderWay, Refused } verdict;
+  uint64_t generation = 0;
+  DictationPhase phase = DictationPhase::Idle;
+};
+
+// Moves the session to Starting and hands it the paste target, unless a dictation is already
+// running. The pages are not told: Starting is never broadcast.
+std::expected<Admission, std::string> admit(tarnwick::state::AppState& state,
+                                            text::focus::DictationSink sink) {
+  auto guard = state.dictation.lock();
+  if (!guard) return state::session_lock_unusable();
+  auto& session = **guard;
+  const auto phase = session.phase();
+  if (phase == DictationPhase::Starting || state::is_recording(phase)) {
+    return Admission{Admission::Verdict::AlreadyUnderWay, session.generation(), phase};
+  }
+  if (!state::can_start_from(phase)) {
+    return Admission{Admission::Verdict::Refused, session.generation(), phase};
+  }
+  session.transition(DictationEvent::Start);
+  session.sink = std::move(sink);
+  return Admission{Admission::Verdict::Proceed, session.generation(), DictationPhase::Starting};
+}
+
+// The start failed after Start in a way the user must see: back out, then show it through the
+// Error phase, unless a newer dictation has taken the session meanwhile.
+void fail_visibly(shell::App& app, uint64_t generation, std::string message) {
+  if (abort_dictation_start(app, generation)) pipeline::handle_error(app, std::move(message));
+}
+
+// A start that reached Listening, with the push-to-talk release that came during the start.
+struct Live {
+  std::optional<uint64_t> pending_release_ms;
+};
+
+// The second hold of the session lock: makes the dictation Listening with its recorder and
+// transcription session. None when this start lost the session meanwhile (a force stop or reset,
+// possibly followed by a newer start, which the generation tells apart): both are then cancelled.
+std::expected<std::optional<Live>, std::string> go_live(
+    shell::App& app, uint64_t generation, mode::DictationMode dictation_mode,
+    std::unique_ptr<RecorderHandle> recorder, std::unique_ptr<TranscriptionHandle> streaming) {
+  {
+    auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
+    if (!guard) return state::session_lock_unusable();
+    auto& session = **guard;
+    if (session.phase() == DictationPhase::Starting && session.generation() == generation) {
+      session.transition(DictationEvent::Started);
+      session.recorder = std::move(recorder);
+      session.streaming = std::move(streaming);
+      if (dictation_mode == mode::DictationMode::Toggle) {
+        session.clear_push_to_talk();
+        return Live{};
+      }
+      auto pending = std::exchange(session.pending_ptt_release_ms, std::nullopt);
+      if (pending) session.ptt_pressed_at.reset();
+      return Live{pending};
+    }
+  }
+  log::info(SHORTCUT_LOG_TARGET,
+            "dictation start superseded while the microphone opened; discarding it");
+  std::move(*recorder).cancel();
+  std::move(*streaming).cancel();
+  return std::nullopt;
+}
+
+}  // namespace
+
+void spawn_dictation_start(shell::App& app, std::string_view label) {
+  (void)app.runtime().spawn([&app, label = std::string(label)] {
+    if (auto started = start_dictation_internal(app); !started) {
+      log::warn(SHORTCUT_LOG_TARGET, "{} start failed: {}", label, started.error());
+    }
+  });
+}
+
+std::expected<void, std::string> start_dictation_internal(shell::App& app) {
+  const auto& backends = backends::backends_of(app);
+  auto settings = backends.load_settings(app);
+  const auto readiness = backends.check_readiness(app);
+  if (readiness.kind != DictationReadiness::Kind::Ready) {
+    backends.show_attention_bubble(app, readiness);
+    return {};
+  }
+  backends.emit_readiness(app, readiness);
+  return start_dictation_core(app, std::move(settings));
+}
+
+std::expected<void, std::string> start_dictation_core(shell::App& app, DictationSettings settings) {
+  const auto& backends = backends::backends_of(app);
+  auto& app_state = app.state<tarnwick::state::AppState>();
+
+  // No earlier transcript waits for the review panel once a new dictation begins.
+  if (auto pending = app_state.pending_review.lock()) (*pending)->reset();
+  panels::hide_logged(app, panels::PanelWindow::ReviewPanel);
+
+  auto admission = admit(app_state, backends.capture_sink(app));
+  if (!admission) return std::unexpected(admission.error());
+  switch (admission->verdict) {
+    case Admission::Verdict::AlreadyUnderWay:
+      return {};
+    case Admission::Verdict::Refused:
+      return std::unexpected(state::DictationError::invalid_transition(admission->phase).display());
+    case Admission::Verdict::Proceed:
+      break;
+  }
+  const uint64_t generation = admission->generation;
+
+  if (!backends.prepare_microphone(app)) {
+    fail_visibly(app, generation, MICROPHONE_REFUSED);
+    return {};
+  }
+
+  auto session_id = crypto::random_uuid_v4();
+  auto folder = auth::session::active_data_root(app) / "History" / "RecordingSessions" / session_id;
+  auto capture = backends.prepare_capture(app, std::move(folder));
+  if (auto opened = capture.recorder->start(app, settings.input_device); !opened) {
+    log::warn(SHORTCUT_LOG_TARGET, "microphone failed to start: {}", opened.error());
+    fail_visibly(app, generation, MICROPHONE_UNREACHABLE);
+    return {};
+  }
+
+  auto streaming = capture.start_transcription(settings, std::move(session_id));
+  if (!streaming) {
+    std::move(*capture.recorder).cancel();
+    abort_dictation_start(app, generation);
+    return std::unexpected(streaming.error());
+  }
+
+  auto live = go_live(app, generation, settings.dictation_mode, std::move(capture.recorder),
+                      std::move(*streaming));
+  if (!live) return std::unexpected(live.error());
+  if (!*live) return {};
+
+  panels::panels_of(app).update_companion_visibility(app, settings.show_dictation_bar,
+                                                     /*dictation_active=*/true,
+                                                     /*force=*/false);
+  backends.emit_readiness(app, DictationReadiness::ready());
+  state::emit_state(app, DictationPhase::Listening);
+  if (const auto pending = (*live)->pending_release_ms) {
+    controller::apply_push_to_talk_release(app, *pending);
+  }
+  return {};
+}
+
+bool abort_dictation_start(shell::App& app, uint64_t generation) {
+  auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
+  if (!guard) return true;
+  auto& session = **guard;
+  if (session.generation() != generation) return false;
+  session.transition(DictationEvent::StartAborted);
+  return true;
+}
+
+}  // namespace tarnwick::dictation::start

@@ -1,0 +1,135 @@
+#include "dictation/stop.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/app_state.h"
+#include "base/log.h"
+#include "bindings/command_names.h"
+#include "bindings/dispatcher.h"
+#include "dictation/backends.h"
+#include "dictation/log_targets.h"
+#include "dictation/pipeline.h"
+#include "dictation/state.h"
+#include "panels/panels.h"
+#include "shell/app.h"
+
+namespace tarnwick::dictation::stop {
+
+namespace {
+
+using state::DictationEvent;
+using state::DictationPhase;
+
+// What a stop takes out of the session for the pipeline after stop.
+struct Handover {
+  std::unique_ptr<RecorderHandle> recorder;
+  std::unique_ptr<TranscriptionHandle> streaming;
+  std::optional<text::focus::DictationSink> sink;
+};
+
+// The pipeline after stop, once the recording has been finished.
+void run_stop_task(shell::App& app, DictationSettings settings,
+                   std::unique_ptr<TranscriptionHandle> streaming,
+                   std::optional<text::focus::DictationSink> sink) {
+  if (!streaming) {
+    pipeline::handle_error(app, TRANSCRIPTION_STOPPED);
+    return;
+  }
+  if (auto delivered =
+          std::move(*streaming).deliver_result(app, std::move(settings), std::move(sink));
+      !delivered) {
+    log::error(SHORTCUT_LOG_TARGET, "streaming dictation pipeline failed: {}", delivered.error());
+    pipeline::handle_error(app, delivered.error());
+  }
+}
+
+// Finishes the recording on its own thread, then runs the pipeline on a runtime task.
+void drain_recording(shell::App& app, DictationSettings settings, Handover handover) {
+  auto on_recorded = [&app, settings = std::move(settings),
+                      streaming = std::move(handover.streaming),
+                      sink = std::move(handover.sink)]() mutable {
+    (void)app.runtime().spawn([&app, settings = std::move(settings),
+                               streaming = std::move(streaming), sink = std::move(sink)]() mutable {
+      run_stop_task(app, std::move(settings), std::move(streaming), std::move(sink));
+    });
+  };
+  auto on_failed = [&app](std::string user_message) {
+    pipeline::handle_error(app, std::move(user_message));
+  };
+  auto finishing = std::move(*handover.recorder)
+                       .finish_in_background(std::move(on_recorded), std::move(on_failed));
+  if (!finishing) {
+    // The session already shows Transcribing and holds nothing any more: only the Error phase,
+    // with its return to Idle, brings it back.
+    log::warn(SHORTCUT_LOG_TARGET, "failed to start the recording stop thread: {}",
+              finishing.error());
+    pipeline::handle_error(app, STOP_FAILED);
+  }
+}
+
+}  // namespace
+
+std::expected<void, std::string> stop_dictation(shell::App& app, tarnwick::state::AppState& state) {
+  const auto& backends = backends::backends_of(app);
+  auto settings = backends.load_settings(app);
+  Handover handover;
+  {
+    auto guard = state.dictation.lock();
+    if (!guard) return state::session_lock_unusable();
+    auto& session = **guard;
+    const auto phase = session.phase();
+    if (!state::is_recording(phase)) {
+      log::info(SHORTCUT_LOG_TARGET, "stop ignored: phase {} cannot stop",
+                state::display_name(phase));
+      return {};
+    }
+    // Paused audio is dropped by the recorder: it must take audio again until it is stopped.
+    if (phase == DictationPhase::Paused && session.recorder) session.recorder->set_paused(false);
+    session.transition(DictationEvent::Stop);
+    session.clear_push_to_talk();
+    handover = Handover{std::move(session.recorder), std::move(session.streaming),
+                        std::move(session.sink)};
+    session.sink.reset();
+    if (!handover.recorder) session.transition(DictationEvent::Reset);
+  }
+  if (!handover.recorder) {
+    log::warn(SHORTCUT_LOG_TARGET,
+              "stop found no recorder attached to the session; resetting to idle");
+    panels::hide_logged(app, panels::PanelWindow::CompanionBar);
+    state::emit_state(app, DictationPhase::Idle);
+    return {};  // the transcription handle and the paste target go with `handover`
+  }
+  log::info(SHORTCUT_LOG_TARGET, "dictation stop: draining the recording");
+  state::emit_state(app, DictationPhase::Transcribing);
+  drain_recording(app, std::move(settings), std::move(handover));
+  return {};
+}
+
+std::expected<void, std::string> toggle_pause_dictation(shell::App& app,
+                                                        tarnwick::state::AppState& state) {
+  DictationPhase now;
+  {
+    auto guard = state.dictation.lock();
+    if (!guard) return state::session_lock_unusable();
+    auto& session = **guard;
+    switch (session.phase()) {
+      case DictationPhase::Listening:
+        if (session.recorder) session.recorder->set_paused(true);
+        session.transition(DictationEvent::Pause);
+        break;
+      case DictationPhase::Paused:
+        if (session.recorder) session.recorder->set_paused(false);
+        session.transition(DictationEvent::Resume);
+        break;
+      default:
+        return {};
+    }
+    now = session.phase();
+  }
+  state::emit_state(app, now);
+  return {};
+}
+
+}  // namespace tarnwick::dictation::stop

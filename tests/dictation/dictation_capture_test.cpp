@@ -1,0 +1,98 @@
+// The dictation controller's capture over the real recorder, the WAV-fed microphone and the real
+// streaming transcription session, on the app's manual clock.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "auth/session.h"
+#include "dictation/capture.h"
+#include "dictation/pipeline.h"
+#include "dictation/start.h"
+#include "runtime/channel.h"
+#include "storage/db.h"
+#include "support/account_test_bed.h"
+
+namespace tarnwick::dictation {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr uint32_t RATE = 16000;
+
+class DictationCaptureTest : public ::testing::Test {
+ protected:
+  DictationCaptureTest() {
+    test().state().db =
+        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    test().microphone().set_input_config(platform::InputConfig{.channels = 1, .sample_rate = RATE});
+  }
+
+  shell::App& app() { return bed_.app(); }
+  testing::TestApp& test() { return bed_.test; }
+  storage::db::Database& db() { return *test().state().db; }
+
+  testing::AccountTestBed bed_;
+  fs::path root_ = [this] {
+    bed_.sign_in("ann@example.com");
+    return auth::session::active_data_root(bed_.app());
+  }();
+};
+
+// Giving up at such a stop would cancel the session and delete the segment already stored.
+TEST_F(DictationCaptureTest, AStopThatFailsAfterASegmentWasWrittenStillEndsTheSessionNormally) {
+  const auto folder = root_ / "History" / "RecordingSessions" / "s1";
+  auto capture = capture::prepare_capture(app(), folder);
+  ASSERT_TRUE(capture.recorder->start(app(), std::nullopt));
+  auto transcription = capture.start_transcription(DictationSettings{}, "s1");
+  ASSERT_TRUE(transcription) << transcription.error();
+
+  bed_.clock->advance(121s);  // one whole 120 s segment of silence, and a second one begun
+  ASSERT_TRUE(test().microphone().wait_for_delivered(121 * RATE));
+  ASSERT_TRUE(fs::exists(folder / "segment-000000.wav"));
+  fs::create_directory(folder / "segment-000001.wav");  // the last segment cannot take its name
+
+  auto [sender, receiver] = runtime::OneShot<std::string>::make();
+  auto outcome = std::make_shared<runtime::OneShot<std::string>::Sender>(std::move(sender));
+  ASSERT_TRUE(std::move(*capture.recorder)
+                  .finish_in_background(
+                      [outcome] { outcome->send("recorded"); },
+                      [outcome](std::string message) { outcome->send("failed: " + message); }));
+  EXPECT_EQ(receiver.recv(), "recorded");
+
+  app().runtime().wait_idle_for_testing();
+  const auto kept = db().get_transcript((*transcription)->transcript_id()).value();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->status, "no_speech");
+  EXPECT_EQ(kept->audio_path, "History/RecordingSessions/s1");
+  EXPECT_TRUE(fs::exists(folder / "segment-000000.wav"));
+}
+
+TEST_F(DictationCaptureTest, TenMinutesOfSilenceStopAndSaveTheDictationOnceWithoutUploads) {
+  ASSERT_TRUE(start::start_dictation_internal(app()));
+  const auto readiness_before = test().pages().events_named("dictation:readiness").size();
+
+  bed_.clock->advance(600s);  // five silent 120 s segments
+  ASSERT_TRUE(test().pages().wait_for("dictation:readiness", readiness_before + 1));
+  app().runtime().wait_idle_for_testing();
+
+  int notices = 0;
+  for (const auto& event : test().pages().events_named("dictation:readiness")) {
+    notices += event.payload.value("message", "") == pipeline::INACTIVITY_NOTICE;
+  }
+  EXPECT_EQ(notices, 1);
+  const auto saved = db().get_last_transcript().value();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->status, "stopped_inactive");
+  const auto parts = db().list_transcript_parts(saved->id).value();
+  ASSERT_EQ(parts.size(), 5u);
+  for (const auto& part : parts) EXPECT_EQ(part.status, "skipped_silence");
+  EXPECT_TRUE(bed_.stub.requests("POST", "/v1/transcribe").empty());
+  EXPECT_EQ(test().state().active_dictations.load(), 0u);
+}
+
+}  // namespace
+}  // namespace tarnwick::dictation

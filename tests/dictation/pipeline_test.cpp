@@ -1,0 +1,251 @@
+// The pipeline after stop on a real transcription session against the loopback account stand-in,
+// with a real history and the paste stand-ins; the panels are fakes.
+
+#include "dictation/pipeline.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "auth/session.h"
+#include "dictation_harness.h"
+#include "services/streaming_transcript.h"
+#include "storage/db.h"
+#include "storage/settings.h"
+#include "support/account_test_bed.h"
+#include "support/wav_files.h"
+
+namespace tarnwick::dictation::pipeline {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using audio::recorder::SpeechVerdict;
+using nlohmann::json;
+using services::streaming_transcript::StreamingTranscriptHandle;
+using state::DictationEvent;
+using state::DictationPhase;
+using text::focus::DictationSink;
+
+constexpr const char* SESSION = "0f1e2d3c-session";
+constexpr pid_t EDITOR = 4242;
+// The events that tell the user how a dictation ended, as the tests compare them.
+const std::set<std::string> OUTCOME_EVENTS = {"dictation:state", "notch:copied",
+                                              "transcript:review", "onboarding:transcript"};
+
+class PipelineTest : public ::testing::Test {
+ protected:
+  PipelineTest() {
+    bed_.sign_in("ann@example.com");
+    root_ = auth::session::active_data_root(app());
+    bed_.test.state().db =
+        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    app().manage(std::make_shared<backends::DictationBackends>(testing::fake_backends(world_)));
+    panels::register_panels(app(), testing::fake_panels(world_));
+    fs::create_directories(root_ / "History" / "RecordingSessions" / SESSION);
+    // The setup wizard's window, which is made when the wizard opens.
+    app().windows().create({.label = "onboarding", .title = "Setup", .url = "index.html"});
+    // The stop has happened: the session shows Transcribing.
+    auto guard = bed_.test.state().dictation.lock();
+    for (auto event : {DictationEvent::Start, DictationEvent::Started, DictationEvent::Stop}) {
+      (*guard)->transition(event);
+    }
+  }
+
+  shell::App& app() { return bed_.app(); }
+  storage::db::Database& db() { return *bed_.test.state().db; }
+
+  // A session that was handed one segment of `verdict` and whose recording has ended.
+  // Events are recorded from here on.
+  StreamingTranscriptHandle finished_session(SpeechVerdict verdict) {
+    bed_.test.pages().clear();
+    auto channel = audio::recorder::make_segment_channel();
+    auto handle = services::streaming_transcript::start(app(), settings_, SESSION,
+                                                        std::move(channel.receiver), [] {});
+    EXPECT_TRUE(handle) << handle.error();
+    const auto path = root_ / "History" / "RecordingSessions" / SESSION / "segment-000000.wav";
+    testing::write_pcm16_wav(path, std::vector<int16_t>(1600, 300), 1, 16000);
+    EXPECT_TRUE(channel.sender.send({path, 12.0, 0, verdict}));
+    return std::move(*handle);
+  }
+  void use_settings(bool auto_paste, std::string output_language = "same") {
+    settings_.auto_paste = auto_paste;
+    settings_.output_language = std::move(output_language);
+    ASSERT_TRUE(storage::settings::save_settings(app(), settings_).has_value());
+  }
+  std::expected<void, std::string> run(StreamingTranscriptHandle handle,
+                                       std::optional<DictationSink> sink) {
+    return process_streaming_transcript(app(), settings_, std::move(sink), std::move(handle));
+  }
+  DictationSink editor_sink() {
+    auto& accessibility = bed_.test.accessibility();
+    accessibility.focus_element_of(EDITOR);
+    auto element = accessibility.copy_focused_element(*accessibility.create_system_wide()).value();
+    return DictationSink::external(
+        {"com.example.editor",
+         text::ax::macos::FocusedElement(app().platform().accessibility, std::move(element)),
+         EDITOR});
+  }
+
+  // The outcome events since the session began: "dictation:state" as "state:<phase>", the others by
+  // name.
+  std::vector<std::string> outcome() {
+    std::vector<std::string> seen;
+    for (const auto& event : bed_.test.pages().events()) {
+      if (!OUTCOME_EVENTS.contains(event.name)) continue;
+      seen.push_back(event.name == "dictation:state"
+                         ? "state:" + event.payload["state"].get<std::string>()
+                         : event.name);
+    }
+    return seen;
+  }
+  std::optional<int64_t> pending_review() {
+    const auto& pending = **bed_.test.state().pending_review.lock();
+    return pending ? std::optional(pending->transcript_id) : std::nullopt;
+  }
+  DictationPhase phase() { return (*bed_.test.state().dictation.lock())->phase(); }
+
+  testing::AccountTestBed bed_;
+  fs::path root_;
+  storage::models::StoredAppSettings settings_;
+  std::shared_ptr<testing::DictationWorld> world_ = std::make_shared<testing::DictationWorld>();
+};
+
+TEST_F(PipelineTest, ACompleteTranscriptIsPastedThenOpenedForReview) {
+  use_settings(/*auto_paste=*/false);
+  auto handle = finished_session(SpeechVerdict::Detected);
+  const auto id = handle.transcript_id();
+
+  ASSERT_TRUE(run(std::move(handle), DictationSink::in_app("main")).has_value());
+
+  EXPECT_EQ(outcome(),
+            (std::vector<std::string>{"state:cleaning", "state:pasting", "notch:copied",
+                                      "state:pasted", "transcript:review", "state:idle"}));
+  EXPECT_EQ(bed_.test.clipboard().read_text().value(), "hello world");
+  const auto review = bed_.test.pages().events_named("transcript:review").at(0);
+  EXPECT_EQ(review.target, "review");
+  EXPECT_EQ(review.payload, (json{{"id", id},
+                                  {"text", "hello world"},
+                                  {"wordCount", 2},
+                                  {"durationSecs", 12.0},
+                                  {"tone", "natural"},
+                                  {"language", "en"}}));
+  EXPECT_EQ(bed_.test.pages().events_named("notch:copied").at(0).target, "notch");
+  EXPECT_EQ(pending_review(), id);
+  EXPECT_EQ(phase(), DictationPhase::Idle);
+  EXPECT_EQ(db().get_transcript(id).value()->status, "complete");
+}
+
+TEST_F(PipelineTest, NoReviewWithAutoPasteOrForTheSetupWizardsDemo) {
+  struct Case {
+    const char* name;
+    bool auto_paste;
+    std::optional<std::string> window;
+    std::vector<std::string> outcome;
+  };
+  const Case cases[] = {
+      {"auto-paste", true, "main", {"state:pasting", "notch:copied", "state:pasted", "state:idle"}},
+      {"setup wizard",
+       false,
+       "onboarding",
+       {"state:pasting", "onboarding:transcript", "notch:copied", "state:pasted", "state:idle"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_settings(c.auto_paste);
+    auto handle = finished_session(SpeechVerdict::Detected);
+    {  // the next dictation, stopped
+      auto guard = bed_.test.state().dictation.lock();
+      for (auto event : {DictationEvent::Start, DictationEvent::Started, DictationEvent::Stop}) {
+        (*guard)->transition(event);
+      }
+    }
+
+    ASSERT_TRUE(run(std::move(handle), DictationSink::in_app(c.window)).has_value());
+
+    auto seen = outcome();
+    std::erase(seen, "state:cleaning");
+    EXPECT_EQ(seen, c.outcome);
+    EXPECT_EQ(pending_review(), std::nullopt);
+    EXPECT_EQ(world_->review_panel_shows, 0);
+  }
+  EXPECT_EQ(bed_.test.pages().events_named("onboarding:transcript").at(0).payload,
+            (json{{"text", "hello world"}}));
+}
+
+TEST_F(PipelineTest, ANewerDictationKeepsItsSessionWhileTheReviewOpens) {
+  use_settings(/*auto_paste=*/false, "de");
+  world_->on_review_panel_show = [&] {
+    (*bed_.test.state().dictation.lock())->transition(DictationEvent::Start);
+  };
+
+  ASSERT_TRUE(run(finished_session(SpeechVerdict::Detected), std::nullopt).has_value());
+
+  EXPECT_EQ(outcome().back(), "transcript:review");
+  EXPECT_EQ(bed_.test.pages().events_named("transcript:review").at(0).payload["language"], "de");
+  EXPECT_EQ(phase(), DictationPhase::Starting);
+  EXPECT_EQ(bed_.test.logs()
+                .matching("dictation sink missing at paste time — defaulting to InApp "
+                          "(no external paste)")
+                .size(),
+            1u);
+}
+
+TEST_F(PipelineTest, WithoutAccessibilityTheTextStaysOnTheClipboard) {
+  use_settings(/*auto_paste=*/true);
+
+  EXPECT_EQ(run(finished_session(SpeechVerdict::Detected), editor_sink()).error(),
+            "Accessibility permission required. Text copied to clipboard.");
+
+  EXPECT_EQ(bed_.test.clipboard().read_text().value(), "hello world");
+  EXPECT_EQ(outcome(), (std::vector<std::string>{"state:cleaning", "state:pasting"}));
+}
+
+TEST_F(PipelineTest, ASessionWithoutACompleteTranscriptGivesTheTextToShow) {
+  use_settings(/*auto_paste=*/false);
+  struct Case {
+    const char* name;
+    std::function<StreamingTranscriptHandle()> session;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"only silence", [&] { return finished_session(SpeechVerdict::Silence); },
+       "No speech was detected. Your recording is saved and can be transcribed anyway from "
+       "Transcripts."},
+      {"a part that never got through",
+       [&] {
+         for (int attempt = 0; attempt < 4; ++attempt) {
+           bed_.stub.script("POST", "/v1/transcribe", testing::Reply::text(500, "down"));
+         }
+         auto handle = finished_session(SpeechVerdict::Detected);
+         // Each failed attempt but the last is followed by a wait (1, 3, then 10 s).
+         for (std::size_t attempt = 1; attempt < 4; ++attempt) {
+           EXPECT_TRUE(bed_.stub.wait_for_requests("POST", "/v1/transcribe", attempt));
+           bed_.clock->wait_for_sleepers(1);
+           bed_.clock->advance(10s);
+         }
+         return handle;
+       },
+       "Waiting for a connection. Your recording and completed transcript text are safe."},
+      {"no result at all",
+       [&] {
+         // A handle whose channels went with a move: its session can never answer it.
+         auto handle = finished_session(SpeechVerdict::Detected);
+         auto taken = std::move(handle);
+         std::move(taken).cancel();
+         return handle;
+       },
+       "Transcription stopped unexpectedly"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.session(), DictationSink::in_app("main")).error(), c.error);
+    EXPECT_EQ(bed_.test.pages().events_named("notch:copied").size(), 0u);
+    EXPECT_EQ(bed_.test.clipboard().read_text().value(), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::dictation::pipeline
