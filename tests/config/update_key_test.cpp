@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,7 +79,7 @@ bool verifies(const PublicKey& key, std::string_view message, std::string_view s
   const auto record = base64_decode(lines[1]);
   if (!record || record->size() != 74) return false;
   const auto algorithm = record->substr(0, 2);
-  if (!std::equal(key.key_id.begin(), key.key_id.end(), record->begin() + 2)) return false;
+  if (std::memcmp(key.key_id.data(), record->data() + 2, key.key_id.size()) != 0) return false;
   std::string signed_bytes(message);
   if (algorithm == "ED") {
     signed_bytes.assign(crypto_generichash_BYTES_MAX, '\0');
