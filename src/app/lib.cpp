@@ -1,7 +1,5 @@
 #include "app/lib.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -27,6 +25,9 @@
 #include "platform/platform.h"
 #include "providers/hosted/access.h"
 #include "services/streaming_transcript/resume.h"
+#include "config/context_thread.h"
+#include "config/updates.h"
+#include "config/url_scheme.h"
 #include "shell/app.h"
 #include "shell/events.h"
 #include "shell/file_log.h"
@@ -41,48 +42,6 @@
 namespace tarnwick {
 
 namespace {
-
-constexpr std::size_t CONFIG_THREAD_STACK = 8 * 1024 * 1024;
-
-// Builds the configuration on a thread with an 8 MiB stack and waits for it.
-shell::AppConfig build_config_on_big_stack() {
-  struct Job {
-    shell::AppConfig config;
-    std::string failure;
-    bool failed = false;
-  } job;
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, CONFIG_THREAD_STACK);
-  pthread_t thread;
-  const int created = pthread_create(
-      &thread, &attributes,
-      [](void* argument) -> void* {
-        auto& job = *static_cast<Job*>(argument);
-        try {
-          job.config = config::inner();
-        } catch (const std::exception& error) {
-          job.failed = true;
-          job.failure = error.what();
-        } catch (...) {
-          job.failed = true;
-          job.failure = "unknown error";
-        }
-        return nullptr;
-      },
-      &job);
-  pthread_attr_destroy(&attributes);
-  if (created != 0) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
-    std::abort();
-  }
-  pthread_join(thread, nullptr);
-  if (job.failed) {
-    std::fprintf(stderr, "creating the generated configuration failed: %s\n", job.failure.c_str());
-    std::exit(101);
-  }
-  return std::move(job.config);
-}
 
 void ensure_accessory_policy(shell::App&) {
   // A menu-bar app has no Dock icon; Linux desktops have no activation policy to set.
@@ -105,6 +64,14 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
     } else if (args[i] == "--api-base") {
       if (i + 1 >= args.size()) return std::unexpected(std::string("--api-base needs a URL"));
       options.api_base = args[++i];
+    } else if (args[i] == "--update-base") {
+      if (i + 1 >= args.size()) return std::unexpected(std::string("--update-base needs a URL"));
+      options.update_base = args[++i];
+    } else if (args[i] == "--update-pubkey") {
+      if (i + 1 >= args.size()) return std::unexpected(std::string("--update-pubkey needs a key"));
+      options.update_pubkey = args[++i];
+    } else if (args[i].starts_with(std::string(config::URL_SCHEME) + ":")) {
+      options.urls.push_back(args[i]);
     } else {
       return std::unexpected("unknown argument: " + args[i]);
     }
@@ -179,6 +146,9 @@ std::expected<void, std::string> setup(shell::App& app) {
   log::info(log::LIB, "TarnWick started ({} channel)", config::RELEASE_CHANNEL);
 
   deep_link::attach_deep_link_handler(app);
+  if (auto options = app.try_state<LaunchOptions>(); options && !options->urls.empty()) {
+    deep_link::handle_deep_links(app, options->urls);
+  }
   install_sigterm_handler(app);
   app.runtime().spawn(
       [&app, inputs = DeferredStartupInputs{data_root, audio_references}]() mutable {
@@ -192,7 +162,9 @@ int run(int argc, char** argv) {
 
   auto options = parse_launch_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
-    std::fprintf(stderr, "%s\nusage: tarnwick [--headless] [--api-base URL]\n",
+    std::fprintf(stderr,
+                 "%s\nusage: tarnwick [--headless] [--api-base URL] [--update-base URL] "
+                 "[--update-pubkey BASE64] [tarnwick:URL...]\n",
                  options.error().c_str());
     return 2;
   }
@@ -215,8 +187,10 @@ int run(int argc, char** argv) {
   });
   builder.transport(channel);
 
-  auto config = build_config_on_big_stack();
-  auto app = builder.build(std::move(config));
+  auto context = config::build_context_on_thread(config::inner);
+  if (!context) return config::report_context_failure(context.error());
+  config::apply_update_overrides(context->updater, options->update_base, options->update_pubkey);
+  auto app = builder.build(std::move(*context));
   if (!app) {
     std::fprintf(stderr, "error while building the application: %s\n", app.error().c_str());
     return 1;

@@ -16,6 +16,11 @@ struct LaunchOptions {
   bool headless = true;
   // Replaces the build-time account-service address (development and tests only).
   std::optional<std::string> api_base;
+  // Replace the update host and the updater's minisign public key (development only).
+  std::optional<std::string> update_base;
+  std::optional<std::string> update_pubkey;
+  // Links of the app's own scheme that the desktop opened the app with.
+  std::vector<std::string> urls;
 };
 
 std::expected<LaunchOptions, std::string> parse_launch_options(

@@ -1,19 +1,43 @@
 #include "config/inner.h"
 
+#include <stdexcept>
+
+#include "config/bundle.h"
+#include "config/default_window_icon.h"
+#include "config/updates.h"
+#include "config/url_scheme.h"
+#include "config/windows.h"
+
 namespace tarnwick::config {
+
+namespace {
+
+shell::PackageInfo package_info() {
+  auto version = shell::parse_semver(VERSION);
+  if (!version) throw std::logic_error(version.error());
+  return shell::PackageInfo{
+      .name = std::string(PRODUCT_NAME),
+      .version = std::move(*version),
+      .authors = std::string(AUTHORS),
+      .description = std::string(DESCRIPTION),
+      .package_name = std::string(PACKAGE_NAME),
+  };
+}
+
+}  // namespace
 
 shell::AppConfig inner() {
   shell::AppConfig config;
   config.identifier = IDENTIFIER;
   config.product_name = PRODUCT_NAME;
-  config.version = TARNWICK_VERSION;
-  config.windows = {
-      {"main", "TarnWick", "index.html", 1040, 720, false},
-      {"bubble", "TarnWick Bubble", "index.html?window=bubble", 660, 104, false},
-      {"notch", "TarnWick Notch", "index.html?window=notch", 220, 120, false},
-      {"review", "TarnWick Review", "index.html?window=review", 480, 220, false},
-  };
-  config.deep_link_schemes = {"tarnwick"};
+  config.version = VERSION;
+  config.windows = declared_windows();
+  config.build = build_settings();
+  config.bundle_icons.assign(BUNDLE_ICONS.begin(), BUNDLE_ICONS.end());
+  config.deep_link_schemes = {std::string(URL_SCHEME)};
+  config.updater = updater_settings();
+  config.package = package_info();
+  config.default_window_icon = default_window_icon();
   return config;
 }
 

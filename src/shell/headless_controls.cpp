@@ -64,9 +64,27 @@ ControlResult window_state(App& app, const json& args) {
   if (!window) return std::unexpected(window.error());
   if (!*window) return std::unexpected("window not found: " + *label);
   const auto& state = **window;
-  return json{
-      {"visible", state.visible}, {"focused", state.focused}, {"x", state.x}, {"y", state.y},
-      {"width", state.width},     {"height", state.height}};
+  const auto optional_size = [](const std::optional<double>& size) {
+    return size ? json(*size) : json(nullptr);
+  };
+  return json{{"visible", state.visible},
+              {"focused", state.focused},
+              {"x", state.x},
+              {"y", state.y},
+              {"width", state.width},
+              {"height", state.height},
+              {"title", state.title},
+              {"url", state.url},
+              {"resizable", state.resizable},
+              {"decorations", state.decorations},
+              {"always_on_top", state.always_on_top},
+              {"skip_taskbar", state.skip_taskbar},
+              {"transparent", state.transparent},
+              {"min_width", optional_size(state.min_width)},
+              {"min_height", optional_size(state.min_height)},
+              {"click_through", state.click_through},
+              // No window has been converted into a non-activating panel yet.
+              {"panel", nullptr}};
 }
 
 ControlResult play_window_event(App& app, const json& args) {

@@ -4,8 +4,21 @@ namespace tarnwick::shell {
 
 void WindowRegistry::create(const WindowConfig& config) {
   std::lock_guard lock(mutex_);
-  windows_[config.label] = WindowState{config.label, config.title, config.url, config.visible, false,
-                                       0, 0, config.width, config.height};
+  windows_[config.label] = WindowState{
+      .label = config.label,
+      .title = config.title,
+      .url = config.url,
+      .visible = config.visible,
+      .width = config.width,
+      .height = config.height,
+      .resizable = config.resizable,
+      .decorations = config.decorations,
+      .always_on_top = config.always_on_top,
+      .skip_taskbar = config.skip_taskbar,
+      .transparent = config.transparent,
+      .min_width = config.min_width,
+      .min_height = config.min_height,
+  };
 }
 
 bool WindowRegistry::exists(std::string_view label) const {

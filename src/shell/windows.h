@@ -22,6 +22,16 @@ struct WindowState {
   double y = 0;
   double width = 0;
   double height = 0;
+  // As declared; the overlay may change them at run time.
+  bool resizable = true;
+  bool decorations = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool transparent = false;
+  std::optional<double> min_width = std::nullopt;
+  std::optional<double> min_height = std::nullopt;
+  // Mouse events pass through the window to whatever lies below.
+  bool click_through = false;
 };
 
 // The app's windows by label. The headless backend keeps only their state. Thread-safe, though
