@@ -12,6 +12,7 @@
 #include "state.h"
 #include "storage/auth_tokens.h"
 #include "text/unicode.h"
+#include "try.h"
 
 namespace tarnwick::auth::session {
 
@@ -44,7 +45,8 @@ std::expected<AuthTokens, std::string> read_fields(At at) {
   }
   const nlohmann::json& anonymous = at(7);
   if (!anonymous.is_null()) {
-    if (!anonymous.is_boolean()) return std::unexpected(bindings::invalid_type(anonymous, "a boolean"));
+    if (!anonymous.is_boolean())
+      return std::unexpected(bindings::invalid_type(anonymous, "a boolean"));
     tokens.anonymous = anonymous.get<bool>();
   }
   return tokens;
@@ -64,6 +66,52 @@ std::optional<AuthTokens> usable_cached_session(state::AppState& state) {
 
 void set_cached_session(state::AppState& state, std::optional<AuthTokens> tokens) {
   if (auto cache = state.auth_tokens.lock()) **cache = std::move(tokens);
+}
+
+// The rest of this namespace REQUIRES AppState's `session_io` to be held.
+
+error::AppResult<std::optional<AuthTokens>> load_while_locked(shell::App& app) {
+  auto& state = app.state<state::AppState>();
+  if (auto cached = usable_cached_session(state)) return cached;
+  auto loaded = storage::auth_tokens::load_persisted_tokens(app);
+  if (!loaded) return std::unexpected(error::AppError::storage(std::move(loaded.error())));
+  set_cached_session(state, *loaded);
+  return std::move(*loaded);
+}
+
+error::AppResult<void> save_while_locked(shell::App& app, const AuthTokens& tokens) {
+  namespace store = storage::auth_tokens;
+  auto& keychain = *app.platform().keychain;
+  // A failed save puts the previous session back, so the keychain keeps matching the cache and
+  // the user stays signed in as before. A previous item that cannot even be read cannot be put
+  // back; the rollback then deletes it.
+  const auto previous =
+      store::snapshot_keychain(keychain, store::SESSION_ITEM).value_or(std::nullopt);
+  if (auto saved = store::save_keychain(keychain, store::SESSION_ITEM, to_json(tokens)); !saved) {
+    (void)store::restore_keychain(keychain, store::SESSION_ITEM, previous);
+    return std::unexpected(error::AppError::storage(std::move(saved.error())));
+  }
+  if (auto cleared = store::clear_store(app); !cleared) {
+    if (auto restored = store::restore_keychain(keychain, store::SESSION_ITEM, previous);
+        !restored) {
+      return std::unexpected(error::AppError::storage(fmt::format(
+          "Failed to remove legacy credentials ({}); Keychain rollback also failed ({})",
+          cleared.error(), restored.error())));
+    }
+    return std::unexpected(error::AppError::storage(std::move(cleared.error())));
+  }
+  set_cached_session(app.state<state::AppState>(), tokens);
+  return {};
+}
+
+error::AppResult<void> clear_while_locked(shell::App& app) {
+  namespace store = storage::auth_tokens;
+  auto removed = store::clear_keychain(*app.platform().keychain, store::SESSION_ITEM);
+  auto cleared = store::clear_store(app);
+  if (!removed) return std::unexpected(error::AppError::storage(std::move(removed.error())));
+  if (!cleared) return std::unexpected(error::AppError::storage(std::move(cleared.error())));
+  set_cached_session(app.state<state::AppState>(), std::nullopt);
+  return {};
 }
 
 }  // namespace
@@ -87,7 +135,8 @@ nlohmann::ordered_json to_json(const AuthTokens& tokens) {
 std::expected<AuthTokens, std::string> auth_tokens_from_json(const nlohmann::json& value) {
   static const nlohmann::json NONE = nullptr;
   if (value.is_object()) {
-    if (!value.contains(KEYS[0])) return std::unexpected(std::string("missing field `accessToken`"));
+    if (!value.contains(KEYS[0]))
+      return std::unexpected(std::string("missing field `accessToken`"));
     return read_fields([&](std::size_t i) -> const nlohmann::json& {
       const auto it = value.find(KEYS[i]);
       return it == value.end() ? NONE : *it;
@@ -98,9 +147,8 @@ std::expected<AuthTokens, std::string> auth_tokens_from_json(const nlohmann::jso
       return std::unexpected(fmt::format(
           "invalid length {}, expected struct AuthTokens with at most 8 elements", value.size()));
     }
-    return read_fields([&](std::size_t i) -> const nlohmann::json& {
-      return i < value.size() ? value[i] : NONE;
-    });
+    return read_fields(
+        [&](std::size_t i) -> const nlohmann::json& { return i < value.size() ? value[i] : NONE; });
   }
   return std::unexpected(bindings::invalid_type(value, "struct AuthTokens"));
 }
@@ -110,53 +158,46 @@ error::AppResult<std::optional<AuthTokens>> load_tokens(shell::App& app) {
   if (auto cached = usable_cached_session(state)) return cached;
   std::lock_guard io(state.session_io);
   // Another caller may have filled the cache while this one waited.
-  if (auto cached = usable_cached_session(state)) return cached;
-  auto loaded = storage::auth_tokens::load_persisted_tokens(app);
-  if (!loaded) return std::unexpected(error::AppError::storage(std::move(loaded.error())));
-  set_cached_session(state, *loaded);
-  return std::move(*loaded);
+  return load_while_locked(app);
 }
 
 error::AppResult<void> save_tokens(shell::App& app, const AuthTokens& tokens) {
   if (is_blank(tokens.access_token)) {
     return std::unexpected(error::AppError::invalid("Access token must not be empty."));
   }
-  namespace store = storage::auth_tokens;
-  auto& state = app.state<state::AppState>();
-  auto& keychain = *app.platform().keychain;
-  std::lock_guard io(state.session_io);
-  // A failed save puts the previous session back, so the keychain keeps matching the cache and
-  // the user stays signed in as before. A previous item that cannot even be read cannot be put
-  // back; the rollback then deletes it.
-  const auto previous =
-      store::snapshot_keychain(keychain, store::SESSION_ITEM).value_or(std::nullopt);
-  if (auto saved = store::save_keychain(keychain, store::SESSION_ITEM, to_json(tokens)); !saved) {
-    (void)store::restore_keychain(keychain, store::SESSION_ITEM, previous);
-    return std::unexpected(error::AppError::storage(std::move(saved.error())));
-  }
-  if (auto cleared = store::clear_store(app); !cleared) {
-    if (auto restored = store::restore_keychain(keychain, store::SESSION_ITEM, previous);
-        !restored) {
-      return std::unexpected(error::AppError::storage(fmt::format(
-          "Failed to remove legacy credentials ({}); Keychain rollback also failed ({})",
-          cleared.error(), restored.error())));
-    }
-    return std::unexpected(error::AppError::storage(std::move(cleared.error())));
-  }
-  set_cached_session(state, tokens);
-  return {};
+  std::lock_guard io(app.state<state::AppState>().session_io);
+  return save_while_locked(app, tokens);
 }
 
 error::AppResult<void> clear_tokens(shell::App& app) {
-  namespace store = storage::auth_tokens;
-  auto& state = app.state<state::AppState>();
-  std::lock_guard io(state.session_io);
-  auto removed = store::clear_keychain(*app.platform().keychain, store::SESSION_ITEM);
-  auto cleared = store::clear_store(app);
-  if (!removed) return std::unexpected(error::AppError::storage(std::move(removed.error())));
-  if (!cleared) return std::unexpected(error::AppError::storage(std::move(cleared.error())));
-  set_cached_session(state, std::nullopt);
-  return {};
+  std::lock_guard io(app.state<state::AppState>().session_io);
+  return clear_while_locked(app);
+}
+
+SessionTest holds_access_token(std::string access_token) {
+  return [token = std::move(access_token)](const AuthTokens& saved) {
+    return saved.access_token == token;
+  };
+}
+
+error::AppResult<bool> save_tokens_if(shell::App& app, const SessionTest& is_expected,
+                                      const AuthTokens& tokens) {
+  if (is_blank(tokens.access_token)) {
+    return std::unexpected(error::AppError::invalid("Access token must not be empty."));
+  }
+  std::lock_guard io(app.state<state::AppState>().session_io);
+  const auto current = TRY(load_while_locked(app));
+  if (!current || !is_expected(*current)) return false;
+  TRY_VOID(save_while_locked(app, tokens));
+  return true;
+}
+
+error::AppResult<bool> clear_tokens_if(shell::App& app, const SessionTest& is_expected) {
+  std::lock_guard io(app.state<state::AppState>().session_io);
+  const auto current = TRY(load_while_locked(app));
+  if (!current || !is_expected(*current)) return false;
+  TRY_VOID(clear_while_locked(app));
+  return true;
 }
 
 bool has_valid_session(shell::App& app) {
