@@ -80,6 +80,9 @@ error::AppResult<std::optional<AuthTokens>> load_while_locked(shell::App& app) {
 }
 
 error::AppResult<void> save_while_locked(shell::App& app, const AuthTokens& tokens) {
+  if (is_blank(tokens.access_token)) {
+    return std::unexpected(error::AppError::invalid("Access token must not be empty."));
+  }
   namespace store = storage::auth_tokens;
   auto& keychain = *app.platform().keychain;
   // A failed save puts the previous session back, so the keychain keeps matching the cache and
@@ -162,9 +165,6 @@ error::AppResult<std::optional<AuthTokens>> load_tokens(shell::App& app) {
 }
 
 error::AppResult<void> save_tokens(shell::App& app, const AuthTokens& tokens) {
-  if (is_blank(tokens.access_token)) {
-    return std::unexpected(error::AppError::invalid("Access token must not be empty."));
-  }
   std::lock_guard io(app.state<state::AppState>().session_io);
   return save_while_locked(app, tokens);
 }
@@ -182,9 +182,6 @@ SessionTest holds_access_token(std::string access_token) {
 
 error::AppResult<bool> save_tokens_if(shell::App& app, const SessionTest& is_expected,
                                       const AuthTokens& tokens) {
-  if (is_blank(tokens.access_token)) {
-    return std::unexpected(error::AppError::invalid("Access token must not be empty."));
-  }
   std::lock_guard io(app.state<state::AppState>().session_io);
   const auto current = TRY(load_while_locked(app));
   if (!current || !is_expected(*current)) return false;

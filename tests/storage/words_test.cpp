@@ -44,12 +44,13 @@ TEST_F(WordsTest, RootThatIsNotAFolderOfItsOwnIsNeverTheWorkingDirectory) {
   write_file(std::filesystem::current_path() / vocabulary::FILE_NAME, R"(["stray"])");
   const std::expected<void, std::string> unavailable =
       std::unexpected(std::string("app data dir unavailable"));
-  for (const std::filesystem::path root : {std::filesystem::path(), std::filesystem::path(".")}) {
+  for (const std::filesystem::path& root : {std::filesystem::path(), std::filesystem::path(".")}) {
     SCOPED_TRACE(root.string());
     EXPECT_EQ(load_account_words(root), WordsDoc{});
     EXPECT_EQ(save_account_words(root, doc_of({"mine"})), unavailable);
     const auto updated = update_account_words(root, [](WordsDoc&) { return true; });
-    EXPECT_EQ(updated.error_or(""), "app data dir unavailable");
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "app data dir unavailable");
     EXPECT_EQ(vocabulary::save_account_vocabulary(root, {"mine"}), unavailable);
     EXPECT_FALSE(vocabulary::account_vocabulary_exists(root));
   }
