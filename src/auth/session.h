@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -69,6 +70,18 @@ error::AppResult<std::optional<AuthTokens>> load_tokens(shell::App& app);
 error::AppResult<void> save_tokens(shell::App& app, const AuthTokens& tokens);
 // Deletes the saved session; on failure the cache keeps it, so the user stays signed in.
 error::AppResult<void> clear_tokens(shell::App& app);
+
+// Tells whether the session saved now is the one an operation began with.
+using SessionTest = std::function<bool(const AuthTokens& saved)>;
+// True for the saved session that still holds `access_token`. Only renewals replace the token of a
+// session, so any other change of it is a sign-in or a sign-out.
+SessionTest holds_access_token(std::string access_token);
+// `save_tokens` and `clear_tokens` for work that outlives a sign-in or sign-out: they write only
+// while a session is saved and passes `is_expected`, and give whether they wrote. The test and
+// the write hold the session's I/O lock together, so no sign-in or sign-out lands in between.
+error::AppResult<bool> save_tokens_if(shell::App& app, const SessionTest& is_expected,
+                                      const AuthTokens& tokens);
+error::AppResult<bool> clear_tokens_if(shell::App& app, const SessionTest& is_expected);
 
 // A session (anonymous ones included) with a non-blank access token exists.
 bool has_valid_session(shell::App& app);

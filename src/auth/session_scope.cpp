@@ -4,9 +4,25 @@
 #include "shell/app.h"
 #include "storage/account_folders.h"
 #include "storage/account_scope.h"
+#include "storage/data_root.h"
 #include "storage/db.h"
+#include "base/try.h"
 
 namespace tarnwick::auth::session {
+
+namespace {
+
+std::expected<void, std::string> reopen_under(storage::db::Database& db,
+                                              const std::filesystem::path& root) {
+  // An unresolved data folder must never become the working directory.
+  TRY_VOID(storage::data_root::require_usable(root));
+  if (auto reopened = db.reopen(root / "tarnwick.db"); !reopened) {
+    return std::unexpected(reopened.error().display());
+  }
+  return {};
+}
+
+}  // namespace
 
 std::filesystem::path active_data_root(shell::App& app) {
   auto base = app.app_data_dir();
@@ -24,13 +40,12 @@ void apply_account_scope(shell::App& app) {
   }
   std::lock_guard io(state.account_scope_io);
   const auto root = active_data_root(app);
-  auto reopened = state.db->reopen(root / "tarnwick.db");
+  const auto reopened = reopen_under(*state.db, root);
   // Until a re-open succeeds the database still holds an earlier account's history; dictating
   // now would file this account's words there, so readiness refuses while this flag is up.
   state.account_scope_failed.store(!reopened);
   if (!reopened) {
-    log::error(LOG_TARGET, "failed to re-scope database on auth change: {}",
-               reopened.error().display());
+    log::error(LOG_TARGET, "failed to re-scope database on auth change: {}", reopened.error());
     return;
   }
   // Only now has the database let go of a deleted account's folder.

@@ -59,18 +59,24 @@ std::expected<bool, std::string> add_review_vocabulary(shell::App& app, std::str
   const auto stripped = strip_term(term);
   if (stripped.empty()) return std::unexpected(std::string(NOTHING_SELECTED));
   const auto data_root = auth::session::active_data_root(app);
-  auto words = storage::words::load_account_words(data_root);
-  if (std::ranges::any_of(words.vocabulary, [&](const std::string& known) {
-        return equal_ignoring_ascii_case(known, stripped);
-      })) {
-    return false;
-  }
-  words.vocabulary.emplace_back(stripped);
-  // The next words sync uploads the change.
-  words.dirty = true;
-  if (auto saved = storage::words::save_account_words(data_root, words); !saved) {
-    return std::unexpected(std::move(saved).error());
-  }
+  bool added = false;
+  // Read and write under the words lock, so a words save or a sync's pull landing meanwhile is
+  // neither lost nor undone.
+  auto saved =
+      storage::words::update_account_words(data_root, [&](storage::words::WordsDoc& words) {
+        if (std::ranges::any_of(words.vocabulary, [&](const std::string& known) {
+              return equal_ignoring_ascii_case(known, stripped);
+            })) {
+          return false;
+        }
+        words.vocabulary.emplace_back(stripped);
+        // The next words sync uploads the change.
+        words.dirty = true;
+        added = true;
+        return true;
+      });
+  if (!saved) return std::unexpected(std::move(saved).error());
+  if (!added) return false;
   events::emit_logged(app, event_names::SETTINGS_UPDATED);
   return true;
 }

@@ -11,7 +11,8 @@
 #include "dictation/readiness.h"
 #include "providers/resolution.h"
 #include "shell/app.h"
-#include "shell/events.h"
+#include "app/app_state.h"
+#include "storage/account_scope.h"
 
 namespace tarnwick::dictation {
 
@@ -82,7 +83,14 @@ TransitionOutcome DictationService::transition_phase(DictationEvent event,
 }
 
 void DictationService::invalidate_and_block_dictation() const {
-  auth::api::invalidate_session(*app_);
+  // The rejection is about this dictation's account: a session another sign-in saved meanwhile
+  // (whose data root differs) is not the one the service turned down.
+  auth::api::invalidate_session(*app_, [&](const auth::session::AuthTokens& saved) {
+    const auto base = app_->app_data_dir();
+    if (!base) return false;
+    const auto root = storage::account_scope::real_account_subtree(*base, saved).value_or(*base);
+    return same_location(root, data_root_);
+  });
   dictation::readiness::show_attention_bubble(
       *app_, dictation::readiness::DictationReadiness::attention(SESSION_EXPIRED_NOTICE));
 }

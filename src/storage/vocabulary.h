@@ -8,7 +8,8 @@
 namespace tarnwick::storage::vocabulary {
 
 // The older per-account vocabulary file: one JSON array of strings, `vocabulary.json` in the
-// account data root. Read only while the account has no readable words file.
+// account data root. Read only while the account has no readable words file. An empty or relative
+// data root holds no file: it reads as empty and cannot be written.
 inline constexpr const char* FILE_NAME = "vocabulary.json";
 
 // The list in the file; empty when it cannot be read or is not an array of strings.

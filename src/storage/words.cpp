@@ -4,6 +4,7 @@
 
 #include "base/try.h"
 #include "bindings/json_tokens.h"
+#include "storage/data_root.h"
 #include "storage/file_write.h"
 #include "storage/vocabulary.h"
 
@@ -109,6 +110,7 @@ nlohmann::ordered_json to_json(const WordsDoc& doc) {
 }
 
 WordsDoc load_account_words(const std::filesystem::path& data_root) {
+  if (!data_root::require_usable(data_root)) return {};
   auto text = file_write::read_file(data_root / FILE_NAME);
   if (!text) {
     WordsDoc doc;
@@ -122,12 +124,14 @@ WordsDoc load_account_words(const std::filesystem::path& data_root) {
 
 std::expected<void, std::string> save_account_words(const std::filesystem::path& data_root,
                                                     const WordsDoc& doc) {
+  TRY_VOID(data_root::require_usable(data_root));
   std::lock_guard lock(words_lock());
   return write_words(data_root, doc);
 }
 
 std::expected<WordsDoc, std::string> update_account_words(
     const std::filesystem::path& data_root, const std::function<bool(WordsDoc&)>& edit) {
+  TRY_VOID(data_root::require_usable(data_root));
   std::lock_guard lock(words_lock());
   auto doc = load_account_words(data_root);
   const auto before = doc;
@@ -146,6 +150,11 @@ std::expected<Replacement, std::string> replace_account_words_if_unchanged(
     return true;
   }));
   return outcome;
+}
+
+bool words_lock_held_for_testing() {
+  std::unique_lock probe(words_lock(), std::try_to_lock);
+  return !probe.owns_lock();
 }
 
 }  // namespace tarnwick::storage::words

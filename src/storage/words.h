@@ -46,7 +46,9 @@ Snippet snippet_from_json(const nlohmann::json& value);
 // Every writer of `words.json` goes through one process-wide words lock, and each write goes to a
 // temporary file beside it that is then renamed over it: a reader (which takes no lock) sees the
 // old or the new document whole, never half a file, and no save overwrites another half-way.
-// All functions are thread-safe and block on the file system.
+// All functions are thread-safe and block on the file system. A data root that is empty or
+// relative is never resolved against the working directory: it reads as the default document,
+// and writes to it fail with "app data dir unavailable".
 
 // The document of `data_root`; never fails. A words file that cannot be read falls back to the
 // legacy vocabulary file (a non-empty list gives a dirty default document holding it); one that
@@ -69,5 +71,8 @@ enum class Replacement { Written, LeftAlone };
 // from); a save that landed in between is newer and is left alone (`LeftAlone`).
 std::expected<Replacement, std::string> replace_account_words_if_unchanged(
     const std::filesystem::path& data_root, const WordsDoc& loaded, const WordsDoc& replacement);
+
+// Whether some words write holds the words lock at this moment. For tests.
+bool words_lock_held_for_testing();
 
 }  // namespace tarnwick::storage::words

@@ -9,6 +9,7 @@
 #include "storage/db.h"
 #include "support/jwt.h"
 #include "support/test_app.h"
+#include "support/unresolved_data_folder.h"
 
 namespace tarnwick::auth::session {
 namespace {
@@ -118,6 +119,19 @@ TEST_F(AccountScopeTest, SignOutDuringADictationReturnsToTheDataDirectoryAfterIt
 TEST_F(AccountScopeTest, ScopeEndingWithNothingPendingLeavesTheDatabaseAlone) {
   { auth::DictationScope dictation(app()); }
   EXPECT_FALSE(fs::exists(data_dir() / "tarnwick.db"));
+}
+
+TEST_F(AccountScopeTest, UnresolvedDataFolderRefusesTheReopenInsteadOfUsingTheWorkingDirectory) {
+  testing::UnresolvedDataFolder unresolved;
+
+  apply_account_scope(app());
+
+  EXPECT_TRUE(state().account_scope_failed.load());
+  EXPECT_TRUE(unresolved.working_dir_entries().empty());
+  EXPECT_EQ(test_.logs()
+                .matching("failed to re-scope database on auth change: app data dir unavailable")
+                .size(),
+            1u);
 }
 
 TEST_F(AccountScopeTest, FailedReopenRefusesDictationUntilAReopenSucceeds) {

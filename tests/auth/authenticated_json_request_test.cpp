@@ -77,6 +77,30 @@ TEST_F(AuthenticatedJsonRequestTest, RejectedRenewalEndsTheRequestWithoutResendi
   EXPECT_EQ(bed_.test.pages().events_named("auth:updated").size(), 1u);
 }
 
+TEST_F(AuthenticatedJsonRequestTest, LateRejectionLeavesASessionSignedInMeanwhile) {
+  // The route whose 401 arrives after the same account signed in again.
+  const char* const late_routes[] = {NAME, "/v1/auth/refresh"};
+  for (const char* late : late_routes) {
+    SCOPED_TRACE(late);
+    bed_.test.pages().clear();
+    bed_.sign_in("ann@example.com");
+    std::optional<session::AuthTokens> newer;
+    bed_.stub.script("POST", NAME, Reply::text(401, ""));
+    bed_.stub.script("POST", late, Reply::text(401, "").meanwhile([&] {
+      newer = bed_.sign_in("ann@example.com");
+    }));
+
+    const auto rejected = rename("Ann");
+
+    ASSERT_FALSE(rejected);
+    EXPECT_EQ(rejected.error().display(), EXPIRED);
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(bed_.stored_session(), newer);
+    EXPECT_EQ(session::load_tokens(bed_.app()).value(), newer);
+    EXPECT_TRUE(bed_.test.pages().events_named("auth:updated").empty());
+  }
+}
+
 TEST_F(AuthenticatedJsonRequestTest, DueTokenIsRenewedBeforeTheFirstAttempt) {
   const auto saved = bed_.sign_in("ann@example.com", 60);
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/app_state.h"
+#include "commands/auth/sign_out.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
 #include "support/account_test_bed.h"
@@ -150,6 +151,59 @@ TEST_F(TokenRenewalTest, RejectedRefreshForgetsTheSessionAndAnnouncesIt) {
   EXPECT_EQ(rejected.error().kind(), error::AppError::Kind::Auth);
   EXPECT_EQ(rejected.error().display(), EXPIRED);
   expect_signed_out_and_announced();
+}
+
+// Lets a held route answer when the test leaves its scope, however it leaves.
+class ReleaseOnExit {
+ public:
+  ReleaseOnExit(testing::AccountServiceStub& stub, std::string path) : stub_(stub), path_(path) {}
+  ~ReleaseOnExit() { stub_.release("POST", path_); }
+
+ private:
+  testing::AccountServiceStub& stub_;
+  std::string path_;
+};
+
+TEST_F(TokenRenewalTest, RenewalOutDuringASignOutOrSignInWritesNothing) {
+  using Replace = std::function<std::optional<AuthTokens>(testing::AccountTestBed&)>;
+  const struct {
+    const char* change;
+    Replace replace;  // gives the session saved afterwards
+  } cases[] = {
+      {"sign-out",
+       [](testing::AccountTestBed& bed) -> std::optional<AuthTokens> {
+         EXPECT_TRUE(commands::auth::sign_out(bed.app()));
+         return std::nullopt;
+       }},
+      {"another account",
+       [](testing::AccountTestBed& bed) -> std::optional<AuthTokens> {
+         return bed.sign_in("bob@example.com");
+       }},
+      {"the same account again",
+       [](testing::AccountTestBed& bed) -> std::optional<AuthTokens> {
+         return bed.sign_in("ann@example.com");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    bed_.sign_in("ann@example.com", 30);
+    const auto sent = refreshes().size();
+    std::optional<error::AppResult<AuthTokens>> renewal;
+    std::optional<AuthTokens> after;
+    bed_.stub.hold("POST", REFRESH);
+    {
+      std::jthread renewing([&] { renewal = ensure_fresh_tokens(bed_.app()); });
+      const ReleaseOnExit release(bed_.stub, REFRESH);
+      ASSERT_TRUE(bed_.stub.wait_for_requests("POST", REFRESH, sent + 1));
+      after = c.replace(bed_);
+    }
+
+    ASSERT_TRUE(renewal);
+    ASSERT_FALSE(*renewal);
+    EXPECT_EQ(renewal->error().display(), SESSION_CHANGED_MESSAGE);
+    EXPECT_EQ(bed_.stored_session(), after);
+    EXPECT_EQ(session::load_tokens(bed_.app()).value(), after);
+  }
 }
 
 TEST_F(TokenRenewalTest, FailedRefreshKeepsTheSessionWithItsRotationId) {

@@ -1,8 +1,13 @@
 #include "commands/review.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "auth/session.h"
@@ -12,6 +17,7 @@
 #include "support/db_files.h"
 #include "support/stepping_clock.h"
 #include "support/test_app.h"
+#include "support/unresolved_data_folder.h"
 
 namespace tarnwick::commands::review {
 namespace {
@@ -267,6 +273,44 @@ TEST_F(ReviewVocabulary, SelectedTermsJoinTheVocabularyOnce) {
   EXPECT_EQ(test_.pages().events_named("settings:updated").size(), 6u);
   EXPECT_TRUE(
       storage::words::load_account_words(auth::session::active_data_root(test_.app())).dirty);
+}
+
+// A FIFO in place of the words file holds the review's read open until the test writes the
+// document, so the test can look at the words lock while the review reads.
+TEST_F(ReviewVocabulary, TheWordsAreReadAndWrittenUnderTheWordsLock) {
+  const auto file = auth::session::active_data_root(test_.app()) / storage::words::FILE_NAME;
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  std::optional<std::expected<bool, std::string>> added;
+  std::jthread review([&] { added = add_review_vocabulary(test_.app(), "mine"); });
+  // Opening the FIFO for writing without blocking succeeds once the review has it open to read.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int fifo = -1;
+  while ((fifo = ::open(file.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+  }
+  ASSERT_GE(fifo, 0) << "the review never read the words file";
+
+  EXPECT_TRUE(storage::words::words_lock_held_for_testing());
+
+  storage::words::WordsDoc theirs;
+  theirs.vocabulary = {"theirs"};
+  const auto text = storage::words::to_json(theirs).dump();
+  EXPECT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fifo);
+  review.join();
+  ASSERT_TRUE(added && *added);
+  EXPECT_EQ(vocabulary(), (std::vector<std::string>{"theirs", "mine"}));
+}
+
+TEST_F(ReviewVocabulary, AnUnresolvedDataFolderIsAnErrorNotTheWorkingDirectory) {
+  testing::UnresolvedDataFolder unresolved;
+
+  EXPECT_EQ(test_.invoke("add_review_vocabulary", {{"term", "mine"}}),
+            std::unexpected(std::string("app data dir unavailable")));
+  EXPECT_TRUE(unresolved.working_dir_entries().empty());
+  EXPECT_TRUE(test_.pages().events_named("settings:updated").empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "storage/vocabulary.h"
 #include "support/temp_dir.h"
+#include "support/unresolved_data_folder.h"
 
 namespace tarnwick::storage::words {
 namespace {
@@ -34,6 +35,28 @@ class WordsTest : public ::testing::Test {
 TEST_F(WordsTest, MissingFilesGiveTheDefaultDocumentAndCreateNothing) {
   EXPECT_EQ(load_account_words(root()), WordsDoc{});
   EXPECT_FALSE(std::filesystem::exists(root()));
+}
+
+TEST_F(WordsTest, RootThatIsNotAFolderOfItsOwnIsNeverTheWorkingDirectory) {
+  testing::UnresolvedDataFolder unresolved;
+  // The words the working directory holds must not stand in for an account's.
+  write_file(std::filesystem::current_path() / FILE_NAME, to_json(doc_of({"stray"})).dump());
+  write_file(std::filesystem::current_path() / vocabulary::FILE_NAME, R"(["stray"])");
+  const std::expected<void, std::string> unavailable =
+      std::unexpected(std::string("app data dir unavailable"));
+  for (const std::filesystem::path& root : {std::filesystem::path(), std::filesystem::path(".")}) {
+    SCOPED_TRACE(root.string());
+    EXPECT_EQ(load_account_words(root), WordsDoc{});
+    EXPECT_EQ(save_account_words(root, doc_of({"mine"})), unavailable);
+    const auto updated = update_account_words(root, [](WordsDoc&) { return true; });
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error(), "app data dir unavailable");
+    EXPECT_EQ(vocabulary::save_account_vocabulary(root, {"mine"}), unavailable);
+    EXPECT_FALSE(vocabulary::account_vocabulary_exists(root));
+  }
+  EXPECT_EQ(read_file(std::filesystem::current_path() / FILE_NAME),
+            to_json(doc_of({"stray"})).dump());
+  EXPECT_EQ(unresolved.working_dir_entries().size(), 2u);
 }
 
 TEST_F(WordsTest, LegacyVocabularyStandsInUntilTheWordsFileExists) {

@@ -31,7 +31,9 @@ error::AppResult<HttpResult> send_with_one_renewal(shell::App& app, Method metho
   // The token may have been revoked or rotated elsewhere although it looked fresh here.
   const auto renewed = TRY(force_refresh_tokens(app));
   auto second = send_authenticated_json(client, method, url, renewed.access_token, body);
-  if (second && second->status == 401) invalidate_session(app);
+  if (second && second->status == 401) {
+    invalidate_session(app, session::holds_access_token(renewed.access_token));
+  }
   return second;
 }
 

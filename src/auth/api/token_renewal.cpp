@@ -40,12 +40,23 @@ bool is_session_expired(const error::AppError& error) {
   return error.kind() == error::AppError::Kind::Auth && error.display() == SESSION_EXPIRED_MESSAGE;
 }
 
-error::AppResult<AuthTokens> renew_anonymous_session(shell::App& app) {
+// Saves `tokens` over the session the renewal began with. A session signed out or replaced by a
+// sign-in meanwhile is not the renewal's to write: the renewed tokens belong to no one then.
+error::AppResult<void> save_over(shell::App& app, const AuthTokens& started,
+                                 const AuthTokens& tokens) {
+  const bool saved =
+      TRY(session::save_tokens_if(app, session::holds_access_token(started.access_token), tokens));
+  if (saved) return {};
+  log::info(LOG_TARGET, "session changed during its renewal; the renewed tokens are dropped");
+  return std::unexpected(error::AppError::auth(std::string(SESSION_CHANGED_MESSAGE)));
+}
+
+error::AppResult<AuthTokens> renew_anonymous_session(shell::App& app, const AuthTokens& started) {
   auto hash = services::device_identity::device_hash(*app.platform().io_registry);
   if (!hash) return std::unexpected(error::AppError::auth(std::move(hash.error())));
   log::info(LOG_TARGET, "refreshing near-expiry anonymous session");
   auto renewed = TRY(anonymous_sign_in(*shared_client::CLIENT, resolve_api_base(), *hash));
-  TRY_VOID(session::save_tokens(app, renewed));
+  TRY_VOID(save_over(app, started, renewed));
   return renewed;
 }
 
@@ -54,14 +65,15 @@ error::AppResult<AuthTokens> renew_account_session(shell::App& app, AuthTokens t
     return std::unexpected(error::AppError::auth(std::string(SESSION_EXPIRED_MESSAGE)));
   }
   if (!tokens.refresh_rotation_id) {
+    const auto started = tokens;
     tokens.refresh_rotation_id = new_rotation_id();
-    TRY_VOID(session::save_tokens(app, tokens));
+    TRY_VOID(save_over(app, started, tokens));
   }
   log::info(LOG_TARGET, "refreshing near-expiry production session");
   const auto answer = TRY(refresh_session(*shared_client::CLIENT, resolve_api_base(),
                                           *tokens.refresh_token, *tokens.refresh_rotation_id));
   auto renewed = session_from(answer);
-  TRY_VOID(session::save_tokens(app, renewed));
+  TRY_VOID(save_over(app, tokens, renewed));
   return renewed;
 }
 
@@ -85,15 +97,18 @@ error::AppResult<AuthTokens> refresh_tokens_or_expire(shell::App& app, Renewal r
   if (is_dev_placeholder(tokens) || (renewal == Renewal::WhenDue && !is_due(app, tokens))) {
     return tokens;
   }
+  const auto rejected = session::holds_access_token(tokens.access_token);
   auto renewed = refresh_tokens(app, std::move(tokens));
   // Only the service's verdict ends the session; a lost answer or an outage leaves it due, and
   // the next caller tries again. Forgetting it under the lock keeps waiters from renewing it.
-  if (!renewed && is_session_expired(renewed.error())) invalidate_session(app);
+  if (!renewed && is_session_expired(renewed.error())) {
+    invalidate_session_under_refresh_lock(app, rejected);
+  }
   return renewed;
 }
 
 error::AppResult<AuthTokens> refresh_tokens(shell::App& app, AuthTokens tokens) {
-  if (tokens.anonymous) return renew_anonymous_session(app);
+  if (tokens.anonymous) return renew_anonymous_session(app, tokens);
   return renew_account_session(app, std::move(tokens));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "auth/session.h"
 #include "base/error.h"
@@ -15,7 +16,13 @@ namespace tarnwick::auth::api {
 // (a refresh-token exchange for an account, a new anonymous sign-in for a device session) run one
 // at a time under AppState's FIFO `refresh_lock`, held across the requests and the save; a renewal
 // rejected by the service forgets the session. The development placeholder is never renewed.
-// All functions are thread-safe and block on the keychain and the network; call them from tasks.
+// A renewal writes only over the session it began with: when a sign-out or a sign-in replaced it
+// while the request was out, the renewed tokens are dropped and the renewal fails with
+// SESSION_CHANGED_MESSAGE. All functions are thread-safe and block on the keychain and the
+// network; call them from tasks.
+
+inline constexpr std::string_view SESSION_CHANGED_MESSAGE =
+    "The session changed while it was being renewed. Please try again.";
 
 // The saved session, renewed first when its access token is due. "Not signed in" without one.
 error::AppResult<session::AuthTokens> ensure_fresh_tokens(shell::App& app);
@@ -26,7 +33,8 @@ enum class Renewal { WhenDue, Forced };
 
 // Waits for the refresh lock, reads the session again (a renewal may have finished meanwhile) and
 // renews it unless it is the placeholder or, `WhenDue`, no longer due. A failure whose message is
-// exactly "Session expired. Please sign in again." forgets the session before the lock is released.
+// exactly "Session expired. Please sign in again." forgets the session it read (unless a sign-in or
+// sign-out replaced it meanwhile) before the lock is released.
 error::AppResult<session::AuthTokens> refresh_tokens_or_expire(shell::App& app, Renewal renewal);
 
 // Renews `tokens` and saves the result. For an account the rotation id is saved before the refresh
