@@ -30,28 +30,39 @@ std::optional<std::vector<std::string>> decode_urls(const nlohmann::json& payloa
   return urls;
 }
 
+// Appends "name=value&name" pairs with each value replaced; a pair without "=" stays whole.
+void append_redacted_pairs(std::string& out, std::string_view pairs) {
+  for (bool first = true;; first = false) {
+    const auto separator = pairs.find('&');
+    const auto pair = pairs.substr(0, separator);
+    if (!first) out += '&';
+    if (const auto equals = pair.find('='); equals == std::string_view::npos) {
+      out += pair;
+    } else {
+      out += pair.substr(0, equals + 1);
+      out += REDACTED;
+    }
+    if (separator == std::string_view::npos) break;
+    pairs.remove_prefix(separator + 1);
+  }
+}
+
 }  // namespace
 
 std::string redact_query_values(std::string_view url) {
-  const auto query_start = url.find('?');
-  if (query_start == std::string_view::npos) return std::string(url);
-  const auto query_end = std::min(url.find('#', query_start), url.size());
-  std::string redacted(url.substr(0, query_start + 1));
-  std::string_view query = url.substr(query_start + 1, query_end - query_start - 1);
-  for (bool first = true;; first = false) {
-    const auto separator = query.find('&');
-    const auto pair = query.substr(0, separator);
-    if (!first) redacted += '&';
-    if (const auto equals = pair.find('='); equals == std::string_view::npos) {
-      redacted += pair;
-    } else {
-      redacted += pair.substr(0, equals + 1);
-      redacted += REDACTED;
-    }
-    if (separator == std::string_view::npos) break;
-    query.remove_prefix(separator + 1);
+  // The fragment can carry secrets too (tokens handed back in "#access_token=..."), and a "?"
+  // inside it starts no query.
+  const auto fragment_start = std::min(url.find('#'), url.size());
+  const auto query_start = std::min(url.substr(0, fragment_start).find('?'), fragment_start);
+  std::string redacted(url.substr(0, query_start));
+  if (query_start < fragment_start) {
+    redacted += '?';
+    append_redacted_pairs(redacted, url.substr(query_start + 1, fragment_start - query_start - 1));
   }
-  redacted += url.substr(query_end);
+  if (fragment_start < url.size()) {
+    redacted += '#';
+    append_redacted_pairs(redacted, url.substr(fragment_start + 1));
+  }
   return redacted;
 }
 

@@ -35,6 +35,7 @@
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/db_recovery.h"
+#include "storage/file_write.h"
 #include "storage/referenced_audio.h"
 #include "storage/settings.h"
 #include "tray/tray.h"
@@ -98,11 +99,8 @@ std::expected<void, std::string> setup(shell::App& app) {
 
   auto data_dir = app.app_data_dir();
   if (!data_dir) return std::unexpected("app data dir unavailable: " + data_dir.error());
-  std::error_code created;
-  std::filesystem::create_directories(*data_dir, created);
-  if (created || !std::filesystem::is_directory(*data_dir)) {
-    if (!created) created = std::make_error_code(std::errc::not_a_directory);
-    return std::unexpected("failed to create app data dir: " + created.message());
+  if (auto created = storage::file_write::create_private_folders(*data_dir); !created) {
+    return std::unexpected("failed to create app data dir: " + created.error());
   }
 
   std::optional<auth::session::AuthTokens> session;

@@ -15,8 +15,11 @@ std::string system_error_text(int code) { return std::system_category().message(
 
 }  // namespace
 
-std::expected<BufferedFile, std::string> BufferedFile::create(const std::filesystem::path& path) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::expected<BufferedFile, std::string> BufferedFile::create(const std::filesystem::path& path,
+                                                              LastLink last_link) {
+  const int refuse_link = last_link == LastLink::Refuse ? O_NOFOLLOW : 0;
+  const int descriptor =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | refuse_link, 0666);
   if (descriptor < 0) return std::unexpected(system_error_text(errno));
   return BufferedFile(descriptor);
 }

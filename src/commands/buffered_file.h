@@ -22,9 +22,13 @@ class BufferedFile final : public TextWriter {
  public:
   static constexpr std::size_t BUFFER_SIZE = 8 * 1024;
 
+  // Whether a symbolic link at the path itself is written through (`Follow`) or refused
+  // (`Refuse`, failing with the system's error text), for names in folders others can write to.
+  enum class LastLink { Follow, Refuse };
+
   // Creates the file, or empties an existing one (permission bits 0666 before the umask).
   [[nodiscard]] static std::expected<BufferedFile, std::string> create(
-      const std::filesystem::path& path);
+      const std::filesystem::path& path, LastLink last_link = LastLink::Follow);
 
   BufferedFile(BufferedFile&& other) noexcept;
   BufferedFile& operator=(BufferedFile&& other) noexcept;

@@ -22,7 +22,8 @@ bool is_plain_file_name(std::string_view name) {
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path,
                                             std::string_view bytes) {
-  auto file = TRY(BufferedFile::create(path));
+  // A link planted under the card's name must not make the save overwrite the file it points to.
+  auto file = TRY(BufferedFile::create(path, BufferedFile::LastLink::Refuse));
   TRY_VOID(file.write(bytes));
   return file.flush();
 }

@@ -12,9 +12,10 @@ namespace tarnwick::commands::share {
 
 // Saves the Stats page's share card in the user's Downloads folder: `png_base64` (strict standard
 // base64, written as decoded, PNG or not) becomes the file `file_name` there, replacing a file of
-// that name. A name that is empty or holds "/", a backslash or ".." is refused with "invalid file
-// name" before anything is decoded. Gives the full path (invalid UTF-8 replaced); failures are
-// texts for the page. Blocks on the file system.
+// that name; a symbolic link of that name is refused, never written through. A name that is empty
+// or holds "/", a backslash or ".." is refused with "invalid file name" before anything is decoded.
+// Gives the full path (invalid UTF-8 replaced); failures are texts for the page. Blocks on the file
+// system.
 std::expected<std::string, std::string> save_share_image(std::string_view file_name,
                                                          std::string_view png_base64);
 

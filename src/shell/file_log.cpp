@@ -1,11 +1,15 @@
 #include "shell/file_log.h"
 
+#include <fcntl.h>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <system_error>
 
 #include "base/log.h"
+#include "storage/file_write.h"
 
 namespace tarnwick::shell {
 
@@ -36,7 +40,10 @@ FileLogSink::FileLogSink(std::filesystem::path path, uintmax_t max_bytes)
 FileLogSink::~FileLogSink() { close(); }
 
 void FileLogSink::open() {
-  file_ = std::fopen(path_.c_str(), "ab");
+  // The log names the user's files and folders: readable by the user only.
+  const int descriptor = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  file_ = descriptor < 0 ? nullptr : ::fdopen(descriptor, "ab");
+  if (descriptor >= 0 && !file_) ::close(descriptor);
   std::error_code error;
   const auto size = std::filesystem::file_size(path_, error);
   size_ = error ? 0 : size;
@@ -71,9 +78,7 @@ void FileLogSink::flush_() {
 
 std::shared_ptr<FileLogSink> install_file_log(const std::filesystem::path& directory,
                                               std::string_view file_name) {
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (error) return nullptr;
+  if (!storage::file_write::create_private_folders(directory)) return nullptr;
   auto sink = std::make_shared<FileLogSink>(directory / file_name);
   sink->set_level(spdlog::level::info);
   log::install_sink(sink);

@@ -1,10 +1,14 @@
 #include "shell/store.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "base/log.h"
+#include "storage/damaged_file.h"
+#include "storage/file_write.h"
 
 namespace tarnwick::shell {
 
@@ -26,12 +30,8 @@ std::expected<std::shared_ptr<Store>, std::string> Store::open(std::filesystem::
   if (values.is_discarded() || !values.is_object()) {
     // A damaged file must not lock the user out of every later save: it opens empty and the next
     // save rewrites it. Its bytes are kept beside it so that nothing is lost for good.
-    auto kept = path;
-    kept += ".unreadable";
-    std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    log::warn(LOG_TARGET, "{} is not a JSON object; starting empty (copy kept as {})",
-              path.string(), error ? std::string("none: ") + error.message() : kept.string());
+    storage::damaged_file::keep_copy(
+        path, LOG_TARGET, fmt::format("{} is not a JSON object; starting empty", path.string()));
     values = nlohmann::json::object();
   }
   return std::shared_ptr<Store>(new Store(std::move(path), std::move(values)));
@@ -55,26 +55,12 @@ bool Store::erase(std::string_view key) {
 }
 
 std::expected<void, std::string> Store::save() const {
-  std::string text;
-  {
+  // The text is taken within the file's turn: of two saves, the later one writes the later values.
+  auto saved = storage::file_write::replace_file_with(path_, [this] {
     std::lock_guard lock(mutex_);
-    text = values_.dump(2);
-  }
-  std::error_code error;
-  std::filesystem::create_directories(path_.parent_path(), error);
-  if (error) return std::unexpected(error.message());
-  // Write beside the file and rename over it: a crash mid-write must not leave half a file.
-  auto temporary = path_;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return std::unexpected("cannot write " + temporary.string());
-    out << text;
-    out.flush();
-    if (!out) return std::unexpected("cannot write " + temporary.string());
-  }
-  std::filesystem::rename(temporary, path_, error);
-  if (error) return std::unexpected(error.message());
+    return values_.dump(2);
+  });
+  if (!saved) return std::unexpected("cannot write " + path_.string() + ": " + saved.error());
   return {};
 }
 

@@ -19,14 +19,17 @@ namespace tarnwick::shell {
 // stale ones. Thread-safe.
 class Store {
  public:
-  // Reads the file when it exists; a file that is not a JSON object fails.
+  // Reads the file when it exists. A file that is not a JSON object opens empty, with a warning
+  // and a copy kept beside it (see storage::damaged_file).
   static std::expected<std::shared_ptr<Store>, std::string> open(std::filesystem::path path);
 
   std::optional<nlohmann::json> get(std::string_view key) const;
   void set(std::string_view key, nlohmann::json value);
   // True when the key was present.
   bool erase(std::string_view key);
-  // Writes the whole object, two-space indented, replacing the file atomically.
+  // Writes the whole object, two-space indented, replacing the file atomically (readable by the
+  // user only). Saves of one file take turns, from any thread: none fails for another and the
+  // file ends up holding the values of the last one.
   std::expected<void, std::string> save() const;
 
   const std::filesystem::path& path() const { return path_; }

@@ -9,6 +9,7 @@
 #include "platform/keychain.h"
 #include "storage/db_encryption.h"
 #include "storage/db_key.h"
+#include "storage/file_write.h"
 #include "storage/sql_functions.h"
 
 namespace tarnwick::storage::db {
@@ -63,9 +64,9 @@ DbResult<sqlite::Connection> Database::open_connection(const std::filesystem::pa
   auto key = db_key::load_or_create_key(*keychain_, path);
   if (!key) return std::unexpected(DbError::keychain(std::move(key.error())));
 
-  std::error_code created;
-  std::filesystem::create_directories(path.parent_path(), created);
-  if (created) return std::unexpected(DbError::encryption(created.message()));
+  if (auto created = file_write::create_private_folders(path.parent_path()); !created) {
+    return std::unexpected(DbError::encryption(std::move(created.error())));
+  }
 
   auto connection = db_encryption::open_and_migrate(path, *key);
   if (!connection) return std::unexpected(DbError::encryption(std::move(connection.error())));

@@ -1,11 +1,15 @@
 #include "storage/settings.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "auth/api.h"
 #include "auth/session.h"
 #include "base/log.h"
 #include "shell/app.h"
+#include "shell/store.h"
+#include "storage/damaged_file.h"
 #include "storage/legacy_settings.h"
 #include "storage/settings_model_reader.h"
 #include "storage/vocabulary.h"
@@ -23,16 +27,32 @@ struct DeviceSettings {
   bool migrated = false;  // older keys were rewritten; the store still holds them
 };
 
+// The defaults stand in for a stored record that cannot be read, and the next save of the
+// settings replaces it: the file as it is now is kept aside first.
+void keep_damaged_settings(const shell::Store& store, std::string_view problem) {
+  damaged_file::keep_copy(
+      store.path(), LOG_TARGET,
+      fmt::format("\"{}\" in {} cannot be read ({}); using the default settings", APP_SETTINGS_KEY,
+                  store.path().string(), problem));
+}
+
 // The stored record as read, without writing anything back; none when the store cannot be opened
 // or "appSettings" breaks the reading rules.
 std::optional<DeviceSettings> read_device_settings(shell::App& app) {
   auto store = app.stores().get(STORE_FILE);
   if (!store) return std::nullopt;
   auto value = (*store)->get(APP_SETTINGS_KEY).value_or(nullptr);
-  if (!value.is_object()) return std::nullopt;
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_object()) {
+    keep_damaged_settings(**store, "not an object");
+    return std::nullopt;
+  }
   const bool migrated = legacy_settings::migrate(value);
   auto settings = models::read_stored_settings(value);
-  if (!settings) return std::nullopt;
+  if (!settings) {
+    keep_damaged_settings(**store, settings.error());
+    return std::nullopt;
+  }
   return DeviceSettings{std::move(*settings), migrated};
 }
 

@@ -1,10 +1,13 @@
 #include "storage/words.h"
 
+#include <fmt/format.h>
+
 #include <mutex>
 
 #include "base/try.h"
 #include "bindings/json_tokens.h"
 #include "storage/data_root.h"
+#include "storage/damaged_file.h"
 #include "storage/file_write.h"
 #include "storage/vocabulary.h"
 
@@ -16,8 +19,10 @@ using bindings::json_tokens::Field;
 using bindings::json_tokens::Reader;
 using ReadResult = std::expected<void, std::string>;
 
-// Serialises the writers of every words file: the temporary file beside `words.json` has one name,
-// and a read-modify-write must not interleave with another save.
+constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::words";
+
+// Serialises the writers of every words file: a read-modify-write must not interleave with another
+// save.
 std::mutex& words_lock() {
   static std::mutex WORDS_LOCK;
   return WORDS_LOCK;
@@ -119,7 +124,13 @@ WordsDoc load_account_words(const std::filesystem::path& data_root) {
     return doc;
   }
   auto doc = read_words_doc(*text);
-  return doc ? std::move(*doc) : WordsDoc{};
+  if (doc) return std::move(*doc);
+  // The defaults stand in for it until the next save overwrites it: keep its bytes aside first.
+  const auto path = data_root / FILE_NAME;
+  damaged_file::keep_copy(
+      path, LOG_TARGET,
+      fmt::format("{} cannot be read ({}); using the default words", path.string(), doc.error()));
+  return WordsDoc{};
 }
 
 std::expected<void, std::string> save_account_words(const std::filesystem::path& data_root,

@@ -8,14 +8,18 @@
 namespace tarnwick {
 namespace {
 
-TEST(DeepLinkTest, QueryValuesAreRedactedForTheLog) {
+TEST(DeepLinkTest, QueryAndFragmentValuesAreRedactedForTheLog) {
   const std::pair<const char*, const char*> cases[] = {
       {"tarnwick://auth/callback?code=one-time&state=abc",
        "tarnwick://auth/callback?code=<redacted>&state=<redacted>"},
       {"tarnwick://open", "tarnwick://open"},
-      {"tarnwick://open?flag&empty=&x=1#frag=keep",
-       "tarnwick://open?flag&empty=<redacted>&x=<redacted>#frag=keep"},
+      {"tarnwick://open?flag&empty=&x=1#frag=secret",
+       "tarnwick://open?flag&empty=<redacted>&x=<redacted>#frag=<redacted>"},
       {"tarnwick://open?", "tarnwick://open?"},
+      {"tarnwick://auth/callback#access_token=t&type=magic",
+       "tarnwick://auth/callback#access_token=<redacted>&type=<redacted>"},
+      {"tarnwick://open#section", "tarnwick://open#section"},
+      {"tarnwick://open#a?b=1", "tarnwick://open#a?b=<redacted>"},
   };
   for (const auto& [url, logged] : cases) {
     SCOPED_TRACE(url);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "support/headless_process.h"
 #include "support/temp_dir.h"
@@ -74,6 +75,34 @@ TEST(HeadlessStartTest, PageSentTranscriptUpdateIsRelayedOnceAsPanelRefresh) {
     }
   }
   EXPECT_EQ(refreshes, 1);
+}
+
+TEST(HeadlessStartTest, DataFolderDatabaseWordsAndLogAreTheUsersAlone) {
+  testing::ScopedHome home;
+  // The usual mask, which leaves what a program creates readable by everyone.
+  const mode_t mask = ::umask(022);
+  HeadlessProcess process(on_home(home));
+  ::umask(mask);
+  ASSERT_TRUE(process.next());
+  const nlohmann::json words = {
+      {"vocabulary", {"TarnWick"}}, {"snippets", nlohmann::json::array()}, {"cue", "tarn insert"}};
+  EXPECT_TRUE(process.call({{"id", 1}, {"invoke", "save_words"}, {"args", {{"words", words}}}})
+                  .contains("ok"));
+  process.close_input();
+  EXPECT_EQ(process.wait_exit(), 0);
+
+  namespace fs = std::filesystem;
+  const std::pair<fs::path, fs::perms> cases[] = {
+      {home.data_dir(), fs::perms::owner_all},
+      {home.data_dir() / "tarnwick.db", fs::perms::owner_read | fs::perms::owner_write},
+      {home.data_dir() / "words.json", fs::perms::owner_read | fs::perms::owner_write},
+      {home.log_file().parent_path(), fs::perms::owner_all},
+      {home.log_file(), fs::perms::owner_read | fs::perms::owner_write},
+  };
+  for (const auto& [path, perms] : cases) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(fs::status(path).permissions(), perms);
+  }
 }
 
 TEST(HeadlessStartTest, OccupiedDataDirectoryEndsStartUp) {

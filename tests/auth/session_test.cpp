@@ -21,9 +21,12 @@ class SessionTest : public ::testing::Test {
     auto secret = test_.keychain().read(SERVICE, SESSION_ITEM);
     return secret ? std::optional<std::string>(*secret) : std::nullopt;
   }
-  // A folder where the settings store writes before renaming: every save fails.
+  // A folder in place of the settings file, once the store is open: every save fails.
   void break_settings_store() {
-    std::filesystem::create_directories(test_.home().data_dir() / "settings.json.tmp");
+    ASSERT_TRUE(app().stores().get("settings.json"));
+    const auto file = test_.home().data_dir() / "settings.json";
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "blocker");
   }
 };
 

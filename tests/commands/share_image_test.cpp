@@ -31,6 +31,17 @@ TEST_F(ShareImageTest, CardIsSavedInDownloadsAndReplacedBySavingAgain) {
   EXPECT_TRUE(save(".hidden.png", "iVBORw==").has_value());
 }
 
+TEST_F(ShareImageTest, LinkPlantedUnderTheNameIsNotWrittenThrough) {
+  testing::TempDir elsewhere;
+  testing::write_file(elsewhere / "precious", "kept");
+  fs::create_directories(downloads());
+  fs::create_symlink(elsewhere / "precious", downloads() / "tarnwick-activity-post.png");
+
+  EXPECT_FALSE(save("tarnwick-activity-post.png", "iVBORw=="));
+  EXPECT_EQ(testing::read_file(elsewhere / "precious"), "kept");
+  EXPECT_TRUE(fs::is_symlink(downloads() / "tarnwick-activity-post.png"));
+}
+
 TEST_F(ShareImageTest, NamesThatLeaveThePlainFileAreRefusedBeforeDecoding) {
   for (const char* name : {"", "a..b.png", "../x.png", "a/b.png", "a\\b.png"}) {
     SCOPED_TRACE(name);

@@ -80,6 +80,25 @@ TEST_F(SettingsStoreTest, UnreadableRecordLoadsDefaultsAndStaysUntouched) {
   EXPECT_EQ(read_file(settings_file()), before);
 }
 
+// The defaults stand in for a damaged record and the next save replaces it: the file as it was
+// is kept once, with one warning, however often the settings are loaded meanwhile.
+TEST_F(SettingsStoreTest, DamagedRecordIsKeptAsideWithAWarningBeforeASaveReplacesIt) {
+  auto damaged = required_keys();
+  damaged["tone"] = "loud";
+  write_settings({{APP_SETTINGS_KEY, damaged}, {"onboardingStep", "permissions"}});
+  const auto before = read_file(settings_file());
+
+  EXPECT_EQ(load_settings(app_.app()), models::StoredAppSettings{});
+  EXPECT_EQ(load_settings(app_.app()), models::StoredAppSettings{});
+  ASSERT_TRUE(save_settings(app_.app(), models::StoredAppSettings{}));
+
+  EXPECT_NE(read_file(settings_file()), before);
+  EXPECT_EQ(testing::kept_copies(settings_file()), std::vector<std::string>{before});
+  const auto warnings = app_.logs().matching("cannot be read (unknown variant `loud`");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].level, log::Level::Warn);
+}
+
 TEST(LegacySettings, LanguageKeysBecomeTheSpokenLanguage) {
   struct Case {
     nlohmann::json legacy;

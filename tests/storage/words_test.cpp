@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "storage/vocabulary.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/unresolved_data_folder.h"
 
@@ -81,6 +82,20 @@ TEST_F(WordsTest, ContentThatBreaksTheRulesReadsAsDefaults) {
     write_file(root() / FILE_NAME, text);
     EXPECT_EQ(load_account_words(root()), WordsDoc{});
   }
+}
+
+TEST_F(WordsTest, DamagedFileIsKeptAsideWithAWarningOnceForEachDamage) {
+  testing::LogCapture logs;
+  for (const char* text : {R"({"cue":null})", R"({"cue":null})", "{broken"}) {
+    SCOPED_TRACE(text);
+    write_file(root() / FILE_NAME, text);
+    EXPECT_EQ(load_account_words(root()), WordsDoc{});
+  }
+  ASSERT_TRUE(save_account_words(root(), doc_of({"new"})));
+
+  EXPECT_EQ(testing::kept_copies(root() / FILE_NAME),
+            (std::vector<std::string>{R"({"cue":null})", "{broken"}));
+  EXPECT_EQ(logs.matching("cannot be read").size(), 2u);
 }
 
 TEST_F(WordsTest, SavedDocumentReadsBackEqual) {

@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -72,6 +73,16 @@ void write_file(const std::filesystem::path& path, const std::string& contents) 
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << contents;
+}
+
+std::vector<std::string> kept_copies(const std::filesystem::path& file) {
+  const auto prefix = file.filename().string() + ".unreadable";
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().starts_with(prefix)) copies.push_back(read_file(entry));
+  }
+  std::sort(copies.begin(), copies.end());
+  return copies;
 }
 
 }  // namespace tarnwick::testing

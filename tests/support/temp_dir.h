@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick::testing {
 
@@ -41,5 +42,7 @@ class ScopedHome {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& contents);
+// The contents of the copies kept beside a damaged `file` ("<name>.unreadable..."), sorted.
+std::vector<std::string> kept_copies(const std::filesystem::path& file);
 
 }  // namespace tarnwick::testing
