@@ -7,6 +7,7 @@
 #include "audio/recorder/stop_thread.h"
 #include "commands/dictation/log_targets.h"
 #include "log.h"
+#include "storage/recordings.h"
 
 namespace tarnwick::commands::dictation {
 
@@ -50,7 +51,10 @@ std::expected<void, std::string> AudioRecorderHandle::finish_in_background(OnRec
       std::make_shared<StopCallbacks>(StopCallbacks{std::move(on_recorded), std::move(on_failed)});
   auto recorded = [callbacks] { callbacks->on_recorded(); };
   auto failed = [callbacks, folder = recorder_->folder()](std::string user_message) {
-    if (holds_finished_segment(folder)) {
+    // Giving up would cancel the session and delete the folder with the audio in it; a segment
+    // that could not be finished is repaired when the transcript is resumed.
+    if (holds_finished_segment(folder) ||
+        storage::recordings::count_untranscribed_segment_files(folder) != 0) {
       log::warn(SHORTCUT_LOG_TARGET,
                 "the recording ended badly after segments were written; transcribing those");
       callbacks->on_recorded();
