@@ -148,7 +148,8 @@ TEST_F(WavRecovery, PartialThatCannotBeRepairedIsSkippedAndKept) {
     EXPECT_EQ((*segments)[1].index, 2);
     EXPECT_TRUE(fs::exists(damaged));
     EXPECT_EQ(logs_.matching(error).size(), 1u);
-    fs::remove(damaged);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
   }
 }
 
