@@ -77,7 +77,11 @@ bool holds_finished_segment(const std::filesystem::path& folder) {
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
     const auto name = entry->path().filename().string();
-    if (name.starts_with("segment-") && entry->path().extension() == ".wav") return true;
+    std::error_code status_error;  // a file that cannot be examined is no finished segment
+    if (name.starts_with("segment-") && entry->path().extension() == ".wav" &&
+        entry->is_regular_file(status_error)) {
+      return true;
+    }
   }
   return false;
 }
