@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "audio/recorder/stop_thread.h"
-#include "base/log.h"
 #include "dictation/log_targets.h"
+#include "base/log.h"
+#include "storage/recordings.h"
 
 namespace tarnwick::dictation {
 
@@ -50,7 +51,10 @@ std::expected<void, std::string> AudioRecorderHandle::finish_in_background(OnRec
       std::make_shared<StopCallbacks>(StopCallbacks{std::move(on_recorded), std::move(on_failed)});
   auto recorded = [callbacks] { callbacks->on_recorded(); };
   auto failed = [callbacks, folder = recorder_->folder()](std::string user_message) {
-    if (holds_finished_segment(folder)) {
+    // Giving up would cancel the session and delete the folder with the audio in it; a segment
+    // that could not be finished is repaired when the transcript is resumed.
+    if (holds_finished_segment(folder) ||
+        storage::recordings::count_untranscribed_segment_files(folder) != 0) {
       log::warn(SHORTCUT_LOG_TARGET,
                 "the recording ended badly after segments were written; transcribing those");
       callbacks->on_recorded();
@@ -73,7 +77,11 @@ bool holds_finished_segment(const std::filesystem::path& folder) {
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
     const auto name = entry->path().filename().string();
-    if (name.starts_with("segment-") && entry->path().extension() == ".wav") return true;
+    std::error_code status_error;  // a file that cannot be examined is no finished segment
+    if (name.starts_with("segment-") && entry->path().extension() == ".wav" &&
+        entry->is_regular_file(status_error)) {
+      return true;
+    }
   }
   return false;
 }

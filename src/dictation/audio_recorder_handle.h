@@ -29,7 +29,7 @@ class AudioRecorderHandle final : public RecorderHandle {
   std::optional<audio::recorder::AudioRecorder> recorder_;
 };
 
-// Whether `folder` holds at least one finished segment file ("segment-NNNNNN.wav").
+// Whether `folder` holds at least one finished segment file (a regular "segment-NNNNNN.wav").
 bool holds_finished_segment(const std::filesystem::path& folder);
 
 }  // namespace tarnwick::dictation

@@ -83,8 +83,16 @@ AppResult<storage::models::TranscriptRecord> DictationService::finalize_streamin
   const auto session_id = TRY(stored(db_->streaming_session_id(record.id)));
   if (!session_id) return std::unexpected(AppError::storage("recording session is unavailable"));
   const bool skipped_silence = TRY(stored(db_->streaming_transcript_has_skipped_audio(record.id)));
-  // Audio skipped as silence was never transcribed: the recording is all there is of it.
-  const bool keep_recording = settings_.keep_audio_recordings || skipped_silence;
+  const auto folder = storage::recordings::recording_session_dir(data_root_, *session_id);
+  const uint32_t untranscribed = storage::recordings::count_untranscribed_segment_files(folder);
+  if (untranscribed != 0) {
+    log::warn(LOG_TARGET, "keeping recording session {}: {} segment file(s) were not transcribed",
+              *session_id, untranscribed);
+  }
+  // Audio skipped as silence, or left in a segment that could not be finished, was never
+  // transcribed: the recording is all there is of it.
+  const bool keep_recording =
+      settings_.keep_audio_recordings || skipped_silence || untranscribed != 0;
   if (keep_recording) {
     TRY_VOID(
         stored(db_->set_streaming_transcript_audio(record.id, kept_recording_path(*session_id))));
@@ -94,7 +102,6 @@ AppResult<storage::models::TranscriptRecord> DictationService::finalize_streamin
   auto finalized = TRY(stored(db_->finalize_streaming_transcript_text(
       record.id, final_text, translated, settings_.transcript_retention_days, data_root_)));
   if (!keep_recording) {
-    const auto folder = storage::recordings::recording_session_dir(data_root_, *session_id);
     if (auto removed = storage::recordings::delete_audio_file(data_root_, folder); !removed) {
       log::warn(LOG_TARGET, "failed to remove completed recording session: {}",
                 removed.error().display());

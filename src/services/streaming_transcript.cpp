@@ -36,6 +36,7 @@ StreamingTranscriptHandle::~StreamingTranscriptHandle() = default;
 
 std::optional<StreamingResult> StreamingTranscriptHandle::wait_result() {
   if (!channels_) return std::nullopt;
+  channels_->control.send(StreamingTranscriptControl::Finish);
   return channels_->result.recv();
 }
 

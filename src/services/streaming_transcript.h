@@ -22,7 +22,9 @@ inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::services::streamin
 // The one result of a session: the finished transcript, or the text that tells why there is none.
 using StreamingResult = std::expected<storage::models::TranscriptRecord, std::string>;
 
-enum class StreamingTranscriptControl { StopAndSave, Cancel };
+// What the dictation decided about its session. `Finish`: the recording ended well and its
+// transcript is awaited.
+enum class StreamingTranscriptControl { StopAndSave, Cancel, Finish };
 
 // The running transcription session of one dictation, held by the dictation session. Move-only.
 // Dropping it without `stop_and_save` or `cancel` cancels the session, as `cancel` does.
@@ -41,8 +43,9 @@ class StreamingTranscriptHandle {
   const std::string& session_id() const { return session_id_; }
   int64_t transcript_id() const { return transcript_id_; }
 
-  // Waits for the session's one result while keeping the control side alive; nullopt when the
-  // session ended without sending one. Blocks: for runtime workers. Call at most once.
+  // Tells the session that the recording ended well (`Finish`), then waits for its one result;
+  // nullopt when the session ended without sending one. Blocks: for runtime workers. Call at
+  // most once, after the recorder has stopped.
   std::optional<StreamingResult> wait_result();
 
   // Ask the session to stop and save, or to cancel; return at once, never waiting for the session.

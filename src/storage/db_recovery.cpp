@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -70,6 +71,7 @@ std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell:
 
   auto fresh = db::Database::open(path, std::move(keychain));
   if (!fresh) return fresh;
+  app.manage(std::make_shared<QuarantinedHistory>(QuarantinedHistory{quarantined}));
   app.dialogs().show_message({.level = shell::MessageLevel::Warning,
                               .title = std::string(DIALOG_TITLE),
                               .message = dialog_message(quarantined),

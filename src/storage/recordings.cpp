@@ -1,6 +1,7 @@
 #include "storage/recordings.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "base/log.h"
 
@@ -46,6 +47,17 @@ std::expected<void, RecordingError> delete_audio_file(const fs::path& data_root,
   }
   if (error) return std::unexpected(RecordingError{error.message()});
   return {};
+}
+
+uint32_t count_untranscribed_segment_files(const fs::path& folder) {
+  uint32_t count = 0;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const auto name = entry->path().filename().string();
+    if (name.ends_with(".wav.partial") || name.find(".wav.failed") != std::string::npos) ++count;
+  }
+  return count;
 }
 
 }  // namespace tarnwick::storage::recordings

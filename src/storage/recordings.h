@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,11 @@ std::filesystem::path recording_session_dir(const std::filesystem::path& data_ro
 // is logged, nothing is deleted and the refusal is the error.
 [[nodiscard]] std::expected<void, RecordingError> delete_audio_file(
     const std::filesystem::path& data_root, const std::filesystem::path& audio_path);
+
+// How many files in a recording-session folder hold audio that never became a segment of its
+// transcript: a ".wav.partial" left by a crash or a failed finalisation, or one set aside as
+// ".wav.failed" (".wav.failed-2", ...). 0 when the folder cannot be listed. Blocks on the disk.
+uint32_t count_untranscribed_segment_files(const std::filesystem::path& folder);
 
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::recordings";
 

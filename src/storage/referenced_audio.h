@@ -16,7 +16,8 @@ namespace tarnwick::storage::referenced_audio {
 // The audio paths (relative to the data root) that history rows referenced when the app started,
 // registered with the app for the deferred sweep of unreferenced recordings. When the listing
 // failed this holds the failure instead of an empty list: the sweep must then delete nothing
-// (it skips with a warning), since every recording would look unreferenced.
+// (it skips with a warning), since every recording would look unreferenced. So it does when the
+// history was set aside at this start-up.
 struct StartupAudioReferences {
   std::expected<std::vector<std::string>, std::string> paths;
 };

@@ -141,23 +141,49 @@ TEST_F(SinkTest, SegmentsGoOnWhenTheReceiverIsGone) {
   EXPECT_EQ((**sink_->lock())->next_index(), 2);
 }
 
-TEST_F(SinkTest, AFailedFinalisationKeepsItsAudioAndTheIndexForTheNextSegment) {
-  open_sink(16000);
-  // A folder in the way of the final name makes the rename fail.
-  fs::create_directory(dir_.path() / "segment-000000.wav");
-  feed(120, 16000, 1, 0.5f);
-  EXPECT_FALSE(logs_.matching("Failed to write audio chunk: ").empty());
-  EXPECT_TRUE(received().empty());
-  EXPECT_EQ(fs::file_size(dir_.path() / "segment-000000.wav.partial"), 44u + 3'840'000u);
+// A name in the way (a folder) makes the finalisation's rename fail until it is removed.
+TEST_F(SinkTest, AFailedFinalisationIsTriedAgainAndHandedOverWithItsIndex) {
+  for (const bool more_audio : {true, false}) {
+    SCOPED_TRACE(more_audio ? "before the next segment" : "at the stop");
+    open_sink(16000);
+    const auto obstacle = dir_.path() / "segment-000000.wav";
+    fs::create_directory(obstacle);
+    feed(120, 16000, 1, 0.5f);
+    EXPECT_FALSE(logs_.matching("Failed to write audio chunk: ").empty());
+    EXPECT_TRUE(received().empty());
 
-  fs::remove(dir_.path() / "segment-000000.wav");
-  feed(1, 16000, 1, 0.25f);
+    fs::remove(obstacle);
+    if (more_audio) feed(1, 16000, 1, 0.25f);
+    ASSERT_TRUE(finalize());
+
+    const auto segments = received();
+    ASSERT_EQ(segments.size(), more_audio ? 2u : 1u);
+    EXPECT_EQ(segments[0].index, 0);
+    EXPECT_DOUBLE_EQ(segments[0].duration_secs, 120.0);
+    EXPECT_EQ(testing::read_file(obstacle).substr(0, 44), expected_header(1'920'000));
+    if (more_audio) {
+      EXPECT_EQ(segments[1].index, 1);
+      EXPECT_DOUBLE_EQ(segments[1].duration_secs, 1.0);
+    }
+    EXPECT_EQ((**sink_->lock())->set_aside_segments(), 0u);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove(entry.path());
+  }
+}
+
+TEST_F(SinkTest, AFinalisationThatFailsTwiceIsKeptAsideAndCounted) {
+  open_sink(16000);
+  const auto obstacle = dir_.path() / "segment-000000.wav";
+  fs::create_directory(obstacle);
+  feed(120, 16000, 1, 0.5f);
+  feed(1, 16000, 1, 0.25f);  // the retry fails too: the next segment takes the index
+  fs::remove(obstacle);
   ASSERT_TRUE(finalize());
 
   const auto segments = received();
   ASSERT_EQ(segments.size(), 1u);
   EXPECT_EQ(segments[0].index, 0);
   EXPECT_DOUBLE_EQ(segments[0].duration_secs, 1.0);
+  EXPECT_EQ((**sink_->lock())->set_aside_segments(), 1u);
   // The failed segment's audio survives beside the next one instead of being overwritten.
   const auto kept = dir_.path() / "segment-000000.wav.failed";
   ASSERT_TRUE(fs::exists(kept));

@@ -11,6 +11,7 @@
 #include "dictation/capture.h"
 #include "dictation/pipeline.h"
 #include "dictation/start.h"
+#include "dictation/stop.h"
 #include "runtime/channel.h"
 #include "storage/db.h"
 #include "support/account_test_bed.h"
@@ -69,6 +70,49 @@ TEST_F(DictationCaptureTest, AStopThatFailsAfterASegmentWasWrittenStillEndsTheSe
   EXPECT_EQ(kept->status, "no_speech");
   EXPECT_EQ(kept->audio_path, "History/RecordingSessions/s1");
   EXPECT_TRUE(fs::exists(folder / "segment-000000.wav"));
+}
+
+// The recorder ends the segments before the stop gives the session up: a session that took that
+// end for a finished recording left a row without parts, resumed at every launch.
+TEST_F(DictationCaptureTest, AStopWithoutAudioLeavesNoTranscriptBehind) {
+  ASSERT_TRUE(start::start_dictation_internal(app()));
+  const auto started = db().get_last_transcript().value();
+  ASSERT_TRUE(started);
+  const auto updates_before = test().pages().events_named("transcript:updated").size();
+
+  // No time passes on the microphone's clock: not one buffer arrives before the stop.
+  ASSERT_TRUE(stop::stop_dictation(app(), test().state()));
+
+  // The session's one broadcast comes once its row is gone.
+  ASSERT_TRUE(test().pages().wait_for("transcript:updated", updates_before + 1));
+  EXPECT_EQ(db().get_transcript(started->id).value(), std::nullopt);
+  EXPECT_TRUE(db().unfinished_streaming_transcript_ids().value().empty());
+}
+
+// The last segment cannot take its name at the stop: its audio waits in the folder for the resume.
+TEST_F(DictationCaptureTest, ALastSegmentThatCannotBeFinishedIsKeptForTheResume) {
+  const auto folder = root_ / "History" / "RecordingSessions" / "s1";
+  auto capture = capture::prepare_capture(app(), folder);
+  ASSERT_TRUE(capture.recorder->start(app(), std::nullopt));
+  auto transcription = capture.start_transcription(DictationSettings{}, "s1");
+  ASSERT_TRUE(transcription) << transcription.error();
+  fs::create_directory(folder / "segment-000000.wav");
+  bed_.clock->advance(1s);
+  ASSERT_TRUE(test().microphone().wait_for_delivered(RATE));
+
+  auto [sender, receiver] = runtime::OneShot<std::string>::make();
+  auto outcome = std::make_shared<runtime::OneShot<std::string>::Sender>(std::move(sender));
+  ASSERT_TRUE(std::move(*capture.recorder)
+                  .finish_in_background(
+                      [outcome] { outcome->send("recorded"); },
+                      [outcome](std::string message) { outcome->send("failed: " + message); }));
+  ASSERT_EQ(receiver.recv(), "recorded");
+  (void)std::move(**transcription).deliver_result(app(), DictationSettings{}, std::nullopt);
+
+  const auto kept = db().get_transcript((*transcription)->transcript_id()).value();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->status, "needs_attention");
+  EXPECT_TRUE(fs::exists(folder / "segment-000000.wav.partial"));
 }
 
 TEST_F(DictationCaptureTest, TenMinutesOfSilenceStopAndSaveTheDictationOnceWithoutUploads) {

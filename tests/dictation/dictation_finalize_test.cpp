@@ -6,6 +6,7 @@
 
 #include "dictation/dictation_service_fixture.h"
 #include "storage/recordings.h"
+#include "support/temp_dir.h"
 #include "support/wav_files.h"
 
 namespace tarnwick::dictation {
@@ -135,16 +136,25 @@ TEST_F(DictationFinalizeTest, RecordNotBeingCleanedComesBackUnchanged) {
   EXPECT_TRUE(bed_.stub.requests().empty());
 }
 
-TEST_F(DictationFinalizeTest, RecordingIsKeptWhenAskedOrWhenSilenceWasSkipped) {
+// A segment that could not be finished holds audio no part has: deleting it would lose it.
+TEST_F(DictationFinalizeTest, RecordingIsKeptWhenAskedOrWhenSomeAudioWasNotTranscribed) {
   const struct {
     bool keep_audio_recordings;
     bool silent_part;
+    const char* untranscribed_file;
     bool kept;
-  } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+  } cases[] = {{false, false, nullptr, false},
+               {false, true, nullptr, true},
+               {true, false, nullptr, true},
+               {false, false, "segment-000001.wav.failed", true},
+               {false, false, "segment-000001.wav.failed-2", true},
+               {false, false, "segment-000001.wav.partial", true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.keep_audio_recordings << c.silent_part);
+    SCOPED_TRACE(::testing::Message() << c.keep_audio_recordings << c.silent_part
+                                      << (c.untranscribed_file ? c.untranscribed_file : ""));
     const auto record =
         c.silent_part ? finished({"complete:hello", "skipped"}) : finished({"complete:hello"});
+    if (c.untranscribed_file) testing::write_file(folder() / c.untranscribed_file, "RIFF");
     SettingsSnapshot settings;
     settings.keep_audio_recordings = c.keep_audio_recordings;
 

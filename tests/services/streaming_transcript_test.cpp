@@ -203,6 +203,56 @@ TEST_F(StreamingSessionTest, StopAndSaveKeepsEverySegmentTheRecorderStillHandsOv
   EXPECT_EQ(stub().requests(POST, "/v1/cleanup").size(), 0u);
 }
 
+// The recorder ends its segments before the dictation says what becomes of a recording that
+// handed over none: the session waits for that word, whichever comes first.
+TEST_F(StreamingSessionTest, ARecordingWithoutSegmentsEndsAsTheDictationSays) {
+  using Control = StreamingTranscriptControl;
+  const struct {
+    const char* name;
+    std::optional<Control> verdict;  // none: the dictation drops its handle
+    std::optional<std::string> status;
+    StreamingResult::error_type error;
+  } cases[] = {
+      {"dropped", std::nullopt, std::nullopt, "Transcription cancelled"},
+      {"cancelled", Control::Cancel, std::nullopt, "Transcription cancelled"},
+      {"finished", Control::Finish, "needs_attention", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t id = db().create_streaming_transcript(SESSION).value().id;
+    auto [result_tx, result_rx] = runtime::OneShot<StreamingResult>::make();
+    auto [control_tx, control_rx] = runtime::OneShot<Control>::make();
+    auto channel = audio::recorder::make_segment_channel();
+    { auto ended = std::move(channel.sender); }
+    (void)app().runtime().spawn(
+        [&app = app(),
+         inputs = SessionTaskInputs{settings_, SESSION, id, std::move(channel.receiver),
+                                    std::move(control_rx), std::move(result_tx), nullptr}]() mutable {
+          run_session(app, std::move(inputs));
+        });
+
+    if (c.verdict) {
+      control_tx.send(*c.verdict);
+    } else {
+      auto dropped = std::move(control_tx);
+    }
+    const auto result = result_rx.recv();
+
+    ASSERT_TRUE(result);
+    const auto row = db().get_transcript(id).value();
+    if (c.status) {
+      ASSERT_TRUE(*result) << result->error();
+      EXPECT_EQ((*result)->status, *c.status);
+      ASSERT_TRUE(row);
+      EXPECT_EQ(row->status, *c.status);
+    } else {
+      EXPECT_EQ(*result, StreamingResult(std::unexpected(c.error)));
+      EXPECT_EQ(row, std::nullopt);
+    }
+    app().runtime().wait_idle_for_testing();
+  }
+}
+
 TEST_F(StreamingSessionTest, CancelAbortsUploadsDeletesTheRowAndTheRecordingAndDiscardsTheSession) {
   const int64_t id = db().create_streaming_transcript(SESSION).value().id;
   auto [result_tx, result_rx] = runtime::OneShot<StreamingResult>::make();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -115,9 +116,41 @@ TEST_F(WavRecovery, PartialWithoutSamplesIsRemovedInsteadOfFailingEveryRecovery)
   EXPECT_EQ(logs_.matching("removing partial recording without samples").size(), 4u);
 }
 
-TEST_F(WavRecovery, PartialThatIsNotAWavFailsTheRecovery) {
-  write_bytes(folder_ / "segment-000000.wav.partial", std::string(100, 'x'));
-  EXPECT_EQ(recover_wav_files(folder_).error(), "Partial recording has an invalid WAV header");
+// One damaged file must not keep the good audio beside it from ever being transcribed.
+TEST_F(WavRecovery, PartialThatCannotBeRepairedIsSkippedAndKept) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> write;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"not a wav", [](const fs::path& path) { write_bytes(path, std::string(100, 'x')); },
+       "Partial recording has an invalid WAV header"},
+      {"4 GiB",
+       [](const fs::path& path) {
+         write_partial(path, 2);
+         fs::resize_file(path, uint64_t{1} << 32);  // sparse: takes no room on the disk
+       },
+       "Partial recording is too small or too large to recover"},
+  };
+  for (const auto& [name, write, error] : cases) {
+    SCOPED_TRACE(name);
+    const auto damaged = folder_ / "segment-000001.wav.partial";
+    write(damaged);
+    write_segment(folder_ / "segment-000000.wav", 1);
+    write_partial(folder_ / "segment-000002.wav.partial", 3200);
+
+    const auto segments = recover_wav_files(folder_);
+
+    ASSERT_TRUE(segments) << segments.error();
+    ASSERT_EQ(segments->size(), 2u);
+    EXPECT_EQ((*segments)[0].index, 0);
+    EXPECT_EQ((*segments)[1].index, 2);
+    EXPECT_TRUE(fs::exists(damaged));
+    EXPECT_EQ(logs_.matching(error).size(), 1u);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
 }
 
 TEST_F(WavRecovery, UnreadableSegmentIsSkippedWithAWarning) {

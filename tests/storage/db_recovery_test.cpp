@@ -7,7 +7,9 @@
 #include <regex>
 
 #include "config/inner.h"
+#include "app/deferred_startup.h"
 #include "storage/db_encryption.h"
+#include "storage/referenced_audio.h"
 #include "support/db_files.h"
 #include "support/headless_process.h"
 #include "support/test_app.h"
@@ -98,6 +100,24 @@ TEST_F(DbRecovery, UnreadableFileIsMovedAsideAndAFreshDatabaseStarted) {
                 quarantined.string() +
                 "\n\nIf you did not expect this, contact support and include this path.");
   EXPECT_EQ(test_.app().control("dialog.answer", {{"button", "Open TarnWick"}}).value(), nullptr);
+}
+
+// The fresh database references no recording: the start-up sweep would delete them all while the
+// dialog says nothing was deleted.
+TEST_F(DbRecovery, RecordingsOfAQuarantinedHistoryOutliveTheStartUpSweep) {
+  testing::write_file(path_, random_bytes());
+  const auto recording = dir_ / "History" / "Recordings" / "a.wav";
+  fs::create_directories(recording.parent_path());
+  testing::write_file(recording, "audio");
+
+  auto opened = open_and_notify(test_.app(), path_);
+  ASSERT_TRUE(opened.has_value()) << opened.error().display();
+  referenced_audio::remember_at_startup(test_.app(), **opened);
+  cleanup_orphan_recordings_on_startup(
+      dir_, test_.app().state<referenced_audio::StartupAudioReferences>().paths);
+
+  EXPECT_TRUE(fs::exists(recording));
+  EXPECT_EQ(test_.logs().matching("orphan recording cleanup skipped on startup").size(), 1u);
 }
 
 TEST_F(DbRecovery, TakenQuarantineNamesGetANumber) {

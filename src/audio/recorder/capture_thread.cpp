@@ -155,6 +155,10 @@ std::expected<RecordingResult, std::string> run_capture_thread(CaptureThreadInpu
   }
   const auto finalized = taken->finalize_current_segment();
   const uint64_t total = taken->total_samples();
+  if (const uint32_t set_aside = taken->set_aside_segments(); set_aside != 0) {
+    log::warn(LOG_TARGET, "{} segment(s) could not be finished and were kept as \".failed\"",
+              set_aside);
+  }
   taken.reset();  // its segment sender with it
   if (!finalized) return std::unexpected(finalized.error());
 

@@ -16,10 +16,11 @@ namespace {
 constexpr int MAX_SET_ASIDE_NAMES = 1000;
 
 // A partial file that is still there when its index is opened again was left by a failed
-// finalisation; the new segment would truncate it. Moving it aside keeps its audio.
-std::expected<void, std::string> set_aside_failed_partial(const std::filesystem::path& partial) {
+// finalisation; the new segment would truncate it. Moving it aside keeps its audio. Tells
+// whether there was one.
+std::expected<bool, std::string> set_aside_failed_partial(const std::filesystem::path& partial) {
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(partial, error))) return {};
+  if (!std::filesystem::exists(std::filesystem::symlink_status(partial, error))) return false;
   for (int attempt = 1; attempt <= MAX_SET_ASIDE_NAMES; ++attempt) {
     auto aside = partial;
     aside.replace_extension(attempt == 1 ? std::string(".failed")
@@ -28,7 +29,7 @@ std::expected<void, std::string> set_aside_failed_partial(const std::filesystem:
     std::filesystem::rename(partial, aside, error);
     if (error) return std::unexpected(error.message());
     log::warn(LOG_TARGET, "kept the unfinished segment as {}", aside.filename().string());
-    return {};
+    return true;
   }
   return std::unexpected(fmt::format("{} is in the way", partial.filename().string()));
 }
@@ -68,10 +69,14 @@ std::expected<void, std::string> SegmentedRecordingSink::write_samples(
 }
 
 std::expected<void, std::string> SegmentedRecordingSink::open_segment() {
+  if (auto retried = retry_unfinished_segment(); !retried) {
+    log::warn(LOG_TARGET, "the unfinished segment failed again: {}", retried.error());
+    unfinished_.reset();  // its file is set aside below
+  }
   auto final_path = folder_ / segment_file_name(next_index_);
   auto partial_path = final_path;
   partial_path += ".partial";
-  TRY_VOID(set_aside_failed_partial(partial_path));
+  if (TRY(set_aside_failed_partial(partial_path))) ++set_aside_segments_;
   auto writer = TRY(WavSegmentWriter::create(partial_path));
   current_.emplace(SegmentFile{.writer = std::move(writer),
                                .partial_path = std::move(partial_path),
@@ -82,17 +87,36 @@ std::expected<void, std::string> SegmentedRecordingSink::open_segment() {
 }
 
 std::expected<void, std::string> SegmentedRecordingSink::finalize_current_segment() {
-  if (!current_) return {};
+  if (!current_) return retry_unfinished_segment();
   SegmentFile segment = std::move(*current_);
   current_.reset();
+  return finish_segment(std::move(segment));
+}
+
+// A failed finalisation (a full disk, a name in the way) may well succeed a little later: the
+// segment is then handed over with its own index instead of being left out of the transcript.
+std::expected<void, std::string> SegmentedRecordingSink::retry_unfinished_segment() {
+  if (!unfinished_) return {};
+  SegmentFile segment = std::move(*unfinished_);
+  unfinished_.reset();
+  return finish_segment(std::move(segment));
+}
+
+std::expected<void, std::string> SegmentedRecordingSink::finish_segment(SegmentFile segment) {
   std::error_code error;
   if (segment.samples == 0) {
     std::filesystem::remove(segment.partial_path, error);
     return {};
   }
-  TRY_VOID(segment.writer.finish());
-  std::filesystem::rename(segment.partial_path, segment.final_path, error);
-  if (error) return std::unexpected(error.message());
+  auto finished = segment.writer.finish();
+  if (finished) {
+    std::filesystem::rename(segment.partial_path, segment.final_path, error);
+    if (error) finished = std::unexpected(error.message());
+  }
+  if (!finished) {
+    unfinished_.emplace(std::move(segment));
+    return finished;
+  }
   // A receiver that is gone drops the segment; the file stays for the history.
   (void)segments_.send(RecordingSegment{
       .path = segment.final_path,

@@ -41,23 +41,30 @@ class SegmentedRecordingSink {
 
   // Closes the open segment: header sizes, rename to the final name, verdict, hand-over. A
   // segment without samples is deleted and uses up no index. On an error the partial file stays
-  // and the index does not advance.
+  // and the index does not advance; the segment is tried once more before the next one opens, or
+  // here when no sample came since. A second failure sets its file aside as ".failed" (counted by
+  // `set_aside_segments`), where the next segment cannot overwrite it.
   [[nodiscard]] std::expected<void, std::string> finalize_current_segment();
 
   uint64_t total_samples() const { return total_samples_; }
+  uint32_t set_aside_segments() const { return set_aside_segments_; }
   int32_t next_index() const { return next_index_; }
   double step() const { return resampler_.step(); }
 
  private:
   [[nodiscard]] std::expected<void, std::string> open_segment();
+  [[nodiscard]] std::expected<void, std::string> finish_segment(SegmentFile segment);
+  [[nodiscard]] std::expected<void, std::string> retry_unfinished_segment();
   [[nodiscard]] std::expected<void, std::string> write_samples(std::span<const float> resampled);
 
   std::filesystem::path folder_;
   SegmentSender segments_;
   std::optional<SegmentFile> current_;
+  std::optional<SegmentFile> unfinished_;  // its finalisation failed; its index is next_index_
   LinearResampler resampler_;
   uint64_t total_samples_ = 0;
   int32_t next_index_ = 0;
+  uint32_t set_aside_segments_ = 0;
   // Per-buffer scratch space.
   std::vector<float> resampled_;
   std::vector<int16_t> converted_;

@@ -50,7 +50,11 @@ class SessionTask {
       auto segment = segments_.recv(control_.settled_token());
       // Control wins over a segment that arrived with it: the segment counts as still queued.
       if (control_.is_settled()) return end_by_control(std::move(segment));
-      if (!segment) return normal_end();
+      // A recording that handed over nothing may have captured nothing: only the dictation
+      // knows whether it gives the session up or awaits its transcript, and the end of the
+      // segments races its word. Waiting for that word ends such a session one way.
+      if (!segment) return received_any_ ? normal_end() : end_by_control(std::nullopt);
+      received_any_ = true;
       TRY_VOID(enqueue(*segment));
       apply_silence_rule(*segment);
     }
@@ -74,10 +78,23 @@ class SessionTask {
   }
 
   StreamingResult end_by_control(std::optional<RecordingSegment> still_queued) {
-    if (control_.recv() == StreamingTranscriptControl::StopAndSave) {
-      return stop_and_save(std::move(still_queued));
+    switch (control_.recv().value_or(StreamingTranscriptControl::Cancel)) {
+      case StreamingTranscriptControl::StopAndSave:
+        return stop_and_save(std::move(still_queued));
+      case StreamingTranscriptControl::Finish:
+        TRY_VOID(enqueue_rest(std::move(still_queued)));
+        return normal_end();
+      case StreamingTranscriptControl::Cancel:
+        break;
     }
     return cancel();  // a Cancel message, or the handle dropped without one
+  }
+
+  // Every segment the recorder still hands over, after the one already taken.
+  std::expected<void, std::string> enqueue_rest(std::optional<RecordingSegment> still_queued) {
+    if (still_queued) TRY_VOID(enqueue(*still_queued));
+    while (auto segment = segments_.recv()) TRY_VOID(enqueue(*segment));
+    return {};
   }
 
   StreamingResult normal_end() {
@@ -110,8 +127,7 @@ class SessionTask {
     const int64_t id = session_->transcript_id;
     TRY_VOID(as_text(db->mark_streaming_transcript_stopping(id)));
     broadcast_transcript_updated(app_);
-    if (still_queued) TRY_VOID(enqueue(*still_queued));
-    while (auto segment = segments_.recv()) TRY_VOID(enqueue(*segment));
+    TRY_VOID(enqueue_rest(std::move(still_queued)));
     wait_for_transcriptions(tasks_, "stopped transcript part");
     TRY_VOID(as_text(db->stop_streaming_transcript(id)));
     broadcast_transcript_updated(app_);
@@ -158,6 +174,7 @@ class SessionTask {
   PartTaskSet tasks_{app_.runtime()};
   double silent_total_ = 0.0;
   bool auto_stop_requested_ = false;
+  bool received_any_ = false;
 };
 
 }  // namespace

@@ -205,11 +205,10 @@ std::expected<std::vector<audio::recorder::RecordingSegment>, std::string> recov
     const auto name = utf8_file_name(entries->path());
     if (!name) continue;
     if (name->ends_with(PARTIAL_SUFFIX)) {
+      // One file that cannot be repaired must not hold back the audio of all the others; it
+      // stays where it is, so its recording is kept.
       auto repaired = repair_partial_wav(entries->path());
       if (!repaired) {
-        if (repaired.error().kind == WavRecoveryError::Kind::Unrecoverable) {
-          return std::unexpected(repaired.error().message);
-        }
         log::warn(LOG_TARGET, "skipping unreadable partial recording {}: {}",
                   entries->path().string(), repaired.error().message);
         continue;

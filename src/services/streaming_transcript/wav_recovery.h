@@ -14,8 +14,8 @@ namespace tarnwick::services::streaming_transcript {
 // Why a file of a recording session could not be recovered.
 struct WavRecoveryError {
   enum class Kind {
-    Io,             // the file could not be opened, read or written: only that file is left out
-    Unrecoverable,  // the file is not a segment we can repair: the recovery fails
+    Io,             // the file could not be opened, read or written
+    Unrecoverable,  // the file is not a segment we can repair
   };
   Kind kind;
   std::string message;
@@ -44,8 +44,8 @@ repair_partial_wav(const std::filesystem::path& partial);
 
 // The segments of a recording-session folder, in path order, after repairing its partial files:
 // each with the duration its header gives, the sequence from its name and an uncertain verdict.
-// A folder that is not there gives none. A file that cannot be read is left out with a warning;
-// an unrecoverable partial file or a folder that cannot be listed fails the recovery (files
+// A folder that is not there gives none. A file that cannot be read or repaired is left out with
+// a warning and stays in the folder; a folder that cannot be listed fails the recovery (files
 // repaired before stay repaired). Blocks on the disk: for the blocking pool.
 [[nodiscard]] std::expected<std::vector<audio::recorder::RecordingSegment>, std::string>
 recover_wav_files(const std::filesystem::path& folder);
