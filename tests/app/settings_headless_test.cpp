@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "support/headless_process.h"
 #include "support/temp_dir.h"
 
@@ -25,8 +28,23 @@ TEST(HeadlessSettings, FreshStartRegistersTheDefaultShortcutAndServesDefaults) {
   EXPECT_EQ(app.call({{"id", 3}, {"control", "shortcut.release"}, {"accelerator", "Alt+Space"}}),
             (nlohmann::json{{"id", 3}, {"ok", nullptr}}));
   EXPECT_EQ(
-      app.call({{"id", 4}, {"control", "shortcut.press"}, {"accelerator", "Alt+Shift+N"}})["err"],
-      "no shortcut is registered for 'Alt+Shift+N'");
+      app.call({{"id", 4}, {"control", "shortcut.press"}, {"accelerator", "Alt+Shift+M"}})["err"],
+      "no shortcut is registered for 'Alt+Shift+M'");
+
+  // The preview shortcut comes with the deferred start-up, whose UI work is queued on the main
+  // thread before the overlay's greeting; a page call answered after the greeting ran behind it.
+  const auto arrives = [&app](const std::string& event) {
+    const auto named = [&event](const nlohmann::json& line) {
+      return line.value("event", "") == event;
+    };
+    return std::ranges::any_of(app.seen(), named) || app.wait_for(named).has_value();
+  };
+  ASSERT_TRUE(arrives("notch:hello"));
+  ASSERT_TRUE(app.call({{"id", 5}, {"invoke", "get_settings"}, {"args", nlohmann::json::object()}})
+                  .contains("ok"));
+  EXPECT_EQ(app.call({{"id", 6}, {"control", "shortcut.press"}, {"accelerator", "Alt+Shift+N"}}),
+            (nlohmann::json{{"id", 6}, {"ok", nullptr}}));
+  EXPECT_TRUE(arrives("notch:preview-toggle"));
 
   app.close_input();
   EXPECT_EQ(app.wait_exit(), 0);

@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr uint32_t RATE = 16000;
+// Ten minutes of audio go through the recorder and the speech analysis before the automatic stop,
+// which takes a while under a sanitizer on a busy machine. Only a broken stop comes near this
+// limit, and it ends the test well before the suite's time limit would.
+constexpr auto STOP_LIMIT = 60s;
 
 class DictationCaptureTest : public ::testing::Test {
  protected:
@@ -30,6 +34,13 @@ class DictationCaptureTest : public ::testing::Test {
     test().state().db =
         storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
     test().microphone().set_input_config(platform::InputConfig{.channels = 1, .sample_rate = RATE});
+  }
+
+  // A dictation still recording when a test gives up keeps its capture thread waiting on the
+  // manual clock, which nothing advances any more, and the app could not shut down.
+  void TearDown() override {
+    pipeline::force_stop_dictation(app());
+    app().runtime().wait_idle_for_testing();
   }
 
   shell::App& app() { return bed_.app(); }
@@ -120,7 +131,7 @@ TEST_F(DictationCaptureTest, TenMinutesOfSilenceStopAndSaveTheDictationOnceWitho
   const auto readiness_before = test().pages().events_named("dictation:readiness").size();
 
   bed_.clock->advance(600s);  // five silent 120 s segments
-  ASSERT_TRUE(test().pages().wait_for("dictation:readiness", readiness_before + 1));
+  ASSERT_TRUE(test().pages().wait_for("dictation:readiness", readiness_before + 1, STOP_LIMIT));
   app().runtime().wait_idle_for_testing();
 
   int notices = 0;
