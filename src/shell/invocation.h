@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,6 +38,9 @@ using RawBytes = std::vector<uint8_t>;
 struct Invocation {
   std::string command;
   std::variant<nlohmann::json, RawBytes> body = nlohmann::json::object();
+  // The JSON text that `body` was parsed from, when the page sent text: readers that must see the
+  // members' order and a member given twice read this instead of the tree.
+  std::optional<std::string> body_text;
   std::string window = "main";
   Responder responder;
 };

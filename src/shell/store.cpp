@@ -4,6 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/json_input.h"
+#include "base/json_member_text.h"
 #include "log.h"
 
 namespace tarnwick::shell {
@@ -15,25 +17,31 @@ constexpr std::string_view LOG_TARGET = "tarnwick_lib::shell::store";
 std::expected<std::shared_ptr<Store>, std::string> Store::open(std::filesystem::path path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
-    return std::shared_ptr<Store>(new Store(std::move(path), nlohmann::json::object()));
+    return std::shared_ptr<Store>(new Store(std::move(path), nlohmann::json::object(), {}));
   }
   std::ifstream in(path, std::ios::binary);
   if (!in || !std::filesystem::is_regular_file(path, error)) return std::unexpected("cannot read " + path.string());
   std::stringstream text;
   text << in.rdbuf();
-  auto values = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (values.is_discarded() || !values.is_object()) {
+  auto file_text = std::move(text).str();
+  auto parsed = json_input::parse(file_text);
+  nlohmann::json values;
+  if (parsed && parsed->is_object()) values = std::move(*parsed);
+  if (!values.is_object()) {
     // A damaged file must not lock the user out of every later save: it opens empty and the next
     // save rewrites it. Its bytes are kept beside it so that nothing is lost for good.
     auto kept = path;
     kept += ".unreadable";
     std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing,
                                error);
-    log::warn(LOG_TARGET, "{} is not a JSON object; starting empty (copy kept as {})",
-              path.string(), error ? std::string("none: ") + error.message() : kept.string());
+    log::warn(LOG_TARGET, "{} is not a JSON object ({}); starting empty (copy kept as {})",
+              path.string(), parsed ? "another JSON value" : parsed.error().message,
+              error ? std::string("none: ") + error.message() : kept.string());
     values = nlohmann::json::object();
+    file_text.clear();
   }
-  return std::shared_ptr<Store>(new Store(std::move(path), std::move(values)));
+  return std::shared_ptr<Store>(
+      new Store(std::move(path), std::move(values), std::move(file_text)));
 }
 
 std::optional<nlohmann::json> Store::get(std::string_view key) const {
@@ -43,13 +51,25 @@ std::optional<nlohmann::json> Store::get(std::string_view key) const {
   return *it;
 }
 
+std::optional<std::string> Store::text(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  if (!changed_.contains(key)) {
+    if (const auto written = json_input::member_text(file_text_, key)) return std::string(*written);
+  }
+  return it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void Store::set(std::string_view key, nlohmann::json value) {
   std::lock_guard lock(mutex_);
   values_[std::string(key)] = std::move(value);
+  changed_.emplace(key);
 }
 
 bool Store::erase(std::string_view key) {
   std::lock_guard lock(mutex_);
+  changed_.emplace(key);
   return values_.erase(std::string(key)) > 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "auth/api.h"
 #include "auth/session.h"
+#include "bindings/json_tokens.h"
 #include "log.h"
 #include "shell/app.h"
 #include "storage/legacy_settings.h"
@@ -30,8 +31,16 @@ std::optional<DeviceSettings> read_device_settings(shell::App& app) {
   if (!store) return std::nullopt;
   auto value = (*store)->get(APP_SETTINGS_KEY).value_or(nullptr);
   if (!value.is_object()) return std::nullopt;
+  // The record is read from the text as the file has it: the tree has merged a member given twice
+  // and sorted the members, so it would neither refuse the one nor report problems in file order.
+  auto tokens = bindings::json_tokens::tokens_from_text((*store)->text(APP_SETTINGS_KEY).value());
+  if (!tokens) return std::nullopt;
+  const auto before = value;
   const bool migrated = legacy_settings::migrate(value);
-  auto settings = models::read_stored_settings(value);
+  if (migrated) {
+    tokens = bindings::json_tokens::with_changed_members(std::move(*tokens), before, value);
+  }
+  auto settings = models::read_stored_settings(std::move(*tokens));
   if (!settings) return std::nullopt;
   return DeviceSettings{std::move(*settings), migrated};
 }

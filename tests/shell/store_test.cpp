@@ -20,8 +20,11 @@ TEST(StoreTest, SavesTwoSpaceJsonAndReadsItBack) {
 
 TEST(StoreTest, UnreadableFileOpensEmptyKeepsACopyAndIsRewrittenBySave) {
   testing::TempDir dir;
-  for (const char* contents : {"{not json", "[1, 2]"}) {
-    SCOPED_TRACE(contents);
+  const std::string deeply_nested =
+      R"({"appSettings":)" + std::string(50'000, '[') + std::string(50'000, ']') + "}";
+  for (const std::string& contents :
+       {std::string("{not json"), std::string("[1, 2]"), deeply_nested}) {
+    SCOPED_TRACE(contents.substr(0, 40));
     testing::write_file(dir / "settings.json", contents);
     auto store = Store::open(dir / "settings.json").value();
     EXPECT_EQ(store->get("appSettings"), std::nullopt);
@@ -31,6 +34,16 @@ TEST(StoreTest, UnreadableFileOpensEmptyKeepsACopyAndIsRewrittenBySave) {
     ASSERT_TRUE(store->save());
     EXPECT_EQ(Store::open(dir / "settings.json").value()->get("onboardingStep"), "welcome");
   }
+}
+
+TEST(StoreTest, TextOfAKeyIsAsTheFileWroteItUntilTheKeyIsSet) {
+  testing::TempDir dir;
+  testing::write_file(dir / "settings.json", R"({"appSettings": {"b": 1, "a": 2, "b": 3}})");
+  auto store = Store::open(dir / "settings.json").value();
+  EXPECT_EQ(store->text("appSettings"), R"({"b": 1, "a": 2, "b": 3})");
+  EXPECT_EQ(store->text("onboardingStep"), std::nullopt);
+  store->set("appSettings", {{"b", 3}, {"a", 2}});
+  EXPECT_EQ(store->text("appSettings"), R"({"a":2,"b":3})");
 }
 
 TEST(StoreRegistryTest, EveryOwnerOfAFileSharesOneStore) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -77,9 +78,18 @@ void HeadlessProcess::signal(int signal_number) {
   if (pid_ > 0 && !exit_code_) ::kill(pid_, signal_number);
 }
 
-void HeadlessProcess::send(const nlohmann::json& message) {
-  const std::string line = message.dump() + "\n";
-  (void)!::write(stdin_fd_, line.data(), line.size());
+void HeadlessProcess::send(const nlohmann::json& message) { send_line(message.dump()); }
+
+void HeadlessProcess::send_line(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  // A long line goes through the pipe in many pieces, as fast as the program reads them.
+  for (std::size_t sent = 0; sent < text.size();) {
+    const ssize_t count = ::write(stdin_fd_, text.data() + sent, text.size() - sent);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    sent += static_cast<std::size_t>(count);
+  }
 }
 
 void HeadlessProcess::close_input() {

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <sys/types.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <sys/types.h>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick::testing {
@@ -27,6 +28,8 @@ class HeadlessProcess {
   ~HeadlessProcess();
 
   void send(const nlohmann::json& message);
+  // Sends `line` exactly as given, then a line break: for input that no JSON writer would produce.
+  void send_line(std::string_view line);
   void close_input();
   // Sends `signal_number` (such as SIGTERM) to the process.
   void signal(int signal_number);
