@@ -38,11 +38,11 @@ using RawBytes = std::vector<uint8_t>;
 struct Invocation {
   std::string command;
   std::variant<nlohmann::json, RawBytes> body = nlohmann::json::object();
-  // The JSON text that `body` was parsed from, when the page sent text: readers that must see the
-  // members' order and a member given twice read this instead of the tree.
-  std::optional<std::string> body_text;
   std::string window = "main";
   Responder responder;
+  // The JSON text that `body` was parsed from, when the page sent text: readers that must see the
+  // members' order and a member given twice read this instead of the tree.
+  std::optional<std::string> body_text = std::nullopt;
 };
 
 }  // namespace tarnwick::shell

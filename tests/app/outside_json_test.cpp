@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -37,7 +38,7 @@ nlohmann::json answer_to(HeadlessProcess& app, const std::string& line, const nl
   app.send_line(line);
   auto answer =
       app.wait_for([&](const nlohmann::json& out) { return is_answer(out) && out["id"] == id; });
-  return answer ? *answer : nlohmann::json("no answer");
+  return answer ? *answer : nlohmann::json{{"unanswered", line.substr(0, 60)}};
 }
 
 // The program still takes calls and answers them.
@@ -59,7 +60,7 @@ class OutsideJsonTest : public ::testing::Test {
 };
 
 TEST_F(OutsideJsonTest, DeeplyNestedLinesAreRefusedAndTheProgramKeepsAnswering) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   struct Case {
     const char* where;
     std::string line;
@@ -89,29 +90,36 @@ TEST_F(OutsideJsonTest, DeeplyNestedLinesAreRefusedAndTheProgramKeepsAnswering) 
 }
 
 TEST_F(OutsideJsonTest, LineThatIsNotValidUtf8KeepsItsId) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   const auto answer =
       answer_to(*app_, "{\"id\":21,\"invoke\":\"get_settings\",\"args\":{\"x\":\"\xff\"}}", 21);
-  EXPECT_EQ(answer["id"], 21) << answer.dump();
-  EXPECT_TRUE(answer["err"].get<std::string>().starts_with("input is not valid JSON: "))
-      << answer.dump();
+  EXPECT_EQ(answer.value("id", nlohmann::json()), 21) << answer.dump();
+  EXPECT_TRUE(answer.value("err", "").starts_with("input is not valid JSON: ")) << answer.dump();
   expect_still_answering(*app_, 22);
 }
 
-// Read in linear time: searching the growing line for its end after every read of the pipe would
-// take minutes for a line this long.
-TEST_F(OutsideJsonTest, LineOfTensOfMegabytesIsAnswered) {
-  start();
-  const std::string padding(64 << 20, 'a');
-  EXPECT_EQ(
-      answer_to(*app_, R"({"id":31,"control":"clipboard.read","pad":")" + padding + "\"}", 31),
-      (nlohmann::json{{"id", 31}, {"ok", nullptr}}));
+// Read in linear time. Searching the growing line for its end after every read of the pipe takes
+// most of a minute for a line this long, where one pass takes a few seconds even on a loaded
+// machine: the deadline tells the two apart. The line is blank, so that reading it is nearly all
+// the work before the next call is answered.
+TEST_F(OutsideJsonTest, LineOfTensOfMegabytesIsReadInLinearTime) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // Sending returns only once the program has read nearly all of the line.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  app_->send_line(std::string(96 << 20, ' '));
+  app_->send({{"id", 31}, {"control", "clipboard.read"}});
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  ASSERT_GT(left.count(), 0) << "reading the line took more than 30 s";
+  const auto answer = app_->wait_for(
+      [](const nlohmann::json& line) { return is_answer(line) && line["id"] == 31; }, left);
+  EXPECT_EQ(answer, (nlohmann::json{{"id", 31}, {"ok", nullptr}}));
 }
 
 // What the Settings and Words pages send reaches the strict readers as written, so a member
 // given twice is refused and problems come in the order of the text, not in sorted key order.
 TEST_F(OutsideJsonTest, ArgumentsAreReadInTheOrderTheyWereWritten) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   struct Case {
     const char* what;
     std::string args;
@@ -155,7 +163,7 @@ TEST_F(OutsideJsonTest, DeeplyNestedSettingsFileIsSetAsideAndTheProgramStarts) {
   std::filesystem::create_directories(home_.data_dir());
   testing::write_file(home_.data_dir() / "settings.json", damaged);
 
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   const auto settings =
       app_->call({{"id", 1}, {"invoke", "get_settings"}, {"args", nlohmann::json::object()}});
   ASSERT_TRUE(settings.contains("ok")) << settings.dump();
