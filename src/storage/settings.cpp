@@ -33,7 +33,9 @@ std::optional<DeviceSettings> read_device_settings(shell::App& app) {
   if (!value.is_object()) return std::nullopt;
   // The record is read from the text as the file has it: the tree has merged a member given twice
   // and sorted the members, so it would neither refuse the one nor report problems in file order.
-  auto tokens = bindings::json_tokens::tokens_from_text((*store)->text(APP_SETTINGS_KEY).value());
+  const auto text = (*store)->text(APP_SETTINGS_KEY);
+  if (!text) return std::nullopt;
+  auto tokens = bindings::json_tokens::tokens_from_text(*text);
   if (!tokens) return std::nullopt;
   const auto before = value;
   const bool migrated = legacy_settings::migrate(value);
