@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json_input.h"
+
 namespace tarnwick::auth::token_claims {
 
 namespace {
@@ -35,10 +37,10 @@ std::optional<nlohmann::json> read_claim(std::string_view access_token, std::str
   if (!segment) return std::nullopt;
   const auto payload = decode_base64url(*segment);
   if (!payload) return std::nullopt;
-  const auto claims = nlohmann::json::parse(*payload, nullptr, /*allow_exceptions=*/false);
-  if (!claims.is_object()) return std::nullopt;
-  const auto claim = claims.find(name);
-  if (claim == claims.end()) return std::nullopt;
+  const auto claims = json_input::parse(*payload);
+  if (!claims || !claims->is_object()) return std::nullopt;
+  const auto claim = claims->find(name);
+  if (claim == claims->end()) return std::nullopt;
   return *claim;
 }
 

@@ -25,6 +25,17 @@ std::expected<const nlohmann::json*, std::string> Call::member(std::string_view 
   return it == json->end() ? nullptr : &*it;
 }
 
+json_tokens::Tokens Call::member_tokens(std::string_view key, const nlohmann::json& member) const {
+  if (body_text_) {
+    // The tree was parsed from this text, so the text parses again and holds the member.
+    if (auto tokens = json_tokens::tokens_from_text(*body_text_)) {
+      if (auto found = json_tokens::member_tokens(std::move(*tokens), key))
+        return std::move(*found);
+    }
+  }
+  return json_tokens::tokens_from_value(member);
+}
+
 std::string Call::state_missing() const {
   return fmt::format(
       "state not managed for field `state` on command `{}`. You must call `.manage()` before "
@@ -59,9 +70,9 @@ std::vector<std::string_view> Dispatcher::names() const {
 
 namespace {
 
-void run_and_answer(const CommandEntry& entry, shell::App& app,
-                    const shell::Invocation& invocation) {
-  Call call(app, entry.name, invocation.body);
+void run_and_answer(const CommandEntry& entry, shell::App& app, const shell::Invocation& invocation) {
+  Call call(app, entry.name, invocation.body,
+            invocation.body_text ? &*invocation.body_text : nullptr);
   auto outcome = entry.run(call);
   if (outcome) {
     invocation.responder.resolve(std::move(*outcome));

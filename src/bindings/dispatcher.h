@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bindings/args.h"
+#include "bindings/json_tokens.h"
 #include "shell/app.h"
 #include "shell/invocation.h"
 
@@ -18,12 +19,20 @@ class App;
 
 namespace tarnwick::bindings {
 
+// An argument type whose reader works on the tokens of its value as the page wrote them, so that
+// it sees a member given twice and reports problems in the order of the text.
+template <typename T>
+concept TokenArgument = requires(json_tokens::Tokens tokens) {
+  decode_token_argument(std::move(tokens), std::type_identity<T>{});
+};
+
 // One page call while its command decodes its arguments and runs.
 class Call {
  public:
   Call(shell::App& app, std::string_view command,
-       const std::variant<nlohmann::json, shell::RawBytes>& body)
-      : app_(app), command_(command), body_(body) {}
+       const std::variant<nlohmann::json, shell::RawBytes>& body,
+       const std::string* body_text = nullptr)
+      : app_(app), command_(command), body_(body), body_text_(body_text) {}
 
   shell::App& app() const { return app_; }
   std::string_view command() const { return command_; }
@@ -42,12 +51,15 @@ class Call {
 
  private:
   std::expected<const nlohmann::json*, std::string> member(std::string_view key) const;
+  // The tokens of the present member `key`, from the text the page sent when there is one.
+  json_tokens::Tokens member_tokens(std::string_view key, const nlohmann::json& member) const;
   std::string invalid(std::string_view key, std::string_view reason) const;
   std::string state_missing() const;
 
   shell::App& app_;
   std::string_view command_;
   const std::variant<nlohmann::json, shell::RawBytes>& body_;
+  const std::string* body_text_;  // the text `body_` was parsed from, when known
 };
 
 // A command's answer; ordered so that a record's keys reach the page in their declared order.
@@ -104,7 +116,13 @@ std::expected<T, std::string> Call::arg(std::string_view key) const {
           key, "command " + std::string(command_) + " missing required key " + std::string(key)));
     }
   }
-  auto decoded = decode_json_argument(**found, std::type_identity<T>{});
+  auto decoded = [&] {
+    if constexpr (TokenArgument<T>) {
+      return decode_token_argument(member_tokens(key, **found), std::type_identity<T>{});
+    } else {
+      return decode_json_argument(**found, std::type_identity<T>{});
+    }
+  }();
   if (!decoded) return std::unexpected(invalid(key, decoded.error()));
   return std::move(*decoded);
 }

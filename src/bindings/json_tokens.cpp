@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
 #include <optional>
 
+#include "base/json_input.h"
 #include "base/try.h"
 #include "bindings/args.h"
 
@@ -77,6 +79,8 @@ std::optional<std::size_t> find_field(std::span<const Field> fields, std::string
 }  // namespace
 
 std::expected<Tokens, std::string> tokens_from_text(std::string_view text) {
+  // Readers walk the tokens recursively, one call per level.
+  if (json_input::nests_too_deeply(text)) return std::unexpected(std::string(json_input::TOO_DEEP));
   Collector collector;
   if (!nlohmann::json::sax_parse(text.begin(), text.end(), &collector)) {
     return std::unexpected(collector.error.empty() ? std::string("invalid JSON") : collector.error);
@@ -106,6 +110,13 @@ std::size_t Reader::end_of_value(std::size_t at) const {
 }
 
 void Reader::skip_value() { position_ = end_of_value(position_); }
+
+Tokens Reader::take_value() {
+  const std::size_t start = position_;
+  skip_value();
+  return Tokens(tokens_.begin() + static_cast<std::ptrdiff_t>(start),
+                tokens_.begin() + static_cast<std::ptrdiff_t>(position_));
+}
 
 std::size_t Reader::elements_left() const {
   std::size_t count = 0;
@@ -280,6 +291,49 @@ std::expected<void, std::string> read_struct(Reader& reader, std::string_view wh
     return {};
   }
   return std::unexpected(reader.invalid_type(what));
+}
+
+std::optional<Tokens> member_tokens(Tokens tokens, std::string_view key) {
+  Reader reader(std::move(tokens));
+  if (reader.at_end() || reader.peek().kind != Kind::BeginObject) return std::nullopt;
+  reader.next();
+  std::optional<Tokens> found;
+  while (!reader.at_end() && reader.peek().kind == Kind::Key) {
+    if (reader.next().value.get_ref<const std::string&>() == key) {
+      found = reader.take_value();
+    } else {
+      reader.skip_value();
+    }
+  }
+  return found;
+}
+
+Tokens with_changed_members(Tokens object, const nlohmann::json& before,
+                            const nlohmann::json& after) {
+  Reader reader(std::move(object));
+  Tokens out;
+  out.push_back({Kind::BeginObject, nullptr});
+  reader.next();
+  while (reader.peek().kind == Kind::Key) {
+    const std::string name = reader.next().value.get<std::string>();
+    auto value = reader.take_value();
+    const auto now = after.find(name);
+    if (now == after.end()) continue;
+    out.push_back({Kind::Key, name});
+    const auto was = before.find(name);
+    if (was != before.end() && *was == *now) {
+      std::move(value.begin(), value.end(), std::back_inserter(out));
+    } else {
+      append_tokens(*now, out);
+    }
+  }
+  for (const auto& [name, value] : after.items()) {
+    if (before.contains(name)) continue;
+    out.push_back({Kind::Key, name});
+    append_tokens(value, out);
+  }
+  out.push_back({Kind::EndObject, nullptr});
+  return out;
 }
 
 std::expected<void, std::string> read_all(

@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ struct Token {
 
 using Tokens = std::vector<Token>;
 
-// Tokenises one JSON text: a value followed only by white space. Fails with the parser's message.
+// Tokenises one JSON text: a value followed only by white space. Fails with the parser's message,
+// or with "JSON nested too deeply" past the depth that outside JSON may have.
 std::expected<Tokens, std::string> tokens_from_text(std::string_view text);
 
 // The tokens of an already parsed value, members in the tree's own order (sorted for
@@ -65,6 +67,8 @@ class Reader {
   const Token& peek() const { return tokens_[position_]; }
   const Token& next() { return tokens_[position_++]; }
   void skip_value();
+  // Consumes one value and gives its tokens.
+  Tokens take_value();
 
   // "invalid type: <the value at the cursor>, expected <expected>".
   std::string invalid_type(std::string_view expected) const;
@@ -119,6 +123,18 @@ struct Field {
 // `what` is the record's name as messages show it, such as "struct FloatingOverlayPosition".
 std::expected<void, std::string> read_struct(Reader& reader, std::string_view what,
                                              std::span<const Field> fields);
+
+// The tokens of the member `key` of the object that `tokens` holds, the last one when the key is
+// given twice (as a parsed tree keeps it); none when absent or when `tokens` is not an object.
+std::optional<Tokens> member_tokens(Tokens tokens, std::string_view key);
+
+// The tokens of an object as text gave them (`object`, parsed into the tree `before`) after the
+// tree was edited into `after`: members that `after` dropped are left out, members whose value
+// changed take the new value in their place (each time when given twice), and members that
+// `after` added follow at the end.
+// REQUIRES: `object` holds an object; `before` and `after` are objects.
+Tokens with_changed_members(Tokens object, const nlohmann::json& before,
+                            const nlohmann::json& after);
 
 // Runs `read` over the whole of `tokens` and checks that it consumed every token.
 std::expected<void, std::string> read_all(

@@ -48,8 +48,8 @@ std::string normalise_cue(std::string_view received) {
 
 }  // namespace
 
-std::expected<WordsInput, std::string> decode_json_argument(const nlohmann::json& value,
-                                                            std::type_identity<WordsInput>) {
+std::expected<WordsInput, std::string> decode_token_argument(bindings::json_tokens::Tokens tokens,
+                                                             std::type_identity<WordsInput>) {
   WordsInput input;
   auto read_vocabulary = [&input](Reader& reader) -> ReadResult {
     input.vocabulary = TRY(reader.read_string_list());
@@ -68,9 +68,9 @@ std::expected<WordsInput, std::string> decode_json_argument(const nlohmann::json
   const Field fields[] = {{"vocabulary", {}, true, read_vocabulary},
                           {"snippets", {}, true, read_snippets},
                           {"cue", {}, true, read_cue}};
-  TRY_VOID(bindings::json_tokens::read_all(
-      bindings::json_tokens::tokens_from_value(value),
-      [&](Reader& reader) { return read_struct(reader, "struct WordsInput", fields); }));
+  TRY_VOID(bindings::json_tokens::read_all(std::move(tokens), [&](Reader& reader) {
+    return read_struct(reader, "struct WordsInput", fields);
+  }));
   return input;
 }
 

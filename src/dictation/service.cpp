@@ -11,7 +11,7 @@
 #include "dictation/readiness.h"
 #include "providers/resolution.h"
 #include "shell/app.h"
-#include "app/app_state.h"
+#include "shell/events.h"
 #include "storage/account_scope.h"
 
 namespace tarnwick::dictation {

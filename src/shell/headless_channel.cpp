@@ -5,9 +5,28 @@
 
 #include <array>
 
+#include "base/json_input.h"
+#include "base/json_member_text.h"
+
 namespace tarnwick::shell {
 
 namespace {
+
+// The id of a line that is not a JSON object as a whole, when its outline still shows one (a
+// string elsewhere in it that is not valid UTF-8, say), so that the caller learns which call
+// failed.
+nlohmann::json readable_id(std::string_view line) {
+  const auto text = json_input::member_text(line, "id");
+  if (!text) return nullptr;
+  auto id = json_input::parse(*text);
+  return id ? std::move(*id) : nlohmann::json(nullptr);
+}
+
+// Takes the member `key` out of `message`; `fallback` when it is absent.
+nlohmann::json take_member(nlohmann::json& message, const char* key, nlohmann::json fallback) {
+  const auto it = message.find(key);
+  return it == message.end() ? std::move(fallback) : std::move(*it);
+}
 
 std::string text_member(const nlohmann::json& message, const char* key, std::string fallback) {
   const auto it = message.find(key);
@@ -77,18 +96,28 @@ void HeadlessChannel::answer(const nlohmann::json& id,
 
 void HeadlessChannel::handle_line(App& app, const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-  auto message = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded() || !message.is_object()) {
+  // Bounded, so that no copy or answer of a deeply nested value can overflow the stack.
+  auto parsed = json_input::parse(line);
+  if (!parsed) {
+    const bool too_deep = parsed.error().kind == json_input::ParseError::Kind::TooDeep;
+    answer(readable_id(line),
+           std::unexpected(too_deep ? std::string(json_input::TOO_DEEP)
+                                    : "input is not valid JSON: " + parsed.error().message));
+    return;
+  }
+  if (!parsed->is_object()) {
     answer(nullptr, std::unexpected(std::string("input is not a JSON object")));
     return;
   }
+  auto& message = *parsed;
   const nlohmann::json id = message.value("id", nlohmann::json(nullptr));
   const std::string window = text_member(message, "window", "main");
 
   if (const auto command = message.find("invoke"); command != message.end() && command->is_string()) {
     Invocation invocation;
     invocation.command = command->get<std::string>();
-    invocation.body = message.value("args", nlohmann::json::object());
+    invocation.body = take_member(message, "args", nlohmann::json::object());
+    if (const auto args = json_input::member_text(line, "args")) invocation.body_text = *args;
     invocation.window = window;
     invocation.responder = Responder([this, id](auto outcome) { answer(id, std::move(outcome)); });
     // Page calls reach the program on the main thread, one at a time.
@@ -99,7 +128,7 @@ void HeadlessChannel::handle_line(App& app, const std::string& line) {
     return;
   }
   if (const auto name = message.find("emit"); name != message.end() && name->is_string()) {
-    auto payload = message.value("payload", nlohmann::json(nullptr));
+    auto payload = take_member(message, "payload", nullptr);
     auto posted = app.loop().post([this, &app, id, window, name = name->get<std::string>(),
                                    payload = std::move(payload)]() mutable {
       auto sent = app.events().emit_from_page(window, name, std::move(payload));
@@ -129,11 +158,17 @@ void HeadlessChannel::read_loop(App& app) {
     const ssize_t count = ::read(input_fd_, buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
+    // Each byte is looked at once: a line of many megabytes arrives in thousands of reads, and
+    // searching it from its start after each one would take quadratic time.
+    const std::size_t scanned = pending.size();
     pending.append(buffer.data(), static_cast<std::size_t>(count));
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      handle_line(app, pending.substr(0, end));
-      pending.erase(0, end + 1);
+    std::size_t start = 0;
+    for (std::size_t end = pending.find('\n', scanned); end != std::string::npos;
+         end = pending.find('\n', start)) {
+      handle_line(app, pending.substr(start, end - start));
+      start = end + 1;
     }
+    pending.erase(0, start);
   }
   if (!pending.empty()) handle_line(app, pending);
   app.request_exit();

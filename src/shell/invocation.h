@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,6 +40,9 @@ struct Invocation {
   std::variant<nlohmann::json, RawBytes> body = nlohmann::json::object();
   std::string window = "main";
   Responder responder;
+  // The JSON text that `body` was parsed from, when the page sent text: readers that must see the
+  // members' order and a member given twice read this instead of the tree.
+  std::optional<std::string> body_text = std::nullopt;
 };
 
 }  // namespace tarnwick::shell

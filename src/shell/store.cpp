@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/json_input.h"
+#include "base/json_member_text.h"
 #include "base/log.h"
 #include "storage/damaged_file.h"
 #include "storage/file_write.h"
@@ -19,22 +21,29 @@ constexpr std::string_view LOG_TARGET = "tarnwick_lib::shell::store";
 std::expected<std::shared_ptr<Store>, std::string> Store::open(std::filesystem::path path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
-    return std::shared_ptr<Store>(new Store(std::move(path), nlohmann::json::object()));
+    return std::shared_ptr<Store>(new Store(std::move(path), nlohmann::json::object(), {}));
   }
   std::ifstream in(path, std::ios::binary);
   if (!in || !std::filesystem::is_regular_file(path, error))
     return std::unexpected("cannot read " + path.string());
   std::stringstream text;
   text << in.rdbuf();
-  auto values = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (values.is_discarded() || !values.is_object()) {
+  auto file_text = std::move(text).str();
+  auto parsed = json_input::parse(file_text);
+  nlohmann::json values;
+  if (parsed && parsed->is_object()) values = std::move(*parsed);
+  if (!values.is_object()) {
     // A damaged file must not lock the user out of every later save: it opens empty and the next
     // save rewrites it. Its bytes are kept beside it so that nothing is lost for good.
     storage::damaged_file::keep_copy(
-        path, LOG_TARGET, fmt::format("{} is not a JSON object; starting empty", path.string()));
+        path, LOG_TARGET,
+        fmt::format("{} is not a JSON object ({}); starting empty", path.string(),
+                    parsed ? "another JSON value" : parsed.error().message));
     values = nlohmann::json::object();
+    file_text.clear();
   }
-  return std::shared_ptr<Store>(new Store(std::move(path), std::move(values)));
+  return std::shared_ptr<Store>(
+      new Store(std::move(path), std::move(values), std::move(file_text)));
 }
 
 std::optional<nlohmann::json> Store::get(std::string_view key) const {
@@ -44,13 +53,25 @@ std::optional<nlohmann::json> Store::get(std::string_view key) const {
   return *it;
 }
 
+std::optional<std::string> Store::text(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  if (!changed_.contains(key)) {
+    if (const auto written = json_input::member_text(file_text_, key)) return std::string(*written);
+  }
+  return it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void Store::set(std::string_view key, nlohmann::json value) {
   std::lock_guard lock(mutex_);
   values_[std::string(key)] = std::move(value);
+  changed_.emplace(key);
 }
 
 bool Store::erase(std::string_view key) {
   std::lock_guard lock(mutex_);
+  changed_.emplace(key);
   return values_.erase(std::string(key)) > 0;
 }
 

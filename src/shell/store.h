@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,15 @@ namespace tarnwick::shell {
 // stale ones. Thread-safe.
 class Store {
  public:
-  // Reads the file when it exists. A file that is not a JSON object opens empty, with a warning
-  // and a copy kept beside it (see storage::damaged_file).
+  // Reads the file when it exists. A file that is not a JSON object (or nests too deeply) opens
+  // empty, with a warning and a copy kept beside it (see storage::damaged_file).
   static std::expected<std::shared_ptr<Store>, std::string> open(std::filesystem::path path);
 
   std::optional<nlohmann::json> get(std::string_view key) const;
+  // The value of `key` as JSON text: as the file wrote it, with its members in their order and a
+  // member given twice kept, until the key is set or erased; afterwards the value written
+  // compactly.
+  std::optional<std::string> text(std::string_view key) const;
   void set(std::string_view key, nlohmann::json value);
   // True when the key was present.
   bool erase(std::string_view key);
@@ -35,12 +40,15 @@ class Store {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  Store(std::filesystem::path path, nlohmann::json values)
-      : path_(std::move(path)), values_(std::move(values)) {}
+  Store(std::filesystem::path path, nlohmann::json values, std::string file_text)
+      : path_(std::move(path)), file_text_(std::move(file_text)), values_(std::move(values)) {}
 
   const std::filesystem::path path_;
+  const std::string file_text_;  // the file as opened; empty when it was missing or unreadable
   mutable std::mutex mutex_;
-  nlohmann::json values_;  // guarded by mutex_; always an object
+  // Guarded by mutex_:
+  nlohmann::json values_;                       // always an object
+  std::set<std::string, std::less<>> changed_;  // keys set or erased since the file was opened
 };
 
 // Hands out the one Store per file name, under the app data directory. Thread-safe.

@@ -1,5 +1,6 @@
 #include "storage/auth_tokens.h"
 
+#include "base/json_input.h"
 #include "base/log.h"
 #include "base/try.h"
 #include "crypto/digest.h"
@@ -15,11 +16,9 @@ namespace {
 constexpr std::string_view SESSION_COOKIE_ASSIGNMENT = "__Secure-tarnwick.session-token=";
 
 std::expected<nlohmann::json, std::string> parse_json(const std::string& text) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(std::string(error.what()));
-  }
+  auto parsed = json_input::parse(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error().message));
+  return std::move(*parsed);
 }
 
 std::expected<PendingDesktopAuth, std::string> pending_from_json(const nlohmann::json& value) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/json_input.h"
 #include "base/try.h"
 #include "storage/db.h"
 #include "storage/stats_calendar.h"
@@ -62,8 +63,8 @@ sqlite::Result<MonthRow> read_month_row(const sqlite::Statement& row) {
 // `stored` with one more dictation in `language`, written compactly with sorted keys. Text that
 // is not a JSON object starts afresh; a count that is not a 64-bit integer stays as it is.
 std::string count_language(std::string_view stored, const std::optional<std::string>& language) {
-  auto counts = nlohmann::json::parse(stored, nullptr, false);
-  if (!counts.is_object()) counts = nlohmann::json::object();
+  auto parsed = json_input::parse(stored);
+  auto counts = parsed && parsed->is_object() ? std::move(*parsed) : nlohmann::json::object();
   if (language) {
     auto& entry = counts[*language];
     if (entry.is_null()) entry = 0;

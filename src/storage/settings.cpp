@@ -7,6 +7,7 @@
 #include "auth/api.h"
 #include "auth/session.h"
 #include "base/log.h"
+#include "bindings/json_tokens.h"
 #include "shell/app.h"
 #include "shell/store.h"
 #include "storage/damaged_file.h"
@@ -47,8 +48,21 @@ std::optional<DeviceSettings> read_device_settings(shell::App& app) {
     keep_damaged_settings(**store, "not an object");
     return std::nullopt;
   }
+  // The record is read from the text as the file has it: the tree has merged a member given twice
+  // and sorted the members, so it would neither refuse the one nor report problems in file order.
+  const auto text = (*store)->text(APP_SETTINGS_KEY);
+  if (!text) return std::nullopt;
+  auto tokens = bindings::json_tokens::tokens_from_text(*text);
+  if (!tokens) {
+    keep_damaged_settings(**store, tokens.error());
+    return std::nullopt;
+  }
+  const auto before = value;
   const bool migrated = legacy_settings::migrate(value);
-  auto settings = models::read_stored_settings(value);
+  if (migrated) {
+    tokens = bindings::json_tokens::with_changed_members(std::move(*tokens), before, value);
+  }
+  auto settings = models::read_stored_settings(std::move(*tokens));
   if (!settings) {
     keep_damaged_settings(**store, settings.error());
     return std::nullopt;

@@ -138,21 +138,20 @@ std::expected<PublicAppSettings, std::string> read_public_settings(Tokens tokens
   return read_settings<PublicAppSettings>(std::move(tokens), PUBLIC_RECORD);
 }
 
-std::expected<Tone, std::string> decode_tone_argument(const nlohmann::json& value) {
+std::expected<Tone, std::string> decode_token_argument(Tokens tokens, std::type_identity<Tone>) {
   Tone tone = Tone::Natural;
-  TRY_VOID(bindings::json_tokens::read_all(bindings::json_tokens::tokens_from_value(value),
-                                           into(tone, TONE_NAMES)));
+  TRY_VOID(bindings::json_tokens::read_all(std::move(tokens), into(tone, TONE_NAMES)));
   return tone;
 }
 
-std::expected<PublicAppSettings, std::string> decode_json_argument(
-    const nlohmann::json& value, std::type_identity<PublicAppSettings>) {
-  return read_public_settings(bindings::json_tokens::tokens_from_value(value));
+std::expected<Tone, std::string> decode_tone_argument(const nlohmann::json& value) {
+  return decode_token_argument(bindings::json_tokens::tokens_from_value(value),
+                               std::type_identity<Tone>{});
 }
 
-std::expected<Tone, std::string> decode_json_argument(const nlohmann::json& value,
-                                                      std::type_identity<Tone>) {
-  return decode_tone_argument(value);
+std::expected<PublicAppSettings, std::string> decode_token_argument(
+    Tokens tokens, std::type_identity<PublicAppSettings>) {
+  return read_public_settings(std::move(tokens));
 }
 
 }  // namespace tarnwick::storage::models

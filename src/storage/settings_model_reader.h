@@ -25,10 +25,11 @@ std::expected<PublicAppSettings, std::string> read_public_settings(
 // value fails with "invalid type: {}, expected string or map".
 std::expected<Tone, std::string> decode_tone_argument(const nlohmann::json& value);
 
-// Command-argument readers, found by the dispatcher through argument-dependent lookup.
-std::expected<PublicAppSettings, std::string> decode_json_argument(
-    const nlohmann::json& value, std::type_identity<PublicAppSettings>);
-std::expected<Tone, std::string> decode_json_argument(const nlohmann::json& value,
-                                                      std::type_identity<Tone>);
+// Command-argument readers, found by the dispatcher through argument-dependent lookup. They read
+// the argument as the page wrote it, so a member given twice is refused.
+std::expected<PublicAppSettings, std::string> decode_token_argument(
+    bindings::json_tokens::Tokens tokens, std::type_identity<PublicAppSettings>);
+std::expected<Tone, std::string> decode_token_argument(bindings::json_tokens::Tokens tokens,
+                                                       std::type_identity<Tone>);
 
 }  // namespace tarnwick::storage::models

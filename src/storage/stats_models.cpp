@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/json_input.h"
+
 namespace tarnwick::storage::models {
 
 std::vector<LanguageCount> top_languages(std::string_view language_counts) {
-  const auto counts = nlohmann::json::parse(language_counts, nullptr, false);
+  const auto counts = json_input::parse(language_counts);
   std::vector<LanguageCount> out;
-  if (!counts.is_object()) return out;
-  for (const auto& [language, count] : counts.items()) {
+  if (!counts || !counts->is_object()) return out;
+  for (const auto& [language, count] : counts->items()) {
     if (count.is_number_unsigned() &&
         count.get<uint64_t>() > uint64_t{std::numeric_limits<int64_t>::max()}) {
       continue;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "base/json_input.h"
 #include "storage/data_root.h"
 #include "storage/file_write.h"
 
@@ -12,10 +13,10 @@ std::vector<std::string> load_account_vocabulary(const std::filesystem::path& da
   if (!data_root::require_usable(data_root)) return {};
   auto text = file_write::read_file(data_root / FILE_NAME);
   if (!text) return {};
-  const auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_array()) return {};
+  const auto value = json_input::parse(*text);
+  if (!value || !value->is_array()) return {};
   std::vector<std::string> words;
-  for (const auto& word : value) {
+  for (const auto& word : *value) {
     if (!word.is_string()) return {};
     words.push_back(word.get<std::string>());
   }

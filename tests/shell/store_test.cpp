@@ -26,8 +26,11 @@ TEST(StoreTest, SavesTwoSpaceJsonAndReadsItBack) {
 TEST(StoreTest, UnreadableFileOpensEmptyKeepsACopyOfEachDamageAndIsRewrittenBySave) {
   testing::TempDir dir;
   testing::LogCapture logs;
-  for (const char* contents : {"{not json", "[1, 2]", "[1, 2]"}) {
-    SCOPED_TRACE(contents);
+  const std::string deeply_nested =
+      R"({"appSettings":)" + std::string(50'000, '[') + std::string(50'000, ']') + "}";
+  for (const std::string& contents : {std::string("{not json"), std::string("[1, 2]"),
+                                      std::string("[1, 2]"), deeply_nested}) {
+    SCOPED_TRACE(contents.substr(0, 40));
     testing::write_file(dir / "settings.json", contents);
     auto store = Store::open(dir / "settings.json").value();
     EXPECT_EQ(store->get("appSettings"), std::nullopt);
@@ -38,8 +41,8 @@ TEST(StoreTest, UnreadableFileOpensEmptyKeepsACopyOfEachDamageAndIsRewrittenBySa
   }
   // The same damage met again is neither copied nor reported twice.
   EXPECT_EQ(testing::kept_copies(dir / "settings.json"),
-            (std::vector<std::string>{"[1, 2]", "{not json"}));
-  EXPECT_EQ(logs.matching("is not a JSON object; starting empty (copy kept as ").size(), 2u);
+            (std::vector<std::string>{"[1, 2]", deeply_nested, "{not json"}));
+  EXPECT_EQ(logs.matching("starting empty (copy kept as ").size(), 3u);
 }
 
 // Two owners saving at once (a session renewal and a settings save) must both succeed, and a
@@ -83,6 +86,16 @@ TEST(StoreTest, ConcurrentSavesNeitherFailNorTear) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+TEST(StoreTest, TextOfAKeyIsAsTheFileWroteItUntilTheKeyIsSet) {
+  testing::TempDir dir;
+  testing::write_file(dir / "settings.json", R"({"appSettings": {"b": 1, "a": 2, "b": 3}})");
+  auto store = Store::open(dir / "settings.json").value();
+  EXPECT_EQ(store->text("appSettings"), R"({"b": 1, "a": 2, "b": 3})");
+  EXPECT_EQ(store->text("onboardingStep"), std::nullopt);
+  store->set("appSettings", {{"b", 3}, {"a", 2}});
+  EXPECT_EQ(store->text("appSettings"), R"({"a":2,"b":3})");
 }
 
 TEST(StoreRegistryTest, EveryOwnerOfAFileSharesOneStore) {

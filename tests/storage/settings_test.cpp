@@ -99,6 +99,30 @@ TEST_F(SettingsStoreTest, DamagedRecordIsKeptAsideWithAWarningBeforeASaveReplace
   EXPECT_EQ(warnings[0].level, log::Level::Warn);
 }
 
+// The record is read from the file's text: a member given twice, which a parsed tree would have
+// merged, makes the record unreadable like any other broken rule.
+TEST(SettingsFileTest, RecordWithAMemberGivenTwiceLoadsDefaultsAndStaysUntouched) {
+  auto required = required_keys().dump();
+  required.pop_back();  // open for more members
+  const std::string records[] = {
+      required + R"(,"autoPaste":true})",
+      required + R"(,"apiBaseUrl":"https://old.example","tone":"raw"})",
+      required + R"(,"floatingOverlayPositions":{"display":{"x":1,"y":2,"x":3}}})",
+  };
+  for (const auto& record : records) {
+    SCOPED_TRACE(record);
+    testing::TestAppOptions options;
+    options.run_loop = false;
+    testing::TestApp app(options);
+    const auto file = app.home().data_dir() / STORE_FILE;
+    const std::string text = R"({"appSettings":)" + record + "}";
+    write_file(file, text);
+
+    EXPECT_EQ(load_device_settings(app.app()), models::StoredAppSettings{});
+    EXPECT_EQ(read_file(file), text);
+  }
+}
+
 TEST(LegacySettings, LanguageKeysBecomeTheSpokenLanguage) {
   struct Case {
     nlohmann::json legacy;

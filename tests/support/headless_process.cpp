@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -77,9 +78,18 @@ void HeadlessProcess::signal(int signal_number) {
   if (pid_ > 0 && !exit_code_) ::kill(pid_, signal_number);
 }
 
-void HeadlessProcess::send(const nlohmann::json& message) {
-  const std::string line = message.dump() + "\n";
-  (void)!::write(stdin_fd_, line.data(), line.size());
+void HeadlessProcess::send(const nlohmann::json& message) { send_line(message.dump()); }
+
+void HeadlessProcess::send_line(std::string_view line) {
+  // A long line goes through the pipe in many pieces, as fast as the program reads them.
+  for (std::string_view rest : {line, std::string_view("\n")}) {
+    while (!rest.empty()) {
+      const ssize_t count = ::write(stdin_fd_, rest.data(), rest.size());
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return;
+      rest.remove_prefix(static_cast<std::size_t>(count));
+    }
+  }
 }
 
 void HeadlessProcess::close_input() {
@@ -95,7 +105,8 @@ std::optional<std::string> HeadlessProcess::read_line(std::chrono::milliseconds 
       stdout_buffer_.erase(0, end + 1);
       return line;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd fd{stdout_fd_, POLLIN, 0};
     if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -119,7 +130,8 @@ std::optional<nlohmann::json> HeadlessProcess::wait_for(
     const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     auto line = next(left);
     if (!line) return std::nullopt;

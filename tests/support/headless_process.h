@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -27,6 +28,8 @@ class HeadlessProcess {
   ~HeadlessProcess();
 
   void send(const nlohmann::json& message);
+  // Sends `line` exactly as given, then a line break: for input that no JSON writer would produce.
+  void send_line(std::string_view line);
   void close_input();
   // Sends `signal_number` (such as SIGTERM) to the process.
   void signal(int signal_number);

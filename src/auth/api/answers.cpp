@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "base/json_input.h"
 #include "base/try.h"
 
 namespace tarnwick::auth::api {
@@ -162,16 +163,9 @@ Read<json> read_answer(const json& value, std::type_identity<json>) { return val
 
 Read<json> parse_body(const HttpResponse& response) {
   if (response.body_error) return std::unexpected(*response.body_error);
-  try {
-    return json::parse(response.body);
-  } catch (const json::exception& error) {
-    // nlohmann's texts open with "[json.exception.parse_error.101] "; the rest says what was wrong.
-    std::string_view text = error.what();
-    if (const auto end = text.find("] "); text.starts_with("[json.exception") && end != text.npos) {
-      text.remove_prefix(end + 2);
-    }
-    return std::unexpected("error decoding response body: " + std::string(text));
-  }
+  auto parsed = json_input::parse(response.body);
+  if (!parsed) return std::unexpected("error decoding response body: " + parsed.error().message);
+  return std::move(*parsed);
 }
 
 session::AuthTokens session_from(const RefreshResponse& answer) {

@@ -4,6 +4,7 @@
 
 #include "auth/api/base_address.h"
 #include "auth/api/http_errors.h"
+#include "base/json_input.h"
 
 namespace tarnwick::auth::api {
 
@@ -14,10 +15,10 @@ using error::AppError;
 // The refusal's own message: the text under "error" of a JSON object body.
 std::optional<std::string> refusal_text(const HttpResponse& answer) {
   if (answer.body_error) return std::nullopt;
-  const auto body = nlohmann::json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
-  if (!body.is_object()) return std::nullopt;
-  const auto found = body.find("error");
-  if (found == body.end() || !found->is_string()) return std::nullopt;
+  const auto body = json_input::parse(answer.body);
+  if (!body || !body->is_object()) return std::nullopt;
+  const auto found = body->find("error");
+  if (found == body->end() || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
 }
 
