@@ -98,10 +98,8 @@ TEST_F(OutsideJsonTest, LineThatIsNotValidUtf8KeepsItsId) {
   expect_still_answering(*app_, 22);
 }
 
-// Read in linear time. Searching the growing line for its end after every read of the pipe takes
-// most of a minute for a line this long, where one pass takes a few seconds even on a loaded
-// machine: the deadline tells the two apart. The line is blank, so that reading it is nearly all
-// the work before the next call is answered.
+// A line of tens of megabytes is read through and the channel goes on. How long that takes is the
+// a measurement for a quiet machine, not something a test on a loaded one can tell.
 TEST_F(OutsideJsonTest, LineOfTensOfMegabytesIsReadAndTheNextCallAnswered) {
   ASSERT_NO_FATAL_FAILURE(start());
   app_->send_line(std::string(32 << 20, ' '));
@@ -168,7 +166,8 @@ TEST_F(OutsideJsonTest, DeeplyNestedSettingsFileIsSetAsideAndTheProgramStarts) {
   app_->close_input();
   EXPECT_EQ(app_->wait_exit(), 0);
 
-  EXPECT_EQ(testing::read_file(home_.data_dir() / "settings.json.unreadable"), damaged);
+  EXPECT_EQ(testing::kept_copies(home_.data_dir() / "settings.json"),
+            std::vector<std::string>{damaged});
   EXPECT_NE(testing::read_file(home_.log_file()).find(TOO_DEEP), std::string::npos);
 }
 

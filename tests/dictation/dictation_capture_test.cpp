@@ -11,6 +11,7 @@
 #include "dictation/capture.h"
 #include "dictation/pipeline.h"
 #include "dictation/start.h"
+#include "dictation/state.h"
 #include "dictation/stop.h"
 #include "runtime/channel.h"
 #include "storage/db.h"
@@ -38,7 +39,10 @@ class DictationCaptureTest : public ::testing::Test {
 
   // A dictation still recording when a test gives up keeps its capture thread waiting on the
   // manual clock, which nothing advances any more, and the app could not shut down.
+  // A dictation that has ended may still wait on that clock to return to Idle: it is left to the
+  // app's shutdown.
   void TearDown() override {
+    if (!dictation::state::is_recording(dictation::state::dictation_phase(test().state()))) return;
     pipeline::force_stop_dictation(app());
     app().runtime().wait_idle_for_testing();
   }
