@@ -36,6 +36,10 @@ size_t append_to_string(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
+int abort_when_stopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
 std::string describe(CURLcode code, const char* detail) {
   return std::strlen(detail) > 0 ? std::string(detail) : std::string(curl_easy_strerror(code));
 }
@@ -171,6 +175,11 @@ HttpResult ApiClient::send(const HttpRequest& request) const {
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                    static_cast<long>(options_.low_speed_window.count()));
   if (share_->handle != nullptr) curl_easy_setopt(handle, CURLOPT_SHARE, share_->handle);
+  if (request.stop.stop_possible()) {
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abort_when_stopped);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &request.stop);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  }
 
   HeaderList headers;
   bool headers_built = true;

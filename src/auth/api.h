@@ -9,6 +9,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -72,6 +73,9 @@ struct HttpRequest {
   std::vector<HttpHeader> headers;
   // Nothing, a JSON value (sent compactly as application/json), or a multipart form.
   std::variant<std::monostate, nlohmann::json, MultipartForm> body;
+  // Once stop is requested the transfer is abandoned within about a second (an upload nobody
+  // waits for any more must not hold its worker and connection until the time limits).
+  std::stop_token stop;
 };
 
 // An answer whose status line arrived.

@@ -52,6 +52,19 @@ Dispatcher::Dispatcher(std::vector<CommandEntry> entries) : entries_(std::move(e
             [](const CommandEntry& a, const CommandEntry& b) { return a.name < b.name; });
 }
 
+void answer(const shell::Responder& responder, CommandOutcome outcome) {
+  if (outcome) {
+    responder.resolve(std::move(*outcome));
+  } else {
+    responder.reject(std::move(outcome.error()));
+  }
+}
+
+shell::Responder Call::answer_later() {
+  answers_later_ = true;
+  return responder_ ? *responder_ : shell::Responder();
+}
+
 const CommandEntry* Dispatcher::find(std::string_view name) const {
   // Exact, case-sensitive and allocation-free: a binary search over the sorted names.
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
@@ -70,15 +83,12 @@ std::vector<std::string_view> Dispatcher::names() const {
 
 namespace {
 
-void run_and_answer(const CommandEntry& entry, shell::App& app, const shell::Invocation& invocation) {
+void run_and_answer(const CommandEntry& entry, shell::App& app,
+                    const shell::Invocation& invocation) {
   Call call(app, entry.name, invocation.body,
-            invocation.body_text ? &*invocation.body_text : nullptr);
+            invocation.body_text ? &*invocation.body_text : nullptr, &invocation.responder);
   auto outcome = entry.run(call);
-  if (outcome) {
-    invocation.responder.resolve(std::move(*outcome));
-  } else {
-    invocation.responder.reject(std::move(outcome.error()));
-  }
+  if (!call.answers_later()) answer(invocation.responder, std::move(outcome));
 }
 
 }  // namespace

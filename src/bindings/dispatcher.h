@@ -31,8 +31,8 @@ class Call {
  public:
   Call(shell::App& app, std::string_view command,
        const std::variant<nlohmann::json, shell::RawBytes>& body,
-       const std::string* body_text = nullptr)
-      : app_(app), command_(command), body_(body), body_text_(body_text) {}
+       const std::string* body_text = nullptr, const shell::Responder* responder = nullptr)
+      : app_(app), command_(command), body_(body), body_text_(body_text), responder_(responder) {}
 
   shell::App& app() const { return app_; }
   std::string_view command() const { return command_; }
@@ -49,6 +49,13 @@ class Call {
     return std::ref(*state);
   }
 
+  // For a command that goes on when a person answers (a dialog): it hands its answer to the
+  // returned responder later instead of waiting, so that no runtime worker is held while nobody
+  // answers. What the command then returns is not sent. Without a page call to answer, the
+  // responder answers nobody.
+  shell::Responder answer_later();
+  bool answers_later() const { return answers_later_; }
+
  private:
   std::expected<const nlohmann::json*, std::string> member(std::string_view key) const;
   // The tokens of the present member `key`, from the text the page sent when there is one.
@@ -60,11 +67,16 @@ class Call {
   std::string_view command_;
   const std::variant<nlohmann::json, shell::RawBytes>& body_;
   const std::string* body_text_;  // the text `body_` was parsed from, when known
+  const shell::Responder* responder_;
+  bool answers_later_ = false;
 };
 
 // A command's answer; ordered so that a record's keys reach the page in their declared order.
 using CommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
 using CommandFn = std::function<CommandOutcome(Call&)>;
+
+// Sends a command's answer to the page.
+void answer(const shell::Responder& responder, CommandOutcome outcome);
 
 enum class Execution {
   Sync,   // runs on the thread that delivered the call: the main thread

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "app/app_state.h"
 #include "base/try.h"
@@ -76,21 +77,9 @@ std::string could_not_write(const std::filesystem::path& path, std::string_view 
   return fmt::format("could not write {}: {}", path.string(), why);
 }
 
-bindings::CommandOutcome export_transcripts(bindings::Call& call) {
-  auto& app = call.app();
-  const auto db = TRY(database(call));
-  const int64_t now = app.clock().unix_seconds();
-  const LocalMoment exported_at = local_moment(now).value_or(LocalMoment{now, 0});
-
-  const auto count = db->count_transcripts();
-  if (!count) return std::unexpected(count.error().display());
-  if (*count == 0) return std::unexpected(std::string(NOTHING_TO_EXPORT));
-
-  const auto chosen =
-      app.dialogs().blocking_save({.title = "Export transcripts",
-                                   .default_name = default_file_name(exported_at),
-                                   .filters = {{.name = "Markdown", .extensions = {"md"}}}},
-                                  app.shutdown_token());
+// The export once the save dialog has been answered with `chosen` (none: cancelled).
+bindings::CommandOutcome write_chosen(storage::db::Database& db, const LocalMoment& exported_at,
+                                      const std::optional<std::filesystem::path>& chosen) {
   if (!chosen) return nullptr;
   // The answer is only usable as a place to write when it names a file absolutely.
   if (chosen->empty() || !chosen->is_absolute()) {
@@ -101,7 +90,7 @@ bindings::CommandOutcome export_transcripts(bindings::Call& call) {
 
   auto file = BufferedFile::create(path);
   if (!file) return std::unexpected(could_not_write(path, file.error()));
-  const auto written = write_markdown(*db, exported_at, *file);
+  const auto written = write_markdown(db, exported_at, *file);
   if (!written) {
     if (const auto* db_error = std::get_if<storage::db::DbError>(&written.error())) {
       return std::unexpected(db_error->display());
@@ -113,6 +102,35 @@ bindings::CommandOutcome export_transcripts(bindings::Call& call) {
   }
   if (*written == 0) return std::unexpected(std::string(NOTHING_TO_EXPORT));
   return text::unicode::from_utf8_lossy(path.string());
+}
+
+bindings::CommandOutcome export_transcripts(bindings::Call& call) {
+  auto& app = call.app();
+  const auto db = TRY(database(call));
+  const int64_t now = app.clock().unix_seconds();
+  const LocalMoment exported_at = local_moment(now).value_or(LocalMoment{now, 0});
+
+  const auto count = db->count_transcripts();
+  if (!count) return std::unexpected(count.error().display());
+  if (*count == 0) return std::unexpected(std::string(NOTHING_TO_EXPORT));
+
+  // The dialog may stay open for as long as the person likes: the command goes on from its answer
+  // rather than holding a runtime worker, which a few dozen open dialogs would otherwise use up.
+  // The answer arrives on the answering thread (the main loop's), so the file is written on the
+  // runtime.
+  auto responder = call.answer_later();
+  app.dialogs().show_save(
+      {.title = "Export transcripts",
+       .default_name = default_file_name(exported_at),
+       .filters = {{.name = "Markdown", .extensions = {"md"}}}},
+      [&app, db, exported_at, responder](std::optional<std::filesystem::path> chosen) {
+        const bool spawned =
+            app.runtime().spawn([db, exported_at, responder, chosen = std::move(chosen)] {
+              bindings::answer(responder, write_chosen(*db, exported_at, chosen));
+            });
+        if (!spawned) responder.reject("the runtime is shutting down");
+      });
+  return nullptr;
 }
 
 }  // namespace

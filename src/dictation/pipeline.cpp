@@ -74,19 +74,20 @@ void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inact
 
 }  // namespace
 
-void handle_error(shell::App& app, std::string message) {
+void handle_error(shell::App& app, std::string message, uint64_t generation) {
   log::warn(LOG_TARGET, "dictation error: {}", message);
-  // The generation is read in the same hold as Fail: read later, it could already belong to a
-  // dictation started meanwhile, whose session the reset would then disturb.
-  uint64_t generation = 0;
+  // Checked in the same hold as Fail: a newer dictation may have taken the session meanwhile.
+  // With the lock unusable the reset compares against 0, which is what it then reads too.
+  uint64_t reset_generation = 0;
   if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
     auto& session = **guard;
+    if (session.generation() != generation) return;
     session.transition(DictationEvent::Fail);
     session.last_error = message;
-    generation = session.generation();
+    reset_generation = generation;
   }
   state::emit_state(app, DictationPhase::Error, message);
-  (void)app.runtime().spawn([&app, generation] { reset_after_error(app, generation); });
+  (void)app.runtime().spawn([&app, reset_generation] { reset_after_error(app, reset_generation); });
 }
 
 void force_stop_dictation(shell::App& app) {

@@ -38,9 +38,10 @@ inline constexpr std::string_view INACTIVITY_NOTICE =
     "Recording stopped after 10 minutes without speech. Your audio is saved.";
 
 // Shows a failed dictation: the session goes to Error with `message` and returns to Idle after
-// ERROR_RESET_DELAY (on the app's clock) unless a newer dictation has started by then. Returns at
-// once. Any thread.
-void handle_error(shell::App& app, std::string message);
+// ERROR_RESET_DELAY (on the app's clock) unless a newer dictation has started by then. The failure
+// of the dictation `generation` only logs once a newer dictation owns the session: a late error of
+// an old pipeline must not end the one the user is speaking into. Returns at once. Any thread.
+void handle_error(shell::App& app, std::string message, uint64_t generation);
 
 // Ends whatever the session is doing (the recorder is dropped, the transcription session
 // cancelled) and broadcasts Idle. Any thread.

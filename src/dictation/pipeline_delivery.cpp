@@ -69,7 +69,6 @@ void open_review_panel(shell::App& app, const storage::models::StoredAppSettings
 }
 
 void finish_success(shell::App& app, Delivery delivery) {
-  const uint64_t generation = current_generation(app);
   // Read again: the user may have switched auto-paste while the text was on its way.
   const auto settings = storage::settings::load_settings(app);
   log::info(LOG_TARGET, "dictation complete: {} words over {:.1f}s (onboarding={})",
@@ -79,16 +78,22 @@ void finish_success(shell::App& app, Delivery delivery) {
                            {{"text", delivery.preview.text}});
   }
   events::emit_to_logged(app, "notch", event_names::NOTCH_COPIED);
+  // Read in the same hold as Pasted, which only applies while this dictation is still Pasting: a
+  // newer dictation that took the session meanwhile is neither told Pasted nor reset.
+  std::optional<uint64_t> generation;
   if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
-    (*guard)->transition(DictationEvent::Pasted);
+    auto& session = **guard;
+    if (session.transition(DictationEvent::Pasted) == state::TransitionOutcome::Applied) {
+      generation = session.generation();
+    }
   }
-  state::emit_state(app, DictationPhase::Pasted);
+  if (generation) state::emit_state(app, DictationPhase::Pasted);
   if (!settings.auto_paste && !delivery.onboarding) open_review_panel(app, settings, delivery);
 
   bool reset = false;
   if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
     auto& session = **guard;
-    if (session.generation() == generation) {
+    if (generation && session.generation() == *generation) {
       session.transition(DictationEvent::Reset);
       reset = true;
     }

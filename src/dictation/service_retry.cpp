@@ -49,7 +49,8 @@ providers::ProviderResult<TranscribedAudio> DictationService::transcribe_with_au
     std::optional<providers::TranscriptionPartContext> part) const {
   const providers::TranscriptionOptions options{.vocabulary = settings_.vocabulary,
                                                 .language = settings_.spoken_language,
-                                                .part = std::move(part)};
+                                                .part = std::move(part),
+                                                .stop = {}};
   auto bundle = provider_bundle();
   if (!bundle) return std::unexpected(bundle.error());
   auto first = bundle->transcription->transcribe(audio_path, options);

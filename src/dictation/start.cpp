@@ -55,7 +55,8 @@ std::expected<Admission, std::string> admit(tarnwick::state::AppState& state,
 // The start failed after Start in a way the user must see: back out, then show it through the
 // Error phase, unless a newer dictation has taken the session meanwhile.
 void fail_visibly(shell::App& app, uint64_t generation, std::string message) {
-  if (abort_dictation_start(app, generation)) pipeline::handle_error(app, std::move(message));
+  if (abort_dictation_start(app, generation))
+    pipeline::handle_error(app, std::move(message), generation);
 }
 
 // A start that reached Listening, with the push-to-talk release that came during the start.

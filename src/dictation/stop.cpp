@@ -27,36 +27,39 @@ struct Handover {
   std::unique_ptr<RecorderHandle> recorder;
   std::unique_ptr<TranscriptionHandle> streaming;
   std::optional<text::focus::DictationSink> sink;
+  // The stopped dictation's: its failures must not reach a newer one.
+  uint64_t generation = 0;
 };
 
 // The pipeline after stop, once the recording has been finished.
-void run_stop_task(shell::App& app, DictationSettings settings,
+void run_stop_task(shell::App& app, DictationSettings settings, uint64_t generation,
                    std::unique_ptr<TranscriptionHandle> streaming,
                    std::optional<text::focus::DictationSink> sink) {
   if (!streaming) {
-    pipeline::handle_error(app, TRANSCRIPTION_STOPPED);
+    pipeline::handle_error(app, TRANSCRIPTION_STOPPED, generation);
     return;
   }
   if (auto delivered =
           std::move(*streaming).deliver_result(app, std::move(settings), std::move(sink));
       !delivered) {
     log::error(SHORTCUT_LOG_TARGET, "streaming dictation pipeline failed: {}", delivered.error());
-    pipeline::handle_error(app, delivered.error());
+    pipeline::handle_error(app, delivered.error(), generation);
   }
 }
 
 // Finishes the recording on its own thread, then runs the pipeline on a runtime task.
 void drain_recording(shell::App& app, DictationSettings settings, Handover handover) {
-  auto on_recorded = [&app, settings = std::move(settings),
+  const uint64_t generation = handover.generation;
+  auto on_recorded = [&app, settings = std::move(settings), generation,
                       streaming = std::move(handover.streaming),
                       sink = std::move(handover.sink)]() mutable {
-    (void)app.runtime().spawn([&app, settings = std::move(settings),
+    (void)app.runtime().spawn([&app, settings = std::move(settings), generation,
                                streaming = std::move(streaming), sink = std::move(sink)]() mutable {
-      run_stop_task(app, std::move(settings), std::move(streaming), std::move(sink));
+      run_stop_task(app, std::move(settings), generation, std::move(streaming), std::move(sink));
     });
   };
-  auto on_failed = [&app](std::string user_message) {
-    pipeline::handle_error(app, std::move(user_message));
+  auto on_failed = [&app, generation](std::string user_message) {
+    pipeline::handle_error(app, std::move(user_message), generation);
   };
   auto finishing = std::move(*handover.recorder)
                        .finish_in_background(std::move(on_recorded), std::move(on_failed));
@@ -65,7 +68,7 @@ void drain_recording(shell::App& app, DictationSettings settings, Handover hando
     // with its return to Idle, brings it back.
     log::warn(SHORTCUT_LOG_TARGET, "failed to start the recording stop thread: {}",
               finishing.error());
-    pipeline::handle_error(app, STOP_FAILED);
+    pipeline::handle_error(app, STOP_FAILED, generation);
   }
 }
 
@@ -90,7 +93,7 @@ std::expected<void, std::string> stop_dictation(shell::App& app, tarnwick::state
     session.transition(DictationEvent::Stop);
     session.clear_push_to_talk();
     handover = Handover{std::move(session.recorder), std::move(session.streaming),
-                        std::move(session.sink)};
+                        std::move(session.sink), session.generation()};
     session.sink.reset();
     if (!handover.recorder) session.transition(DictationEvent::Reset);
   }

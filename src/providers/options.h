@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct TranscriptionOptions {
   // A spoken-language code, or exactly "auto" for detection by the service.
   std::string language;
   std::optional<TranscriptionPartContext> part;
+  // Abandons the upload in flight once requested.
+  std::stop_token stop;
 };
 
 struct Transcript {

@@ -24,6 +24,10 @@ class Runtime {
   void shutdown();
 
   void wait_idle_for_testing();
+  // The task workers alone, giving up after `timeout`; false then.
+  bool wait_tasks_idle_for_testing(std::chrono::milliseconds timeout) {
+    return workers_.wait_idle_for_testing(timeout);
+  }
 
  private:
   ThreadPool blocking_;

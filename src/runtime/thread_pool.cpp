@@ -45,6 +45,11 @@ void ThreadPool::wait_idle_for_testing() {
   idle_.wait(lock, [this] { return queue_.empty() && busy_threads_ == 0; });
 }
 
+bool ThreadPool::wait_idle_for_testing(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, timeout, [this] { return queue_.empty() && busy_threads_ == 0; });
+}
+
 void ThreadPool::worker_loop() {
   std::unique_lock lock(mutex_);
   for (;;) {

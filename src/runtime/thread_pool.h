@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,6 +34,8 @@ class ThreadPool {
 
   // Blocks until no job is queued or running. For tests.
   void wait_idle_for_testing();
+  // The same, giving up after `timeout`; false then.
+  bool wait_idle_for_testing(std::chrono::milliseconds timeout);
 
  private:
   void worker_loop();

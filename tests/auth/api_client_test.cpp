@@ -152,8 +152,11 @@ TEST_F(ApiClientTest, NoAnswerIsATransportError) {
     AccountServiceStub gone;
     closed_port = gone.base_url();
   }
-  HttpRequest refused{
-      .method = Method::Get, .url = closed_port + "/v1/me/words", .headers = {}, .body = {}};
+  HttpRequest refused{.method = Method::Get,
+                      .url = closed_port + "/v1/me/words",
+                      .headers = {},
+                      .body = {},
+                      .stop = {}};
   const auto unreachable = client_->send(refused);
   ASSERT_FALSE(unreachable);
   EXPECT_TRUE(unreachable.error().message.starts_with("error sending request: "))

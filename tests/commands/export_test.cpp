@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <future>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -199,6 +201,47 @@ TEST_F(ExportCommand, PlacesThatCannotBeWrittenAreReported) {
   const auto missing = out_ / "no-such-folder" / "out.md";
   EXPECT_EQ(export_answering({{"path", missing.string()}}).error(),
             fmt::format("could not write {}: No such file or directory", missing.string()));
+}
+
+TEST_F(ExportCommand, OpenSaveDialogsLeaveTheRuntimeFreeForOtherCommands) {
+  files_.insert_transcript("kept", 100);
+  using Answer = std::expected<nlohmann::ordered_json, std::string>;
+  // Calls `command` as a page would; shared, so that an answer after a failed test lands safely.
+  const auto call = [&](std::string command) {
+    auto answer = std::make_shared<std::promise<Answer>>();
+    shell::Invocation invocation;
+    invocation.command = std::move(command);
+    invocation.responder =
+        shell::Responder([answer](Answer outcome) { answer->set_value(std::move(outcome)); });
+    test_.on_main([&] { test_.app().invoke(std::move(invocation)); });
+    return answer->get_future();
+  };
+  const auto answered = [](std::future<Answer>& future) {
+    return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  };
+  // More exports than the runtime has workers, none answered yet.
+  constexpr std::size_t EXPORTS = 65;
+  std::vector<std::future<Answer>> exports;
+  for (std::size_t i = 0; i < EXPORTS; ++i) exports.push_back(call("export_transcripts"));
+  ASSERT_TRUE(test_.pages().wait_for_dialogs(EXPORTS));
+
+  auto devices = call("list_input_devices");
+  ASSERT_TRUE(answered(devices));
+  EXPECT_TRUE(devices.get().has_value());
+
+  std::set<std::string> chosen;
+  for (std::size_t i = 0; i < EXPORTS; ++i) {
+    const auto path = out_ / fmt::format("export-{}.md", i);
+    chosen.insert(path.string());
+    ASSERT_TRUE(test_.app().control("dialog.answer", {{"path", path.string()}}).has_value());
+  }
+  std::set<std::string> written;
+  for (auto& exported : exports) {
+    ASSERT_TRUE(answered(exported));
+    written.insert(exported.get().value().get<std::string>());
+  }
+  EXPECT_EQ(written, chosen);
+  for (const auto& path : chosen) EXPECT_NE(read_file(path).find("kept"), std::string::npos);
 }
 
 }  // namespace

@@ -230,11 +230,26 @@ TEST_F(DictationControllerTest, ErrorResetKeepsToTheDictationThatFailed) {
     (*guard)->transition(DictationEvent::Start);
     (*guard)->transition(DictationEvent::Started);
   });
-  pipeline::handle_error(h_.app(), "Transcription stopped unexpectedly");
+  pipeline::handle_error(h_.app(), "Transcription stopped unexpectedly",
+                         pipeline::current_generation(h_.app()));
   h_.pass_error_delay();
   h_.settle();
   EXPECT_EQ(h_.states(), std::vector{state_payload("error", "Transcription stopped unexpectedly")});
   EXPECT_EQ(h_.phase(), DictationPhase::Listening);
+}
+
+TEST_F(DictationControllerTest, AnEarlierDictationsErrorLeavesTheNewerOneAlone) {
+  const uint64_t earlier = pipeline::current_generation(h_.app());
+  {
+    auto guard = h_.test().state().dictation.lock();
+    (*guard)->transition(DictationEvent::Start);
+    (*guard)->transition(DictationEvent::Started);
+  }
+  pipeline::handle_error(h_.app(), "Transcription stopped unexpectedly", earlier);
+  h_.settle();
+  EXPECT_TRUE(h_.states().empty());
+  EXPECT_EQ(h_.phase(), DictationPhase::Listening);
+  EXPECT_EQ((*h_.test().state().dictation.lock())->last_error, std::nullopt);
 }
 
 TEST_F(DictationControllerTest, RecorderThatCannotOpenShowsTheMicrophoneError) {

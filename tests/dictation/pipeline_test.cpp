@@ -193,6 +193,27 @@ TEST_F(PipelineTest, ANewerDictationKeepsItsSessionWhileTheReviewOpens) {
             1u);
 }
 
+TEST_F(PipelineTest, ANewerDictationThatTookTheSessionIsNotToldPasted) {
+  use_settings(/*auto_paste=*/true);
+  auto handle = finished_session(SpeechVerdict::Detected);
+  // The user force-stopped this dictation and began another while the text was on its way.
+  app().events().listen("dictation:state", [&](const shell::Event& event) {
+    if (event.payload["state"] != "pasting") return;
+    auto guard = bed_.test.state().dictation.lock();
+    for (auto event :
+         {DictationEvent::ForceReset, DictationEvent::Start, DictationEvent::Started}) {
+      (*guard)->transition(event);
+    }
+  });
+
+  ASSERT_TRUE(run(std::move(handle), DictationSink::in_app("main")).has_value());
+
+  auto seen = outcome();
+  std::erase(seen, "state:cleaning");
+  EXPECT_EQ(seen, (std::vector<std::string>{"state:pasting", "notch:copied"}));
+  EXPECT_EQ(phase(), DictationPhase::Listening);
+}
+
 TEST_F(PipelineTest, WithoutAccessibilityTheTextStaysOnTheClipboard) {
   use_settings(/*auto_paste=*/true);
 

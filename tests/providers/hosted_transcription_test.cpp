@@ -83,7 +83,8 @@ TEST_F(HostedTranscriptionTest, StreamsTheFormPartsInOrderForAPartOfARecording) 
                                  .language = "Auto",
                                  .part = TranscriptionPartContext{.session_id = "4f9c-session",
                                                                   .part_index = 3,
-                                                                  .audio_checksum = checksum}});
+                                                                  .audio_checksum = checksum},
+                                 .stop = {}});
     ASSERT_TRUE(transcript) << transcript.error().message;
     EXPECT_EQ(*transcript, (Transcript{.text = "hello world", .language = "en"}));
 
@@ -114,7 +115,8 @@ TEST_F(HostedTranscriptionTest, StreamsTheFormPartsInOrderForAPartOfARecording) 
 }
 
 TEST_F(HostedTranscriptionTest, AutoDetectionWithoutAPartSendsThreeParts) {
-  ASSERT_TRUE(provider().transcribe(audio_, {.vocabulary = {}, .language = "auto", .part = {}}));
+  ASSERT_TRUE(provider().transcribe(
+      audio_, {.vocabulary = {}, .language = "auto", .part = {}, .stop = {}}));
   const auto seen = stub_.requests("POST", "/v1/transcribe").back();
   ASSERT_EQ(names(seen.parts),
             (std::vector<std::string>{"file", "vocabulary", "autoDetectLanguage"}));
@@ -124,10 +126,11 @@ TEST_F(HostedTranscriptionTest, AutoDetectionWithoutAPartSendsThreeParts) {
 
 TEST_F(HostedTranscriptionTest, LanguageCodeIsSentUnchangedWithNegativePartIndex) {
   ASSERT_TRUE(provider().transcribe(
-      audio_, {.vocabulary = {},
-               .language = "pt-BR",
-               .part = TranscriptionPartContext{
-                   .session_id = "s", .part_index = -2, .audio_checksum = "c"}}));
+      audio_,
+      {.vocabulary = {},
+       .language = "pt-BR",
+       .part = TranscriptionPartContext{.session_id = "s", .part_index = -2, .audio_checksum = "c"},
+       .stop = {}}));
   const auto seen = stub_.requests("POST", "/v1/transcribe").back();
   ASSERT_EQ(seen.parts.size(), 7u);
   EXPECT_EQ(seen.part("autoDetectLanguage")->content, "false");
@@ -169,14 +172,15 @@ TEST_F(HostedTranscriptionTest, AnswersBecomeTranscriptsOrErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     stub_.script("POST", "/v1/transcribe", c.reply);
-    EXPECT_EQ(provider().transcribe(audio_, {.vocabulary = {}, .language = "en", .part = {}}),
-              c.expected);
+    EXPECT_EQ(
+        provider().transcribe(audio_, {.vocabulary = {}, .language = "en", .part = {}, .stop = {}}),
+        c.expected);
   }
 }
 
 TEST_F(HostedTranscriptionTest, MissingFileFailsBeforeAnyConnection) {
-  const auto transcript =
-      provider().transcribe(dir_ / "gone.wav", {.vocabulary = {}, .language = "auto", .part = {}});
+  const auto transcript = provider().transcribe(
+      dir_ / "gone.wav", {.vocabulary = {}, .language = "auto", .part = {}, .stop = {}});
   ASSERT_FALSE(transcript);
   EXPECT_EQ(transcript.error(),
             (ProviderError{Kind::Request, "Failed to open audio file: No such file or directory"}));

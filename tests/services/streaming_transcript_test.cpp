@@ -227,9 +227,8 @@ TEST_F(StreamingSessionTest, ARecordingWithoutSegmentsEndsAsTheDictationSays) {
     (void)app().runtime().spawn(
         [&app = app(),
          inputs = SessionTaskInputs{settings_, SESSION, id, std::move(channel.receiver),
-                                    std::move(control_rx), std::move(result_tx), nullptr}]() mutable {
-          run_session(app, std::move(inputs));
-        });
+                                    std::move(control_rx), std::move(result_tx),
+                                    nullptr}]() mutable { run_session(app, std::move(inputs)); });
 
     if (c.verdict) {
       control_tx.send(*c.verdict);
@@ -259,9 +258,11 @@ TEST_F(StreamingSessionTest, CancelAbortsUploadsDeletesTheRowAndTheRecordingAndD
   auto [control_tx, control_rx] = runtime::OneShot<StreamingTranscriptControl>::make();
   auto channel = audio::recorder::make_segment_channel();
   (void)app().runtime().spawn(
-      [&app = app(), inputs = SessionTaskInputs{
-                         settings_, SESSION, id, std::move(channel.receiver), std::move(control_rx),
-                         std::move(result_tx), nullptr}]() mutable { run_session(app, std::move(inputs)); });
+      [&app = app(),
+       inputs = SessionTaskInputs{settings_, SESSION, id, std::move(channel.receiver),
+                                  std::move(control_rx), std::move(result_tx), nullptr}]() mutable {
+        run_session(app, std::move(inputs));
+      });
   stub().hold(POST, TRANSCRIBE);
   channel.sender.send(segment(0, SpeechVerdict::Detected));
   ASSERT_TRUE(stub().wait_for_requests(POST, TRANSCRIBE, 1));
@@ -273,8 +274,10 @@ TEST_F(StreamingSessionTest, CancelAbortsUploadsDeletesTheRowAndTheRecordingAndD
   EXPECT_EQ(stub().requests("DELETE", fmt::format("/v1/transcribe/session/{}", SESSION)).size(),
             1u);
   EXPECT_TRUE(db().pending_transcription_deletions().value().empty());
+  // The upload in flight is abandoned, not awaited until the service answers.
+  EXPECT_TRUE(app().runtime().wait_tasks_idle_for_testing(10s));
 
-  // The aborted upload's answer arrives late and changes nothing.
+  // An answer for the aborted upload would come too late and change nothing.
   stub().release(POST, TRANSCRIBE);
   app().runtime().wait_idle_for_testing();
   EXPECT_TRUE(parts(id).empty());

@@ -18,8 +18,17 @@ void RecordingTransport::deliver_event(const shell::Event& event) {
 }
 
 void RecordingTransport::deliver_dialog(const nlohmann::json& dialog) {
-  std::lock_guard lock(mutex_);
-  dialogs_.push_back(dialog);
+  {
+    std::lock_guard lock(mutex_);
+    dialogs_.push_back(dialog);
+  }
+  arrived_.notify_all();
+}
+
+bool RecordingTransport::wait_for_dialogs(std::size_t count,
+                                          std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, timeout, [&] { return dialogs_.size() >= count; });
 }
 
 std::vector<nlohmann::json> RecordingTransport::dialogs() const {

@@ -36,6 +36,9 @@ class RecordingTransport final : public shell::PageTransport {
   std::vector<shell::Event> events() const;
   // Every dialog shown, oldest first.
   std::vector<nlohmann::json> dialogs() const;
+  // Waits until `count` dialogs have been shown in all.
+  bool wait_for_dialogs(std::size_t count,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   std::vector<shell::Event> events_named(std::string_view name) const;
   // Waits until an event named `name` has arrived `count` times in all.
   bool wait_for(std::string_view name, std::size_t count = 1,

@@ -54,6 +54,7 @@ ProviderResult<Transcript> HostedTranscriptionProvider::transcribe(
     return std::unexpected(std::move(readable).error());
   }
   auto request = access_.request(auth::api::Method::Post, "/v1/transcribe");
+  request.stop = options.stop;
   request.body = transcription_form(std::move(audio_path), std::move(options));
 
   auto answer =

@@ -16,27 +16,31 @@ using providers::Transcript;
 using providers::error::ProviderErrorKind;
 using AttemptResult = std::expected<Transcript, std::string>;
 
-providers::TranscriptionOptions options_for(const UploadSession& session, const PartUpload& part) {
-  return providers::TranscriptionOptions{.vocabulary = session.settings.vocabulary,
-                                         .language = session.settings.spoken_language,
-                                         .part = providers::TranscriptionPartContext{
-                                             session.session_id, part.sequence, part.checksum}};
+providers::TranscriptionOptions options_for(const UploadSession& session, const PartUpload& part,
+                                            std::stop_token stop) {
+  return providers::TranscriptionOptions{
+      .vocabulary = session.settings.vocabulary,
+      .language = session.settings.spoken_language,
+      .part = providers::TranscriptionPartContext{session.session_id, part.sequence, part.checksum},
+      .stop = std::move(stop)};
 }
 
 providers::ProviderResult<Transcript> send(const dictation::DictationService& service,
-                                           const UploadSession& session, const PartUpload& part) {
+                                           const UploadSession& session, const PartUpload& part,
+                                           std::stop_token stop) {
   auto bundle = service.provider_bundle();
   if (!bundle) return std::unexpected(std::move(bundle.error()));
-  return bundle->transcription->transcribe(part.audio_path, options_for(session, part));
+  return bundle->transcription->transcribe(part.audio_path, options_for(session, part, stop));
 }
 
 // One attempt: a fresh session, the request, and after a 401 one forced renewal and one resend.
 AttemptResult attempt_transcription(shell::App& app, const dictation::DictationService& service,
-                                    const UploadSession& session, const PartUpload& part) {
+                                    const UploadSession& session, const PartUpload& part,
+                                    const std::stop_token& stop) {
   if (auto fresh = auth::api::ensure_fresh_tokens(app); !fresh) {
     return std::unexpected(fresh.error().display());
   }
-  auto first = send(service, session, part);
+  auto first = send(service, session, part, stop);
   if (first) return std::move(*first);
   if (first.error().kind != ProviderErrorKind::Unauthorized) {
     return std::unexpected(std::move(first.error().message));
@@ -48,7 +52,7 @@ AttemptResult attempt_transcription(shell::App& app, const dictation::DictationS
     }
     return std::unexpected(renewed.error().display());
   }
-  auto second = send(service, session, part);
+  auto second = send(service, session, part, stop);
   if (second) return std::move(*second);
   if (second.error().kind == ProviderErrorKind::Unauthorized) {
     service.invalidate_and_block_dictation();
@@ -67,7 +71,7 @@ std::expected<void, std::string> process_segment(shell::App& app, const UploadSe
     TRY_VOID(as_text(db->mark_transcript_part_processing(transcript_id, part.sequence)));
 
     const dictation::DictationService service(app, db, session.settings, session.data_root);
-    auto transcript = attempt_transcription(app, service, session, part);
+    auto transcript = attempt_transcription(app, service, session, part, stop);
     // An aborted upload leaves its part as it stands: the session that aborted it owns the row.
     if (stop.stop_requested()) return {};
 
