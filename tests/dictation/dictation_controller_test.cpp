@@ -245,8 +245,8 @@ TEST_F(DictationControllerTest, AnEarlierDictationsErrorLeavesTheNewerOneAlone) 
     (*guard)->transition(DictationEvent::Start);
     (*guard)->transition(DictationEvent::Started);
   }
+  // Shown at once when it applies: nothing to wait for.
   pipeline::handle_error(h_.app(), "Transcription stopped unexpectedly", earlier);
-  h_.settle();
   EXPECT_TRUE(h_.states().empty());
   EXPECT_EQ(h_.phase(), DictationPhase::Listening);
   EXPECT_EQ((*h_.test().state().dictation.lock())->last_error, std::nullopt);
