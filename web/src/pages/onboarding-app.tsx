@@ -1,0 +1,8 @@
+import { useDarkMode } from "../lib/use-dark-mode";
+import { useWindowClass } from "../lib/use-window-class";
+
+export function OnboardingApp() {
+  useDarkMode();
+  useWindowClass("onboarding-window", "root-and-body");
+  return null;
+}
