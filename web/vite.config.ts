@@ -1,7 +1,7 @@
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vitest/config";
-import { windowWeights } from "./build/window-weights";
+import { windowWeights } from "./build/window-weights.ts";
 
 export default defineConfig({
   base: "/",

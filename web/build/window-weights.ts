@@ -1,7 +1,7 @@
 import { brotliCompressSync } from "node:zlib";
 import path from "node:path";
 import type { Plugin, Rollup } from "vite";
-import { WINDOW_PAGES } from "../src/window-table";
+import { WINDOW_PAGES } from "../src/window-table.ts";
 
 type OutputBundle = Rollup.OutputBundle;
 type OutputChunk = Rollup.OutputChunk;

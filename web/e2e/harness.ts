@@ -1,0 +1,79 @@
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { defaultSettings, type AppSettings } from "../src/lib/use-dark-mode";
+import { installFakeBridge, type Answer, type RecordedCall } from "./fake-bridge";
+import { serveFolder, type StaticServer } from "./static-server";
+
+const DIST = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../dist");
+const CHROMIUM = process.env.TARNWICK_CHROMIUM ?? "/usr/bin/chromium";
+const FIXED_NOW = new Date("2025-03-14T09:30:00Z");
+const LAUNCH_KEY = "test-launch-key";
+
+export interface WindowOptions {
+  label: string;
+  settings?: Partial<AppSettings>;
+  answers?: Record<string, Answer>;
+  colorScheme?: "light" | "dark";
+}
+
+export interface OpenWindow {
+  page: Page;
+  // Paths of every request the page made, in order.
+  requests: string[];
+  calls(): Promise<RecordedCall[]>;
+  answer(name: string, answer: Answer): Promise<void>;
+  emit(event: string, payload?: unknown): Promise<void>;
+}
+
+export interface Harness {
+  open(options: WindowOptions): Promise<OpenWindow>;
+  close(): Promise<void>;
+}
+
+export async function startHarness(): Promise<Harness> {
+  if (!existsSync(path.join(DIST, "index.html"))) throw new Error("build the pages first: npm run build");
+  const server: StaticServer = await serveFolder(DIST);
+  const browser: Browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox"] });
+  return {
+    async open({ label, settings, answers, colorScheme = "light" }) {
+      const context = await browser.newContext({
+        colorScheme,
+        locale: "en-US",
+        timezoneId: "Europe/Berlin",
+        reducedMotion: "reduce",
+        viewport: { width: 800, height: 600 },
+      });
+      context.setDefaultTimeout(10_000);
+      const page = await context.newPage();
+      await page.clock.setFixedTime(FIXED_NOW);
+      const requests: string[] = [];
+      page.on("request", (request) => requests.push(new URL(request.url()).pathname));
+      await page.addInitScript(installFakeBridge, {
+        label,
+        key: LAUNCH_KEY,
+        answers: {
+          get_settings: { ok: { ...defaultSettings, ...settings } },
+          "app:set_theme": { ok: null },
+          "app:version": { ok: "1.4.0" },
+          ...answers,
+        },
+      });
+      await page.goto(`${server.origin}/index.html`);
+      return {
+        page,
+        requests,
+        calls: () => page.evaluate(() => window.__fakeBridge!.calls),
+        answer: (name, answer) => page.evaluate(([n, a]) => window.__fakeBridge!.answer(n, a), [name, answer] as const),
+        emit: async (event, payload = null) => {
+          await page.evaluate(([e, p]) => window.__fakeBridge!.emit(e, p), [event, payload] as const);
+        },
+      };
+    },
+    async close() {
+      await browser.close();
+      await server.close();
+    },
+  };
+}

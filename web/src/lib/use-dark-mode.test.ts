@@ -1,0 +1,169 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { ShellBridge } from "../bridge/shell";
+import {
+  applyTheme,
+  defaultSettings,
+  emailLocalPart,
+  errorMessage,
+  formatNumber,
+  loadSettings,
+  signInWithToken,
+  startDictation,
+  commands,
+  toCommandResult,
+  toLocalDateKey,
+  unwrap,
+} from "./use-dark-mode";
+
+// A shell whose commands answer from a table: a value resolves, { reject } rejects with that value.
+function installShell(answers: Record<string, unknown>) {
+  const invoke = vi.fn(async (name: string) => {
+    const answer = answers[name];
+    if (answer && typeof answer === "object" && "reject" in answer) throw answer.reject;
+    return answer;
+  });
+  const shell: ShellBridge = { label: "main", invoke, listen: async () => () => {}, emit: async () => {} };
+  window.__TARNWICK__ = shell;
+  return invoke;
+}
+
+afterEach(() => {
+  delete window.__TARNWICK__;
+  document.documentElement.className = "";
+});
+
+describe("errorMessage", () => {
+  it.each([
+    ["a text", "Network down", "Network down"],
+    ["an error object", new Error("Broken"), "Broken"],
+    ["a number", 42, "An unexpected error occurred"],
+    ["null", null, "An unexpected error occurred"],
+    ["an object", { message: "not an Error" }, "An unexpected error occurred"],
+  ])("of %s", (_, value, expected) => {
+    expect(errorMessage(value)).toBe(expected);
+  });
+});
+
+describe("toCommandResult", () => {
+  it("wraps an answer and a native rejection", async () => {
+    await expect(toCommandResult(Promise.resolve(7))).resolves.toEqual({ status: "ok", data: 7 });
+    await expect(toCommandResult(Promise.reject("No session"))).resolves.toEqual({
+      status: "error",
+      error: "No session",
+    });
+  });
+
+  it("lets a page-side failure through", async () => {
+    const failure = new TypeError("bridge broken");
+    await expect(toCommandResult(Promise.reject(failure))).rejects.toBe(failure);
+  });
+});
+
+describe("unwrap", () => {
+  it.each([
+    ["an ok envelope", async () => ({ status: "ok", data: 3 }), 3],
+    ["an ok envelope without data", async () => ({ status: "ok", data: null }), null],
+    ["a plain answer", async () => "plain", "plain"],
+    ["a status object that is no envelope", async () => ({ status: "ok" }), { status: "ok" }],
+  ] as Array<[string, () => Promise<unknown>, unknown]>)("returns the data of %s", async (_, call, expected) => {
+    await expect(unwrap(call)).resolves.toEqual(expected);
+  });
+
+  it.each([
+    ["an error envelope", async () => ({ status: "error", error: "Disk full" }), "Disk full"],
+    ["a text rejection", () => Promise.reject("Denied"), "Denied"],
+    ["a non-text rejection", () => Promise.reject(42), "An unexpected error occurred"],
+    ["an error envelope holding a number", async () => ({ status: "error", error: 5 }), "An unexpected error occurred"],
+  ] as Array<[string, () => Promise<unknown>, string]>)("raises the message of %s", async (_, call, message) => {
+    await expect(unwrap(call)).rejects.toThrow(new Error(message));
+  });
+});
+
+describe("command wrappers", () => {
+  it("give a native rejection as an envelope from the entry and as a message from the plain function", async () => {
+    installShell({ start_dictation: { reject: "Microphone busy" } });
+    await expect(commands.startDictation()).resolves.toEqual({ status: "error", error: "Microphone busy" });
+    await expect(startDictation()).rejects.toThrow("Microphone busy");
+  });
+
+  it("send null for a missing refresh token", async () => {
+    const invoke = installShell({ sign_in_with_token: { kind: "signedIn" } });
+    await expect(signInWithToken("access")).resolves.toEqual({ kind: "signedIn" });
+    expect(invoke).toHaveBeenCalledWith("sign_in_with_token", { accessToken: "access", refreshToken: null });
+  });
+});
+
+describe("loadSettings", () => {
+  it("keeps the default of a key the answer lacks and takes lists whole", async () => {
+    const { homeStatPicks: _, ...answer } = { ...defaultSettings, tone: "professional", vocabulary: ["Kotlin"] };
+    installShell({ get_settings: answer });
+    const settings = await loadSettings();
+    expect(settings.homeStatPicks).toEqual(["words", "wpm", "saved", "currentStreak", "longestStreak"]);
+    expect(settings.tone).toBe("professional");
+    expect(settings.vocabulary).toEqual(["Kotlin"]);
+  });
+
+  it.each([
+    ["the call fails", () => installShell({ get_settings: { reject: "Store unreadable" } })],
+    ["there is no shell", () => {}],
+  ])("gives a full copy of the defaults when %s", async (_, setUp) => {
+    setUp();
+    const settings = await loadSettings();
+    expect(settings).toEqual(defaultSettings);
+    expect(settings).not.toBe(defaultSettings);
+    settings.homeStatPicks.push("wpm");
+    expect(defaultSettings.homeStatPicks).toHaveLength(5);
+  });
+});
+
+describe("applyTheme", () => {
+  it.each([
+    ["system", true, true, null],
+    ["system", false, false, null],
+    ["light", true, false, "light"],
+    ["dark", false, true, "dark"],
+  ] as const)("%s on a system that prefers dark=%s", (preference, systemDark, dark, theme) => {
+    const invoke = installShell({});
+    applyTheme(preference, systemDark);
+    expect(document.documentElement.classList.contains("dark")).toBe(dark);
+    expect(document.documentElement.style.colorScheme).toBe(dark ? "dark" : "light");
+    expect(invoke).toHaveBeenCalledWith("app:set_theme", { theme });
+  });
+
+  it("still themes the page when the appearance call fails or there is no shell", () => {
+    installShell({ "app:set_theme": { reject: "no appearance" } });
+    applyTheme("dark", false);
+    delete window.__TARNWICK__;
+    applyTheme("system", true);
+    expect(document.documentElement.classList.contains("dark")).toBe(true);
+  });
+});
+
+describe("formatters", () => {
+  it.each([
+    [1234, "1,234"],
+    [1234.56, "1,234.6"],
+    [2.25, "2.3"],
+    [2.04, "2"],
+    [-0.05, "-0.1"],
+    [Infinity, "0"],
+    [-Infinity, "0"],
+    [NaN, "0"],
+  ])("formatNumber(%s) is %s", (value, expected) => {
+    expect(formatNumber(value)).toBe(expected);
+  });
+
+  it("toLocalDateKey uses the local calendar date", () => {
+    expect(toLocalDateKey(new Date(2024, 0, 5, 23, 59))).toBe("2024-01-05");
+    expect(toLocalDateKey(new Date(987, 11, 31))).toBe("0987-12-31");
+  });
+
+  it.each([
+    ["  ada@example.com ", "ada"],
+    ["no-at-sign ", "no-at-sign"],
+    ["@host", ""],
+    ["a@b@c", "a"],
+  ])("emailLocalPart(%j) is %j", (text, expected) => {
+    expect(emailLocalPart(text)).toBe(expected);
+  });
+});
