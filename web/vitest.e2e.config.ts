@@ -9,5 +9,6 @@ export default defineConfig({
     hookTimeout: 60_000,
     teardownTimeout: 10_000,
     fileParallelism: true,
+    expect: { poll: { timeout: 10_000 } },
   },
 });
