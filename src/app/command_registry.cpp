@@ -1,5 +1,6 @@
 #include "app/command_registry.h"
 
+#include "bindings/descriptions/commands.h"
 #include "commands/accessibility.h"
 #include "commands/ai_actions.h"
 #include "commands/app.h"
@@ -33,7 +34,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::words::register_commands(table);
   commands::share::register_commands(table);
   commands::shortcuts::register_commands(table);
-  return std::make_shared<const Dispatcher>(table.take());
+  return std::make_shared<const Dispatcher>(table.take(), descriptions::describe_commands);
 }
 
 }  // namespace tarnwick::bindings

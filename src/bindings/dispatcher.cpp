@@ -47,7 +47,8 @@ void CommandTable::add(std::string_view name, Execution execution, CommandFn run
   entries_.push_back(CommandEntry{std::string(name), execution, std::move(run)});
 }
 
-Dispatcher::Dispatcher(std::vector<CommandEntry> entries) : entries_(std::move(entries)) {
+Dispatcher::Dispatcher(std::vector<CommandEntry> entries, DescribeCommands describe)
+    : entries_(std::move(entries)), describe_(std::move(describe)) {
   std::sort(entries_.begin(), entries_.end(),
             [](const CommandEntry& a, const CommandEntry& b) { return a.name < b.name; });
 }
@@ -79,6 +80,11 @@ std::vector<std::string_view> Dispatcher::names() const {
   std::vector<std::string_view> names;
   for (const auto& entry : entries_) names.push_back(entry.name);
   return names;
+}
+
+std::optional<Execution> Dispatcher::execution(std::string_view name) const {
+  const auto* entry = find(name);
+  return entry ? std::optional(entry->execution) : std::nullopt;
 }
 
 namespace {

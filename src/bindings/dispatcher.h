@@ -4,11 +4,13 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bindings/args.h"
+#include "bindings/descriptions/type_collection.h"
 #include "bindings/json_tokens.h"
 #include "shell/app.h"
 #include "shell/invocation.h"
@@ -99,21 +101,29 @@ class CommandTable {
   std::vector<CommandEntry> entries_;
 };
 
+// Describes the commands and the records they reach for the pages' typed wrappers. Development
+// tools call it; the running app never does.
+using DescribeCommands =
+    std::function<std::vector<descriptions::CommandDescription>(descriptions::TypeCollection&)>;
+
 // Routes a page call to its command, decodes the arguments and answers exactly once.
 // Immutable after construction; thread-safe.
 class Dispatcher {
  public:
-  explicit Dispatcher(std::vector<CommandEntry> entries);
+  explicit Dispatcher(std::vector<CommandEntry> entries, DescribeCommands describe = {});
 
   // False when `invocation.command` is none of ours; the call is then left unanswered.
   bool dispatch(shell::App& app, shell::Invocation& invocation) const;
   bool contains(std::string_view name) const { return find(name) != nullptr; }
   std::vector<std::string_view> names() const;
+  std::optional<Execution> execution(std::string_view name) const;
+  const DescribeCommands& describe() const { return describe_; }
 
  private:
   const CommandEntry* find(std::string_view name) const;
 
   std::vector<CommandEntry> entries_;  // sorted by name
+  DescribeCommands describe_;
 };
 
 template <typename T>
