@@ -18,16 +18,18 @@
 #include "auth/api/base_address.h"
 #include "base/event_names.h"
 #include "base/log.h"
+#include "config/asset_controls.h"
+#include "config/context_thread.h"
 #include "config/inner.h"
+#include "config/page_policy.h"
 #include "config/release_channel.h"
+#include "config/updates.h"
+#include "config/url_scheme.h"
 #include "dictation/backends.h"
 #include "platform/paste_controls.h"
 #include "platform/platform.h"
 #include "providers/hosted/access.h"
 #include "services/streaming_transcript/resume.h"
-#include "config/context_thread.h"
-#include "config/updates.h"
-#include "config/url_scheme.h"
 #include "shell/app.h"
 #include "shell/events.h"
 #include "shell/file_log.h"
@@ -141,6 +143,9 @@ std::expected<void, std::string> setup(shell::App& app) {
   attach_transcript_relay(app);
   platform::register_paste_controls(app);
   audio::register_headless_controls(app);
+  config::register_asset_controls(
+      app, config::AssetResponder(config::embedded_assets(),
+                                  config::page_policy(auth::api::DEFAULT_API_BASE)));
   log::info(log::LIB, "TarnWick started ({} channel)", config::RELEASE_CHANNEL);
 
   deep_link::attach_deep_link_handler(app);

@@ -26,14 +26,21 @@ std::string describe_failure(std::string_view text) {
   return "Invalid last symbol or padding";
 }
 
-}  // namespace
-
-std::string encode_url_safe_unpadded(std::span<const unsigned char> bytes) {
-  const auto variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+std::string encode(std::span<const unsigned char> bytes, int variant) {
   std::string text(sodium_base64_encoded_len(bytes.size(), variant), '\0');
   sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), variant);
   text.resize(text.size() - 1);  // the encoder's terminating NUL
   return text;
+}
+
+}  // namespace
+
+std::string encode_url_safe_unpadded(std::span<const unsigned char> bytes) {
+  return encode(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+}
+
+std::string encode_standard(std::span<const unsigned char> bytes) {
+  return encode(bytes, sodium_base64_VARIANT_ORIGINAL);
 }
 
 std::expected<std::string, std::string> decode_standard(std::string_view text) {

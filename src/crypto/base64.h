@@ -12,6 +12,9 @@ namespace tarnwick::crypto::base64 {
 // The URL-safe alphabet ("-" and "_") without "=" padding.
 std::string encode_url_safe_unpadded(std::span<const unsigned char> bytes);
 
+// The standard alphabet with "=" padding.
+std::string encode_standard(std::span<const unsigned char> bytes);
+
 // Decodes the standard alphabet strictly: "=" padding in its canonical form, no white space, no
 // stray bits in the last character. The failure describes the first fault found.
 std::expected<std::string, std::string> decode_standard(std::string_view text);

@@ -1,0 +1,2 @@
+import "./chunk-Ef5_z-1R.js";
+document.getElementById("root").textContent = "ready";
