@@ -1,9 +1,11 @@
 #include "config/inner.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "config/bundle.h"
 #include "config/default_window_icon.h"
+#include "config/page_permissions.h"
 #include "config/updates.h"
 #include "config/url_scheme.h"
 #include "config/windows.h"
@@ -38,6 +40,7 @@ shell::AppConfig inner() {
   config.updater = updater_settings();
   config.package = package_info();
   config.default_window_icon = default_window_icon();
+  config.authority = std::make_shared<const shell::CommandAuthority>(page_permissions());
   return config;
 }
 

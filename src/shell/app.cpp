@@ -5,15 +5,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/log.h"
 #include "shell/headless_controls.h"
+#include "shell/page_key.h"
+#include "shell/page_operations.h"
 #include "shell/paths.h"
 
 namespace tarnwick::shell {
+
+namespace {
+constexpr std::string_view LOG_TARGET = "tarnwick_lib::shell";
+}  // namespace
 
 App::App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime::Clock> clock)
     : config_(std::move(config)),
       platform_(std::move(platform)),
       clock_(std::move(clock)),
+      page_key_(make_page_key()),
       stores_([this] { return app_data_dir(); }),
       events_(
           [this](const Event& event) {
@@ -24,10 +32,12 @@ App::App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime:
         if (transport_) transport_->deliver_dialog(dialog);
       }),
       runtime_(std::make_unique<runtime::Runtime>()) {
+  if (!config_.authority) config_.authority = std::make_shared<const CommandAuthority>();
   for (const auto& window : config_.windows) windows_.create(window);
   register_control("dialog.answer",
                    [this](const nlohmann::json& args) { return dialogs_.answer(args); });
   register_shell_controls(*this);
+  register_page_operations(*this);
 }
 
 App::~App() {
@@ -55,8 +65,37 @@ std::expected<std::filesystem::path, std::string> App::resource_dir() const {
 }
 
 void App::invoke(Invocation invocation) {
-  if (command_handler_ && command_handler_(*this, invocation)) return;
+  if (!page_key_matches(page_key_, invocation.key)) {
+    // Unanswered on purpose: whoever sent it learns nothing, not even that the name exists.
+    log::warn(LOG_TARGET, "dropped a page call of {} from window {} without this launch's key",
+              invocation.command, invocation.window);
+    return;
+  }
+  const CommandAuthority& authority = *config_.authority;
+  const bool operation = CommandAuthority::is_facility_operation(invocation.command);
+  if (!authority.passes_unchecked(invocation.command, invocation.origin)) {
+    const std::string& webview = invocation.webview.empty() ? invocation.window : invocation.webview;
+    auto admitted =
+        authority.admit(invocation.command, invocation.window, webview, invocation.origin);
+    if (!admitted) {
+      invocation.responder.reject(std::move(admitted.error()));
+      return;
+    }
+  }
+  const bool answered = operation ? facility_operations_.run(*this, invocation)
+                                  : command_handler_ && command_handler_(*this, invocation);
+  if (answered) return;
   invocation.responder.reject(fmt::format("Command {} not found", invocation.command));
+}
+
+std::optional<std::string> App::theme() const {
+  std::lock_guard lock(theme_mutex_);
+  return theme_;
+}
+
+void App::set_theme(std::optional<std::string> theme) {
+  std::lock_guard lock(theme_mutex_);
+  theme_ = std::move(theme);
 }
 
 void App::register_control(std::string verb, ControlHandler handler) {

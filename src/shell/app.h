@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -18,6 +20,7 @@
 #include "shell/config.h"
 #include "shell/dialogs.h"
 #include "shell/event_bus.h"
+#include "shell/facility_operations.h"
 #include "shell/global_shortcuts.h"
 #include "shell/invocation.h"
 #include "shell/main_loop.h"
@@ -89,6 +92,16 @@ class App {
   GlobalShortcuts& global_shortcuts() { return global_shortcuts_; }
   TrayRegistry& trays() { return trays_; }
   platform::Platform& platform() { return platform_; }
+  // The shell operations this backend answers to the pages.
+  FacilityOperations& facility_operations() { return facility_operations_; }
+  // The key the pages of this launch must send with every call.
+  const std::string& page_key() const { return page_key_; }
+  // The appearance the pages last asked for: "light", "dark", or none to follow the system.
+  std::optional<std::string> theme() const;
+  void set_theme(std::optional<std::string> theme);
+  // How often the pages asked to restart the program (the headless backend only counts them).
+  int restart_requests() const { return restart_requests_.load(); }
+  void request_restart() { ++restart_requests_; }
   // Stopped when the app shuts down: long waits in tasks use it.
   std::stop_token shutdown_token() const { return shutdown_.get_token(); }
 
@@ -116,7 +129,9 @@ class App {
   // Facilities in the order they were registered with the builder.
   const std::vector<std::string>& facilities() const { return facilities_; }
 
-  // Routes one page call; unknown names are rejected with "Command {} not found".
+  // Routes one page call: a call without this launch's page key is dropped unanswered; shell
+  // operations and calls from pages of other origins must be admitted by the config's authority;
+  // unknown names are rejected with "Command {} not found".
   void invoke(Invocation invocation);
 
   void register_control(std::string verb, ControlHandler handler);
@@ -153,6 +168,11 @@ class App {
   RunEventHandler run_event_handler_;
   WindowEventHandler window_event_handler_;
   int exit_code_ = 0;
+  const std::string page_key_;
+  FacilityOperations facility_operations_;
+  mutable std::mutex theme_mutex_;
+  std::optional<std::string> theme_;
+  std::atomic<int> restart_requests_ = 0;
 
   MainLoop loop_;
   StateRegistry states_;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "shell/command_authority.h"
 #include "shell/semver.h"
 
 namespace tarnwick::shell {
@@ -90,6 +92,8 @@ struct AppConfig {
   PackageInfo package;
   // Given to every window that declares no icon of its own.
   RgbaImage default_window_icon;
+  // Which shell operations the pages may call; none when absent.
+  std::shared_ptr<const CommandAuthority> authority;
 };
 
 }  // namespace tarnwick::shell

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 
 #include "base/json_input.h"
 #include "base/json_member_text.h"
@@ -81,7 +82,8 @@ void HeadlessChannel::deliver_dialog(const nlohmann::json& dialog) {
 }
 
 void HeadlessChannel::on_ready(App& app) {
-  write({{"ready", true}});
+  // Whoever holds the other end of the channel plays the pages, so it is handed their key.
+  write({{"ready", true}, {"key", app.page_key()}});
   reader_ = std::thread([this, &app] { read_loop(app); });
 }
 
@@ -113,27 +115,36 @@ void HeadlessChannel::handle_line(App& app, const std::string& line) {
   const nlohmann::json id = message.value("id", nlohmann::json(nullptr));
   const std::string window = text_member(message, "window", "main");
 
-  if (const auto command = message.find("invoke"); command != message.end() && command->is_string()) {
-    Invocation invocation;
-    invocation.command = command->get<std::string>();
-    invocation.body = take_member(message, "args", nlohmann::json::object());
-    if (const auto args = json_input::member_text(line, "args")) invocation.body_text = *args;
+  // Both reach the program as a page's call would: with the key the pages got at launch, from the
+  // page's origin ("origin": the address of a page served from elsewhere).
+  const auto call = [&]() -> std::optional<Invocation> {
+    if (const auto command = message.find("invoke");
+        command != message.end() && command->is_string()) {
+      Invocation invocation;
+      invocation.command = command->get<std::string>();
+      invocation.body = take_member(message, "args", nlohmann::json::object());
+      if (const auto args = json_input::member_text(line, "args")) invocation.body_text = *args;
+      return invocation;
+    }
+    if (const auto name = message.find("emit"); name != message.end() && name->is_string()) {
+      Invocation invocation;
+      invocation.command = "event:emit";
+      invocation.body = nlohmann::json{{"event", name->get<std::string>()},
+                                       {"payload", take_member(message, "payload", nullptr)}};
+      return invocation;
+    }
+    return std::nullopt;
+  }();
+  if (call) {
+    Invocation invocation = std::move(*call);
     invocation.window = window;
+    invocation.key = text_member(message, "key", "");
+    if (const auto origin = message.find("origin"); origin != message.end() && origin->is_string())
+      invocation.origin = PageOrigin::remote(origin->get<std::string>());
     invocation.responder = Responder([this, id](auto outcome) { answer(id, std::move(outcome)); });
     // Page calls reach the program on the main thread, one at a time.
     auto posted = app.loop().post([&app, invocation = std::move(invocation)]() mutable {
       app.invoke(std::move(invocation));
-    });
-    if (!posted) answer(id, std::unexpected(posted.error()));
-    return;
-  }
-  if (const auto name = message.find("emit"); name != message.end() && name->is_string()) {
-    auto payload = take_member(message, "payload", nullptr);
-    auto posted = app.loop().post([this, &app, id, window, name = name->get<std::string>(),
-                                   payload = std::move(payload)]() mutable {
-      auto sent = app.events().emit_from_page(window, name, std::move(payload));
-      answer(id, sent ? std::expected<nlohmann::json, std::string>(nullptr)
-                      : std::unexpected(sent.error()));
     });
     if (!posted) answer(id, std::unexpected(posted.error()));
     return;

@@ -12,10 +12,11 @@
 
 namespace tarnwick::shell {
 
-// The pages of the headless backend: one JSON object per line. In: {"id","invoke","args","window"}
-// calls a command, {"id","emit","payload","window"} sends a page event, {"id","control",...}
-// drives a stand-in. Out: {"ready":true} once set up, {"id","ok"|"err"} answers, every event
-// sent to pages and every native dialog shown. End of input asks the app to quit. Thread-safe.
+// The pages of the headless backend: one JSON object per line. In: {"id","invoke","args","window",
+// "key","origin"?} calls a command or a shell operation, {"id","emit","payload","window","key"}
+// sends a page event, {"id","control",...} drives a stand-in. Out: {"ready":true,"key"} once set
+// up (the key every page call must carry), {"id","ok"|"err"} answers, every event sent to pages
+// and every native dialog shown. End of input asks the app to quit. Thread-safe.
 class HeadlessChannel final : public PageTransport {
  public:
   using LineWriter = std::function<void(const std::string&)>;

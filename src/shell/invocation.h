@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "shell/page_origin.h"
+
 namespace tarnwick::shell {
 
 // The answer channel of one page call. The first answer wins; later ones are ignored. Copies
@@ -43,6 +45,11 @@ struct Invocation {
   // The JSON text that `body` was parsed from, when the page sent text: readers that must see the
   // members' order and a member given twice read this instead of the tree.
   std::optional<std::string> body_text = std::nullopt;
+  // The calling web view; empty means the one web view of `window`.
+  std::string webview = {};
+  PageOrigin origin = {};
+  // The key the shell handed its pages at launch; a call without it is dropped unanswered.
+  std::string key = {};
 };
 
 }  // namespace tarnwick::shell

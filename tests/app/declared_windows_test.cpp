@@ -54,7 +54,7 @@ TEST(DeclaredWindowsTest, TheFourDeclaredWindowsExistHiddenWithTheirSettings) {
   };
   testing::ScopedHome home;
   HeadlessProcess process(on_home(home));
-  ASSERT_EQ(process.next(), (json{{"ready", true}}));
+  ASSERT_TRUE(testing::is_ready_line(process.next()));
   int id = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -69,7 +69,7 @@ TEST(DeclaredWindowsTest, TheFourDeclaredWindowsExistHiddenWithTheirSettings) {
 TEST(DeclaredWindowsTest, UndeclaredLabelsFindNoWindow) {
   testing::ScopedHome home;
   HeadlessProcess process(on_home(home));
-  ASSERT_EQ(process.next(), (json{{"ready", true}}));
+  ASSERT_TRUE(testing::is_ready_line(process.next()));
   int id = 0;
   for (const char* label : {"onboarding", "whats-new", "settings"}) {
     SCOPED_TRACE(label);

@@ -94,7 +94,7 @@ TEST(InterruptedDictation, AKilledDictationIsResumedAndTranscribedAtTheNextStart
   const fs::path sessions = home.data_dir() / "History" / "RecordingSessions";
 
   HeadlessProcess first(options);
-  ASSERT_EQ(first.next(), json::parse(R"({"ready":true})")) << first.stderr_text();
+  ASSERT_TRUE(testing::is_ready_line(first.next())) << first.stderr_text();
   ASSERT_TRUE(invoke(first, 1, "ensure_anonymous_session", {{"force", false}}).contains("ok"));
   ASSERT_EQ(invoke(first, 2, "start_dictation"), json::parse(R"({"id":2,"ok":null})"));
   const auto partial = wait_for_partial_segment(sessions);
@@ -104,7 +104,7 @@ TEST(InterruptedDictation, AKilledDictationIsResumedAndTranscribedAtTheNextStart
   ASSERT_TRUE(fs::exists(*partial));
 
   HeadlessProcess second(options);
-  ASSERT_EQ(second.next(), json::parse(R"({"ready":true})")) << second.stderr_text();
+  ASSERT_TRUE(testing::is_ready_line(second.next())) << second.stderr_text();
   ASSERT_TRUE(stub.wait_for_requests("POST", "/v1/transcribe", 1));
   json transcript;
   for (int id = 3; id < 40; ++id) {

@@ -35,7 +35,8 @@ bool is_answer(const nlohmann::json& line) {
 
 // Sends `line` and gives the answer to it: the next answer with `id`.
 nlohmann::json answer_to(HeadlessProcess& app, const std::string& line, const nlohmann::json& id) {
-  app.send_line(line);
+  // Written as the page would, with the launch's key in front.
+  app.send_line("{\"key\":\"" + app.page_key() + "\"," + line.substr(1));
   auto answer =
       app.wait_for([&](const nlohmann::json& out) { return is_answer(out) && out["id"] == id; });
   return answer ? *answer : nlohmann::json{{"unanswered", line.substr(0, 60)}};

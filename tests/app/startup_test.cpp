@@ -48,7 +48,7 @@ TEST(SelfTestModeTest, UnreachableKeychainFailsWithOneLine) {
 TEST(HeadlessStartTest, StartsLogsAndQuitsAtEndOfInput) {
   testing::ScopedHome home;
   HeadlessProcess process(on_home(home));
-  EXPECT_EQ(process.next(), (nlohmann::json{{"ready", true}}));
+  EXPECT_TRUE(testing::is_ready_line(process.next()));
   EXPECT_EQ(process.call({{"id", 1}, {"invoke", "nope"}, {"args", nlohmann::json::object()}}),
             (nlohmann::json{{"id", 1}, {"err", "Command nope not found"}}));
   process.close_input();

@@ -80,7 +80,7 @@ TEST(HeadlessMicrophone, TheProgramListsAndFeedsItsStandInMicrophone) {
   testing::write_float_wav(wav, std::vector<float>(480, 0.0f), 1, 48000);
 
   testing::HeadlessProcess app({});
-  ASSERT_EQ(app.next(), json::parse(R"({"ready":true})")) << app.stderr_text();
+  ASSERT_TRUE(testing::is_ready_line(app.next())) << app.stderr_text();
   const auto fed = app.call({{"id", 1}, {"control", "microphone.feed"}, {"wav", wav.string()}});
   if (fed.contains("err")) GTEST_SKIP() << "this machine has a real microphone: " << fed.dump();
   EXPECT_EQ(fed, json::parse(R"({"id":1,"ok":null})"));

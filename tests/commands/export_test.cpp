@@ -211,6 +211,7 @@ TEST_F(ExportCommand, OpenSaveDialogsLeaveTheRuntimeFreeForOtherCommands) {
     auto answer = std::make_shared<std::promise<Answer>>();
     shell::Invocation invocation;
     invocation.command = std::move(command);
+    invocation.key = test_.app().page_key();
     invocation.responder =
         shell::Responder([answer](Answer outcome) { answer->set_value(std::move(outcome)); });
     test_.on_main([&] { test_.app().invoke(std::move(invocation)); });

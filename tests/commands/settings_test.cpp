@@ -29,6 +29,7 @@ class SettingsCommandsTest : public ::testing::Test {
     std::promise<std::expected<nlohmann::ordered_json, std::string>> answer;
     shell::Invocation invocation;
     invocation.command = command;
+    invocation.key = app_.app().page_key();
     invocation.responder =
         shell::Responder([&answer](auto outcome) { answer.set_value(std::move(outcome)); });
     (void)app_.app().loop().post([this, invocation = std::move(invocation)]() mutable {

@@ -19,7 +19,9 @@ using testing::HeadlessProcess;
 // The real binary on a temp HOME; the keyring is the test session's (scripts/with-keyring).
 class PasteControlsTest : public ::testing::Test {
  protected:
-  PasteControlsTest() : process_(options()) { EXPECT_EQ(process_.next(), (json{{"ready", true}})); }
+  PasteControlsTest() : process_(options()) {
+    EXPECT_TRUE(testing::is_ready_line(process_.next()));
+  }
   ~PasteControlsTest() override {
     process_.close_input();
     EXPECT_EQ(process_.wait_exit(), 0);

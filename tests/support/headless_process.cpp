@@ -78,7 +78,14 @@ void HeadlessProcess::signal(int signal_number) {
   if (pid_ > 0 && !exit_code_) ::kill(pid_, signal_number);
 }
 
-void HeadlessProcess::send(const nlohmann::json& message) { send_line(message.dump()); }
+void HeadlessProcess::send(const nlohmann::json& message) {
+  // Calls play the pages, which carry the launch's key unless a test leaves it out on purpose.
+  const bool page_call = message.contains("invoke") || message.contains("emit");
+  if (!page_call || message.contains("key") || !page_key_) return send_line(message.dump());
+  auto keyed = message;
+  keyed["key"] = *page_key_;
+  send_line(keyed.dump());
+}
 
 void HeadlessProcess::send_line(std::string_view line) {
   // A long line goes through the pipe in many pieces, as fast as the program reads them.
@@ -122,6 +129,8 @@ std::optional<nlohmann::json> HeadlessProcess::next(std::chrono::milliseconds ti
   if (!line) return std::nullopt;
   auto value = nlohmann::json::parse(*line, nullptr, false);
   if (value.is_discarded()) value = nlohmann::json{{"unparsed", *line}};
+  if (value.is_object() && value.contains("ready") && value.value("key", nlohmann::json()).is_string())
+    page_key_ = value["key"].get<std::string>();
   seen_.push_back(value);
   return value;
 }

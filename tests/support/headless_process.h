@@ -27,7 +27,11 @@ class HeadlessProcess {
   HeadlessProcess& operator=(const HeadlessProcess&) = delete;
   ~HeadlessProcess();
 
+  // Page calls (invoke, emit) get the launch's page key once the ready line gave it, unless the
+  // message names a "key" of its own.
   void send(const nlohmann::json& message);
+  // The page key of the ready line; empty before it was read.
+  std::string page_key() const { return page_key_.value_or(""); }
   // Sends `line` exactly as given, then a line break: for input that no JSON writer would produce.
   void send_line(std::string_view line);
   void close_input();
@@ -57,6 +61,13 @@ class HeadlessProcess {
   std::string stderr_buffer_;
   std::vector<nlohmann::json> seen_;
   std::optional<int> exit_code_;
+  std::optional<std::string> page_key_;
 };
+
+// True for the line the app prints once it takes calls.
+inline bool is_ready_line(const std::optional<nlohmann::json>& line) {
+  return line && line->is_object() && line->value("ready", false) == true &&
+         line->value("key", nlohmann::json()).is_string();
+}
 
 }  // namespace tarnwick::testing

@@ -121,12 +121,16 @@ TestApp::~TestApp() {
 }
 
 std::expected<nlohmann::json, std::string> TestApp::invoke(const std::string& command,
-                                                           nlohmann::json args) {
+                                                           nlohmann::json args, std::string window,
+                                                           shell::PageOrigin origin) {
   std::promise<std::expected<nlohmann::json, std::string>> answer;
   auto future = answer.get_future();
   shell::Invocation invocation;
   invocation.command = command;
   invocation.body = std::move(args);
+  invocation.key = app_->page_key();
+  invocation.window = std::move(window);
+  invocation.origin = std::move(origin);
   invocation.responder =
       shell::Responder([&answer](auto outcome) { answer.set_value(std::move(outcome)); });
   if (!app_->loop().post([this, invocation = std::move(invocation)]() mutable {

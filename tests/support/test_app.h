@@ -86,9 +86,12 @@ class TestApp {
   // The machine id behind the device hash; removing it makes the hash fail.
   std::filesystem::path machine_id_file() const { return home_.home() / "machine-id"; }
 
-  // Calls a command as a page would and waits for its answer.
+  // Calls a command or shell operation as the page of `window`, served from `origin`, would, and
+  // waits for its answer.
   std::expected<nlohmann::json, std::string> invoke(const std::string& command,
-                                                    nlohmann::json args = nlohmann::json::object());
+                                                    nlohmann::json args = nlohmann::json::object(),
+                                                    std::string window = "main",
+                                                    shell::PageOrigin origin = {});
   // Runs `work` on the main thread and waits for it.
   void on_main(std::function<void()> work);
 

@@ -1,0 +1,215 @@
+#include "shell/page_operations.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+
+#include "shell/app.h"
+#include "shell/opener_scope.h"
+
+namespace tarnwick::shell {
+
+namespace {
+
+const nlohmann::json& args_of(const Invocation& call) {
+  static const nlohmann::json none = nlohmann::json::object();
+  const auto* body = std::get_if<nlohmann::json>(&call.body);
+  return body && body->is_object() ? *body : none;
+}
+
+std::string invalid(const Invocation& call, std::string_view key) {
+  return fmt::format("invalid args `{}` for command `{}`", key, call.command);
+}
+
+std::expected<std::string, std::string> text(const Invocation& call, std::string_view key) {
+  const auto& args = args_of(call);
+  const auto found = args.find(key);
+  if (found == args.end() || !found->is_string()) return std::unexpected(invalid(call, key));
+  return found->get<std::string>();
+}
+
+std::expected<double, std::string> number(const Invocation& call, std::string_view key) {
+  const auto& args = args_of(call);
+  const auto found = args.find(key);
+  if (found == args.end() || !found->is_number()) return std::unexpected(invalid(call, key));
+  return found->get<double>();
+}
+
+// The window an operation acts on: the caller's own unless it names another.
+std::string target_label(const Invocation& call) {
+  const auto& args = args_of(call);
+  const auto label = args.find("label");
+  return label != args.end() && label->is_string() ? label->get<std::string>() : call.window;
+}
+
+void answer(const Invocation& call, std::expected<nlohmann::ordered_json, std::string> outcome) {
+  if (outcome) {
+    call.responder.resolve(std::move(*outcome));
+  } else {
+    call.responder.reject(std::move(outcome.error()));
+  }
+}
+
+// For operations that answer null once done.
+void answer_done(const Invocation& call, std::expected<void, std::string> done) {
+  if (done) {
+    call.responder.resolve(nullptr);
+  } else {
+    call.responder.reject(std::move(done.error()));
+  }
+}
+
+using WindowQuery = std::function<nlohmann::ordered_json(const WindowState&)>;
+using WindowChange =
+    std::function<std::expected<void, std::string>(const Invocation&, WindowState&)>;
+
+void add_window_query(App& app, std::string name, WindowQuery query) {
+  app.facility_operations().add(std::move(name), [query](App& app, Invocation& call) {
+    const auto label = target_label(call);
+    const auto window = app.windows().get(label);
+    if (!window) return answer(call, std::unexpected("window not found: " + label));
+    answer(call, query(*window));
+  });
+}
+
+void add_window_change(App& app, std::string name, WindowChange change) {
+  app.facility_operations().add(std::move(name), [change](App& app, Invocation& call) {
+    const auto label = target_label(call);
+    std::expected<void, std::string> changed;
+    if (!app.windows().update(label, [&](WindowState& window) { changed = change(call, window); }))
+      return answer(call, std::unexpected("window not found: " + label));
+    answer_done(call, std::move(changed));
+  });
+}
+
+void add_window_operations(App& app) {
+  add_window_query(app, "window:outer_position", [](const WindowState& window) {
+    return nlohmann::ordered_json{{"x", window.x}, {"y", window.y}};
+  });
+  const WindowQuery size = [](const WindowState& window) {
+    return nlohmann::ordered_json{{"width", window.width}, {"height", window.height}};
+  };
+  add_window_query(app, "window:inner_size", size);
+  add_window_query(app, "window:outer_size", size);
+  add_window_query(app, "window:is_visible", [](const WindowState& window) {
+    return nlohmann::ordered_json(window.visible);
+  });
+
+  add_window_change(app, "window:set_size", [](const Invocation& call, WindowState& window) {
+    const auto width = number(call, "width");
+    const auto height = number(call, "height");
+    if (!width) return std::expected<void, std::string>(std::unexpected(width.error()));
+    if (!height) return std::expected<void, std::string>(std::unexpected(height.error()));
+    window.width = *width;
+    window.height = *height;
+    return std::expected<void, std::string>();
+  });
+  add_window_change(app, "window:set_position", [](const Invocation& call, WindowState& window) {
+    const auto x = number(call, "x");
+    const auto y = number(call, "y");
+    if (!x) return std::expected<void, std::string>(std::unexpected(x.error()));
+    if (!y) return std::expected<void, std::string>(std::unexpected(y.error()));
+    window.x = *x;
+    window.y = *y;
+    return std::expected<void, std::string>();
+  });
+  const auto set = [](bool WindowState::*flag, bool value) -> WindowChange {
+    return [flag, value](const Invocation&, WindowState& window) {
+      window.*flag = value;
+      return std::expected<void, std::string>();
+    };
+  };
+  add_window_change(app, "window:show", set(&WindowState::visible, true));
+  add_window_change(app, "window:hide", set(&WindowState::visible, false));
+  add_window_change(app, "window:set_focus", set(&WindowState::focused, true));
+  // Without a desktop there is nothing to drag or to maximise into.
+  const WindowChange nothing = [](const Invocation&, WindowState&) {
+    return std::expected<void, std::string>();
+  };
+  add_window_change(app, "window:start_dragging", nothing);
+  add_window_change(app, "window:internal_toggle_maximize", nothing);
+}
+
+void add_app_operations(App& app) {
+  auto& operations = app.facility_operations();
+  operations.add("app:version",
+                 [](App& app, Invocation& call) { call.responder.resolve(app.config().version); });
+  operations.add("app:name", [](App& app, Invocation& call) {
+    call.responder.resolve(app.config().product_name);
+  });
+  operations.add("app:identifier", [](App& app, Invocation& call) {
+    call.responder.resolve(app.config().identifier);
+  });
+  operations.add("app:set_theme", [](App& app, Invocation& call) {
+    const auto& args = args_of(call);
+    const auto theme = args.find("theme");
+    if (theme == args.end() || theme->is_null()) {
+      app.set_theme(std::nullopt);
+    } else if (theme->is_string() && (*theme == "light" || *theme == "dark")) {
+      app.set_theme(theme->get<std::string>());
+    } else {
+      return call.responder.reject(invalid(call, "theme"));
+    }
+    call.responder.resolve(nullptr);
+  });
+  operations.add("process:restart", [](App& app, Invocation& call) {
+    app.request_restart();
+    call.responder.resolve(nullptr);
+  });
+}
+
+void add_opener_operations(App& app) {
+  auto& operations = app.facility_operations();
+  operations.add("opener:open_url", [](App& app, Invocation& call) {
+    const auto url = text(call, "url");
+    if (!url) return call.responder.reject(url.error());
+    const auto with = text(call, "with");
+    const std::optional<std::string_view> application =
+        with ? std::optional<std::string_view>(*with) : std::nullopt;
+    if (auto allowed =
+            check_open_url(app.config().authority->facility_scope("opener"), *url, application);
+        !allowed) {
+      return call.responder.reject(std::move(allowed.error()));
+    }
+    answer_done(call, app.platform().opener->open(*url));
+  });
+  // The opener's scope restricts web addresses only: any file may be shown in its folder.
+  operations.add("opener:reveal_item_in_dir", [](App& app, Invocation& call) {
+    const auto path = text(call, "path");
+    if (!path) return call.responder.reject(path.error());
+    const auto folder = std::filesystem::path(*path).parent_path();
+    answer_done(call, app.platform().opener->open(folder.string()));
+  });
+}
+
+void add_event_operations(App& app) {
+  auto& operations = app.facility_operations();
+  operations.add("event:emit", [](App& app, Invocation& call) {
+    const auto name = text(call, "event");
+    if (!name) return call.responder.reject(name.error());
+    const auto& args = args_of(call);
+    answer_done(call, app.events().emit_from_page(call.window, *name,
+                                                  args.value("payload", nlohmann::json())));
+  });
+  operations.add("event:emit_to", [](App& app, Invocation& call) {
+    const auto target = text(call, "target");
+    const auto name = text(call, "event");
+    if (!target) return call.responder.reject(target.error());
+    if (!name) return call.responder.reject(name.error());
+    const auto& args = args_of(call);
+    answer_done(call,
+                app.events().emit_to(*target, *name, args.value("payload", nlohmann::json())));
+  });
+}
+
+}  // namespace
+
+void register_page_operations(App& app) {
+  add_app_operations(app);
+  add_window_operations(app);
+  add_opener_operations(app);
+  add_event_operations(app);
+}
+
+}  // namespace tarnwick::shell

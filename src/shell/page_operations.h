@@ -1,0 +1,18 @@
+#pragma once
+
+namespace tarnwick::shell {
+
+class App;
+
+// The shell operations the pages call that every backend answers alike, over the shell's own
+// registries: "app:version", "app:name", "app:identifier", "app:set_theme" {"theme": "light" |
+// "dark" | null}; "window:set_size" {"width", "height"}, "window:set_position" {"x", "y"},
+// "window:outer_position", "window:inner_size", "window:outer_size", "window:show",
+// "window:hide", "window:set_focus", "window:is_visible", "window:start_dragging",
+// "window:internal_toggle_maximize" (each on the calling window, or {"label"}; sizes and
+// positions in logical points); "opener:open_url" {"url", "with"?}, "opener:reveal_item_in_dir"
+// {"path"}; "event:emit" {"event", "payload"}, "event:emit_to" {"target", "event", "payload"};
+// "process:restart". Registered by the App itself; a backend replaces what it does differently.
+void register_page_operations(App& app);
+
+}  // namespace tarnwick::shell

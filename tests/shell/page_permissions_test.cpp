@@ -1,0 +1,185 @@
+#include "config/page_permissions.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/command_authority.h"
+#include "shell/glob_pattern.h"
+#include "shell/opener_scope.h"
+#include "support/headless_process.h"
+#include "support/test_app.h"
+
+namespace tarnwick::shell {
+namespace {
+
+using nlohmann::json;
+
+TEST(GlobPattern, MatchesTheWholeTextWithStarsOverAnyRun) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"main", "Main", false},
+      {"https://*", "https://a.example/b/c?d", true},
+      {"https://*", "https:/", false},
+      {"http://*", "https://a.example", false},
+      {"mailto:*", "mailto:", true},
+      {"*", "", true},
+      {"a*b*c", "abc", true},
+      {"a*b*c", "acb", false},
+      {"a*a", "a", false},
+      {"*.example/*", "x.example/y", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.text);
+    EXPECT_EQ(GlobPattern(c.pattern).matches(c.text), c.matches);
+  }
+}
+
+TEST(PagePermissions, AdmitOnlyGrantedOperationsFromTheNamedWindowsOfLocalPages) {
+  const CommandAuthority authority(config::page_permissions());
+  struct Case {
+    const char* operation;
+    const char* window;
+    PageOrigin origin;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"window:set_size", "bubble", PageOrigin::own(), true},
+      {"window:set_size", "whats-new", PageOrigin::own(), true},
+      {"window:set_size", "settings", PageOrigin::own(), true},
+      {"window:set_size", "stranger", PageOrigin::own(), false},
+      {"window:set_size", "Bubble", PageOrigin::own(), false},
+      {"window:set_size", "bubble", PageOrigin::remote("https://evil.example/"), false},
+      {"window:internal_toggle_maximize", "main", PageOrigin::own(), true},
+      {"window:maximize", "main", PageOrigin::own(), false},
+      {"window:set_decorations", "bubble", PageOrigin::own(), false},
+      {"window:set_shadow", "bubble", PageOrigin::own(), false},
+      {"window:close", "main", PageOrigin::own(), false},
+      {"window:set_title", "main", PageOrigin::own(), false},
+      {"dialog:message", "main", PageOrigin::own(), false},
+      {"global_shortcut:register", "main", PageOrigin::own(), false},
+      {"window_state:save_window_state", "main", PageOrigin::own(), false},
+      {"get_settings", "main", PageOrigin::remote("https://evil.example/"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + " from " + c.window);
+    const auto admitted = authority.admit(c.operation, c.window, c.window, c.origin);
+    EXPECT_EQ(admitted.has_value(), c.admitted);
+    if (!c.admitted) {
+      EXPECT_EQ(admitted.error(), std::string("Command ") + c.operation + " not allowed by ACL");
+    }
+  }
+  EXPECT_TRUE(authority.passes_unchecked("get_settings", PageOrigin::own()));
+  EXPECT_FALSE(authority.passes_unchecked("window:show", PageOrigin::own()));
+}
+
+TEST(PagePermissions, OpenerAdmitsOnlyWebMailAndPhoneAddressesWithoutANamedApplication) {
+  const CommandAuthority authority(config::page_permissions());
+  const Scope* scope = authority.facility_scope("opener");
+  struct Case {
+    const char* url;
+    std::optional<std::string_view> application;
+    const char* refusal;  // null when admitted
+  };
+  const Case cases[] = {
+      {"https://tarnwick.app/changelog", std::nullopt, nullptr},
+      {"http://localhost:8080/", std::nullopt, nullptr},
+      {"mailto:hello@tarnwick.app", std::nullopt, nullptr},
+      {"tel:+3212345678", std::nullopt, nullptr},
+      {"file:///etc/passwd", std::nullopt, "Not allowed to open url file:///etc/passwd"},
+      {"tarnwick://localhost/index.html", std::nullopt,
+       "Not allowed to open url tarnwick://localhost/index.html"},
+      {"HTTPS://tarnwick.app", std::nullopt, "Not allowed to open url HTTPS://tarnwick.app"},
+      {"https://tarnwick.app", "firefox",
+       "Not allowed to open url https://tarnwick.app with firefox"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto allowed = check_open_url(scope, c.url, c.application);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(allowed) << allowed.error();
+    } else {
+      ASSERT_FALSE(allowed);
+      EXPECT_EQ(allowed.error(), c.refusal);
+    }
+  }
+}
+
+class PageCallsTest : public ::testing::Test {
+ protected:
+  testing::TestApp test_;
+};
+
+TEST_F(PageCallsTest, AWindowOperationActsOnTheCallingWindowOnceAdmitted) {
+  EXPECT_EQ(test_.invoke("window:set_size", {{"width", 600}, {"height", 90}}, "bubble"),
+            json(nullptr));
+  EXPECT_EQ(test_.app().windows().get("bubble")->width, 600);
+  EXPECT_EQ(test_.invoke("window:outer_position", {}, "bubble"), (json{{"x", 0.0}, {"y", 0.0}}));
+  EXPECT_EQ(test_.invoke("window:set_size", {{"width", 1}, {"height", 1}}, "stranger").error(),
+            "Command window:set_size not allowed by ACL");
+  EXPECT_EQ(test_.invoke("window:set_size", {{"width", "wide"}, {"height", 1}}, "bubble").error(),
+            "invalid args `width` for command `window:set_size`");
+  EXPECT_EQ(test_.app().windows().get("bubble")->width, 600);
+  // Granted, but nothing on this backend answers to it.
+  EXPECT_EQ(test_.invoke("menu:new", {}, "main").error(), "Command menu:new not found");
+}
+
+TEST_F(PageCallsTest, TheOpenerOpensOnlyAdmittedAddresses) {
+  EXPECT_EQ(test_.invoke("opener:open_url", {{"url", "file:///etc/passwd"}}).error(),
+            "Not allowed to open url file:///etc/passwd");
+  EXPECT_EQ(test_.invoke("opener:open_url", {{"url", "tarnwick://localhost/"}}).error(),
+            "Not allowed to open url tarnwick://localhost/");
+  EXPECT_EQ(test_.invoke("opener:open_url", {{"url", "https://tarnwick.app/changelog"}}),
+            json(nullptr));
+  EXPECT_EQ(test_.opener().opened(), std::vector<std::string>{"https://tarnwick.app/changelog"});
+}
+
+TEST_F(PageCallsTest, OwnCommandsAnswerAnyLocalWindowButNoPageFromElsewhere) {
+  EXPECT_TRUE(test_.invoke("get_dictation_state", {}, "stranger"));
+  EXPECT_EQ(test_.invoke("get_setting", {}, "main").error(), "Command get_setting not found");
+  const auto remote = PageOrigin::remote("https://evil.example/");
+  EXPECT_EQ(test_.invoke("get_dictation_state", {}, "main", remote).error(),
+            "Command get_dictation_state not allowed by ACL");
+  EXPECT_EQ(test_.invoke("app:version", {}, "main", remote).error(),
+            "Command app:version not allowed by ACL");
+}
+
+TEST_F(PageCallsTest, TheThemeRequestFollowsThePreference) {
+  EXPECT_EQ(test_.invoke("app:set_theme", {{"theme", "dark"}}), json(nullptr));
+  EXPECT_EQ(test_.app().theme(), "dark");
+  EXPECT_EQ(test_.invoke("app:set_theme", {{"theme", nullptr}}), json(nullptr));
+  EXPECT_EQ(test_.app().theme(), std::nullopt);
+  EXPECT_FALSE(test_.invoke("app:set_theme", {{"theme", "sepia"}}));
+  EXPECT_EQ(test_.invoke("app:version"), json(test_.app().config().version));
+}
+
+// Over the real channel: a call without this launch's key is dropped unanswered, and so is an
+// event sent without it.
+TEST(PageKey, CallsWithoutTheLaunchKeyGetNoAnswer) {
+  testing::ScopedHome home;
+  testing::HeadlessProcess::Options options;
+  options.env = {{"HOME", home.home().string()},
+                 {"XDG_DATA_HOME", (home.home() / "data").string()},
+                 {"XDG_STATE_HOME", (home.home() / "state").string()},
+                 {"TARNWICK_SELF_TEST", std::nullopt}};
+  testing::HeadlessProcess app(options);
+  ASSERT_TRUE(testing::is_ready_line(app.next())) << app.stderr_text();
+  app.send({{"id", 1}, {"invoke", "get_dictation_state"}, {"key", nullptr}});
+  app.send({{"id", 2}, {"invoke", "get_dictation_state"}, {"key", std::string(64, '0')}});
+  app.send({{"id", 3}, {"emit", "transcript:updated"}, {"key", "guess"}});
+  // Page calls are handled in order, so once the keyed call is answered the others had their turn.
+  const auto answered = app.call({{"id", 4}, {"invoke", "get_dictation_state"}});
+  EXPECT_EQ(answered, (json{{"id", 4}, {"ok", "idle"}}));
+  for (const auto& line : app.seen()) {
+    EXPECT_FALSE(line.contains("id") && line["id"] != 4) << line.dump();
+  }
+  EXPECT_EQ(app.call({{"id", 5}, {"emit", "transcript:updated"}, {"window", "main"}}),
+            (json{{"id", 5}, {"ok", nullptr}}));
+}
+
+}  // namespace
+}  // namespace tarnwick::shell
