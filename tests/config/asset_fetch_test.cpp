@@ -71,7 +71,7 @@ TEST(AssetFetchTest, TheProgramServesEveryFileOfItsPages) {
                  {"XDG_STATE_HOME", (home.home() / "state").string()},
                  {"TARNWICK_SELF_TEST", std::nullopt}};
   testing::HeadlessProcess process(options);
-  ASSERT_EQ(process.next(), (json{{"ready", true}}));
+  ASSERT_TRUE(testing::is_ready_line(process.next()));
   int id = 0;
   const auto files = testing::files_by_key(testing::web_dist());
   ASSERT_TRUE(files.contains("/index.html"));
