@@ -96,24 +96,23 @@ void add_window_operations(App& app) {
     return nlohmann::ordered_json(window.visible);
   });
 
-  add_window_change(app, "window:set_size", [](const Invocation& call, WindowState& window) {
-    const auto width = number(call, "width");
-    const auto height = number(call, "height");
-    if (!width) return std::expected<void, std::string>(std::unexpected(width.error()));
-    if (!height) return std::expected<void, std::string>(std::unexpected(height.error()));
-    window.width = *width;
-    window.height = *height;
-    return std::expected<void, std::string>();
-  });
-  add_window_change(app, "window:set_position", [](const Invocation& call, WindowState& window) {
-    const auto x = number(call, "x");
-    const auto y = number(call, "y");
-    if (!x) return std::expected<void, std::string>(std::unexpected(x.error()));
-    if (!y) return std::expected<void, std::string>(std::unexpected(y.error()));
-    window.x = *x;
-    window.y = *y;
-    return std::expected<void, std::string>();
-  });
+  // Both members are read before either is stored, so a bad call changes nothing.
+  const auto set_pair = [](const char* first_key, double WindowState::*first,
+                           const char* second_key, double WindowState::*second) -> WindowChange {
+    return [=](const Invocation& call, WindowState& window) -> std::expected<void, std::string> {
+      const auto first_value = number(call, first_key);
+      if (!first_value) return std::unexpected(first_value.error());
+      const auto second_value = number(call, second_key);
+      if (!second_value) return std::unexpected(second_value.error());
+      window.*first = *first_value;
+      window.*second = *second_value;
+      return {};
+    };
+  };
+  add_window_change(app, "window:set_size",
+                    set_pair("width", &WindowState::width, "height", &WindowState::height));
+  add_window_change(app, "window:set_position",
+                    set_pair("x", &WindowState::x, "y", &WindowState::y));
   const auto set = [](bool WindowState::*flag, bool value) -> WindowChange {
     return [flag, value](const Invocation&, WindowState& window) {
       window.*flag = value;

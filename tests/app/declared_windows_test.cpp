@@ -10,12 +10,7 @@ using nlohmann::json;
 using testing::HeadlessProcess;
 
 HeadlessProcess::Options on_home(const testing::ScopedHome& home) {
-  HeadlessProcess::Options options;
-  options.env = {{"HOME", home.home().string()},
-                 {"XDG_DATA_HOME", (home.home() / "data").string()},
-                 {"XDG_STATE_HOME", (home.home() / "state").string()},
-                 {"TARNWICK_SELF_TEST", std::nullopt}};
-  return options;
+  return HeadlessProcess::on_home(home);
 }
 
 json window(std::string title, std::string url, double width, double height, json min_width,

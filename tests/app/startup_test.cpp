@@ -13,13 +13,7 @@ using testing::HeadlessProcess;
 
 // The binary runs on a temp HOME; the keyring is the test session's (scripts/with-keyring).
 HeadlessProcess::Options on_home(const testing::ScopedHome& home, std::vector<std::string> args = {"--headless"}) {
-  HeadlessProcess::Options options;
-  options.args = std::move(args);
-  options.env = {{"HOME", home.home().string()},
-                 {"XDG_DATA_HOME", (home.home() / "data").string()},
-                 {"XDG_STATE_HOME", (home.home() / "state").string()},
-                 {"TARNWICK_SELF_TEST", std::nullopt}};
-  return options;
+  return HeadlessProcess::on_home(home, std::move(args));
 }
 
 TEST(SelfTestModeTest, EmptyVariableSelectsTheSelfCheckAndWritesNoLog) {

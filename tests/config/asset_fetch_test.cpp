@@ -65,12 +65,7 @@ TEST(AssetFetchTest, AnswersAsThePagesOriginDoes) {
 
 TEST(AssetFetchTest, TheProgramServesEveryFileOfItsPages) {
   testing::ScopedHome home;
-  testing::HeadlessProcess::Options options;
-  options.env = {{"HOME", home.home().string()},
-                 {"XDG_DATA_HOME", (home.home() / "data").string()},
-                 {"XDG_STATE_HOME", (home.home() / "state").string()},
-                 {"TARNWICK_SELF_TEST", std::nullopt}};
-  testing::HeadlessProcess process(options);
+  testing::HeadlessProcess process(testing::HeadlessProcess::on_home(home));
   ASSERT_TRUE(testing::is_ready_line(process.next()));
   int id = 0;
   const auto files = testing::files_by_key(testing::web_dist());

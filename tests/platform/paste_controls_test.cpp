@@ -28,12 +28,7 @@ class PasteControlsTest : public ::testing::Test {
   }
 
   HeadlessProcess::Options options() const {
-    HeadlessProcess::Options options;
-    options.env = {{"HOME", home_.home().string()},
-                   {"XDG_DATA_HOME", (home_.home() / "data").string()},
-                   {"XDG_STATE_HOME", (home_.home() / "state").string()},
-                   {"TARNWICK_SELF_TEST", std::nullopt}};
-    return options;
+    return HeadlessProcess::on_home(home_);
   }
 
   json invoke(const char* command) { return call({{"invoke", command}, {"args", json::object()}}); }

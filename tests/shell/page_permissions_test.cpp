@@ -161,12 +161,7 @@ TEST_F(PageCallsTest, TheThemeRequestFollowsThePreference) {
 // event sent without it.
 TEST(PageKey, CallsWithoutTheLaunchKeyGetNoAnswer) {
   testing::ScopedHome home;
-  testing::HeadlessProcess::Options options;
-  options.env = {{"HOME", home.home().string()},
-                 {"XDG_DATA_HOME", (home.home() / "data").string()},
-                 {"XDG_STATE_HOME", (home.home() / "state").string()},
-                 {"TARNWICK_SELF_TEST", std::nullopt}};
-  testing::HeadlessProcess app(options);
+  testing::HeadlessProcess app(testing::HeadlessProcess::on_home(home));
   ASSERT_TRUE(testing::is_ready_line(app.next())) << app.stderr_text();
   app.send({{"id", 1}, {"invoke", "get_dictation_state"}, {"key", nullptr}});
   app.send({{"id", 2}, {"invoke", "get_dictation_state"}, {"key", std::string(64, '0')}});

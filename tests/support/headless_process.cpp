@@ -78,6 +78,17 @@ void HeadlessProcess::signal(int signal_number) {
   if (pid_ > 0 && !exit_code_) ::kill(pid_, signal_number);
 }
 
+HeadlessProcess::Options HeadlessProcess::on_home(const ScopedHome& home,
+                                                  std::vector<std::string> args) {
+  Options options;
+  options.args = std::move(args);
+  options.env = {{"HOME", home.home().string()},
+                 {"XDG_DATA_HOME", (home.home() / "data").string()},
+                 {"XDG_STATE_HOME", (home.home() / "state").string()},
+                 {"TARNWICK_SELF_TEST", std::nullopt}};
+  return options;
+}
+
 void HeadlessProcess::send(const nlohmann::json& message) {
   // Calls play the pages, which carry the launch's key unless a test leaves it out on purpose.
   const bool page_call = message.contains("invoke") || message.contains("emit");
@@ -129,7 +140,8 @@ std::optional<nlohmann::json> HeadlessProcess::next(std::chrono::milliseconds ti
   if (!line) return std::nullopt;
   auto value = nlohmann::json::parse(*line, nullptr, false);
   if (value.is_discarded()) value = nlohmann::json{{"unparsed", *line}};
-  if (value.is_object() && value.contains("ready") && value.value("key", nlohmann::json()).is_string())
+  if (value.is_object() && value.contains("ready") &&
+      value.value("key", nlohmann::json()).is_string())
     page_key_ = value["key"].get<std::string>();
   seen_.push_back(value);
   return value;

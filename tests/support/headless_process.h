@@ -1,15 +1,17 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <sys/types.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace tarnwick::testing {
 
@@ -21,6 +23,10 @@ class HeadlessProcess {
     // Set (or, with nullopt, unset) in the child's environment.
     std::map<std::string, std::optional<std::string>> env;
   };
+
+  // The binary on `home` (HOME and its XDG data and state folders) and the test session's
+  // keyring, running the whole app rather than the storage self-check.
+  static Options on_home(const ScopedHome& home, std::vector<std::string> args = {"--headless"});
 
   explicit HeadlessProcess(Options options);
   HeadlessProcess(const HeadlessProcess&) = delete;
@@ -40,8 +46,9 @@ class HeadlessProcess {
   // The next line of standard output as JSON; nullopt at end of output or time-out.
   std::optional<nlohmann::json> next(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Reads lines until one matches; nullopt when none did in time.
-  std::optional<nlohmann::json> wait_for(const std::function<bool(const nlohmann::json&)>& match,
-                                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::optional<nlohmann::json> wait_for(
+      const std::function<bool(const nlohmann::json&)>& match,
+      std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Sends a call and waits for its answer.
   nlohmann::json call(const nlohmann::json& message);
   // Every line seen so far, answers and events alike.
