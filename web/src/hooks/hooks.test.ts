@@ -11,9 +11,10 @@ import { useInputDeviceFallback } from "./use-input-device-fallback";
 
 const advance = (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
 
-// The shown value is recomputed at most every 100 ms, so it may lag that much behind.
+// The shown value is recomputed on display frames at most every 100 ms: it lags by up to that
+// plus one frame.
 function expectShown(value: number, seconds: number) {
-  expect(value).toBeGreaterThanOrEqual(seconds - 0.1);
+  expect(value).toBeGreaterThanOrEqual(seconds - 0.12);
   expect(value).toBeLessThanOrEqual(seconds);
 }
 
