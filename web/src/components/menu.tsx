@@ -1,12 +1,12 @@
 import { Check, ChevronDown } from "lucide-react";
-import type { ButtonHTMLAttributes, ReactNode } from "react";
+import type { ComponentProps, ReactNode } from "react";
 import { cx } from "../lib/use-dark-mode";
 
 // The look of a menu's popover surface.
 export const MENU_SURFACE_CLASS =
   "rounded-[18px] border border-black/6 bg-vx-card p-1.5 shadow-2xl dark:border-white/8";
 
-export interface MenuTriggerProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+export interface MenuTriggerProps extends ComponentProps<"button"> {
   open: boolean;
   children: ReactNode;
 }
@@ -35,7 +35,7 @@ export function MenuTrigger({ open, children, className, type = "button", ...pro
   );
 }
 
-export interface MenuItemProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+export interface MenuItemProps extends ComponentProps<"button"> {
   active?: boolean;
   children: ReactNode;
 }
