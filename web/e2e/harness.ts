@@ -16,6 +16,8 @@ export interface WindowOptions {
   settings?: Partial<AppSettings>;
   answers?: Record<string, Answer>;
   colorScheme?: "light" | "dark";
+  // The document to load, relative to the served folder.
+  path?: string;
 }
 
 export interface OpenWindow {
@@ -32,12 +34,12 @@ export interface Harness {
   close(): Promise<void>;
 }
 
-export async function startHarness(): Promise<Harness> {
-  if (!existsSync(path.join(DIST, "index.html"))) throw new Error("build the pages first: npm run build");
-  const server: StaticServer = await serveFolder(DIST);
+export async function startHarness(root: string = DIST): Promise<Harness> {
+  if (root === DIST && !existsSync(path.join(DIST, "index.html"))) throw new Error("build the pages first: npm run build");
+  const server: StaticServer = await serveFolder(root);
   const browser: Browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox"] });
   return {
-    async open({ label, settings, answers, colorScheme = "light" }) {
+    async open({ label, settings, answers, colorScheme = "light", path: document = "index.html" }) {
       const context = await browser.newContext({
         colorScheme,
         locale: "en-US",
@@ -60,7 +62,7 @@ export async function startHarness(): Promise<Harness> {
           ...answers,
         },
       });
-      await page.goto(`${server.origin}/index.html`);
+      await page.goto(`${server.origin}/${document}`);
       return {
         page,
         requests,

@@ -14,7 +14,8 @@ export type { CommandResult };
 type Commands = typeof commands;
 type CommandName = keyof Commands;
 type Answer<K extends CommandName> = Awaited<ReturnType<Commands[K]>>;
-type Unwrapped<A> = A extends CommandResult<infer T, string> ? T : A;
+// Not distributive: each arm of an envelope would otherwise infer its own data type.
+type Unwrapped<A> = [A] extends [CommandResult<infer T, string>] ? T : A;
 
 export type AppSettings = Answer<"getSettings">;
 export type ThemePreference = AppSettings["themePreference"];

@@ -1,0 +1,27 @@
+import { useEffect, useRef, useState } from "react";
+import { useShellEvent } from "./use-shell-event";
+
+const NOTICE_MS = 4_000;
+
+export function fallbackNotice(device: string): string {
+  return `${device} is unavailable. Recording with the system default microphone instead.`;
+}
+
+export function fallbackNoticeShort(device: string): string {
+  return `${device} is unavailable. Using the system default.`;
+}
+
+// The microphone that could not be used, for a few seconds after each fallback; otherwise null.
+export function useInputDeviceFallback(): string | null {
+  const [device, setDevice] = useState<string | null>(null);
+  const timeout = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  useShellEvent<{ requested: string }>("audio:input-fallback", ({ requested }) => {
+    clearTimeout(timeout.current);
+    setDevice(requested);
+    timeout.current = setTimeout(() => setDevice(null), NOTICE_MS);
+  });
+  useEffect(() => () => clearTimeout(timeout.current), []);
+
+  return device;
+}

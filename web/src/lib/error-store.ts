@@ -1,0 +1,25 @@
+import { createStore } from "zustand/vanilla";
+import { errorMessage } from "./use-dark-mode";
+
+export interface ErrorState {
+  message: string | null;
+  setError(message: string): void;
+  clearError(): void;
+}
+
+// One per page document: every component of a page reports into, and reads, the same message.
+export const errorStore = createStore<ErrorState>()((set) => ({
+  message: null,
+  setError: (message) => set({ message }),
+  clearError: () => set({ message: null }),
+}));
+
+// Runs `operation`; a failure lands in the error store and the caller gets nothing back.
+export async function withErrorBanner<T>(operation: () => Promise<T>): Promise<T | undefined> {
+  try {
+    return await operation();
+  } catch (error) {
+    errorStore.getState().setError(error instanceof Error || typeof error === "string" ? errorMessage(error) : String(error));
+    return undefined;
+  }
+}
