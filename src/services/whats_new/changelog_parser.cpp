@@ -83,10 +83,11 @@ std::optional<ReleaseMedia> parse_media(std::string_view line) {
   const auto url = line.substr(address_start, line.size() - 1 - address_start);
   const auto kind = media_kind(url);
   if (!kind) return std::nullopt;
-  return ReleaseMedia{.kind = *kind,
-                      .url = std::string(url),
-                      .title = std::string(line.substr(MEDIA_ITEM.size(), open - MEDIA_ITEM.size())),
-                      .description = {}};
+  return ReleaseMedia{
+      .kind = *kind,
+      .url = std::string(url),
+      .title = std::string(line.substr(MEDIA_ITEM.size(), open - MEDIA_ITEM.size())),
+      .description = {}};
 }
 
 class ChangelogParser {

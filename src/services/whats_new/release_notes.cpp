@@ -44,8 +44,9 @@ nlohmann::ordered_json to_json(const ReleaseNotes& notes) {
   auto sections = nlohmann::ordered_json::array();
   for (const auto& section : notes.sections) sections.push_back(to_json(section));
   return {
-      {"version", notes.version}, {"date", notes.date},          {"summary", notes.summary},
-      {"media", std::move(media)}, {"sections", std::move(sections)},
+      {"version", notes.version},        {"date", notes.date},
+      {"summary", notes.summary},        {"media", std::move(media)},
+      {"sections", std::move(sections)},
   };
 }
 

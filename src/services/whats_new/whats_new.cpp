@@ -19,8 +19,9 @@ std::string debug_text(const std::optional<std::string>& text) {
 }
 
 void warn_no_notes(std::string_view running, const std::optional<std::string>& since) {
-  log::warn(LOG_TARGET, "no release notes found for v{} (since {}) \u2014 skipping what's-new window",
-            running, debug_text(since));
+  log::warn(LOG_TARGET,
+            "no release notes found for v{} (since {}) \u2014 skipping what's-new window", running,
+            debug_text(since));
 }
 
 }  // namespace
