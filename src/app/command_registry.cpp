@@ -9,11 +9,13 @@
 #include "commands/dictation.h"
 #include "commands/export.h"
 #include "commands/onboarding.h"
+#include "commands/release_info.h"
 #include "commands/review.h"
 #include "commands/settings.h"
 #include "commands/share.h"
 #include "commands/shortcuts.h"
 #include "commands/stats.h"
+#include "commands/whats_new.h"
 #include "commands/words.h"
 
 namespace tarnwick::bindings {
@@ -34,6 +36,8 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::words::register_commands(table);
   commands::share::register_commands(table);
   commands::shortcuts::register_commands(table);
+  commands::whats_new::register_commands(table);
+  commands::release_info::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take(), descriptions::describe_commands);
 }
 

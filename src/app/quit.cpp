@@ -8,6 +8,7 @@
 #include "dictation/pipeline.h"
 #include "panels/panels.h"
 #include "runtime/channel.h"
+#include "services/onboarding.h"
 #include "shell/app.h"
 #include "tray/tray.h"
 
@@ -25,6 +26,8 @@ void cleanup_before_exit(shell::App& app) {
   tray::teardown(app);
   shortcuts::unregister_managed_shortcut(app);
   ui_hooks::ui_hooks_of(app).hide_main(app);
+  // The wizard has no frame to close it by and stays on top of everything.
+  services::onboarding::close_onboarding_window(app);
   panels::hide_logged(app, panels::PanelWindow::CompanionBar);
   panels::hide_logged(app, panels::PanelWindow::ReviewPanel);
   panels::hide_logged(app, panels::PanelWindow::Overlay);

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "base/log.h"
+#include "services/onboarding.h"
+#include "services/whats_new/whats_new.h"
 #include "shell/app.h"
 
 namespace tarnwick::ui_hooks {
 
 namespace {
-
-constexpr std::string_view SETTINGS_STORE = "settings.json";
 
 // FIXME: Dock presence comes with the main-window module; until then the window is only shown or
 // hidden.
@@ -31,10 +31,16 @@ void show_main(shell::App& app) {
   });
 }
 
-std::optional<nlohmann::json> settings_value(shell::App& app, std::string_view key) {
-  auto store = app.stores().get(SETTINGS_STORE);
-  if (!store) return std::nullopt;
-  return (*store)->get(key);
+void show_onboarding_window(shell::App& app) {
+  if (auto shown = services::onboarding::show_onboarding_window(app); !shown) {
+    log::warn(log::LIB, "failed to show onboarding window: {}", shown.error());
+  }
+}
+
+void show_whats_new_window_if_needed(shell::App& app) {
+  if (auto shown = services::whats_new::show_whats_new_window_if_needed(app); !shown) {
+    log::warn(log::LIB, "failed to show what's-new window: {}", shown.error());
+  }
 }
 
 }  // namespace
@@ -53,17 +59,10 @@ UiHooks production_ui_hooks() {
             }
           },
       .request_update_check = [](shell::App&) {},
-      .onboarding_completed =
-          [](shell::App& app) {
-            return settings_value(app, "onboardingCompleted") == nlohmann::json(true);
-          },
-      .onboarding_saved_step = [](shell::App& app) -> std::optional<std::string> {
-        auto step = settings_value(app, "onboardingStep");
-        if (!step || !step->is_string()) return std::nullopt;
-        return step->get<std::string>();
-      },
-      .show_onboarding_window = [](shell::App&) {},
-      .show_whats_new_window_if_needed = [](shell::App&) {},
+      .onboarding_completed = services::onboarding::is_completed,
+      .onboarding_saved_step = services::onboarding::saved_step,
+      .show_onboarding_window = show_onboarding_window,
+      .show_whats_new_window_if_needed = show_whats_new_window_if_needed,
   };
 }
 

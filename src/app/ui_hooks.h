@@ -35,9 +35,9 @@ struct UiHooks {
   std::function<void(shell::App&)> show_whats_new_window_if_needed;
 };
 
-// The hooks this build has. The main window is its window's visibility only; the onboarding state
-// is read from the settings store; the setup wizard, the release notes, the update check and the
-// screen observers are not part of this build and do nothing.
+// The hooks this build has. The main window is its window's visibility only; the setup wizard and
+// the release notes open their windows (a failure is logged); the update check and the screen
+// observers are not part of this build and do nothing.
 UiHooks production_ui_hooks();
 
 // Registers the production hooks unless hooks are registered already.

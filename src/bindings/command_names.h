@@ -16,15 +16,22 @@ inline constexpr std::string_view DELETE_ACCOUNT = "delete_account";
 inline constexpr std::string_view DELETE_TRANSCRIPT = "delete_transcript";
 inline constexpr std::string_view DEV_SIGN_IN_CMD = "dev_sign_in_cmd";
 inline constexpr std::string_view DISMISS_REVIEW = "dismiss_review";
+inline constexpr std::string_view DISMISS_WHATS_NEW = "dismiss_whats_new";
 inline constexpr std::string_view ENSURE_ANONYMOUS_SESSION = "ensure_anonymous_session";
 inline constexpr std::string_view EXPORT_TRANSCRIPTS = "export_transcripts";
+inline constexpr std::string_view FINISH_ONBOARDING = "finish_onboarding";
 inline constexpr std::string_view GET_AUTH_STATUS = "get_auth_status";
 inline constexpr std::string_view GET_DASHBOARD_STATS = "get_dashboard_stats";
+inline constexpr std::string_view GET_DEV_TOOLS_STATE = "get_dev_tools_state";
 inline constexpr std::string_view GET_DICTATION_READINESS = "get_dictation_readiness";
 inline constexpr std::string_view GET_DICTATION_STATE = "get_dictation_state";
 inline constexpr std::string_view GET_LAST_TRANSCRIPT = "get_last_transcript";
 inline constexpr std::string_view GET_MONTHLY_STATS = "get_monthly_stats";
+inline constexpr std::string_view GET_ONBOARDING_STATE = "get_onboarding_state";
 inline constexpr std::string_view GET_PENDING_REVIEW = "get_pending_review";
+inline constexpr std::string_view GET_PERMISSION_STATUS = "get_permission_status";
+inline constexpr std::string_view GET_RELEASE_INFO = "get_release_info";
+inline constexpr std::string_view GET_RELEASE_NOTES = "get_release_notes";
 inline constexpr std::string_view GET_SETTINGS = "get_settings";
 inline constexpr std::string_view GET_STATS_FOR_MONTH = "get_stats_for_month";
 inline constexpr std::string_view GET_STATS_FOR_RANGE = "get_stats_for_range";
@@ -32,21 +39,28 @@ inline constexpr std::string_view GET_STATS_MONTHS = "get_stats_months";
 inline constexpr std::string_view GET_TRANSCRIPT_COUNT = "get_transcript_count";
 inline constexpr std::string_view GET_TRANSCRIPT_HISTORY = "get_transcript_history";
 inline constexpr std::string_view GET_WORDS = "get_words";
+inline constexpr std::string_view IS_DEV_BUILD = "is_dev_build";
 inline constexpr std::string_view LIST_INPUT_DEVICES = "list_input_devices";
 inline constexpr std::string_view ONBOARDING_REPOLISH_DEMO = "onboarding_repolish_demo";
 inline constexpr std::string_view ONBOARDING_TRANSLATE_DEMO = "onboarding_translate_demo";
+inline constexpr std::string_view OPEN_PRIVACY_SETTINGS = "open_privacy_settings";
+inline constexpr std::string_view OPEN_WHATS_NEW_WINDOW = "open_whats_new_window";
 inline constexpr std::string_view PASTE_REVIEW_TRANSCRIPT = "paste_review_transcript";
 inline constexpr std::string_view QUIT_APP = "quit_app";
 inline constexpr std::string_view REMOVE_AVATAR = "remove_avatar";
 inline constexpr std::string_view REPOLISH_REVIEW_TRANSCRIPT = "repolish_review_transcript";
 inline constexpr std::string_view REQUEST_ACCESSIBILITY = "request_accessibility";
+inline constexpr std::string_view REQUEST_MIC_PERMISSION = "request_mic_permission";
 inline constexpr std::string_view REQUEST_SIGN_IN_LINK = "request_sign_in_link";
+inline constexpr std::string_view RESET_ONBOARDING = "reset_onboarding";
 inline constexpr std::string_view RETRY_TRANSCRIPT = "retry_transcript";
 inline constexpr std::string_view SAVE_SETTINGS_CMD = "save_settings_cmd";
 inline constexpr std::string_view SAVE_SHARE_IMAGE = "save_share_image";
 inline constexpr std::string_view SAVE_WORDS = "save_words";
 inline constexpr std::string_view SEARCH_TRANSCRIPTS = "search_transcripts";
+inline constexpr std::string_view SET_DEV_TOOLS_VISIBLE = "set_dev_tools_visible";
 inline constexpr std::string_view SET_INPUT_DEVICE_CMD = "set_input_device_cmd";
+inline constexpr std::string_view SET_ONBOARDING_STEP = "set_onboarding_step";
 inline constexpr std::string_view SIGN_IN_COMPLETE = "sign_in_complete";
 inline constexpr std::string_view SIGN_IN_WITH_TOKEN = "sign_in_with_token";
 inline constexpr std::string_view SIGN_OUT = "sign_out";
@@ -73,15 +87,22 @@ inline constexpr std::array ALL = {
     DELETE_TRANSCRIPT,
     DEV_SIGN_IN_CMD,
     DISMISS_REVIEW,
+    DISMISS_WHATS_NEW,
     ENSURE_ANONYMOUS_SESSION,
     EXPORT_TRANSCRIPTS,
+    FINISH_ONBOARDING,
     GET_AUTH_STATUS,
     GET_DASHBOARD_STATS,
+    GET_DEV_TOOLS_STATE,
     GET_DICTATION_READINESS,
     GET_DICTATION_STATE,
     GET_LAST_TRANSCRIPT,
     GET_MONTHLY_STATS,
+    GET_ONBOARDING_STATE,
     GET_PENDING_REVIEW,
+    GET_PERMISSION_STATUS,
+    GET_RELEASE_INFO,
+    GET_RELEASE_NOTES,
     GET_SETTINGS,
     GET_STATS_FOR_MONTH,
     GET_STATS_FOR_RANGE,
@@ -89,21 +110,28 @@ inline constexpr std::array ALL = {
     GET_TRANSCRIPT_COUNT,
     GET_TRANSCRIPT_HISTORY,
     GET_WORDS,
+    IS_DEV_BUILD,
     LIST_INPUT_DEVICES,
     ONBOARDING_REPOLISH_DEMO,
     ONBOARDING_TRANSLATE_DEMO,
+    OPEN_PRIVACY_SETTINGS,
+    OPEN_WHATS_NEW_WINDOW,
     PASTE_REVIEW_TRANSCRIPT,
     QUIT_APP,
     REMOVE_AVATAR,
     REPOLISH_REVIEW_TRANSCRIPT,
     REQUEST_ACCESSIBILITY,
+    REQUEST_MIC_PERMISSION,
     REQUEST_SIGN_IN_LINK,
+    RESET_ONBOARDING,
     RETRY_TRANSCRIPT,
     SAVE_SETTINGS_CMD,
     SAVE_SHARE_IMAGE,
     SAVE_WORDS,
     SEARCH_TRANSCRIPTS,
+    SET_DEV_TOOLS_VISIBLE,
     SET_INPUT_DEVICE_CMD,
+    SET_ONBOARDING_STEP,
     SIGN_IN_COMPLETE,
     SIGN_IN_WITH_TOKEN,
     SIGN_OUT,

@@ -1,20 +1,30 @@
 #include "commands/onboarding.h"
 
+#include "app/ui_hooks.h"
+#include "audio/mic_permission/macos.h"
 #include "auth/api.h"
 #include "auth/api/anonymous_sign_in.h"
 #include "auth/api/authenticated_request.h"
 #include "auth/api/base_address.h"
 #include "auth/session.h"
+#include "base/event_names.h"
 #include "base/log.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "commands/command_answer.h"
 #include "services/device_identity.h"
+#include "services/onboarding.h"
+#include "services/whats_new/whats_new.h"
 #include "shell/app.h"
+#include "storage/settings_store.h"
+#include "text/ax/macos.h"
 
 namespace tarnwick::commands::onboarding {
 
 namespace session = tarnwick::auth::session;
+namespace wizard = tarnwick::services::onboarding;
+namespace whats_new = tarnwick::services::whats_new;
 
 namespace {
 
@@ -23,24 +33,87 @@ bool keeps_anonymous_session(shell::App& app, const session::AuthTokens& saved, 
   return !force || !session::access_token_needs_refresh(saved.access_token, app.clock());
 }
 
-error::AppResult<void> link_device(shell::App& app) {
+// Only a real account is linked; by the time this runs the session may have changed.
+bool has_account_session(shell::App& app) {
+  const auto loaded = session::load_tokens(app);
+  return loaded && *loaded && !(*loaded)->anonymous;
+}
+
+void link_device(shell::App& app) {
   namespace api = tarnwick::auth::api;
-  auto hash = services::device_identity::device_hash(*app.platform().io_registry);
-  if (!hash) return std::unexpected(error::AppError::auth(std::move(hash.error())));
-  const auto answer = TRY(api::authenticated_json_request<api::LinkResponse>(
-      app, api::Method::Post, "/v1/auth/link", nlohmann::json{{"deviceHash", *hash}},
-      api::DEVICE_LINK_CONTEXT));
-  return api::check_device_link(answer);
+  const auto hash = services::device_identity::device_hash(*app.platform().io_registry);
+  if (!hash || !has_account_session(app)) return;
+  auto linked = [&]() -> error::AppResult<void> {
+    const auto answer = TRY(api::authenticated_json_request<api::LinkResponse>(
+        app, api::Method::Post, "/v1/auth/link", nlohmann::json{{"deviceHash", *hash}},
+        api::DEVICE_LINK_CONTEXT));
+    return api::check_device_link(answer);
+  }();
+  if (!linked) {
+    log::warn(LOG_TARGET, "device link after sign-in failed: {}", linked.error().display());
+  }
+}
+
+MicPermission mic_permission(shell::App& app) {
+  using audio::mic_permission::macos::MicAuthorization;
+  switch (audio::mic_permission::macos::authorization_status(app)) {
+    case MicAuthorization::Authorized:
+      return MicPermission::Granted;
+    case MicAuthorization::NotDetermined:
+      return MicPermission::NotDetermined;
+    case MicAuthorization::Denied:
+    case MicAuthorization::Restricted:
+      break;
+  }
+  return MicPermission::Denied;
+}
+
+std::string_view mic_permission_name(MicPermission permission) {
+  switch (permission) {
+    case MicPermission::Granted:
+      return "granted";
+    case MicPermission::NotDetermined:
+      return "notDetermined";
+    case MicPermission::Denied:
+      break;
+  }
+  return "denied";
+}
+
+void request_mic_permission(shell::App& app) {
+  auto posted = app.loop().post([&app] { audio::mic_permission::macos::request_access(app); });
+  if (!posted) {
+    log::warn(LOG_TARGET, "failed to dispatch mic permission request to main thread: {}",
+              posted.error());
+    audio::mic_permission::macos::request_access(app);
+  }
+}
+
+constexpr std::string_view PRIVACY_ACCESSIBILITY_URL =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+
+std::expected<void, std::string> open_privacy_settings(shell::App& app, std::string_view pane) {
+  if (pane == "accessibility") return app.platform().opener->open(PRIVACY_ACCESSIBILITY_URL);
+  if (pane == "microphone") {
+    audio::mic_permission::macos::open_microphone_privacy_settings(app);
+    return {};
+  }
+  return std::unexpected("unknown privacy pane: " + std::string(pane));
 }
 
 }  // namespace
 
+nlohmann::ordered_json to_json(const OnboardingState& state) {
+  return {{"completed", state.completed},
+          {"step", state.step ? nlohmann::ordered_json(*state.step) : nullptr}};
+}
+
+nlohmann::ordered_json to_json(const PermissionStatus& status) {
+  return {{"mic", mic_permission_name(status.mic)}, {"accessibility", status.accessibility}};
+}
+
 void link_device_in_background(shell::App& app) {
-  app.runtime().spawn([&app] {
-    if (auto linked = link_device(app); !linked) {
-      log::warn(LOG_TARGET, "device link after sign-in failed: {}", linked.error().display());
-    }
-  });
+  app.runtime().spawn([&app] { link_device(app); });
 }
 
 error::AppResult<void> ensure_anonymous_session(shell::App& app, bool force) {
@@ -57,14 +130,85 @@ error::AppResult<void> ensure_anonymous_session(shell::App& app, bool force) {
   return session::save_tokens(app, tokens);
 }
 
+std::expected<void, std::string> finish_onboarding(shell::App& app, bool open_settings) {
+  if (auto marked = wizard::mark_completed(app); !marked) {
+    // The wizard stays up and its page shows nothing: the log is the only trace. The wizard has
+    // no frame, but the tray's Quit still closes it.
+    log::warn(LOG_TARGET, "failed to finish onboarding: {}", marked.error());
+    return marked;
+  }
+  const auto running = whats_new::running_version(app);
+  const auto stored = whats_new::last_seen_version(app);
+  const bool notes_due = stored && *stored != running;
+  if (!notes_due) {
+    if (auto seeded = whats_new::save_last_seen_version(app, running); !seeded) {
+      log::warn(LOG_TARGET, "failed to seed lastSeenVersion after onboarding: {}", seeded.error());
+    }
+  }
+  wizard::close_onboarding_window(app);
+  ui_hooks::ui_hooks_of(app).show_main(app);
+  // The main window follows the last navigation it hears, so this wins over showing Home.
+  if (open_settings) (void)app.events().emit(event_names::TRAY_NAVIGATE, "settings");
+  if (notes_due) {
+    if (auto shown = whats_new::show_whats_new_window_if_needed_forced(app, stored, running);
+        !shown) {
+      log::warn(LOG_TARGET, "failed to show what's-new window after onboarding: {}", shown.error());
+    }
+  }
+  return {};
+}
+
+std::expected<void, std::string> reset_onboarding(shell::App& app) {
+  TRY_VOID(wizard::reset(app));
+  auto store = storage::settings_store::open(app);
+  if (!store) return std::unexpected("failed to open settings store: " + store.error());
+  (*store)->erase(whats_new::LAST_SEEN_KEY);
+  (void)(*store)->save();
+  return wizard::show_onboarding_window(app);
+}
+
 void register_commands(bindings::CommandTable& table) {
-  table.add(bindings::command_names::ENSURE_ANONYMOUS_SESSION, bindings::Execution::Async,
-            [](bindings::Call& call) -> bindings::CommandOutcome {
-              const auto force = call.arg<bool>("force");
-              if (!force) return std::unexpected(force.error());
-              TRY_VOID(error::into_command_result(ensure_anonymous_session(call.app(), *force)));
-              return nlohmann::json(nullptr);
-            });
+  namespace names = bindings::command_names;
+  using bindings::Call;
+  using bindings::CommandOutcome;
+  using bindings::Execution;
+  table.add(names::ENSURE_ANONYMOUS_SESSION, Execution::Async, [](Call& call) -> CommandOutcome {
+    const auto force = call.arg<bool>("force");
+    if (!force) return std::unexpected(force.error());
+    TRY_VOID(error::into_command_result(ensure_anonymous_session(call.app(), *force)));
+    return nlohmann::json(nullptr);
+  });
+  table.add(names::GET_ONBOARDING_STATE, Execution::Sync, [](Call& call) -> CommandOutcome {
+    OnboardingState state;
+    state.completed = wizard::is_completed(call.app());
+    state.step = wizard::saved_step(call.app());
+    return to_json(state);
+  });
+  table.add(names::SET_ONBOARDING_STEP, Execution::Sync, [](Call& call) -> CommandOutcome {
+    const auto step = TRY(call.arg<std::string>("step"));
+    return answer(wizard::save_step(call.app(), step));
+  });
+  table.add(names::FINISH_ONBOARDING, Execution::Sync, [](Call& call) -> CommandOutcome {
+    const auto open_settings = TRY(call.arg<bool>("openSettings"));
+    return answer(finish_onboarding(call.app(), open_settings));
+  });
+  table.add(names::RESET_ONBOARDING, Execution::Sync,
+            [](Call& call) -> CommandOutcome { return answer(reset_onboarding(call.app())); });
+  table.add(names::GET_PERMISSION_STATUS, Execution::Sync, [](Call& call) -> CommandOutcome {
+    PermissionStatus status;
+    status.mic = mic_permission(call.app());
+    status.accessibility = text::ax::macos::is_accessibility_trusted(
+        *call.app().platform().accessibility, text::ax::macos::Prompt::No);
+    return to_json(status);
+  });
+  table.add(names::REQUEST_MIC_PERMISSION, Execution::Sync, [](Call& call) -> CommandOutcome {
+    request_mic_permission(call.app());
+    return nullptr;
+  });
+  table.add(names::OPEN_PRIVACY_SETTINGS, Execution::Sync, [](Call& call) -> CommandOutcome {
+    const auto pane = TRY(call.arg<std::string>("pane"));
+    return answer(open_privacy_settings(call.app(), pane));
+  });
 }
 
 }  // namespace tarnwick::commands::onboarding

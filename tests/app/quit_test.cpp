@@ -8,6 +8,7 @@
 #include "app/run_events.h"
 #include "app/shortcuts.h"
 #include "app/ui_hooks_recorder.h"
+#include "services/onboarding.h"
 #include "support/main_loop_stall.h"
 #include "support/test_app.h"
 #include "tray/tray.h"
@@ -51,6 +52,15 @@ TEST_F(QuitTest, CleanUpRunsItsStepsInOrderOncePerProcess) {
   EXPECT_EQ(hooks.names(),
             (std::vector<std::string>{"hide_companion", "hide_main", "hide_companion",
                                       "hide_review_panel", "hide_notch_overlay"}));
+}
+
+// The wizard has no frame and stays on top; quitting from the tray must still take it away.
+TEST_F(QuitTest, QuitFromTheTrayClosesTheSetupWizard) {
+  test.on_main([&] {
+    ASSERT_TRUE(services::onboarding::show_onboarding_window(app()));
+    tray::handle_menu_event(app(), "quit");
+  });
+  EXPECT_FALSE(app().windows().exists("onboarding"));
 }
 
 TEST_F(QuitTest, QuitFromAnotherThreadCleansUpOnTheMainThread) {

@@ -13,8 +13,11 @@
 #include "auth/session.h"
 #include "bindings/descriptions/type_collection.h"
 #include "commands/ai_actions.h"
+#include "commands/onboarding.h"
+#include "commands/release_info.h"
 #include "commands/review.h"
 #include "dictation/readiness.h"
+#include "services/whats_new/release_notes.h"
 #include "storage/models.h"
 #include "storage/settings_model.h"
 #include "storage/stats_models.h"
@@ -25,9 +28,8 @@ namespace {
 
 using namespace descriptions;
 
-// Described but not yet bound: the overlay and panel commands, and those of onboarding, release
-// notes, updates, release info and developer tools. Each group's own module binds its rows and
-// takes them off this list.
+// Described but not yet bound: the overlay and panel commands, and those of the updates. Each
+// group's own module binds its rows and takes them off this list.
 const std::set<std::string_view> UNBOUND = {
     "get_notch_placement",
     "refresh_notch_overlay",
@@ -37,26 +39,12 @@ const std::set<std::string_view> UNBOUND = {
     "hide_companion_cmd",
     "update_companion_position",
     "hide_review_panel_cmd",
-    "get_onboarding_state",
-    "set_onboarding_step",
-    "finish_onboarding",
-    "reset_onboarding",
-    "get_permission_status",
-    "request_mic_permission",
-    "open_privacy_settings",
-    "get_release_notes",
-    "open_whats_new_window",
-    "dismiss_whats_new",
     "check_beta_update",
     "download_beta_update",
     "install_beta_update",
     "check_dev_update",
     "download_dev_update",
     "install_dev_update",
-    "get_release_info",
-    "is_dev_build",
-    "get_dev_tools_state",
-    "set_dev_tools_visible",
 };
 
 class CatalogueTest : public ::testing::Test {
@@ -177,6 +165,10 @@ TEST_F(CatalogueTest, DescribedRecordsMatchTheirJsonForms) {
   const auto words_json = storage::words::to_json(words);
   auth::session::AuthStatus signed_in;
   signed_in.kind = auth::session::AuthStatus::Kind::SignedIn;
+  services::whats_new::ReleaseNotes notes;
+  notes.media.push_back({});
+  notes.sections.push_back({"New Features", {{}}});
+  const auto notes_json = services::whats_new::to_json(notes);
   nlohmann::json device;
   audio::devices::to_json(device, audio::devices::InputDevice{});
 
@@ -202,6 +194,14 @@ TEST_F(CatalogueTest, DescribedRecordsMatchTheirJsonForms) {
       {"DictationReadiness",
        dictation::readiness::to_json(dictation::readiness::DictationReadiness::attention("x")),
        true},
+      {"OnboardingState", commands::onboarding::to_json(commands::onboarding::OnboardingState{})},
+      {"PermissionStatus", commands::onboarding::to_json(commands::onboarding::PermissionStatus{})},
+      {"ReleaseNotes", notes_json},
+      {"ReleaseMedia", notes_json["media"][0]},
+      {"ReleaseNotesSection", notes_json["sections"][0]},
+      {"ReleaseNoteItem", notes_json["sections"][0]["items"][0]},
+      {"ReleaseInfo", commands::release_info::to_json(config::RELEASE_INFO)},
+      {"DevToolsState", commands::release_info::to_json(services::dev_tools::state())},
   };
   for (const auto& sample : samples) {
     SCOPED_TRACE(sample.json.dump());

@@ -116,5 +116,58 @@ TEST_F(EnsureAnonymousSessionTest, ForceIsRequired) {
   EXPECT_TRUE(bed_.stub.requests().empty());
 }
 
+class DeviceLinkTest : public ::testing::Test {
+ protected:
+  // Starts the link and waits until its task has ended.
+  void link() {
+    link_device_in_background(bed_.app());
+    ASSERT_TRUE(bed_.app().runtime().wait_tasks_idle_for_testing(std::chrono::seconds(10)));
+  }
+  std::size_t warnings() {
+    return bed_.test.logs().matching("device link after sign-in failed").size();
+  }
+
+  testing::AccountTestBed bed_;
+};
+
+TEST_F(DeviceLinkTest, AnAccountSessionLinksThisDevice) {
+  bed_.sign_in("ann@example.com");
+  link();
+  const auto sent = bed_.stub.requests("POST", "/v1/auth/link");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].json.size(), 1u);
+  EXPECT_EQ(sent[0].json["deviceHash"].get<std::string>().size(), 64u);
+  EXPECT_TRUE(sent[0].header("Authorization").value_or("").starts_with("Bearer "));
+  EXPECT_EQ(warnings(), 0u);
+}
+
+TEST_F(DeviceLinkTest, WithoutAnAccountNothingIsSentOrLogged) {
+  link();
+  bed_.sign_in_anonymously();
+  link();
+  bed_.sign_in("ann@example.com");
+  std::filesystem::remove(bed_.test.machine_id_file());
+  link();
+  EXPECT_TRUE(bed_.stub.requests("POST", "/v1/auth/link").empty());
+  EXPECT_EQ(warnings(), 0u);
+}
+
+TEST_F(DeviceLinkTest, RefusalsAreOnlyLogged) {
+  const Reply refusals[] = {Reply::json(200, {{"ok", false}}), Reply::text(503, "down")};
+  bed_.sign_in("ann@example.com");
+  std::size_t logged = 0;
+  for (const auto& reply : refusals) {
+    bed_.stub.script("POST", "/v1/auth/link", reply);
+    link();
+    const auto records = bed_.test.logs().matching("device link after sign-in failed: ");
+    ASSERT_EQ(records.size(), ++logged);
+    EXPECT_TRUE(
+        records.back().message.starts_with("device link after sign-in failed: Device link failed"))
+        << records.back().message;
+    EXPECT_EQ(records.back().target, LOG_TARGET);
+  }
+  EXPECT_TRUE(bed_.test.pages().events_named("auth:updated").empty());
+}
+
 }  // namespace
 }  // namespace tarnwick::commands::onboarding

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "support/test_app.h"
+
+namespace tarnwick::commands::release_info {
+namespace {
+
+using nlohmann::json;
+
+TEST(ReleaseInfoTest, EveryWindowGetsTheBuildsConstants) {
+  testing::TestApp test;
+  const json info = {{"channel", "stable"},
+                     {"hasDevTools", false},
+                     {"forceOnboardingEveryLaunch", false},
+                     {"autoUpdateEnabled", true}};
+  const json tools = {{"available", false}, {"visible", false}};
+  for (const auto* window : {"main", "onboarding", "whats-new"}) {
+    SCOPED_TRACE(window);
+    const auto answered = test.invoke("get_release_info", json::object(), window);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->dump(), info.dump());
+    EXPECT_EQ(test.invoke("is_dev_build", json::object(), window), json(false));
+    EXPECT_EQ(test.invoke("get_dev_tools_state", json::object(), window), tools);
+  }
+}
+
+TEST(ReleaseInfoTest, DevToolsCannotBeShownInThisBuild) {
+  testing::TestApp test;
+  for (const bool visible : {true, false}) {
+    EXPECT_EQ(test.invoke("set_dev_tools_visible", {{"visible", visible}}),
+              std::unexpected(std::string("Dev tools are not available in this build.")));
+  }
+  const auto undecodable = test.invoke("set_dev_tools_visible", {{"visible", "yes"}});
+  ASSERT_FALSE(undecodable);
+  EXPECT_NE(undecodable.error(), "Dev tools are not available in this build.");
+  EXPECT_EQ(test.invoke("get_dev_tools_state"), json({{"available", false}, {"visible", false}}));
+}
+
+}  // namespace
+}  // namespace tarnwick::commands::release_info
