@@ -165,7 +165,8 @@ TEST(HeadlessTrayTest, TheMenuAndTheEmbeddedIcon) {
             (nlohmann::json{{"id", 1}, {"ok", {{"menu", menu}}}}));
   process.close_input();
   EXPECT_EQ(process.wait_exit(), 0);
-  EXPECT_EQ(occurrences(testing::read_file(home.log_file()),
+  // Loaded at start, and once more when the run lasted past the icon's refresh.
+  EXPECT_GE(occurrences(testing::read_file(home.log_file()),
                         "[tarnwick_lib::tray][INFO] loaded embedded tray icon (36x36)"),
             1u);
 }
