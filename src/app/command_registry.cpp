@@ -14,6 +14,7 @@
 #include "commands/share.h"
 #include "commands/shortcuts.h"
 #include "commands/stats.h"
+#include "commands/updates.h"
 #include "commands/words.h"
 
 namespace tarnwick::bindings {
@@ -34,6 +35,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::words::register_commands(table);
   commands::share::register_commands(table);
   commands::shortcuts::register_commands(table);
+  commands::updates::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take(), descriptions::describe_commands);
 }
 

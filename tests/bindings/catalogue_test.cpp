@@ -14,6 +14,7 @@
 #include "bindings/descriptions/type_collection.h"
 #include "commands/ai_actions.h"
 #include "commands/review.h"
+#include "commands/updates/update_channel.h"
 #include "dictation/readiness.h"
 #include "storage/models.h"
 #include "storage/settings_model.h"
@@ -26,7 +27,7 @@ namespace {
 using namespace descriptions;
 
 // Described but not yet bound: the overlay and panel commands, and those of onboarding, release
-// notes, updates, release info and developer tools. Each group's own module binds its rows and
+// notes, release info and developer tools. Each group's own module binds its rows and
 // takes them off this list.
 const std::set<std::string_view> UNBOUND = {
     "get_notch_placement",
@@ -47,12 +48,6 @@ const std::set<std::string_view> UNBOUND = {
     "get_release_notes",
     "open_whats_new_window",
     "dismiss_whats_new",
-    "check_beta_update",
-    "download_beta_update",
-    "install_beta_update",
-    "check_dev_update",
-    "download_dev_update",
-    "install_dev_update",
     "get_release_info",
     "is_dev_build",
     "get_dev_tools_state",
@@ -193,6 +188,8 @@ TEST_F(CatalogueTest, DescribedRecordsMatchTheirJsonForms) {
       {"Snippet", words_json["snippets"][0]},
       {"ReviewPayload", commands::review::to_json(commands::review::ReviewPayload{})},
       {"TranslationResult", commands::ai_actions::to_json(providers::TranslationResult{})},
+      {"BetaUpdateInfo", commands::updates::to_json(commands::updates::UpdateInfo{})},
+      {"DevUpdateInfo", commands::updates::to_json(commands::updates::UpdateInfo{})},
       {"AuthStatus", auth::session::to_json(auth::session::AuthStatus{}), true},
       {"AuthStatus", auth::session::to_json(signed_in), true},
       {"DeleteAccountResponse", auth::api::to_json(auth::api::DeleteAccountResponse{}), true},
