@@ -26,9 +26,9 @@ struct Transfer {
   const FetchLimits* limits = nullptr;
   const ChunkObserver* on_chunk = nullptr;
   const std::stop_token* stop = nullptr;
-  std::optional<std::uint64_t> content_length;
-  std::string body;
-  std::optional<std::string> refusal;  // why the transfer was cut short by us
+  std::optional<std::uint64_t> content_length = std::nullopt;
+  std::string body = {};
+  std::optional<std::string> refusal = std::nullopt;  // why the transfer was cut short by us
 };
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
