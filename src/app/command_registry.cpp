@@ -16,6 +16,7 @@
 #include "commands/shortcuts.h"
 #include "commands/stats.h"
 #include "commands/whats_new.h"
+#include "commands/updates.h"
 #include "commands/words.h"
 
 namespace tarnwick::bindings {
@@ -38,6 +39,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::shortcuts::register_commands(table);
   commands::whats_new::register_commands(table);
   commands::release_info::register_commands(table);
+  commands::updates::register_commands(table);
   return std::make_shared<const Dispatcher>(table.take(), descriptions::describe_commands);
 }
 

@@ -9,6 +9,8 @@ namespace tarnwick::bindings::command_names {
 
 inline constexpr std::string_view ADD_REVIEW_VOCABULARY = "add_review_vocabulary";
 inline constexpr std::string_view CHECK_ACCESSIBILITY = "check_accessibility";
+inline constexpr std::string_view CHECK_BETA_UPDATE = "check_beta_update";
+inline constexpr std::string_view CHECK_DEV_UPDATE = "check_dev_update";
 inline constexpr std::string_view CLEANUP_TRANSCRIPT = "cleanup_transcript";
 inline constexpr std::string_view COPY_LAST_TRANSCRIPT = "copy_last_transcript";
 inline constexpr std::string_view COPY_REVIEW_TRANSCRIPT = "copy_review_transcript";
@@ -17,6 +19,8 @@ inline constexpr std::string_view DELETE_TRANSCRIPT = "delete_transcript";
 inline constexpr std::string_view DEV_SIGN_IN_CMD = "dev_sign_in_cmd";
 inline constexpr std::string_view DISMISS_REVIEW = "dismiss_review";
 inline constexpr std::string_view DISMISS_WHATS_NEW = "dismiss_whats_new";
+inline constexpr std::string_view DOWNLOAD_BETA_UPDATE = "download_beta_update";
+inline constexpr std::string_view DOWNLOAD_DEV_UPDATE = "download_dev_update";
 inline constexpr std::string_view ENSURE_ANONYMOUS_SESSION = "ensure_anonymous_session";
 inline constexpr std::string_view EXPORT_TRANSCRIPTS = "export_transcripts";
 inline constexpr std::string_view FINISH_ONBOARDING = "finish_onboarding";
@@ -40,6 +44,8 @@ inline constexpr std::string_view GET_TRANSCRIPT_COUNT = "get_transcript_count";
 inline constexpr std::string_view GET_TRANSCRIPT_HISTORY = "get_transcript_history";
 inline constexpr std::string_view GET_WORDS = "get_words";
 inline constexpr std::string_view IS_DEV_BUILD = "is_dev_build";
+inline constexpr std::string_view INSTALL_BETA_UPDATE = "install_beta_update";
+inline constexpr std::string_view INSTALL_DEV_UPDATE = "install_dev_update";
 inline constexpr std::string_view LIST_INPUT_DEVICES = "list_input_devices";
 inline constexpr std::string_view ONBOARDING_REPOLISH_DEMO = "onboarding_repolish_demo";
 inline constexpr std::string_view ONBOARDING_TRANSLATE_DEMO = "onboarding_translate_demo";
@@ -80,6 +86,8 @@ inline constexpr std::string_view UPLOAD_AVATAR = "upload_avatar";
 inline constexpr std::array ALL = {
     ADD_REVIEW_VOCABULARY,
     CHECK_ACCESSIBILITY,
+    CHECK_BETA_UPDATE,
+    CHECK_DEV_UPDATE,
     CLEANUP_TRANSCRIPT,
     COPY_LAST_TRANSCRIPT,
     COPY_REVIEW_TRANSCRIPT,
@@ -88,6 +96,8 @@ inline constexpr std::array ALL = {
     DEV_SIGN_IN_CMD,
     DISMISS_REVIEW,
     DISMISS_WHATS_NEW,
+    DOWNLOAD_BETA_UPDATE,
+    DOWNLOAD_DEV_UPDATE,
     ENSURE_ANONYMOUS_SESSION,
     EXPORT_TRANSCRIPTS,
     FINISH_ONBOARDING,
@@ -111,6 +121,8 @@ inline constexpr std::array ALL = {
     GET_TRANSCRIPT_HISTORY,
     GET_WORDS,
     IS_DEV_BUILD,
+    INSTALL_BETA_UPDATE,
+    INSTALL_DEV_UPDATE,
     LIST_INPUT_DEVICES,
     ONBOARDING_REPOLISH_DEMO,
     ONBOARDING_TRANSLATE_DEMO,

@@ -7,6 +7,14 @@ std::string manifest_url(std::string_view host, std::string_view path) {
   return std::string(host) + std::string(path);
 }
 
+std::string update_host(const shell::UpdaterConfig& updater) {
+  if (!updater.endpoints.empty() && updater.endpoints.front().ends_with(STABLE_MANIFEST_PATH)) {
+    const auto& endpoint = updater.endpoints.front();
+    return endpoint.substr(0, endpoint.size() - STABLE_MANIFEST_PATH.size());
+  }
+  return std::string(UPDATE_HOST);
+}
+
 shell::UpdaterConfig updater_settings() {
   return shell::UpdaterConfig{
       .endpoints = {manifest_url(UPDATE_HOST, STABLE_MANIFEST_PATH)},

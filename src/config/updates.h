@@ -27,6 +27,10 @@ inline constexpr std::string_view UPDATE_PUBLIC_KEY =
 // `host` without its trailing "/" characters, followed by `path` (which begins with "/").
 std::string manifest_url(std::string_view host, std::string_view path);
 
+// The update host the updater's settings point at: the first endpoint without the stable
+// manifest's path (so that `--update-base` moves every channel), else the built-in host.
+std::string update_host(const shell::UpdaterConfig& updater);
+
 // The updater's settings: the stable manifest on the update host and the public key.
 shell::UpdaterConfig updater_settings();
 

@@ -54,6 +54,9 @@ Platform make_system_platform() {
   platform.microphone_permission = std::make_shared<StandInMicrophonePermission>();
   platform.audio_input = make_audio_input(clock);
   platform.opener = make_opener();
+  // No system prompt for administrator rights here: a bundle the user cannot write stays as is.
+  platform.install_location =
+      std::make_shared<InstallLocation>(running_bundle(), std::make_shared<StandInAdminRights>());
   return platform;
 }
 

@@ -7,6 +7,7 @@
 
 #include "shell/app.h"
 #include "shell/opener_scope.h"
+#include "shell/updater/updater_operations.h"
 
 namespace tarnwick::shell {
 
@@ -209,6 +210,7 @@ void register_page_operations(App& app) {
   add_window_operations(app);
   add_opener_operations(app);
   add_event_operations(app);
+  register_updater_operations(app);
 }
 
 }  // namespace tarnwick::shell

@@ -16,6 +16,7 @@
 #include "commands/onboarding.h"
 #include "commands/release_info.h"
 #include "commands/review.h"
+#include "commands/updates/update_channel.h"
 #include "dictation/readiness.h"
 #include "services/whats_new/release_notes.h"
 #include "storage/models.h"
@@ -28,8 +29,8 @@ namespace {
 
 using namespace descriptions;
 
-// Described but not yet bound: the overlay and panel commands, and those of the updates. Each
-// group's own module binds its rows and takes them off this list.
+// Described but not yet bound: the overlay and panel commands. Each group's own module binds its
+// rows and takes them off this list.
 const std::set<std::string_view> UNBOUND = {
     "get_notch_placement",
     "refresh_notch_overlay",
@@ -39,12 +40,6 @@ const std::set<std::string_view> UNBOUND = {
     "hide_companion_cmd",
     "update_companion_position",
     "hide_review_panel_cmd",
-    "check_beta_update",
-    "download_beta_update",
-    "install_beta_update",
-    "check_dev_update",
-    "download_dev_update",
-    "install_dev_update",
 };
 
 class CatalogueTest : public ::testing::Test {
@@ -185,6 +180,8 @@ TEST_F(CatalogueTest, DescribedRecordsMatchTheirJsonForms) {
       {"Snippet", words_json["snippets"][0]},
       {"ReviewPayload", commands::review::to_json(commands::review::ReviewPayload{})},
       {"TranslationResult", commands::ai_actions::to_json(providers::TranslationResult{})},
+      {"BetaUpdateInfo", commands::updates::to_json(commands::updates::UpdateInfo{})},
+      {"DevUpdateInfo", commands::updates::to_json(commands::updates::UpdateInfo{})},
       {"AuthStatus", auth::session::to_json(auth::session::AuthStatus{}), true},
       {"AuthStatus", auth::session::to_json(signed_in), true},
       {"DeleteAccountResponse", auth::api::to_json(auth::api::DeleteAccountResponse{}), true},

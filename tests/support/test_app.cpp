@@ -88,6 +88,9 @@ TestApp::TestApp(TestAppOptions options)
   platform.microphone_permission = microphone_permission_;
   platform.audio_input = microphone_;
   platform.opener = opener_;
+  admin_rights_ = std::make_shared<platform::StandInAdminRights>();
+  platform.install_location =
+      std::make_shared<platform::InstallLocation>(installed_bundle(), admin_rights_);
   write_file(machine_id_file(), "0123456789abcdef0123456789abcdef\n");
   platform.io_registry = std::make_shared<platform::MachineIdIoRegistry>(machine_id_file());
   shell::Builder builder;
@@ -97,7 +100,9 @@ TestApp::TestApp(TestAppOptions options)
         return commands->dispatch(app, call);
       });
   if (options.clock) builder.clock(options.clock);
-  app_ = std::move(builder.build(config::inner()).value());
+  auto config = config::inner();
+  if (options.updater) config.updater = *options.updater;
+  app_ = std::move(builder.build(std::move(config)).value());
   if (options.with_state) {
     auto state = std::make_shared<state::AppState>();
     state->api_client = auth::api::build_api_client();

@@ -57,7 +57,9 @@ struct TestAppOptions {
   bool with_state = true;
   // Start the main loop on a thread of its own, as the real main thread.
   bool run_loop = true;
-  std::shared_ptr<runtime::Clock> clock;  // the system clock when null
+  // Replaces the built-in updater settings (update host and key).
+  std::optional<shell::UpdaterConfig> updater = std::nullopt;
+  std::shared_ptr<runtime::Clock> clock = nullptr;  // the system clock when null
 };
 
 // A real shell::App on a temp HOME with an in-memory keychain and the platform stand-ins (on the
@@ -80,6 +82,11 @@ class TestApp {
   platform::WavFedAudioHost& microphone() { return *microphone_; }
   platform::StandInMicrophonePermission& microphone_permission() { return *microphone_permission_; }
   platform::RecordingOpener& opener() { return *opener_; }
+  platform::StandInAdminRights& admin_rights() { return *admin_rights_; }
+  // The installed bundle that updates replace; absent until one is installed.
+  std::filesystem::path installed_bundle() const {
+    return home_.home() / "Applications" / "TarnWick.app";
+  }
   RecordingTransport& pages() { return *transport_; }
   ScopedHome& home() { return home_; }
   LogCapture& logs() { return logs_; }
@@ -106,6 +113,7 @@ class TestApp {
   std::shared_ptr<platform::WavFedAudioHost> microphone_;
   std::shared_ptr<platform::StandInMicrophonePermission> microphone_permission_;
   std::shared_ptr<platform::RecordingOpener> opener_;
+  std::shared_ptr<platform::StandInAdminRights> admin_rights_;
   std::shared_ptr<RecordingTransport> transport_;
   std::unique_ptr<shell::App> app_;
   std::thread loop_thread_;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings/dispatcher.h"
+#include "runtime/poisoning_mutex.h"
+#include "shell/updater/updater.h"
+
+namespace tarnwick::shell {
+class App;
+}
+
+namespace tarnwick::commands::updates {
+
+// An update between its check and its install: what the check found, and the verified package
+// once a download succeeded.
+struct PendingUpdate {
+  shell::updater::Update update;
+  std::optional<std::vector<std::uint8_t>> bytes;
+};
+
+// What a check that found a build answers (`BetaUpdateInfo`, `DevUpdateInfo`).
+struct UpdateInfo {
+  std::string version;
+};
+nlohmann::ordered_json to_json(const UpdateInfo& info);
+
+// The texts and the progress event that tell one channel's commands apart.
+struct ChannelNames {
+  std::string_view in_progress;
+  std::string_view no_pending;
+  std::string_view not_downloaded;
+  std::string_view check_failed;     // followed by the updater's text
+  std::string_view download_failed;  // likewise
+  std::string_view install_failed;   // likewise
+  std::string_view progress_event;
+};
+
+// One channel's process-wide state: the pending update and the flag that keeps its commands from
+// overlapping. The record's lock is held only for short reads and writes, never across I/O.
+struct UpdateChannel {
+  std::atomic<bool> in_flight = false;
+  runtime::PoisoningMutex<std::optional<PendingUpdate>> pending;
+};
+
+// The beta and the developer channels; they never block each other.
+struct UpdateChannels {
+  UpdateChannel beta;
+  UpdateChannel dev;
+};
+
+// The app's channels, registered on first use.
+UpdateChannels& update_channels(shell::App& app);
+
+// Makes the updater for a check; the failure is the whole text the page sees.
+using PrepareUpdater = std::function<std::expected<shell::updater::Updater, std::string>()>;
+
+// An updater builder from the app's updater settings and running version, abandoning its
+// transfers when the app shuts down.
+shell::updater::UpdaterBuilder updater_builder(shell::App& app);
+
+// {"version": ...} or null; keeps what was found as the pending update.
+bindings::CommandOutcome check_update(UpdateChannel& channel, const ChannelNames& names,
+                                      const PrepareUpdater& prepare);
+// Fetches and verifies the pending update's package, broadcasting its progress; null.
+bindings::CommandOutcome download_update(shell::App& app, UpdateChannel& channel,
+                                         const ChannelNames& names);
+// Installs the downloaded package; the pending update is gone afterwards, whatever the outcome.
+bindings::CommandOutcome install_update(shell::App& app, UpdateChannel& channel,
+                                        const ChannelNames& names);
+
+// The progress payloads: {"event": "Started", "data": {"content_length": n | null}},
+// {"event": "Progress", "data": {"chunk_length": n}}, {"event": "Finished"}.
+nlohmann::json started_payload(std::optional<std::uint64_t> content_length);
+nlohmann::json progress_payload(std::size_t chunk_length);
+nlohmann::json finished_payload();
+
+}  // namespace tarnwick::commands::updates

@@ -1,0 +1,71 @@
+#include "shell/updater/update_url.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace tarnwick::shell::updater {
+
+namespace {
+
+struct UrlCloser {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+struct TextCloser {
+  void operator()(char* text) const noexcept { curl_free(text); }
+};
+
+std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
+  char* raw = nullptr;
+  if (curl_url_get(url, which, &raw, flags) != CURLUE_OK) return {};
+  std::unique_ptr<char, TextCloser> owned(raw);
+  return std::string(raw);
+}
+
+std::string lower(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+std::string UpdateUrl::origin() const {
+  const bool v6 = host.find(':') != std::string::npos;
+  return fmt::format("{}://{}{}{}:{}", scheme, v6 ? "[" : "", host, v6 ? "]" : "", port);
+}
+
+bool UpdateUrl::is_loopback() const {
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
+std::expected<UpdateUrl, std::string> parse_update_url(std::string_view text) {
+  std::unique_ptr<CURLU, UrlCloser> url(curl_url());
+  if (!url) return std::unexpected(std::string("out of memory"));
+  const std::string owned(text);
+  if (const auto code = curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), 0);
+      code != CURLUE_OK) {
+    return std::unexpected(std::string(curl_url_strerror(code)));
+  }
+  UpdateUrl parsed{.text = owned,
+                   .scheme = lower(part(url.get(), CURLUPART_SCHEME)),
+                   .host = lower(part(url.get(), CURLUPART_HOST)),
+                   .port = part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  if (parsed.host.size() > 2 && parsed.host.front() == '[') {
+    parsed.host = parsed.host.substr(1, parsed.host.size() - 2);
+  }
+  if (parsed.scheme != "https" && parsed.scheme != "http") {
+    return std::unexpected(fmt::format("unsupported scheme `{}`", parsed.scheme));
+  }
+  if (parsed.host.empty()) return std::unexpected(std::string("no host"));
+  return parsed;
+}
+
+std::expected<void, std::string> check_transport(const UpdateUrl& url) {
+  if (url.scheme == "https" || url.is_loopback()) return {};
+  return std::unexpected(fmt::format("update addresses must use https: {}", url.text));
+}
+
+}  // namespace tarnwick::shell::updater

@@ -1,0 +1,167 @@
+#include "shell/updater/updater.h"
+
+#include <fmt/format.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <array>
+
+#include "base/try.h"
+#include "crypto/base64.h"
+#include "shell/semver_order.h"
+#include "shell/updater/manifest.h"
+#include "shell/updater/platform_keys.h"
+
+namespace tarnwick::shell::updater {
+
+namespace {
+
+// A manifest is a few hundred bytes; more is not one.
+constexpr std::uint64_t MAX_MANIFEST_BYTES = 1024 * 1024;
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool has_header(const std::vector<Header>& headers, std::string_view name) {
+  return std::ranges::any_of(headers, [&](const Header& h) { return same_name(h.first, name); });
+}
+
+std::vector<Header> with_defaults(std::vector<Header> headers, std::string_view accept) {
+  if (!has_header(headers, "Accept")) headers.emplace_back("Accept", accept);
+  headers.emplace_back("User-Agent", user_agent());
+  return headers;
+}
+
+bool valid_header_value(std::string_view value) {
+  return std::ranges::none_of(value, [](unsigned char c) { return c < 0x20 && c != '\t'; }) &&
+         value.find('\x7f') == std::string_view::npos;
+}
+
+bool valid_header_name(std::string_view name) {
+  constexpr std::string_view SEPARATORS = "()<>@,;:\\\"/[]?={} \t";
+  return !name.empty() && std::ranges::all_of(name, [&](unsigned char c) {
+    return c > 0x20 && c < 0x7f && SEPARATORS.find(static_cast<char>(c)) == std::string_view::npos;
+  });
+}
+
+}  // namespace
+
+std::string user_agent() { return "tarnwick-updater/" TARNWICK_VERSION; }
+
+std::expected<std::optional<Update>, std::string> Updater::check() const {
+  std::string last_error = "no update endpoint";
+  auto manifest_limits = limits_;
+  manifest_limits.max_bytes = std::min(limits_.max_bytes, MAX_MANIFEST_BYTES);
+  for (const auto& endpoint : endpoints_) {
+    auto answer = fetch({.url = endpoint.text,
+                         .headers = with_defaults(headers_, "application/json"),
+                         .stop = stop_},
+                        manifest_limits);
+    if (!answer) {
+      last_error = fmt::format("could not fetch {}: {}", endpoint.text, answer.error());
+      continue;
+    }
+    if (answer->status == 204) return std::nullopt;
+    if (answer->status < 200 || answer->status > 299) {
+      last_error = fmt::format("the update host answered {} for {}", answer->status, endpoint.text);
+      continue;
+    }
+    auto manifest = TRY(read_manifest(answer->body, PLATFORM_KEYS));
+    if (compare_precedence(manifest.version, current_) != std::strong_ordering::greater) {
+      return std::nullopt;
+    }
+    return Update{.version = manifest.version.to_string(),
+                  .current_version = current_.to_string(),
+                  .date = std::move(manifest.pub_date),
+                  .notes = std::move(manifest.notes),
+                  .download_url = std::move(manifest.package.url),
+                  .signature = std::move(manifest.package.signature),
+                  .headers = headers_,
+                  .manifest_origin = endpoint.origin(),
+                  .raw = std::move(manifest.raw)};
+  }
+  return std::unexpected(std::move(last_error));
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> Updater::download(
+    const Update& update, const ChunkFn& on_chunk, const std::function<void()>& on_finish) const {
+  auto url = parse_update_url(update.download_url);
+  if (!url) {
+    return std::unexpected(
+        fmt::format("the package address `{}` is invalid: {}", update.download_url, url.error()));
+  }
+  TRY_VOID(check_transport(*url));
+  // The account's token belongs to the update host; a package elsewhere must not see it.
+  auto headers = update.headers;
+  if (url->origin() != update.manifest_origin) {
+    std::erase_if(headers, [](const Header& h) { return same_name(h.first, "Authorization"); });
+  }
+  auto answer = TRY(fetch({.url = url->text,
+                           .headers = with_defaults(std::move(headers), "application/octet-stream"),
+                           .stop = stop_},
+                          limits_, on_chunk));
+  if (answer.status < 200 || answer.status > 299) {
+    return std::unexpected(fmt::format("the package download answered status {}", answer.status));
+  }
+  if (on_finish) on_finish();
+  const auto signature_file = crypto::base64::decode_standard(update.signature);
+  if (!signature_file) {
+    return std::unexpected("the package signature is not base64: " + signature_file.error());
+  }
+  std::vector<std::uint8_t> bytes(answer.body.begin(), answer.body.end());
+  TRY_VOID(crypto::minisign::verify(bytes, *signature_file, key_));
+  return bytes;
+}
+
+UpdaterBuilder::UpdaterBuilder(UpdaterConfig config, std::string current_version)
+    : config_(std::move(config)), current_version_(std::move(current_version)) {}
+
+std::expected<void, std::string> UpdaterBuilder::endpoints(std::vector<UpdateUrl> endpoints) {
+  for (const auto& endpoint : endpoints) TRY_VOID(check_transport(endpoint));
+  endpoints_ = std::move(endpoints);
+  return {};
+}
+
+std::expected<void, std::string> UpdaterBuilder::header(std::string name, std::string value) {
+  if (!valid_header_name(name))
+    return std::unexpected(fmt::format("invalid header name `{}`", name));
+  if (!valid_header_value(value)) {
+    return std::unexpected(fmt::format("invalid value for header `{}`", name));
+  }
+  headers_.emplace_back(std::move(name), std::move(value));
+  return {};
+}
+
+UpdaterBuilder& UpdaterBuilder::limits(FetchLimits limits) {
+  limits_ = limits;
+  return *this;
+}
+
+UpdaterBuilder& UpdaterBuilder::stop(std::stop_token stop) {
+  stop_ = std::move(stop);
+  return *this;
+}
+
+std::expected<Updater, std::string> UpdaterBuilder::build() const {
+  Updater updater;
+  if (endpoints_) {
+    updater.endpoints_ = *endpoints_;
+  } else {
+    for (const auto& text : config_.endpoints) {
+      auto url = parse_update_url(text);
+      if (!url) return std::unexpected(fmt::format("invalid endpoint `{}`: {}", text, url.error()));
+      TRY_VOID(check_transport(*url));
+      updater.endpoints_.push_back(std::move(*url));
+    }
+  }
+  if (updater.endpoints_.empty()) return std::unexpected(std::string("no update endpoint"));
+  updater.key_ = TRY(crypto::minisign::parse_encoded_public_key(config_.pubkey));
+  updater.current_ = TRY(parse_semver(current_version_));
+  updater.headers_ = headers_;
+  updater.limits_ = limits_;
+  updater.stop_ = stop_;
+  return updater;
+}
+
+}  // namespace tarnwick::shell::updater

@@ -1,0 +1,150 @@
+#include "shell/updater/updater_operations.h"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/updater/updater.h"
+
+namespace tarnwick::shell {
+
+namespace {
+
+constexpr std::string_view PROGRESS_EVENT = "updater:download-progress";
+
+// The stable update between the page's check, download and install. Thread-safe.
+struct StableUpdate {
+  std::mutex mutex;
+  std::optional<updater::Update> update;             // guarded by mutex
+  std::optional<std::vector<std::uint8_t>> package;  // guarded by mutex
+};
+
+StableUpdate& stable_update(App& app) {
+  if (auto state = app.try_state<StableUpdate>()) return *state;
+  app.manage(std::make_shared<StableUpdate>());
+  return app.state<StableUpdate>();
+}
+
+std::expected<updater::Updater, std::string> stable_updater(App& app) {
+  updater::UpdaterBuilder builder(app.config().updater, app.config().version);
+  builder.stop(app.shutdown_token());
+  return builder.build();
+}
+
+nlohmann::ordered_json to_page_json(const updater::Update& update) {
+  const auto optional = [](const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+  };
+  return {{"version", update.version},
+          {"currentVersion", update.current_version},
+          {"date", optional(update.date)},
+          {"body", optional(update.notes)},
+          {"rawJson", update.raw}};
+}
+
+std::expected<nlohmann::ordered_json, std::string> check(App& app) {
+  auto updater = stable_updater(app);
+  if (!updater) return std::unexpected(updater.error());
+  auto found = updater->check();
+  if (!found) return std::unexpected(found.error());
+  auto& state = stable_update(app);
+  std::lock_guard lock(state.mutex);
+  state.update = *found;
+  state.package.reset();
+  return *found ? to_page_json(**found) : nlohmann::ordered_json(nullptr);
+}
+
+std::expected<void, std::string> download(App& app, const std::string& window) {
+  auto& state = stable_update(app);
+  std::optional<updater::Update> update;
+  {
+    std::lock_guard lock(state.mutex);
+    update = state.update;
+  }
+  if (!update) return std::unexpected(std::string("no update was found to download"));
+  auto updater = stable_updater(app);
+  if (!updater) return std::unexpected(updater.error());
+  bool started = false;
+  const auto send = [&](nlohmann::json payload) {
+    (void)app.events().emit_to(window, PROGRESS_EVENT, std::move(payload));
+  };
+  auto package = updater->download(
+      *update,
+      [&](std::size_t chunk, std::optional<std::uint64_t> total) {
+        if (!std::exchange(started, true)) {
+          send({{"event", "Started"},
+                {"data", {{"contentLength", total ? nlohmann::json(*total) : nullptr}}}});
+        }
+        send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
+      },
+      [&] {
+        send({{"event", "Finished"}});
+      });
+  if (!package) return std::unexpected(package.error());
+  std::lock_guard lock(state.mutex);
+  state.package = std::move(*package);
+  return {};
+}
+
+std::expected<void, std::string> install(App& app) {
+  auto& state = stable_update(app);
+  std::optional<std::vector<std::uint8_t>> package;
+  {
+    std::lock_guard lock(state.mutex);
+    package = std::exchange(state.package, std::nullopt);
+    state.update.reset();
+  }
+  if (!package) return std::unexpected(std::string("no downloaded update to install"));
+  if (!app.platform().install_location) {
+    return std::unexpected(std::string("this system has no install location"));
+  }
+  return app.platform().install_location->install(*package);
+}
+
+void answer(const Responder& responder, std::expected<void, std::string> done) {
+  if (done) {
+    responder.resolve(nullptr);
+  } else {
+    responder.reject(std::move(done).error());
+  }
+}
+
+// Runs `work` as a task, so the network never holds the thread that delivered the call.
+template <typename Work>
+void in_task(App& app, Invocation& call, Work work) {
+  auto responder = call.responder;
+  if (!app.runtime().spawn([&app, responder, window = call.window, work]() mutable {
+        work(app, responder, window);
+      })) {
+    responder.reject("the runtime is shutting down");
+  }
+}
+
+}  // namespace
+
+void register_updater_operations(App& app) {
+  auto& operations = app.facility_operations();
+  operations.add("updater:check", [](App& app, Invocation& call) {
+    in_task(app, call, [](App& app, const Responder& responder, const std::string&) {
+      auto found = check(app);
+      if (found) return responder.resolve(std::move(*found));
+      responder.reject(std::move(found).error());
+    });
+  });
+  operations.add("updater:download", [](App& app, Invocation& call) {
+    in_task(app, call, [](App& app, const Responder& responder, const std::string& window) {
+      answer(responder, download(app, window));
+    });
+  });
+  operations.add("updater:install",
+                 [](App& app, Invocation& call) { answer(call.responder, install(app)); });
+  operations.add("updater:download_and_install", [](App& app, Invocation& call) {
+    in_task(app, call, [](App& app, const Responder& responder, const std::string& window) {
+      auto downloaded = download(app, window);
+      answer(responder, downloaded ? install(app) : std::move(downloaded));
+    });
+  });
+}
+
+}  // namespace tarnwick::shell

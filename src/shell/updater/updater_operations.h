@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tarnwick::shell {
+
+class App;
+
+// The updater's shell operations for the stable channel, with the updater settings unchanged:
+// "updater:check" answers the newer build {"version", "currentVersion", "date", "body",
+// "rawJson"} or null and keeps it; "updater:download" fetches and verifies its package, sending
+// the calling window "updater:download-progress" with {"event": "Started", "data":
+// {"contentLength"}}, {"event": "Progress", "data": {"chunkLength"}} and {"event": "Finished"};
+// "updater:install" puts the downloaded bundle in place (no restart: "process:restart" does that);
+// "updater:download_and_install" does both. Network work runs on the runtime's tasks.
+void register_updater_operations(App& app);
+
+}  // namespace tarnwick::shell

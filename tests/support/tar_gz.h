@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarnwick::testing {
+
+// One entry of a test archive, written as given: the path is not cleaned.
+struct TarEntry {
+  enum class Kind { File, Folder, Symlink, Hardlink };
+  Kind kind = Kind::File;
+  std::string path;
+  std::string content;  // File: the bytes; Symlink and Hardlink: the link's target
+};
+
+// A gzip-compressed tar archive of `entries`, in order (libarchive).
+std::string make_tar_gz(const std::vector<TarEntry>& entries);
+
+}  // namespace tarnwick::testing
