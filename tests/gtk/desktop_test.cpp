@@ -101,9 +101,17 @@ TEST_F(DesktopTest, EachPageKnowsItsWindowAndCallsCommandsThroughTheBridge) {
   EXPECT_EQ(refused["ok"], "refused: Command no_such_command not found");
 }
 
+// Text on the page, painted: the pages may still be placeholders that draw nothing.
+constexpr const char* WITH_TEXT = R"(new Promise((resolve) => {
+  document.body.insertAdjacentHTML("beforeend",
+    "<h1 style='color:#000;background:#fff;font-size:48px'>TarnWick snapshot</h1>");
+  requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
+}))";
+
 TEST_F(DesktopTest, ASnapshotOfTheShownMainWindowIsNotBlank) {
   show_main();
   wait_for_page("main");
+  ASSERT_EQ(eval("main", WITH_TEXT)["ok"], true);
   const auto path = home_.home() / "main.png";
   const auto taken =
       control({{"control", "window.snapshot"}, {"label", "main"}, {"path", path.string()}});

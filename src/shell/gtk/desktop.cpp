@@ -15,6 +15,7 @@
 #include "config/url_scheme.h"
 #include "runtime/channel.h"
 #include "shell/gtk/app_scheme.h"
+#include "shell/gtk/desktop_clipboard.h"
 #include "shell/gtk/glib_loop_driver.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/native_dialogs.h"
@@ -257,6 +258,7 @@ void Desktop::attach(App& app, config::AssetResponder responder) {
     impl.app = &app;
   }
   app.loop().set_driver(impl.driver);
+  app.platform().clipboard = std::make_shared<DesktopClipboard>(app.loop());
   impl.responder.emplace(std::move(responder));
   impl.context.reset(webkit_web_context_new());
   register_app_scheme(impl.context.get(), *impl.responder);

@@ -14,8 +14,9 @@ bool display_present();
 
 // The windowed backend: GTK windows with one WebKitGTK web view each, the pages served from the
 // embedded assets on the app's own scheme, page calls through one script message handler and
-// events back into the pages. With a channel (the JSON-lines one), it also hears and echoes as
-// the headless backend does, and native dialogs go to it.
+// events back into the pages, the clipboard and native dialogs through GTK. With a channel (the
+// JSON-lines one), it also hears and echoes as the headless backend does, and native dialogs go to
+// it.
 class Desktop final : public PageTransport {
  public:
   // Opens the display on the calling thread, which becomes the main thread. Fails when GTK
