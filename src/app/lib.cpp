@@ -33,6 +33,7 @@
 #include "shell/app.h"
 #include "shell/events.h"
 #include "shell/file_log.h"
+#include "shell/gtk/desktop.h"
 #include "shell/headless_channel.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
@@ -56,6 +57,24 @@ void attach_transcript_relay(shell::App& app) {
   });
 }
 
+config::AssetResponder page_responder() {
+  return config::AssetResponder(config::embedded_assets(),
+                                config::page_policy(auth::api::DEFAULT_API_BASE));
+}
+
+// The windowed backend when a display is there and headless was not asked for; a display that
+// cannot be opened leaves the app headless.
+std::shared_ptr<shell::gtk::Desktop> open_desktop(const LaunchOptions& options,
+                                                  std::shared_ptr<shell::PageTransport> channel) {
+  if (options.headless || !shell::gtk::display_present()) return nullptr;
+  auto desktop = shell::gtk::Desktop::open(std::move(channel));
+  if (!desktop) {
+    std::fprintf(stderr, "running headless: %s\n", desktop.error().c_str());
+    return nullptr;
+  }
+  return std::move(*desktop);
+}
+
 }  // namespace
 
 std::expected<LaunchOptions, std::string> parse_launch_options(
@@ -64,6 +83,8 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--headless") {
       options.headless = true;
+    } else if (args[i] == "--stdio") {
+      options.stdio = true;
     } else if (args[i] == "--api-base") {
       if (i + 1 >= args.size()) return std::unexpected(std::string("--api-base needs a URL"));
       options.api_base = args[++i];
@@ -143,9 +164,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   attach_transcript_relay(app);
   platform::register_paste_controls(app);
   audio::register_headless_controls(app);
-  config::register_asset_controls(
-      app, config::AssetResponder(config::embedded_assets(),
-                                  config::page_policy(auth::api::DEFAULT_API_BASE)));
+  config::register_asset_controls(app, page_responder());
   log::info(log::LIB, "TarnWick started ({} channel)", config::RELEASE_CHANNEL);
 
   deep_link::attach_deep_link_handler(app);
@@ -166,14 +185,15 @@ int run(int argc, char** argv) {
   auto options = parse_launch_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
     std::fprintf(stderr,
-                 "%s\nusage: tarnwick [--headless] [--api-base URL] [--update-base URL] "
+                 "%s\nusage: tarnwick [--headless] [--stdio] [--api-base URL] [--update-base URL] "
                  "[--update-pubkey BASE64] [tarnwick:URL...]\n",
                  options.error().c_str());
     return 2;
   }
 
   auto commands = bindings::builder();
-  auto channel = shell::HeadlessChannel::on_stdio();
+  std::shared_ptr<shell::PageTransport> channel = shell::HeadlessChannel::on_stdio();
+  auto desktop = open_desktop(*options, options->stdio ? channel : nullptr);
   shell::Builder builder;
   for (const char* facility :
        {"deep-link", "opener", "clipboard", "dialog", "store", "global-shortcut", "updater",
@@ -188,7 +208,7 @@ int run(int argc, char** argv) {
     app.manage(std::make_shared<LaunchOptions>(options));
     return setup(app);
   });
-  builder.transport(channel);
+  builder.transport(desktop ? desktop : channel);
 
   auto context = config::build_context_on_thread(config::inner);
   if (!context) return config::report_context_failure(context.error());
@@ -198,6 +218,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "error while building the application: %s\n", app.error().c_str());
     return 1;
   }
+  if (desktop) desktop->attach(**app, page_responder());
   if (auto log_dir = (*app)->app_log_dir()) {
     shell::install_file_log(*log_dir, std::string(config::PRODUCT_NAME) + ".log");
   }

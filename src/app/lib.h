@@ -13,7 +13,10 @@ namespace tarnwick {
 
 // How the process was started.
 struct LaunchOptions {
-  bool headless = true;
+  // Headless even when a display is present.
+  bool headless = false;
+  // The JSON-lines channel on standard input and output; always there when headless.
+  bool stdio = false;
   // Replaces the build-time account-service address (development and tests only).
   std::optional<std::string> api_base;
   // Replace the update host and the updater's minisign public key (development only).

@@ -4,12 +4,42 @@ namespace tarnwick::shell {
 
 MainLoop::~MainLoop() { drop_queued_for_testing(); }
 
+void MainLoop::set_driver(std::shared_ptr<LoopDriver> driver) { driver_ = std::move(driver); }
+
 void MainLoop::run() {
   {
     std::lock_guard lock(mutex_);
     loop_thread_ = std::this_thread::get_id();
     running_ = true;
   }
+  if (driver_) {
+    driver_->run([this] { drain(); });
+  } else {
+    run_queue();
+  }
+  std::unique_lock lock(mutex_);
+  finished_ = true;
+  std::deque<Job> dropped = std::move(queue_);
+  queue_.clear();
+  lock.unlock();
+  // Dropping the jobs outside the lock lets their waiters see "cancelled" at once.
+  dropped.clear();
+}
+
+void MainLoop::drain() {
+  for (;;) {
+    Job job;
+    {
+      std::lock_guard lock(mutex_);
+      if (!running_ || queue_.empty()) return;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    job();
+  }
+}
+
+void MainLoop::run_queue() {
   std::unique_lock lock(mutex_);
   for (;;) {
     work_available_.wait(lock, [this] { return !running_ || !queue_.empty(); });
@@ -21,12 +51,6 @@ void MainLoop::run() {
     job = nullptr;
     lock.lock();
   }
-  finished_ = true;
-  std::deque<Job> dropped = std::move(queue_);
-  queue_.clear();
-  lock.unlock();
-  // Dropping the jobs outside the lock lets their waiters see "cancelled" at once.
-  dropped.clear();
 }
 
 void MainLoop::quit() {
@@ -35,6 +59,7 @@ void MainLoop::quit() {
     running_ = false;
   }
   work_available_.notify_all();
+  if (driver_) driver_->stop();
 }
 
 bool MainLoop::is_current() const {
@@ -54,6 +79,7 @@ std::expected<void, std::string> MainLoop::post(Job job) {
     queue_.push_back(std::move(job));
   }
   work_available_.notify_one();
+  if (driver_) driver_->wake();
   return {};
 }
 

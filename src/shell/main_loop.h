@@ -4,6 +4,7 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <variant>
 
 #include "runtime/channel.h"
+#include "shell/loop_driver.h"
 
 namespace tarnwick::shell {
 
@@ -28,6 +30,8 @@ class MainLoop {
 
   // Runs jobs until `quit`; jobs still queued then are dropped unrun.
   void run();
+  // Runs the jobs inside `driver`'s loop instead. REQUIRES: called before `run`.
+  void set_driver(std::shared_ptr<LoopDriver> driver);
   void quit();
   bool is_current() const;
   bool is_running() const;
@@ -45,6 +49,11 @@ class MainLoop {
   std::size_t queued_count_for_testing() const;
 
  private:
+  void run_queue();
+  // Runs the jobs queued so far; on the loop thread, under a driver.
+  void drain();
+
+  std::shared_ptr<LoopDriver> driver_;
   mutable std::mutex mutex_;
   std::condition_variable work_available_;
   std::deque<Job> queue_;

@@ -2,23 +2,40 @@
 
 namespace tarnwick::shell {
 
-void WindowRegistry::create(const WindowConfig& config) {
+void WindowRegistry::set_observer(Observer observer) {
   std::lock_guard lock(mutex_);
-  windows_[config.label] = WindowState{
-      .label = config.label,
-      .title = config.title,
-      .url = config.url,
-      .visible = config.visible,
-      .width = config.width,
-      .height = config.height,
-      .resizable = config.resizable,
-      .decorations = config.decorations,
-      .always_on_top = config.always_on_top,
-      .skip_taskbar = config.skip_taskbar,
-      .transparent = config.transparent,
-      .min_width = config.min_width,
-      .min_height = config.min_height,
-  };
+  observer_ = std::move(observer);
+}
+
+void WindowRegistry::notify(std::string_view label, const std::optional<WindowState>& state) const {
+  Observer observer;
+  {
+    std::lock_guard lock(mutex_);
+    observer = observer_;
+  }
+  if (observer) observer(label, state);
+}
+
+void WindowRegistry::create(const WindowConfig& config) {
+  {
+    std::lock_guard lock(mutex_);
+    windows_[config.label] = WindowState{
+        .label = config.label,
+        .title = config.title,
+        .url = config.url,
+        .visible = config.visible,
+        .width = config.width,
+        .height = config.height,
+        .resizable = config.resizable,
+        .decorations = config.decorations,
+        .always_on_top = config.always_on_top,
+        .skip_taskbar = config.skip_taskbar,
+        .transparent = config.transparent,
+        .min_width = config.min_width,
+        .min_height = config.min_height,
+    };
+  }
+  notify(config.label, get(config.label));
 }
 
 bool WindowRegistry::exists(std::string_view label) const {
@@ -48,17 +65,30 @@ bool WindowRegistry::any_visible() const {
   return false;
 }
 
-bool WindowRegistry::update(std::string_view label, const std::function<void(WindowState&)>& change) {
-  std::lock_guard lock(mutex_);
-  const auto it = windows_.find(label);
-  if (it == windows_.end()) return false;
-  change(it->second);
+bool WindowRegistry::update(std::string_view label,
+                            const std::function<void(WindowState&)>& change) {
+  std::optional<WindowState> changed;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = windows_.find(label);
+    if (it == windows_.end()) return false;
+    change(it->second);
+    if (observer_) changed = it->second;
+  }
+  if (changed) notify(label, changed);
   return true;
 }
 
 void WindowRegistry::close(std::string_view label) {
-  std::lock_guard lock(mutex_);
-  if (const auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
+  bool closed = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto it = windows_.find(label); it != windows_.end()) {
+      windows_.erase(it);
+      closed = true;
+    }
+  }
+  if (closed) notify(label, std::nullopt);
 }
 
 }  // namespace tarnwick::shell

@@ -34,10 +34,16 @@ struct WindowState {
   bool click_through = false;
 };
 
-// The app's windows by label. The headless backend keeps only their state. Thread-safe, though
-// window work belongs on the main thread by the app's own rule.
+// The app's windows by label. The headless backend keeps only their state; a windowed backend
+// observes it and shows each change on screen. Thread-safe, though window work belongs on the
+// main thread by the app's own rule.
 class WindowRegistry {
  public:
+  // Hears each window's state after every change (none once it is closed), on the changing
+  // thread and outside the registry's lock.
+  using Observer = std::function<void(std::string_view label, const std::optional<WindowState>&)>;
+  void set_observer(Observer observer);
+
   void create(const WindowConfig& config);
   bool exists(std::string_view label) const;
   std::optional<WindowState> get(std::string_view label) const;
@@ -48,7 +54,10 @@ class WindowRegistry {
   void close(std::string_view label);
 
  private:
+  void notify(std::string_view label, const std::optional<WindowState>& state) const;
+
   mutable std::mutex mutex_;
+  Observer observer_;  // guarded by mutex_
   std::map<std::string, WindowState, std::less<>> windows_;
 };
 

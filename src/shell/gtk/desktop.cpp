@@ -1,0 +1,316 @@
+#include "shell/gtk/desktop.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "base/json_input.h"
+#include "base/json_member_text.h"
+#include "base/log.h"
+#include "config/url_scheme.h"
+#include "runtime/channel.h"
+#include "shell/gtk/app_scheme.h"
+#include "shell/gtk/desktop_clipboard.h"
+#include "shell/gtk/glib_loop_driver.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/native_dialogs.h"
+#include "shell/gtk/page_bridge_script.h"
+#include "shell/gtk/web_window.h"
+
+namespace tarnwick::shell::gtk {
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "tarnwick_lib::shell::gtk";
+// A page that never answers must not hold the control channel forever.
+constexpr auto CONTROL_TIMEOUT = std::chrono::seconds(20);
+
+using nlohmann::json;
+using ControlResult = std::expected<json, std::string>;
+
+std::string own_origin() { return std::string(config::URL_SCHEME) + "://localhost"; }
+
+bool from_own_origin(std::string_view uri) {
+  const std::string origin = own_origin();
+  return uri == origin || (uri.starts_with(origin) && uri.size() > origin.size() &&
+                           (uri[origin.size()] == '/' || uri[origin.size()] == '?'));
+}
+
+std::string dump_for_script(const json& value) {
+  return value.dump(-1, ' ', true, json::error_handler_t::replace);
+}
+
+const WindowConfig* declared(const AppConfig& config, std::string_view label) {
+  for (const auto& window : config.windows) {
+    if (window.label == label) return &window;
+  }
+  return nullptr;
+}
+
+std::expected<std::string, std::string> text_argument(const json& args, const char* key,
+                                                      std::string_view verb) {
+  const auto found = args.find(key);
+  if (found == args.end() || !found->is_string()) {
+    return std::unexpected(std::string(verb) + " needs \"" + key + "\" as text");
+  }
+  return found->get<std::string>();
+}
+
+}  // namespace
+
+bool display_present() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+struct Desktop::Impl {
+  std::shared_ptr<PageTransport> channel;
+  std::shared_ptr<GlibLoopDriver> driver = std::make_shared<GlibLoopDriver>();
+  std::optional<config::AssetResponder> responder;
+  GObjectPtr<WebKitWebContext> context;
+  // Main thread only.
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
+
+  std::mutex app_mutex;
+  App* app = nullptr;  // guarded by app_mutex; none once shut down
+
+  // Runs `job` on the main thread with the app, unless the app is gone.
+  void on_main(std::move_only_function<void(App&)> job) {
+    std::lock_guard lock(app_mutex);
+    if (!app) return;
+    App& target = *app;
+    (void)target.loop().post([&target, job = std::move(job)]() mutable { job(target); });
+  }
+
+  WebWindow* window(std::string_view label) {
+    const auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+
+  void create_window(App& app, const WindowConfig& config) {
+    const std::string label = config.label;
+    WebWindowCallbacks callbacks{
+        .on_message = [this, label](const std::string& message,
+                                    const std::string& uri) { receive(label, message, uri); },
+        .on_focus =
+            [&app, label](bool focused) {
+              app.send_window_event(label, {WindowEvent::Kind::Focused, focused, nullptr});
+            },
+        .on_close_requested =
+            [&app, label] {
+              app.send_window_event(label, {WindowEvent::Kind::CloseRequested, false, nullptr});
+            },
+        .on_geometry =
+            [&app, label](double x, double y, double width, double height) {
+              app.windows().update(label, [&](WindowState& state) {
+                state.x = x;
+                state.y = y;
+                state.width = width;
+                state.height = height;
+              });
+            },
+        .on_script_dialog =
+            [this, &app](bool confirm, std::string message,
+                         std::move_only_function<void(bool)> done) {
+              route_script_dialog(app, confirm, std::move(message), std::move(done));
+            },
+    };
+    WebKitWebView* related = windows.empty() ? nullptr : windows.begin()->second->view();
+    auto window = std::make_unique<WebWindow>(config, context.get(), related,
+                                              page_bridge_script(label, app.page_key()),
+                                              std::move(callbacks));
+    if (auto state = app.windows().get(label)) window->apply(*state);
+    windows[label] = std::move(window);
+  }
+
+  // A page's alert and confirm become the shell's message and confirmation dialogs.
+  void route_script_dialog(App& app, bool confirm, std::string message,
+                           std::move_only_function<void(bool)> done) {
+    auto shared = std::make_shared<std::move_only_function<void(bool)>>(std::move(done));
+    auto answer = [this, shared](bool confirmed) {
+      on_main([shared, confirmed](App&) { (*shared)(confirmed); });
+    };
+    if (confirm) {
+      app.dialogs().show_confirm({.title = app.config().product_name, .message = message},
+                                 std::move(answer));
+    } else {
+      app.dialogs().show_message({.title = app.config().product_name, .message = message},
+                                 [answer = std::move(answer)](std::string) { answer(true); });
+    }
+  }
+
+  void show_change(std::string_view label, const std::optional<WindowState>& state) {
+    if (!state) {
+      windows.erase(std::string(label));
+      return;
+    }
+    if (auto* target = window(label)) target->apply(*state);
+  }
+
+  // One call posted by the page of `label`, served from `uri`.
+  void receive(const std::string& label, const std::string& message, const std::string& uri) {
+    auto parsed = json_input::parse(message);
+    if (!parsed || !parsed->is_object()) {
+      log::warn(LOG_TARGET, "dropped a page message of {} that is not a JSON object", label);
+      return;
+    }
+    const json id = parsed->value("id", json(nullptr));
+    const auto command = parsed->find("invoke");
+    if (command == parsed->end() || !command->is_string()) return;
+    Invocation invocation;
+    invocation.command = command->get<std::string>();
+    if (auto args = parsed->find("args"); args != parsed->end()) invocation.body = std::move(*args);
+    if (const auto args = json_input::member_text(message, "args")) invocation.body_text = *args;
+    invocation.window = label;
+    if (const auto key = parsed->find("key"); key != parsed->end() && key->is_string()) {
+      invocation.key = key->get<std::string>();
+    }
+    invocation.origin = from_own_origin(uri) ? PageOrigin::own() : PageOrigin::remote(uri);
+    invocation.responder =
+        Responder([this, label, id = dump_for_script(id)](
+                      std::expected<nlohmann::ordered_json, std::string> outcome) {
+          const std::string script =
+              outcome ? answer_script(id, true,
+                                      outcome->dump(-1, ' ', true, json::error_handler_t::replace))
+                      : answer_script(id, false, dump_for_script(json(outcome.error())));
+          on_main([this, label, script](App&) {
+            if (auto* target = window(label)) target->run_script(script);
+          });
+        });
+    on_main([invocation = std::move(invocation)](App& app) mutable {
+      app.invoke(std::move(invocation));
+    });
+  }
+
+  // Starts `work` on the window `label` on the main thread and waits for what it reports.
+  ControlResult on_window(App& app, const std::string& label,
+                          std::move_only_function<void(WebWindow&, WebWindow::JsonCallback)> work) {
+    auto [sender, receiver] = runtime::OneShot<ControlResult>::make();
+    auto posted = app.loop().post(
+        [this, label, work = std::move(work), sender = std::move(sender)]() mutable {
+          auto* target = window(label);
+          if (!target) {
+            sender.send(std::unexpected("window not found: " + label));
+            return;
+          }
+          work(*target, [sender = std::move(sender)](WebWindow::JsonResult result) mutable {
+            sender.send(std::move(result));
+          });
+        });
+    if (!posted) return std::unexpected(posted.error());
+    auto answer = receiver.recv_for(CONTROL_TIMEOUT);
+    if (!answer) return std::unexpected("no answer from the page of " + label);
+    return std::move(*answer);
+  }
+
+  void register_controls(App& app) {
+    app.register_control("page.eval", [this, &app](const json& args) -> ControlResult {
+      auto label = text_argument(args, "window", "page.eval");
+      if (!label) return std::unexpected(label.error());
+      auto js = text_argument(args, "js", "page.eval");
+      if (!js) return std::unexpected(js.error());
+      return on_window(app, *label, [js = *js](WebWindow& window, WebWindow::JsonCallback done) {
+        window.evaluate(js, std::move(done));
+      });
+    });
+    app.register_control("window.snapshot", [this, &app](const json& args) -> ControlResult {
+      auto label = text_argument(args, "label", "window.snapshot");
+      if (!label) return std::unexpected(label.error());
+      auto path = text_argument(args, "path", "window.snapshot");
+      if (!path) return std::unexpected(path.error());
+      return on_window(app, *label,
+                       [path = *path](WebWindow& window, WebWindow::JsonCallback done) {
+                         window.snapshot(path, std::move(done));
+                       });
+    });
+  }
+};
+
+Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Desktop::~Desktop() {
+  // Windows go before the context their views were made in.
+  impl_->windows.clear();
+}
+
+std::expected<std::shared_ptr<Desktop>, std::string> Desktop::open(
+    std::shared_ptr<PageTransport> channel) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected(std::string("GTK could not open the display"));
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->channel = std::move(channel);
+  return std::shared_ptr<Desktop>(new Desktop(std::move(impl)));
+}
+
+void Desktop::attach(App& app, config::AssetResponder responder) {
+  Impl& impl = *impl_;
+  {
+    std::lock_guard lock(impl.app_mutex);
+    impl.app = &app;
+  }
+  app.loop().set_driver(impl.driver);
+  app.platform().clipboard = std::make_shared<DesktopClipboard>(app.loop());
+  impl.responder.emplace(std::move(responder));
+  impl.context.reset(webkit_web_context_new());
+  register_app_scheme(impl.context.get(), *impl.responder);
+  for (const auto& label : app.windows().labels()) {
+    if (const auto* config = declared(app.config(), label)) impl.create_window(app, *config);
+  }
+  app.windows().set_observer(
+      [&impl, &app](std::string_view label, const std::optional<WindowState>& state) {
+        if (app.loop().is_current()) {
+          impl.show_change(label, state);
+          return;
+        }
+        (void)app.loop().post(
+            [&impl, label = std::string(label), state] { impl.show_change(label, state); });
+      });
+  impl.register_controls(app);
+}
+
+void Desktop::deliver_event(const Event& event) {
+  if (impl_->channel) impl_->channel->deliver_event(event);
+  const std::string script = event_script(event.name, dump_for_script(event.payload));
+  impl_->on_main([impl = impl_.get(), target = event.target, script](App&) {
+    for (auto& [label, window] : impl->windows) {
+      if (!target || *target == label) window->run_script(script);
+    }
+  });
+}
+
+void Desktop::deliver_dialog(const nlohmann::json& dialog) {
+  if (impl_->channel) {
+    impl_->channel->deliver_dialog(dialog);
+    return;
+  }
+  impl_->on_main([dialog](App& app) {
+    present_dialog(dialog, [&app](nlohmann::json answer) { (void)app.dialogs().answer(answer); });
+  });
+}
+
+void Desktop::on_ready(App& app) {
+  // The pages load once the app takes their calls, and stay loaded while hidden.
+  for (const auto& [label, window] : impl_->windows) {
+    if (const auto* config = declared(app.config(), label)) {
+      window->load(own_origin() + "/" + config->url);
+    }
+  }
+  if (impl_->channel) impl_->channel->on_ready(app);
+}
+
+void Desktop::shutdown() {
+  if (impl_->channel) impl_->channel->shutdown();
+  std::lock_guard lock(impl_->app_mutex);
+  impl_->app = nullptr;
+}
+
+}  // namespace tarnwick::shell::gtk

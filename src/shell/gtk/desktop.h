@@ -1,0 +1,44 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "config/asset_responder.h"
+#include "shell/app.h"
+
+namespace tarnwick::shell::gtk {
+
+// True when a desktop session is there to show windows on.
+bool display_present();
+
+// The windowed backend: GTK windows with one WebKitGTK web view each, the pages served from the
+// embedded assets on the app's own scheme, page calls through one script message handler and
+// events back into the pages, the clipboard and native dialogs through GTK. With a channel (the
+// JSON-lines one), it also hears and echoes as the headless backend does, and native dialogs go to
+// it.
+class Desktop final : public PageTransport {
+ public:
+  // Opens the display on the calling thread, which becomes the main thread. Fails when GTK
+  // cannot.
+  static std::expected<std::shared_ptr<Desktop>, std::string> open(
+      std::shared_ptr<PageTransport> channel);
+  ~Desktop() override;
+
+  // Takes over the app's main loop and creates its windows, hidden until shown. Before
+  // `App::run`, on the thread that called `open`.
+  void attach(App& app, config::AssetResponder responder);
+
+  void deliver_event(const Event& event) override;
+  void deliver_dialog(const nlohmann::json& dialog) override;
+  void on_ready(App& app) override;
+  void shutdown() override;
+
+  struct Impl;
+
+ private:
+  explicit Desktop(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarnwick::shell::gtk

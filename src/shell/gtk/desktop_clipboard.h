@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/clipboard.h"
+#include "shell/main_loop.h"
+
+namespace tarnwick::shell::gtk {
+
+// The desktop's clipboard through GTK. GTK is touched only on the main thread: other threads wait
+// for it there. `loop` must outlive it.
+class DesktopClipboard final : public platform::Clipboard {
+ public:
+  explicit DesktopClipboard(MainLoop& loop) : loop_(&loop) {}
+
+  std::expected<std::optional<std::string>, std::string> read_text() override;
+  std::expected<void, std::string> write_text(std::string_view text) override;
+
+ private:
+  MainLoop* loop_;
+};
+
+}  // namespace tarnwick::shell::gtk

@@ -1,0 +1,274 @@
+#include "shell/gtk/web_window.h"
+
+#include "base/json_input.h"
+#include "shell/gtk/page_bridge_script.h"
+
+namespace tarnwick::shell::gtk {
+
+namespace {
+
+struct JsonTask {
+  WebWindow::JsonCallback done;
+  std::filesystem::path path;
+};
+
+std::unique_ptr<JsonTask> take_task(gpointer data) {
+  return std::unique_ptr<JsonTask>(static_cast<JsonTask*>(data));
+}
+
+std::string take_error(GError* error) {
+  std::string text = error && error->message ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  return text;
+}
+
+WebWindow::JsonResult value_as_json(JSCValue* value) {
+  if (!value || jsc_value_is_undefined(value)) return nlohmann::json(nullptr);
+  GText text(jsc_value_to_json(value, 0));
+  if (!text) return nlohmann::json(nullptr);
+  auto parsed = json_input::parse(text.get());
+  if (!parsed) return std::unexpected(parsed.error().message);
+  return std::move(*parsed);
+}
+
+void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
+  auto task = take_task(data);
+  GError* error = nullptr;
+  GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+      WEBKIT_WEB_VIEW(source), result, &error));
+  if (!value) {
+    task->done(std::unexpected(take_error(error)));
+    return;
+  }
+  task->done(value_as_json(value.get()));
+}
+
+struct SurfaceDestroy {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+
+void snapshot_taken(GObject* source, GAsyncResult* result, gpointer data) {
+  auto task = take_task(data);
+  GError* error = nullptr;
+  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error));
+  if (!surface) {
+    task->done(std::unexpected(take_error(error)));
+    return;
+  }
+  const auto status = cairo_surface_write_to_png(surface.get(), task->path.c_str());
+  if (status != CAIRO_STATUS_SUCCESS) {
+    task->done(std::unexpected(std::string(cairo_status_to_string(status))));
+    return;
+  }
+  task->done(nlohmann::json(nullptr));
+}
+
+}  // namespace
+
+WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebKitWebView* related,
+                     const std::string& bridge_script, WebWindowCallbacks callbacks)
+    : callbacks_(std::move(callbacks)),
+      content_(webkit_user_content_manager_new()),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      panel_(!config.decorations && config.skip_taskbar) {
+  GObjectPtr<WebKitUserScript> script(
+      webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content_.get(), script.get());
+  // GObject's unref is not the user script's: its own reference counting frees it.
+  const std::string handler(MESSAGE_HANDLER);
+  webkit_user_content_manager_register_script_message_handler(content_.get(), handler.c_str());
+  g_signal_connect(content_.get(), ("script-message-received::" + handler).c_str(),
+                   G_CALLBACK(on_script_message), this);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", content_.get(), "related-view",
+                                       related, nullptr));
+  gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(config.width),
+                              static_cast<int>(config.height));
+  if (config.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  gtk_window_set_accept_focus(GTK_WINDOW(window_), config.focus);
+  if (config.transparent && !config.decorations) {
+    // Frameless panels draw only what their page draws.
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
+      gtk_widget_set_visual(window_, visual);
+    }
+    gtk_widget_set_app_paintable(window_, TRUE);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  if (panel_) {
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_stick(GTK_WINDOW(window_));
+  }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+}
+
+WebWindow::~WebWindow() {
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  gtk_widget_destroy(window_);
+}
+
+void WebWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+
+void WebWindow::apply(const WindowState& state) {
+  GtkWindow* window = GTK_WINDOW(window_);
+  const bool first = !shown_;
+  WindowState before;
+  if (shown_) {
+    before = *shown_;
+  } else {
+    before.visible = !state.visible;
+  }
+  shown_ = state;
+  if (first || before.title != state.title) gtk_window_set_title(window, state.title.c_str());
+  if (first || before.resizable != state.resizable)
+    gtk_window_set_resizable(window, state.resizable);
+  if (first || before.decorations != state.decorations) {
+    gtk_window_set_decorated(window, state.decorations);
+  }
+  if (first || before.always_on_top != state.always_on_top) {
+    gtk_window_set_keep_above(window, state.always_on_top);
+  }
+  if (first || before.skip_taskbar != state.skip_taskbar) {
+    gtk_window_set_skip_taskbar_hint(window, state.skip_taskbar);
+  }
+  if (first || before.min_width != state.min_width || before.min_height != state.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(state.min_width.value_or(0));
+    hints.min_height = static_cast<int>(state.min_height.value_or(0));
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (!first && (before.width != state.width || before.height != state.height) && state.width > 0 &&
+      state.height > 0) {
+    gtk_window_resize(window, static_cast<int>(state.width), static_cast<int>(state.height));
+  }
+  if (!first && (before.x != state.x || before.y != state.y)) {
+    gtk_window_move(window, static_cast<int>(state.x), static_cast<int>(state.y));
+  }
+  if (first || before.click_through != state.click_through) apply_input_shape();
+  if (before.visible != state.visible) {
+    if (!state.visible) {
+      gtk_widget_hide(window_);
+    } else if (state.focused) {
+      gtk_window_present(window);
+    } else {
+      gtk_widget_show(window_);
+    }
+  }
+}
+
+void WebWindow::apply_input_shape() {
+  GdkWindow* surface = gtk_widget_get_window(window_);
+  if (!surface || !shown_) return;
+  if (shown_->click_through) {
+    // An empty input shape lets every pointer event through to what lies below.
+    cairo_region_t* empty = cairo_region_create();
+    gdk_window_input_shape_combine_region(surface, empty, 0, 0);
+    cairo_region_destroy(empty);
+  } else {
+    gdk_window_input_shape_combine_region(surface, nullptr, 0, 0);
+  }
+}
+
+void WebWindow::run_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebWindow::evaluate(const std::string& js, JsonCallback done) {
+  const std::string body = "return await (\n" + js + "\n);";
+  webkit_web_view_call_async_javascript_function(
+      view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      evaluated, new JsonTask{std::move(done), {}});
+}
+
+void WebWindow::snapshot(std::filesystem::path path, JsonCallback done) {
+  webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                               nullptr, snapshot_taken,
+                               new JsonTask{std::move(done), std::move(path)});
+}
+
+void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!value || !jsc_value_is_string(value)) return;
+  GText text(jsc_value_to_string(value));
+  const char* uri = webkit_web_view_get_uri(window.view_);
+  if (window.callbacks_.on_message) window.callbacks_.on_message(text.get(), uri ? uri : "");
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  if (window.callbacks_.on_close_requested) window.callbacks_.on_close_requested();
+  // The shell decides: the window goes only when its registry entry does.
+  return TRUE;
+}
+
+gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  if (window.callbacks_.on_focus) window.callbacks_.on_focus(true);
+  return FALSE;
+}
+
+gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  if (window.callbacks_.on_focus) window.callbacks_.on_focus(false);
+  return FALSE;
+}
+
+gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  if (window.shown_) {
+    // Known before the registry hears it, so that its echo is not applied again.
+    window.shown_->x = event->x;
+    window.shown_->y = event->y;
+    window.shown_->width = event->width;
+    window.shown_->height = event->height;
+  }
+  if (window.callbacks_.on_geometry) {
+    window.callbacks_.on_geometry(event->x, event->y, event->width, event->height);
+  }
+  return FALSE;
+}
+
+gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  const auto type = webkit_script_dialog_get_dialog_type(dialog);
+  const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  if (!window.callbacks_.on_script_dialog || (!confirm && type != WEBKIT_SCRIPT_DIALOG_ALERT)) {
+    return FALSE;  // WebKit's own handling
+  }
+  struct Unref {
+    void operator()(WebKitScriptDialog* held) const { webkit_script_dialog_unref(held); }
+  };
+  // Answered later: the page waits until the dialog is closed.
+  std::unique_ptr<WebKitScriptDialog, Unref> held(webkit_script_dialog_ref(dialog));
+  window.callbacks_.on_script_dialog(confirm, webkit_script_dialog_get_message(dialog),
+                                     [held = std::move(held), confirm](bool confirmed) {
+                                       if (confirm)
+                                         webkit_script_dialog_confirm_set_confirmed(held.get(),
+                                                                                    confirmed);
+                                       webkit_script_dialog_close(held.get());
+                                     });
+  return TRUE;
+}
+
+void WebWindow::on_realize(GtkWidget*, gpointer self) {
+  static_cast<WebWindow*>(self)->apply_input_shape();
+}
+
+}  // namespace tarnwick::shell::gtk

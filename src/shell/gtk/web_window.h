@@ -1,0 +1,77 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "shell/config.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/windows.h"
+
+namespace tarnwick::shell::gtk {
+
+// What the desktop tells the shell about one window.
+struct WebWindowCallbacks {
+  // A page call, as the JSON text the page posted, with the address of the page that sent it.
+  std::function<void(const std::string& message, const std::string& page_uri)> on_message;
+  std::function<void(bool focused)> on_focus;
+  std::function<void()> on_close_requested;
+  // Logical points, as the desktop placed and sized the window.
+  std::function<void(double x, double y, double width, double height)> on_geometry;
+  // The page's alert (`confirm` false) or confirm: `done` takes the answer, on the main thread.
+  std::function<void(bool confirm, std::string message, std::move_only_function<void(bool)> done)>
+      on_script_dialog;
+};
+
+// One declared window: a GTK window holding one web view. Main thread only.
+class WebWindow {
+ public:
+  using JsonResult = std::expected<nlohmann::json, std::string>;
+  using JsonCallback = std::move_only_function<void(JsonResult)>;
+
+  // `related` shares its web process when given.
+  WebWindow(const WindowConfig& config, WebKitWebContext* context, WebKitWebView* related,
+            const std::string& bridge_script, WebWindowCallbacks callbacks);
+  ~WebWindow();
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  WebKitWebView* view() const { return view_; }
+  void load(const std::string& uri);
+  // Shows `state` on screen: only what differs from what was shown last.
+  void apply(const WindowState& state);
+
+  // Runs `script` for its effect; nothing comes back.
+  void run_script(const std::string& script);
+  // The JSON value of the expression `js`, promises awaited.
+  void evaluate(const std::string& js, JsonCallback done);
+  // Writes a PNG of the web view's visible part.
+  void snapshot(std::filesystem::path path, JsonCallback done);
+
+ private:
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+  void apply_input_shape();
+
+  WebWindowCallbacks callbacks_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  GtkWidget* window_;    // owned: destroyed with this
+  WebKitWebView* view_;  // owned by window_
+  std::optional<WindowState> shown_;
+  bool panel_ = false;
+};
+
+}  // namespace tarnwick::shell::gtk

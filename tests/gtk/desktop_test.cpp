@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "support/headless_process.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+using nlohmann::json;
+using testing::HeadlessProcess;
+
+// Resolves once the window's page has loaded from the app's own origin, with its address.
+constexpr const char* LOADED = R"(new Promise((resolve) => {
+  const done = () => resolve(location.href);
+  if (document.readyState === "complete") done();
+  else addEventListener("load", done);
+}))";
+
+// The real program on the display, driven over its channel.
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    HeadlessProcess::Options options;
+    options.args = {"--stdio"};
+    options.env = {{"HOME", home_.home().string()},
+                   {"XDG_DATA_HOME", (home_.home() / "data").string()},
+                   {"XDG_STATE_HOME", (home_.home() / "state").string()},
+                   {"TARNWICK_SELF_TEST", std::nullopt}};
+    process_.emplace(std::move(options));
+    ASSERT_TRUE(testing::is_ready_line(process_->next())) << process_->stderr_text();
+  }
+
+  json control(json message) {
+    message["id"] = ++id_;
+    return process_->call(message);
+  }
+
+  json eval(const std::string& window, const std::string& js) {
+    return control({{"control", "page.eval"}, {"window", window}, {"js", js}});
+  }
+
+  // Waits for the page of `window`: a navigation still under way answers with an error, and the
+  // next try waits for the page that replaced it.
+  void wait_for_page(const std::string& window) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto answer = eval(window, LOADED);
+      if (answer.contains("timeout")) break;
+      if (answer.contains("ok") && answer["ok"].is_string() &&
+          answer["ok"].get<std::string>().starts_with("tarnwick://localhost/")) {
+        return;
+      }
+    }
+    FAIL() << "the page of " << window << " never loaded";
+  }
+
+  void show_main() {
+    ASSERT_EQ(control({{"control", "tray.click"}, {"item", "open"}})["ok"], nullptr);
+  }
+
+  testing::ScopedHome home_;
+  std::optional<HeadlessProcess> process_;
+  int id_ = 0;
+};
+
+// The distinct colours of a PNG file; empty when it cannot be read.
+std::set<uint32_t> colours_of(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  return {pixels.begin(), pixels.end()};
+}
+
+TEST_F(DesktopTest, TheTraysOpenItemShowsTheMainWindow) {
+  ASSERT_EQ(control({{"control", "window.state"}, {"label", "main"}})["ok"]["visible"], false);
+  show_main();
+  EXPECT_EQ(control({{"control", "window.state"}, {"label", "main"}})["ok"]["visible"], true);
+}
+
+TEST_F(DesktopTest, EachPageKnowsItsWindowAndCallsCommandsThroughTheBridge) {
+  for (const char* label : {"main", "review"}) {
+    SCOPED_TRACE(label);
+    wait_for_page(label);
+    EXPECT_EQ(eval(label, "window.__TARNWICK__.label")["ok"], label);
+  }
+  const auto settings = eval("main", R"(window.__TARNWICK__.invoke("get_settings"))");
+  ASSERT_TRUE(settings.contains("ok")) << settings;
+  EXPECT_TRUE(settings["ok"].contains("shortcut")) << settings;
+  const auto refused = eval("main", R"(window.__TARNWICK__.invoke("no_such_command").catch(
+      (error) => "refused: " + error))");
+  EXPECT_EQ(refused["ok"], "refused: Command no_such_command not found");
+}
+
+// Text on the page, painted: the pages may still be placeholders that draw nothing.
+constexpr const char* WITH_TEXT = R"(new Promise((resolve) => {
+  document.body.insertAdjacentHTML("beforeend",
+    "<h1 style='color:#000;background:#fff;font-size:48px'>TarnWick snapshot</h1>");
+  requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
+}))";
+
+TEST_F(DesktopTest, ASnapshotOfTheShownMainWindowIsNotBlank) {
+  show_main();
+  wait_for_page("main");
+  ASSERT_EQ(eval("main", WITH_TEXT)["ok"], true);
+  const auto path = home_.home() / "main.png";
+  const auto taken =
+      control({{"control", "window.snapshot"}, {"label", "main"}, {"path", path.string()}});
+  ASSERT_TRUE(taken.contains("ok")) << taken;
+  EXPECT_GT(colours_of(path).size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarnwick
