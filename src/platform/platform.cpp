@@ -13,6 +13,8 @@
 #include "platform/microphone_permission_stand_in.h"
 #include "platform/opener_recording.h"
 #include "platform/opener_xdg.h"
+#include "platform/screens_stand_in.h"
+#include "platform/spaces_stand_in.h"
 #include "runtime/clock.h"
 
 namespace tarnwick::platform {
@@ -54,6 +56,10 @@ Platform make_system_platform() {
   platform.microphone_permission = std::make_shared<StandInMicrophonePermission>();
   platform.audio_input = make_audio_input(clock);
   platform.opener = make_opener();
+  // The headless shell has no displays and Linux no window-server spaces: stand-ins that headless
+  // runs drive through "screens.set" and "space.change".
+  platform.screens = std::make_shared<StandInScreens>();
+  platform.spaces = std::make_shared<StandInSpaces>();
   return platform;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/keychain.h"
 #include "platform/microphone_permission.h"
 #include "platform/opener.h"
+#include "platform/screens.h"
+#include "platform/spaces.h"
 
 namespace tarnwick::platform {
 
@@ -26,6 +28,8 @@ struct Platform {
   std::shared_ptr<MicrophonePermission> microphone_permission;
   std::shared_ptr<AudioHost> audio_input;
   std::shared_ptr<Opener> opener;
+  std::shared_ptr<Screens> screens;
+  std::shared_ptr<Spaces> spaces;
 };
 
 // The services of this machine.

@@ -18,6 +18,7 @@ void WindowRegistry::create(const WindowConfig& config) {
       .transparent = config.transparent,
       .min_width = config.min_width,
       .min_height = config.min_height,
+      .window_number = next_window_number_++,
   };
 }
 
@@ -48,7 +49,8 @@ bool WindowRegistry::any_visible() const {
   return false;
 }
 
-bool WindowRegistry::update(std::string_view label, const std::function<void(WindowState&)>& change) {
+bool WindowRegistry::update(std::string_view label,
+                            const std::function<void(WindowState&)>& change) {
   std::lock_guard lock(mutex_);
   const auto it = windows_.find(label);
   if (it == windows_.end()) return false;

@@ -15,6 +15,7 @@
 #include "commands/ai_actions.h"
 #include "commands/review.h"
 #include "dictation/readiness.h"
+#include "panels/notch_placement.h"
 #include "storage/models.h"
 #include "storage/settings_model.h"
 #include "storage/stats_models.h"
@@ -29,34 +30,14 @@ using namespace descriptions;
 // notes, updates, release info and developer tools. Each group's own module binds its rows and
 // takes them off this list.
 const std::set<std::string_view> UNBOUND = {
-    "get_notch_placement",
-    "refresh_notch_overlay",
-    "set_notch_click_through",
-    "set_floating_overlay_click_through",
-    "update_floating_overlay_position",
-    "hide_companion_cmd",
-    "update_companion_position",
-    "hide_review_panel_cmd",
-    "get_onboarding_state",
-    "set_onboarding_step",
-    "finish_onboarding",
-    "reset_onboarding",
-    "get_permission_status",
-    "request_mic_permission",
-    "open_privacy_settings",
-    "get_release_notes",
-    "open_whats_new_window",
-    "dismiss_whats_new",
-    "check_beta_update",
-    "download_beta_update",
-    "install_beta_update",
-    "check_dev_update",
-    "download_dev_update",
-    "install_dev_update",
-    "get_release_info",
-    "is_dev_build",
-    "get_dev_tools_state",
-    "set_dev_tools_visible",
+    "hide_companion_cmd",    "update_companion_position", "hide_review_panel_cmd",
+    "get_onboarding_state",  "set_onboarding_step",       "finish_onboarding",
+    "reset_onboarding",      "get_permission_status",     "request_mic_permission",
+    "open_privacy_settings", "get_release_notes",         "open_whats_new_window",
+    "dismiss_whats_new",     "check_beta_update",         "download_beta_update",
+    "install_beta_update",   "check_dev_update",          "download_dev_update",
+    "install_dev_update",    "get_release_info",          "is_dev_build",
+    "get_dev_tools_state",   "set_dev_tools_visible",
 };
 
 class CatalogueTest : public ::testing::Test {
@@ -193,6 +174,7 @@ TEST_F(CatalogueTest, DescribedRecordsMatchTheirJsonForms) {
       {"Snippet", words_json["snippets"][0]},
       {"ReviewPayload", commands::review::to_json(commands::review::ReviewPayload{})},
       {"TranslationResult", commands::ai_actions::to_json(providers::TranslationResult{})},
+      {"NotchPlacementPayload", notch_overlay::to_json(notch_overlay::NotchPlacementPayload{})},
       {"AuthStatus", auth::session::to_json(auth::session::AuthStatus{}), true},
       {"AuthStatus", auth::session::to_json(signed_in), true},
       {"DeleteAccountResponse", auth::api::to_json(auth::api::DeleteAccountResponse{}), true},

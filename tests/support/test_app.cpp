@@ -79,6 +79,8 @@ TestApp::TestApp(TestAppOptions options)
   microphone_ = std::make_shared<platform::WavFedAudioHost>(clock);
   microphone_permission_ = std::make_shared<platform::StandInMicrophonePermission>();
   opener_ = std::make_shared<platform::RecordingOpener>();
+  screens_ = std::make_shared<platform::StandInScreens>();
+  spaces_ = std::make_shared<platform::StandInSpaces>();
   platform::Platform platform;
   platform.keychain = keychain_;
   platform.accessibility = accessibility_;
@@ -88,6 +90,8 @@ TestApp::TestApp(TestAppOptions options)
   platform.microphone_permission = microphone_permission_;
   platform.audio_input = microphone_;
   platform.opener = opener_;
+  platform.screens = screens_;
+  platform.spaces = spaces_;
   write_file(machine_id_file(), "0123456789abcdef0123456789abcdef\n");
   platform.io_registry = std::make_shared<platform::MachineIdIoRegistry>(machine_id_file());
   shell::Builder builder;
