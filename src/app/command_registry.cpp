@@ -10,6 +10,7 @@
 #include "commands/export.h"
 #include "commands/onboarding.h"
 #include "commands/release_info.h"
+#include "commands/overlay.h"
 #include "commands/review.h"
 #include "commands/settings.h"
 #include "commands/share.h"
@@ -34,6 +35,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::audio::register_commands(table);
   commands::onboarding::register_commands(table);
   commands::settings::register_commands(table);
+  commands::overlay::register_commands(table);
   commands::words::register_commands(table);
   commands::share::register_commands(table);
   commands::shortcuts::register_commands(table);

@@ -28,6 +28,7 @@
 #include "dictation/backends.h"
 #include "platform/paste_controls.h"
 #include "platform/platform.h"
+#include "platform/screen_controls.h"
 #include "providers/hosted/access.h"
 #include "services/streaming_transcript/resume.h"
 #include "shell/app.h"
@@ -163,6 +164,7 @@ std::expected<void, std::string> setup(shell::App& app) {
 
   attach_transcript_relay(app);
   platform::register_paste_controls(app);
+  platform::register_screen_controls(app);
   audio::register_headless_controls(app);
   config::register_asset_controls(app, page_responder());
   log::info(log::LIB, "TarnWick started ({} channel)", config::RELEASE_CHANNEL);

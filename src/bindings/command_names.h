@@ -32,6 +32,7 @@ inline constexpr std::string_view GET_DICTATION_STATE = "get_dictation_state";
 inline constexpr std::string_view GET_LAST_TRANSCRIPT = "get_last_transcript";
 inline constexpr std::string_view GET_MONTHLY_STATS = "get_monthly_stats";
 inline constexpr std::string_view GET_ONBOARDING_STATE = "get_onboarding_state";
+inline constexpr std::string_view GET_NOTCH_PLACEMENT = "get_notch_placement";
 inline constexpr std::string_view GET_PENDING_REVIEW = "get_pending_review";
 inline constexpr std::string_view GET_PERMISSION_STATUS = "get_permission_status";
 inline constexpr std::string_view GET_RELEASE_INFO = "get_release_info";
@@ -53,6 +54,7 @@ inline constexpr std::string_view OPEN_PRIVACY_SETTINGS = "open_privacy_settings
 inline constexpr std::string_view OPEN_WHATS_NEW_WINDOW = "open_whats_new_window";
 inline constexpr std::string_view PASTE_REVIEW_TRANSCRIPT = "paste_review_transcript";
 inline constexpr std::string_view QUIT_APP = "quit_app";
+inline constexpr std::string_view REFRESH_NOTCH_OVERLAY = "refresh_notch_overlay";
 inline constexpr std::string_view REMOVE_AVATAR = "remove_avatar";
 inline constexpr std::string_view REPOLISH_REVIEW_TRANSCRIPT = "repolish_review_transcript";
 inline constexpr std::string_view REQUEST_ACCESSIBILITY = "request_accessibility";
@@ -67,6 +69,10 @@ inline constexpr std::string_view SEARCH_TRANSCRIPTS = "search_transcripts";
 inline constexpr std::string_view SET_DEV_TOOLS_VISIBLE = "set_dev_tools_visible";
 inline constexpr std::string_view SET_INPUT_DEVICE_CMD = "set_input_device_cmd";
 inline constexpr std::string_view SET_ONBOARDING_STEP = "set_onboarding_step";
+inline constexpr std::string_view SET_FLOATING_OVERLAY_CLICK_THROUGH =
+    "set_floating_overlay_click_through";
+inline constexpr std::string_view SET_INPUT_DEVICE_CMD = "set_input_device_cmd";
+inline constexpr std::string_view SET_NOTCH_CLICK_THROUGH = "set_notch_click_through";
 inline constexpr std::string_view SIGN_IN_COMPLETE = "sign_in_complete";
 inline constexpr std::string_view SIGN_IN_WITH_TOKEN = "sign_in_with_token";
 inline constexpr std::string_view SIGN_OUT = "sign_out";
@@ -77,6 +83,8 @@ inline constexpr std::string_view TAKE_AUTH_ERROR = "take_auth_error";
 inline constexpr std::string_view TOGGLE_DICTATION = "toggle_dictation";
 inline constexpr std::string_view TOGGLE_PAUSE_DICTATION = "toggle_pause_dictation";
 inline constexpr std::string_view TRANSLATE_REVIEW_TRANSCRIPT = "translate_review_transcript";
+inline constexpr std::string_view UPDATE_FLOATING_OVERLAY_POSITION =
+    "update_floating_overlay_position";
 inline constexpr std::string_view UPDATE_GLOBAL_SHORTCUT = "update_global_shortcut";
 inline constexpr std::string_view UPDATE_PROFILE_NAME = "update_profile_name";
 inline constexpr std::string_view UPDATE_REVIEW_TRANSCRIPT = "update_review_transcript";
@@ -109,6 +117,7 @@ inline constexpr std::array ALL = {
     GET_LAST_TRANSCRIPT,
     GET_MONTHLY_STATS,
     GET_ONBOARDING_STATE,
+    GET_NOTCH_PLACEMENT,
     GET_PENDING_REVIEW,
     GET_PERMISSION_STATUS,
     GET_RELEASE_INFO,
@@ -130,6 +139,7 @@ inline constexpr std::array ALL = {
     OPEN_WHATS_NEW_WINDOW,
     PASTE_REVIEW_TRANSCRIPT,
     QUIT_APP,
+    REFRESH_NOTCH_OVERLAY,
     REMOVE_AVATAR,
     REPOLISH_REVIEW_TRANSCRIPT,
     REQUEST_ACCESSIBILITY,
@@ -144,6 +154,9 @@ inline constexpr std::array ALL = {
     SET_DEV_TOOLS_VISIBLE,
     SET_INPUT_DEVICE_CMD,
     SET_ONBOARDING_STEP,
+    SET_FLOATING_OVERLAY_CLICK_THROUGH,
+    SET_INPUT_DEVICE_CMD,
+    SET_NOTCH_CLICK_THROUGH,
     SIGN_IN_COMPLETE,
     SIGN_IN_WITH_TOKEN,
     SIGN_OUT,
@@ -154,6 +167,7 @@ inline constexpr std::array ALL = {
     TOGGLE_DICTATION,
     TOGGLE_PAUSE_DICTATION,
     TRANSLATE_REVIEW_TRANSCRIPT,
+    UPDATE_FLOATING_OVERLAY_POSITION,
     UPDATE_GLOBAL_SHORTCUT,
     UPDATE_PROFILE_NAME,
     UPDATE_REVIEW_TRANSCRIPT,

@@ -1,5 +1,6 @@
 #include "panels/window_panels.h"
 
+#include "panels/notch_panel.h"
 #include "shell/app.h"
 
 namespace tarnwick::panels {
@@ -30,6 +31,7 @@ std::expected<void, std::string> set_visible(shell::App& app, PanelWindow window
 }  // namespace
 
 std::expected<void, std::string> WindowPanels::show(shell::App& app, PanelWindow window) {
+  if (window == PanelWindow::Overlay) return notch_overlay::show_notch_overlay(app);
   return set_visible(app, window, true);
 }
 
@@ -39,12 +41,15 @@ std::expected<void, std::string> WindowPanels::hide(shell::App& app, PanelWindow
   return app.loop().post([&app, window] { hide_logged(app, window); });
 }
 
-std::expected<void, std::string> WindowPanels::position(shell::App&, PanelWindow) { return {}; }
+std::expected<void, std::string> WindowPanels::position(shell::App& app, PanelWindow window) {
+  if (window == PanelWindow::Overlay) return notch_overlay::refresh_notch_overlay_on_main(app);
+  return {};
+}
 
 // FIXME: the companion bar follows the dictation once it is placed as its own panel; until then
 // its visibility is left as it is.
 void WindowPanels::update_companion_visibility(shell::App&, bool, bool, bool) {}
 
-void WindowPanels::observe_screens(shell::App&) {}
+void WindowPanels::observe_screens(shell::App& app) { notch_overlay::init_workspace_observer(app); }
 
 }  // namespace tarnwick::panels

@@ -4,9 +4,9 @@
 
 namespace tarnwick::panels {
 
-// The panels as plain windows of the shell: shown and hidden in place.
-// FIXME: placement, the non-activating panel behaviour and the overlay's screen observers come
-// with the overlay and panel modules.
+// The overlay as its non-activating panel, placed behind the notch or floating; the companion bar
+// and the review panel as plain windows of the shell, shown and hidden in place.
+// FIXME: the companion bar and the review panel become panels with their own modules.
 class WindowPanels final : public Panels {
  public:
   std::expected<void, std::string> show(shell::App& app, PanelWindow window) override;

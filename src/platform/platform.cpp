@@ -13,6 +13,8 @@
 #include "platform/microphone_permission_stand_in.h"
 #include "platform/opener_recording.h"
 #include "platform/opener_xdg.h"
+#include "platform/screens_stand_in.h"
+#include "platform/spaces_stand_in.h"
 #include "runtime/clock.h"
 
 namespace tarnwick::platform {
@@ -57,6 +59,10 @@ Platform make_system_platform() {
   // No system prompt for administrator rights here: a bundle the user cannot write stays as is.
   platform.install_location =
       std::make_shared<InstallLocation>(running_bundle(), std::make_shared<StandInAdminRights>());
+  // The headless shell has no displays and Linux no window-server spaces: stand-ins that headless
+  // runs drive through "screens.set" and "space.change".
+  platform.screens = std::make_shared<StandInScreens>();
+  platform.spaces = std::make_shared<StandInSpaces>();
   return platform;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/keychain.h"
 #include "platform/microphone_permission.h"
 #include "platform/opener.h"
+#include "platform/screens.h"
+#include "platform/spaces.h"
 
 namespace tarnwick::platform {
 
@@ -29,6 +31,8 @@ struct Platform {
   std::shared_ptr<Opener> opener;
   // Where updates are installed; none where the program cannot update itself.
   std::shared_ptr<InstallLocation> install_location;
+  std::shared_ptr<Screens> screens;
+  std::shared_ptr<Spaces> spaces;
 };
 
 // The services of this machine.

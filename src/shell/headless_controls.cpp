@@ -83,8 +83,11 @@ ControlResult window_state(App& app, const json& args) {
               {"min_width", optional_size(state.min_width)},
               {"min_height", optional_size(state.min_height)},
               {"click_through", state.click_through},
-              // No window has been converted into a non-activating panel yet.
-              {"panel", nullptr}};
+              {"panel", state.panel ? json{{"level", state.panel->level},
+                                           {"behavior", state.panel->behavior},
+                                           {"mask", state.panel->mask},
+                                           {"can_become_key", state.panel->can_become_key}}
+                                    : json(nullptr)}};
 }
 
 ControlResult play_window_event(App& app, const json& args) {

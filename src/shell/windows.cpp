@@ -33,6 +33,7 @@ void WindowRegistry::create(const WindowConfig& config) {
         .transparent = config.transparent,
         .min_width = config.min_width,
         .min_height = config.min_height,
+        .window_number = next_window_number_++,
     };
   }
   notify(config.label, get(config.label));

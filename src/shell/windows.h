@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -11,6 +12,24 @@
 #include "shell/config.h"
 
 namespace tarnwick::shell {
+
+// What a window converted into a non-activating panel keeps of the panel's settings, in the
+// platform's values.
+struct PanelAttributes {
+  std::string panel_class;
+  bool can_become_key = false;
+  bool floating = true;
+  int level = 0;
+  uint64_t behavior = 0;
+  uint64_t mask = 0;
+  bool has_shadow = true;
+  bool opaque = true;
+  bool released_when_closed = true;
+  bool title_bar_transparent = false;
+  bool title_hidden = false;
+  bool accepts_mouse_moved = false;
+  bool key = false;
+};
 
 struct WindowState {
   std::string label;
@@ -32,6 +51,14 @@ struct WindowState {
   std::optional<double> min_height = std::nullopt;
   // Mouse events pass through the window to whatever lies below.
   bool click_through = false;
+  bool shadow = true;
+  // The window server's number of the window, unique in the process.
+  int64_t window_number = 0;
+  // Set on the web view so that its content starts under the top edge: negative cancels the
+  // system's top safe-area inset.
+  double additional_top_inset = 0;
+  // Set once the window is a non-activating panel; it stays one.
+  std::optional<PanelAttributes> panel = std::nullopt;
 };
 
 // The app's windows by label. The headless backend keeps only their state; a windowed backend
@@ -59,6 +86,7 @@ class WindowRegistry {
   mutable std::mutex mutex_;
   Observer observer_;  // guarded by mutex_
   std::map<std::string, WindowState, std::less<>> windows_;
+  int64_t next_window_number_ = 1;
 };
 
 }  // namespace tarnwick::shell

@@ -19,6 +19,7 @@
 #include "commands/updates/update_channel.h"
 #include "dictation/readiness.h"
 #include "services/whats_new/release_notes.h"
+#include "panels/notch_placement.h"
 #include "storage/models.h"
 #include "storage/settings_model.h"
 #include "storage/stats_models.h"
@@ -32,11 +33,6 @@ using namespace descriptions;
 // Described but not yet bound: the overlay and panel commands. Each group's own module binds its
 // rows and takes them off this list.
 const std::set<std::string_view> UNBOUND = {
-    "get_notch_placement",
-    "refresh_notch_overlay",
-    "set_notch_click_through",
-    "set_floating_overlay_click_through",
-    "update_floating_overlay_position",
     "hide_companion_cmd",
     "update_companion_position",
     "hide_review_panel_cmd",
@@ -182,6 +178,7 @@ TEST_F(CatalogueTest, DescribedRecordsMatchTheirJsonForms) {
       {"TranslationResult", commands::ai_actions::to_json(providers::TranslationResult{})},
       {"BetaUpdateInfo", commands::updates::to_json(commands::updates::UpdateInfo{})},
       {"DevUpdateInfo", commands::updates::to_json(commands::updates::UpdateInfo{})},
+      {"NotchPlacementPayload", notch_overlay::to_json(notch_overlay::NotchPlacementPayload{})},
       {"AuthStatus", auth::session::to_json(auth::session::AuthStatus{}), true},
       {"AuthStatus", auth::session::to_json(signed_in), true},
       {"DeleteAccountResponse", auth::api::to_json(auth::api::DeleteAccountResponse{}), true},

@@ -79,6 +79,8 @@ TestApp::TestApp(TestAppOptions options)
   microphone_ = std::make_shared<platform::WavFedAudioHost>(clock);
   microphone_permission_ = std::make_shared<platform::StandInMicrophonePermission>();
   opener_ = std::make_shared<platform::RecordingOpener>();
+  screens_ = std::make_shared<platform::StandInScreens>();
+  spaces_ = std::make_shared<platform::StandInSpaces>();
   platform::Platform platform;
   platform.keychain = keychain_;
   platform.accessibility = accessibility_;
@@ -91,6 +93,8 @@ TestApp::TestApp(TestAppOptions options)
   admin_rights_ = std::make_shared<platform::StandInAdminRights>();
   platform.install_location =
       std::make_shared<platform::InstallLocation>(installed_bundle(), admin_rights_);
+  platform.screens = screens_;
+  platform.spaces = spaces_;
   write_file(machine_id_file(), "0123456789abcdef0123456789abcdef\n");
   platform.io_registry = std::make_shared<platform::MachineIdIoRegistry>(machine_id_file());
   shell::Builder builder;

@@ -19,6 +19,8 @@
 #include "platform/keychain_in_memory.h"
 #include "platform/microphone_permission_stand_in.h"
 #include "platform/opener_recording.h"
+#include "platform/screens_stand_in.h"
+#include "platform/spaces_stand_in.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
 #include "support/log_capture.h"
@@ -87,6 +89,8 @@ class TestApp {
   std::filesystem::path installed_bundle() const {
     return home_.home() / "Applications" / "TarnWick.app";
   }
+  platform::StandInScreens& screens() { return *screens_; }
+  platform::StandInSpaces& spaces() { return *spaces_; }
   RecordingTransport& pages() { return *transport_; }
   ScopedHome& home() { return home_; }
   LogCapture& logs() { return logs_; }
@@ -114,6 +118,8 @@ class TestApp {
   std::shared_ptr<platform::StandInMicrophonePermission> microphone_permission_;
   std::shared_ptr<platform::RecordingOpener> opener_;
   std::shared_ptr<platform::StandInAdminRights> admin_rights_;
+  std::shared_ptr<platform::StandInScreens> screens_;
+  std::shared_ptr<platform::StandInSpaces> spaces_;
   std::shared_ptr<RecordingTransport> transport_;
   std::unique_ptr<shell::App> app_;
   std::thread loop_thread_;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/screens.h"
+
+namespace tarnwick::platform {
+
+// A display as the desktop shell reports it: physical pixels in desktop coordinates (origin at the
+// top-left corner of the primary display, y growing downward).
+struct Monitor {
+  std::optional<std::string> name;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  struct {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+  } work_area;
+  double scale = 1;
+};
+
+// The displays of `screens` as monitors, in the same order.
+std::vector<Monitor> monitors_of(std::span<const ScreenInfo> screens);
+
+// `rect` (global coordinates, y up) in desktop logical points (y down from the primary display's
+// top edge), and back.
+ScreenRect to_desktop(std::span<const ScreenInfo> screens, const ScreenRect& rect);
+ScreenRect from_desktop(std::span<const ScreenInfo> screens, const ScreenRect& rect);
+
+// The index of the display whose frame holds the desktop point (x, y) in logical points.
+std::optional<std::size_t> screen_at(std::span<const ScreenInfo> screens, double x, double y);
+
+}  // namespace tarnwick::platform
