@@ -31,8 +31,8 @@ inline constexpr std::string_view GET_DICTATION_READINESS = "get_dictation_readi
 inline constexpr std::string_view GET_DICTATION_STATE = "get_dictation_state";
 inline constexpr std::string_view GET_LAST_TRANSCRIPT = "get_last_transcript";
 inline constexpr std::string_view GET_MONTHLY_STATS = "get_monthly_stats";
-inline constexpr std::string_view GET_ONBOARDING_STATE = "get_onboarding_state";
 inline constexpr std::string_view GET_NOTCH_PLACEMENT = "get_notch_placement";
+inline constexpr std::string_view GET_ONBOARDING_STATE = "get_onboarding_state";
 inline constexpr std::string_view GET_PENDING_REVIEW = "get_pending_review";
 inline constexpr std::string_view GET_PERMISSION_STATUS = "get_permission_status";
 inline constexpr std::string_view GET_RELEASE_INFO = "get_release_info";
@@ -44,9 +44,9 @@ inline constexpr std::string_view GET_STATS_MONTHS = "get_stats_months";
 inline constexpr std::string_view GET_TRANSCRIPT_COUNT = "get_transcript_count";
 inline constexpr std::string_view GET_TRANSCRIPT_HISTORY = "get_transcript_history";
 inline constexpr std::string_view GET_WORDS = "get_words";
-inline constexpr std::string_view IS_DEV_BUILD = "is_dev_build";
 inline constexpr std::string_view INSTALL_BETA_UPDATE = "install_beta_update";
 inline constexpr std::string_view INSTALL_DEV_UPDATE = "install_dev_update";
+inline constexpr std::string_view IS_DEV_BUILD = "is_dev_build";
 inline constexpr std::string_view LIST_INPUT_DEVICES = "list_input_devices";
 inline constexpr std::string_view ONBOARDING_REPOLISH_DEMO = "onboarding_repolish_demo";
 inline constexpr std::string_view ONBOARDING_TRANSLATE_DEMO = "onboarding_translate_demo";
@@ -67,12 +67,11 @@ inline constexpr std::string_view SAVE_SHARE_IMAGE = "save_share_image";
 inline constexpr std::string_view SAVE_WORDS = "save_words";
 inline constexpr std::string_view SEARCH_TRANSCRIPTS = "search_transcripts";
 inline constexpr std::string_view SET_DEV_TOOLS_VISIBLE = "set_dev_tools_visible";
-inline constexpr std::string_view SET_INPUT_DEVICE_CMD = "set_input_device_cmd";
-inline constexpr std::string_view SET_ONBOARDING_STEP = "set_onboarding_step";
 inline constexpr std::string_view SET_FLOATING_OVERLAY_CLICK_THROUGH =
     "set_floating_overlay_click_through";
 inline constexpr std::string_view SET_INPUT_DEVICE_CMD = "set_input_device_cmd";
 inline constexpr std::string_view SET_NOTCH_CLICK_THROUGH = "set_notch_click_through";
+inline constexpr std::string_view SET_ONBOARDING_STEP = "set_onboarding_step";
 inline constexpr std::string_view SIGN_IN_COMPLETE = "sign_in_complete";
 inline constexpr std::string_view SIGN_IN_WITH_TOKEN = "sign_in_with_token";
 inline constexpr std::string_view SIGN_OUT = "sign_out";
@@ -116,8 +115,8 @@ inline constexpr std::array ALL = {
     GET_DICTATION_STATE,
     GET_LAST_TRANSCRIPT,
     GET_MONTHLY_STATS,
-    GET_ONBOARDING_STATE,
     GET_NOTCH_PLACEMENT,
+    GET_ONBOARDING_STATE,
     GET_PENDING_REVIEW,
     GET_PERMISSION_STATUS,
     GET_RELEASE_INFO,
@@ -129,9 +128,9 @@ inline constexpr std::array ALL = {
     GET_TRANSCRIPT_COUNT,
     GET_TRANSCRIPT_HISTORY,
     GET_WORDS,
-    IS_DEV_BUILD,
     INSTALL_BETA_UPDATE,
     INSTALL_DEV_UPDATE,
+    IS_DEV_BUILD,
     LIST_INPUT_DEVICES,
     ONBOARDING_REPOLISH_DEMO,
     ONBOARDING_TRANSLATE_DEMO,
@@ -152,11 +151,10 @@ inline constexpr std::array ALL = {
     SAVE_WORDS,
     SEARCH_TRANSCRIPTS,
     SET_DEV_TOOLS_VISIBLE,
-    SET_INPUT_DEVICE_CMD,
-    SET_ONBOARDING_STEP,
     SET_FLOATING_OVERLAY_CLICK_THROUGH,
     SET_INPUT_DEVICE_CMD,
     SET_NOTCH_CLICK_THROUGH,
+    SET_ONBOARDING_STEP,
     SIGN_IN_COMPLETE,
     SIGN_IN_WITH_TOKEN,
     SIGN_OUT,
