@@ -270,7 +270,7 @@ export function NotchOverlayApp() {
         <div
           className="notch-float"
           data-expanded={expanded || undefined}
-          data-tauri-drag-region
+          data-drag-region
           onPointerEnter={() => setHovered(true)}
           onPointerLeave={() => setHovered(false)}
           onClick={onShapeClick}
