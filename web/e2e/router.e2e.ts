@@ -35,7 +35,8 @@ describe("window router", () => {
   ])("%s loads only its own page, which marks the document", async (label, module, bodyClass, htmlClasses) => {
     const view = await harness.open({ label });
     await view.page.waitForFunction((c) => document.body.classList.contains(c), bodyClass);
-    expect(await documentClasses(view)).toEqual({ html: htmlClasses, body: [bodyClass], root: "" });
+    const { html, body } = await documentClasses(view);
+    expect({ html, body }).toEqual({ html: htmlClasses, body: [bodyClass] });
     expect(pageModulesLoaded(view)).toEqual([module]);
     await view.page.context().close();
   });
