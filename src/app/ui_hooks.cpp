@@ -3,7 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "base/log.h"
+#include "main_window/main_window.h"
+#include "main_window/update_check_request.h"
 #include "shell/app.h"
 
 namespace tarnwick::ui_hooks {
@@ -11,25 +12,6 @@ namespace tarnwick::ui_hooks {
 namespace {
 
 constexpr std::string_view SETTINGS_STORE = "settings.json";
-
-// FIXME: Dock presence comes with the main-window module; until then the window is only shown or
-// hidden.
-std::expected<void, std::string> set_visible(shell::App& app, std::string_view label,
-                                             bool visible) {
-  const bool found = app.windows().update(label, [visible](shell::WindowState& window) {
-    window.visible = visible;
-    if (!visible) window.focused = false;
-  });
-  if (!found) return std::unexpected("window not found: " + std::string(label));
-  return {};
-}
-
-void show_main(shell::App& app) {
-  app.windows().update("main", [](shell::WindowState& window) {
-    window.visible = true;
-    window.focused = true;
-  });
-}
 
 std::optional<nlohmann::json> settings_value(shell::App& app, std::string_view key) {
   auto store = app.stores().get(SETTINGS_STORE);
@@ -41,18 +23,10 @@ std::optional<nlohmann::json> settings_value(shell::App& app, std::string_view k
 
 UiHooks production_ui_hooks() {
   return UiHooks{
-      .show_main = show_main,
-      .hide_main = [](shell::App& app) { (void)set_visible(app, "main", false); },
-      .toggle_main =
-          [](shell::App& app) {
-            const auto main = app.windows().get("main");
-            if (main && main->visible && main->focused) {
-              (void)set_visible(app, "main", false);
-            } else {
-              show_main(app);
-            }
-          },
-      .request_update_check = [](shell::App&) {},
+      .show_main = main_window::show_main,
+      .hide_main = main_window::hide_main,
+      .toggle_main = main_window::toggle_main,
+      .request_update_check = main_window::request_update_check,
       .onboarding_completed =
           [](shell::App& app) {
             return settings_value(app, "onboardingCompleted") == nlohmann::json(true);

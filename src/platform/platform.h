@@ -6,6 +6,7 @@
 #include "platform/applications.h"
 #include "platform/audio_input.h"
 #include "platform/clipboard.h"
+#include "platform/dock.h"
 #include "platform/io_registry.h"
 #include "platform/key_events.h"
 #include "platform/keychain.h"
@@ -26,6 +27,7 @@ struct Platform {
   std::shared_ptr<MicrophonePermission> microphone_permission;
   std::shared_ptr<AudioHost> audio_input;
   std::shared_ptr<Opener> opener;
+  std::shared_ptr<Dock> dock;
 };
 
 // The services of this machine.

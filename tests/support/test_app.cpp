@@ -79,6 +79,7 @@ TestApp::TestApp(TestAppOptions options)
   microphone_ = std::make_shared<platform::WavFedAudioHost>(clock);
   microphone_permission_ = std::make_shared<platform::StandInMicrophonePermission>();
   opener_ = std::make_shared<platform::RecordingOpener>();
+  dock_ = std::make_shared<platform::StandInDock>();
   platform::Platform platform;
   platform.keychain = keychain_;
   platform.accessibility = accessibility_;
@@ -88,6 +89,7 @@ TestApp::TestApp(TestAppOptions options)
   platform.microphone_permission = microphone_permission_;
   platform.audio_input = microphone_;
   platform.opener = opener_;
+  platform.dock = dock_;
   write_file(machine_id_file(), "0123456789abcdef0123456789abcdef\n");
   platform.io_registry = std::make_shared<platform::MachineIdIoRegistry>(machine_id_file());
   shell::Builder builder;
@@ -97,6 +99,7 @@ TestApp::TestApp(TestAppOptions options)
         return commands->dispatch(app, call);
       });
   if (options.clock) builder.clock(options.clock);
+  if (options.window_event_handler) builder.window_event_handler(options.window_event_handler);
   app_ = std::move(builder.build(config::inner()).value());
   if (options.with_state) {
     auto state = std::make_shared<state::AppState>();

@@ -15,6 +15,7 @@
 #include "platform/applications_stand_in.h"
 #include "platform/audio_input_wav_fed.h"
 #include "platform/clipboard_in_memory.h"
+#include "platform/dock_stand_in.h"
 #include "platform/key_events_stand_in.h"
 #include "platform/keychain_in_memory.h"
 #include "platform/microphone_permission_stand_in.h"
@@ -58,6 +59,8 @@ struct TestAppOptions {
   // Start the main loop on a thread of its own, as the real main thread.
   bool run_loop = true;
   std::shared_ptr<runtime::Clock> clock;  // the system clock when null
+  // Hears the windows' events, as the program's own handler does; none when null.
+  shell::WindowEventHandler window_event_handler = nullptr;
 };
 
 // A real shell::App on a temp HOME with an in-memory keychain and the platform stand-ins (on the
@@ -80,6 +83,7 @@ class TestApp {
   platform::WavFedAudioHost& microphone() { return *microphone_; }
   platform::StandInMicrophonePermission& microphone_permission() { return *microphone_permission_; }
   platform::RecordingOpener& opener() { return *opener_; }
+  platform::StandInDock& dock() { return *dock_; }
   RecordingTransport& pages() { return *transport_; }
   ScopedHome& home() { return home_; }
   LogCapture& logs() { return logs_; }
@@ -106,6 +110,7 @@ class TestApp {
   std::shared_ptr<platform::WavFedAudioHost> microphone_;
   std::shared_ptr<platform::StandInMicrophonePermission> microphone_permission_;
   std::shared_ptr<platform::RecordingOpener> opener_;
+  std::shared_ptr<platform::StandInDock> dock_;
   std::shared_ptr<RecordingTransport> transport_;
   std::unique_ptr<shell::App> app_;
   std::thread loop_thread_;
