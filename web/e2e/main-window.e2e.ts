@@ -106,6 +106,19 @@ describe("main window shell", () => {
     await view.page.context().close();
   });
 
+  it("lists the help items and closes the menu before opening the feedback portal", async () => {
+    const view = await openMain({ answers: { "opener:open_url": { ok: null } } });
+    await view.page.getByRole("button", { name: "Help" }).click();
+    const menu = view.page.getByRole("menu", { name: "Help" });
+    expect(await menu.getByRole("menuitem").allTextContents()).toEqual(["What's new", "Report a bug", "Got an idea?", "Share to a friend"]);
+    await menu.getByRole("menuitem", { name: "Report a bug" }).click();
+    await menu.waitFor({ state: "detached" });
+    await expect.poll(async () => (await view.calls()).filter((call) => call.name === "opener:open_url").map((call) => call.args)).toEqual([
+      { url: "https://feedback.tarnwick.app" },
+    ]);
+    await view.page.context().close();
+  });
+
   it("toggles the palette with Command-K and Control-K", async () => {
     const view = await openMain();
     await openPalette(view);

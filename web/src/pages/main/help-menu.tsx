@@ -39,7 +39,7 @@ export function HelpMenu() {
         onClick={() => setOpen(!open)}
         className="vx-no-drag inline-flex size-7 shrink-0 items-center justify-center rounded-full text-vx-text-mut hover:bg-black/5 hover:text-vx-text dark:hover:bg-white/8"
       >
-        <CircleHelp aria-hidden className={cx("size-[18px]", open && "fill-current [&>path]:stroke-vx-card [&>line]:stroke-vx-card")} />
+        <CircleHelp aria-hidden className={cx("size-[18px]", open && "fill-current [&>path]:fill-none [&>path]:stroke-vx-card")} />
       </button>
       <Popover
         anchorRef={anchor}
