@@ -26,6 +26,7 @@
 #include "config/updates.h"
 #include "config/url_scheme.h"
 #include "dictation/backends.h"
+#include "main_window/main_window.h"
 #include "platform/paste_controls.h"
 #include "platform/platform.h"
 #include "platform/screen_controls.h"
@@ -48,9 +49,8 @@ namespace tarnwick {
 
 namespace {
 
-void ensure_accessory_policy(shell::App&) {
-  // A menu-bar app has no Dock icon; Linux desktops have no activation policy to set.
-}
+// A menu-bar app has no Dock icon until its main window is shown.
+void ensure_accessory_policy(shell::App& app) { main_window::set_dock_presence(app, false); }
 
 void attach_transcript_relay(shell::App& app) {
   app.events().listen(std::string(event_names::TRANSCRIPT_UPDATED), [&app](const shell::Event&) {

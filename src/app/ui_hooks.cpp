@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "base/log.h"
+#include "main_window/main_window.h"
+#include "main_window/update_check_request.h"
 #include "services/onboarding.h"
 #include "services/whats_new/whats_new.h"
 #include "shell/app.h"
@@ -11,25 +13,6 @@
 namespace tarnwick::ui_hooks {
 
 namespace {
-
-// FIXME: Dock presence comes with the main-window module; until then the window is only shown or
-// hidden.
-std::expected<void, std::string> set_visible(shell::App& app, std::string_view label,
-                                             bool visible) {
-  const bool found = app.windows().update(label, [visible](shell::WindowState& window) {
-    window.visible = visible;
-    if (!visible) window.focused = false;
-  });
-  if (!found) return std::unexpected("window not found: " + std::string(label));
-  return {};
-}
-
-void show_main(shell::App& app) {
-  app.windows().update("main", [](shell::WindowState& window) {
-    window.visible = true;
-    window.focused = true;
-  });
-}
 
 void show_onboarding_window(shell::App& app) {
   if (auto shown = services::onboarding::show_onboarding_window(app); !shown) {
@@ -47,18 +30,10 @@ void show_whats_new_window_if_needed(shell::App& app) {
 
 UiHooks production_ui_hooks() {
   return UiHooks{
-      .show_main = show_main,
-      .hide_main = [](shell::App& app) { (void)set_visible(app, "main", false); },
-      .toggle_main =
-          [](shell::App& app) {
-            const auto main = app.windows().get("main");
-            if (main && main->visible && main->focused) {
-              (void)set_visible(app, "main", false);
-            } else {
-              show_main(app);
-            }
-          },
-      .request_update_check = [](shell::App&) {},
+      .show_main = main_window::show_main,
+      .hide_main = main_window::hide_main,
+      .toggle_main = main_window::toggle_main,
+      .request_update_check = main_window::request_update_check,
       .onboarding_completed = services::onboarding::is_completed,
       .onboarding_saved_step = services::onboarding::saved_step,
       .show_onboarding_window = show_onboarding_window,

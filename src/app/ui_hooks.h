@@ -17,8 +17,7 @@ namespace tarnwick::ui_hooks {
 // instead, and the modules behind each member take their place as they join the build. Every member
 // is set. Immutable once registered; "main thread" marks the members that must be called there.
 struct UiHooks {
-  // Main window (main_window::show_main, hide_main, toggle_main, request_update_check). The
-  // first three are main-thread only.
+  // Main window (main_window::show_main, hide_main, toggle_main, request_update_check).
   std::function<void(shell::App&)> show_main;
   std::function<void(shell::App&)> hide_main;
   std::function<void(shell::App&)> toggle_main;
@@ -35,9 +34,8 @@ struct UiHooks {
   std::function<void(shell::App&)> show_whats_new_window_if_needed;
 };
 
-// The hooks this build has. The main window is its window's visibility only; the setup wizard and
-// the release notes open their windows (a failure is logged); the update check and the screen
-// observers are not part of this build and do nothing.
+// The hooks this build has: the main window's own control; the setup wizard and the release notes
+// open their windows (a failure is logged); the screen observers are not part of this build.
 UiHooks production_ui_hooks();
 
 // Registers the production hooks unless hooks are registered already.

@@ -7,6 +7,7 @@
 #include "platform/audio_input_portaudio.h"
 #include "platform/audio_input_wav_fed.h"
 #include "platform/clipboard_in_memory.h"
+#include "platform/dock_stand_in.h"
 #include "platform/io_registry_machine_id.h"
 #include "platform/key_events_stand_in.h"
 #include "platform/keychain_secret_service.h"
@@ -63,6 +64,8 @@ Platform make_system_platform() {
   // runs drive through "screens.set" and "space.change".
   platform.screens = std::make_shared<StandInScreens>();
   platform.spaces = std::make_shared<StandInSpaces>();
+  // Linux has no Dock: the stand-in keeps the policy the app asked for.
+  platform.dock = std::make_shared<StandInDock>();
   return platform;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/audio_input.h"
 #include "platform/clipboard.h"
 #include "platform/install_location.h"
+#include "platform/dock.h"
 #include "platform/io_registry.h"
 #include "platform/key_events.h"
 #include "platform/keychain.h"
@@ -33,6 +34,7 @@ struct Platform {
   std::shared_ptr<InstallLocation> install_location;
   std::shared_ptr<Screens> screens;
   std::shared_ptr<Spaces> spaces;
+  std::shared_ptr<Dock> dock;
 };
 
 // The services of this machine.

@@ -81,6 +81,7 @@ TestApp::TestApp(TestAppOptions options)
   opener_ = std::make_shared<platform::RecordingOpener>();
   screens_ = std::make_shared<platform::StandInScreens>();
   spaces_ = std::make_shared<platform::StandInSpaces>();
+  dock_ = std::make_shared<platform::StandInDock>();
   platform::Platform platform;
   platform.keychain = keychain_;
   platform.accessibility = accessibility_;
@@ -95,6 +96,7 @@ TestApp::TestApp(TestAppOptions options)
       std::make_shared<platform::InstallLocation>(installed_bundle(), admin_rights_);
   platform.screens = screens_;
   platform.spaces = spaces_;
+  platform.dock = dock_;
   write_file(machine_id_file(), "0123456789abcdef0123456789abcdef\n");
   platform.io_registry = std::make_shared<platform::MachineIdIoRegistry>(machine_id_file());
   shell::Builder builder;
@@ -104,6 +106,7 @@ TestApp::TestApp(TestAppOptions options)
         return commands->dispatch(app, call);
       });
   if (options.clock) builder.clock(options.clock);
+  if (options.window_event_handler) builder.window_event_handler(options.window_event_handler);
   auto config = config::inner();
   if (options.updater) config.updater = *options.updater;
   app_ = std::move(builder.build(std::move(config)).value());

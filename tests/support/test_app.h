@@ -15,6 +15,7 @@
 #include "platform/applications_stand_in.h"
 #include "platform/audio_input_wav_fed.h"
 #include "platform/clipboard_in_memory.h"
+#include "platform/dock_stand_in.h"
 #include "platform/key_events_stand_in.h"
 #include "platform/keychain_in_memory.h"
 #include "platform/microphone_permission_stand_in.h"
@@ -62,6 +63,8 @@ struct TestAppOptions {
   // Replaces the built-in updater settings (update host and key).
   std::optional<shell::UpdaterConfig> updater = std::nullopt;
   std::shared_ptr<runtime::Clock> clock = nullptr;  // the system clock when null
+  // Hears the windows' events, as the program's own handler does; none when null.
+  shell::WindowEventHandler window_event_handler = nullptr;
 };
 
 // A real shell::App on a temp HOME with an in-memory keychain and the platform stand-ins (on the
@@ -91,6 +94,7 @@ class TestApp {
   }
   platform::StandInScreens& screens() { return *screens_; }
   platform::StandInSpaces& spaces() { return *spaces_; }
+  platform::StandInDock& dock() { return *dock_; }
   RecordingTransport& pages() { return *transport_; }
   ScopedHome& home() { return home_; }
   LogCapture& logs() { return logs_; }
@@ -120,6 +124,7 @@ class TestApp {
   std::shared_ptr<platform::StandInAdminRights> admin_rights_;
   std::shared_ptr<platform::StandInScreens> screens_;
   std::shared_ptr<platform::StandInSpaces> spaces_;
+  std::shared_ptr<platform::StandInDock> dock_;
   std::shared_ptr<RecordingTransport> transport_;
   std::unique_ptr<shell::App> app_;
   std::thread loop_thread_;

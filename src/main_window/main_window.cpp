@@ -1,0 +1,104 @@
+#include "main_window/main_window.h"
+
+#include <optional>
+
+#include "base/event_names.h"
+#include "base/log.h"
+#include "main_window/update_check_request.h"
+#include "platform/dock.h"
+#include "shell/app.h"
+#include "shell/events.h"
+
+namespace tarnwick::main_window {
+
+namespace {
+
+// Window and Dock requests belong to the main thread; callers elsewhere do not wait for them.
+// A request the loop no longer takes is dropped, like any failed window request.
+void on_main_thread(shell::App& app, shell::MainLoop::Job job) {
+  if (app.loop().is_current()) {
+    job();
+    return;
+  }
+  (void)app.loop().post(std::move(job));
+}
+
+void change_window(shell::App& app, void (*change)(shell::WindowState&)) {
+  on_main_thread(app, [&app, change] { (void)app.windows().update(MAIN_WINDOW, change); });
+}
+
+// The window as the main thread sees it; none when the query fails.
+std::optional<shell::WindowState> query_window(shell::App& app) {
+  auto answer = app.loop().post_and_wait("main window query",
+                                         [&app] { return app.windows().get(MAIN_WINDOW); });
+  if (!answer) return std::nullopt;
+  return *answer;
+}
+
+void emit_logged_as(shell::App& app, std::string_view event, nlohmann::json payload,
+                    std::string_view what) {
+  if (auto sent = events::emit_required(app, event, std::move(payload)); !sent) {
+    log::error(LOG_TARGET, "failed to emit {}: {}", what, sent.error());
+  }
+}
+
+}  // namespace
+
+void show_main(shell::App& app) {
+  if (!app.windows().exists(MAIN_WINDOW)) {
+    log::warn(LOG_TARGET, "show_main: main window not found");
+    return;
+  }
+  set_dock_presence(app, true);
+  // The headless windows are never minimised, so showing and focusing is the whole request.
+  change_window(app, [](shell::WindowState& window) {
+    window.visible = true;
+    window.focused = true;
+  });
+  emit_logged_as(app, event_names::TRAY_NAVIGATE, "home", "tray:navigate home");
+  emit_logged_as(app, event_names::PANEL_SHOW, nullptr, "panel:show");
+  request_update_check(app);
+}
+
+void hide_main(shell::App& app) {
+  if (!app.windows().exists(MAIN_WINDOW)) {
+    log::warn(LOG_TARGET, "hide_main: main window not found");
+    return;
+  }
+  change_window(app, [](shell::WindowState& window) {
+    window.visible = false;
+    window.focused = false;
+  });
+  set_dock_presence(app, false);
+}
+
+void toggle_main(shell::App& app) {
+  if (!app.windows().exists(MAIN_WINDOW)) {
+    log::warn(LOG_TARGET, "toggle_main: main window not found");
+    return;
+  }
+  const auto window = query_window(app);
+  if (!window) {
+    show_main(app);
+    return;
+  }
+  if (window->visible && window->focused) {
+    log::debug(LOG_TARGET, "toggle_main: hiding window");
+    hide_main(app);
+  } else {
+    show_main(app);
+  }
+}
+
+void set_dock_presence(shell::App& app, bool visible) {
+  on_main_thread(app, [&app, visible] {
+    const auto policy =
+        visible ? platform::ActivationPolicy::Regular : platform::ActivationPolicy::Accessory;
+    if (auto set = app.platform().dock->set_activation_policy(policy); !set) {
+      log::warn(LOG_TARGET, "set_dock_presence(visible={}): failed to set activation policy: {}",
+                visible, set.error());
+    }
+  });
+}
+
+}  // namespace tarnwick::main_window

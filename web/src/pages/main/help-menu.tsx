@@ -1,0 +1,63 @@
+import { CircleHelp } from "lucide-react";
+import { useRef, useState } from "react";
+import { MENU_SURFACE_CLASS, MenuItem } from "../../components/menu";
+import { Popover } from "../../components/popover";
+import { openUrl } from "../../lib/open-url";
+import { cx, openWhatsNewWindow } from "../../lib/use-dark-mode";
+
+export const FEEDBACK_URL = "https://feedback.tarnwick.app";
+// This build has no referral programme: "Share to a friend" opens nothing.
+export const REFERRAL_URL = "";
+
+// Failures of these actions are not shown: the user sees nothing happen and may try again.
+function ignoringFailure(action: () => Promise<void>): void {
+  action().catch(() => {});
+}
+
+export function HelpMenu() {
+  const anchor = useRef<HTMLButtonElement>(null);
+  const [open, setOpen] = useState(false);
+  const item = (label: string, action: () => Promise<void>) => (
+    <MenuItem
+      onClick={() => {
+        setOpen(false);
+        ignoringFailure(action);
+      }}
+    >
+      {label}
+    </MenuItem>
+  );
+  return (
+    <>
+      <button
+        ref={anchor}
+        type="button"
+        aria-label="Help"
+        title="Help"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+        className="vx-no-drag inline-flex size-7 shrink-0 items-center justify-center rounded-full text-vx-text-mut hover:bg-black/5 hover:text-vx-text dark:hover:bg-white/8"
+      >
+        <CircleHelp aria-hidden className={cx("size-[18px]", open && "fill-current [&>path]:fill-none [&>path]:stroke-vx-card")} />
+      </button>
+      <Popover
+        anchorRef={anchor}
+        open={open}
+        onClose={() => setOpen(false)}
+        role="menu"
+        side="top"
+        align="start"
+        aria-label="Help"
+        className={cx(MENU_SURFACE_CLASS, "w-[224px]")}
+      >
+        {item("What's new", openWhatsNewWindow)}
+        {item("Report a bug", () => openUrl(FEEDBACK_URL))}
+        {item("Got an idea?", () => openUrl(FEEDBACK_URL))}
+        {item("Share to a friend", async () => {
+          if (REFERRAL_URL !== "") await openUrl(REFERRAL_URL);
+        })}
+      </Popover>
+    </>
+  );
+}

@@ -1,0 +1,101 @@
+import { useEffect, useRef, useState } from "react";
+import type { AuthStatus } from "../../bridge/commands";
+import { useShellEvent } from "../../hooks/use-shell-event";
+import { getAppVersion, getAuthStatus } from "../../lib/use-dark-mode";
+import { AboutDialog } from "./about-dialog";
+import { ContentSheet } from "./content-sheet";
+import { mainViewStore, useMainView, type MainView } from "./main-view-store";
+import { Rail } from "./rail";
+import { SearchPalette } from "./search-palette";
+import { SignInGate } from "./sign-in-gate";
+
+const SIGNED_OUT: AuthStatus = { kind: "signedOut" };
+const UNKNOWN_VERSION = "0.0.0";
+
+// The account's status: undefined until the first answer; a failed read counts as signed out.
+function useGateStatus(): AuthStatus | undefined {
+  const [status, setStatus] = useState<AuthStatus>();
+  useEffect(() => {
+    let mounted = true;
+    getAuthStatus().then(
+      (answer) => mounted && setStatus((known) => known ?? answer),
+      () => mounted && setStatus((known) => known ?? SIGNED_OUT),
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
+  useShellEvent<AuthStatus>("auth:updated", setStatus);
+  return status;
+}
+
+function useAppVersion(): string {
+  const [version, setVersion] = useState(UNKNOWN_VERSION);
+  useEffect(() => {
+    let mounted = true;
+    getAppVersion().then(
+      (answer) => mounted && setVersion(answer),
+      () => {},
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
+  return version;
+}
+
+// Command-K or Control-K, whatever the case of the letter.
+function useCommandK(toggle: () => void): void {
+  const latest = useRef(toggle);
+  latest.current = toggle;
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.metaKey || event.ctrlKey) && event.key.toLowerCase() === "k") {
+        event.preventDefault();
+        latest.current();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+}
+
+// Everything around the views: the sign-in gate, or the rail and the content sheet with the
+// palette and the About dialog above them. The native side steers it with "tray:navigate" and
+// "panel:show".
+export function MainShell() {
+  const status = useGateStatus();
+  const version = useAppVersion();
+  const showAbout = useMainView((state) => state.showAbout);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+
+  const focusShell = () => requestAnimationFrame(() => root.current?.focus({ preventScroll: true }));
+  useShellEvent<MainView>("tray:navigate", (view) => {
+    mainViewStore.getState().setActiveView(view);
+    focusShell();
+  });
+  useShellEvent("panel:show", () => {
+    const store = mainViewStore.getState();
+    store.setActiveView("home");
+    store.setShowAbout(false);
+    focusShell();
+  });
+  useCommandK(() => setSearchOpen((open) => !open));
+
+  if (status === undefined) return null;
+  return (
+    <div ref={root} tabIndex={-1} className="flex h-dvh w-full outline-none">
+      {status.kind === "signedIn" ? (
+        <div className="flex h-full w-full select-none [&_input]:select-text [&_textarea]:select-text">
+          <Rail onOpenSearch={() => setSearchOpen(true)} />
+          <ContentSheet />
+          <SearchPalette open={searchOpen} onClose={() => setSearchOpen(false)} />
+          {showAbout && <AboutDialog version={version} />}
+        </div>
+      ) : (
+        <SignInGate />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,120 @@
+import { Mic, Search, Square } from "lucide-react";
+import { useEffect, useState, type ReactNode } from "react";
+import { IdenticonAvatar } from "../../components/identicon-avatar";
+import { KeyCombo } from "../../components/key-combo";
+import { LogoMark } from "../../components/logo-mark";
+import { useAuthStatus } from "../../hooks/use-auth-status";
+import { useDictationPhase } from "../../hooks/use-dictation-phase";
+import { useShellEvent } from "../../hooks/use-shell-event";
+import { formatAccelerator } from "../../lib/accelerator";
+import { cx, defaultSettings, loadSettings, startDictation, stopAndSaveDictation } from "../../lib/use-dark-mode";
+import { HelpMenu } from "./help-menu";
+import { mainViewStore, useMainView } from "./main-view-store";
+import { VIEWS, type ViewEntry } from "./views";
+import { startWindowDrag } from "./window-drag";
+
+const RAIL_BUTTON =
+  "vx-no-drag flex h-9 w-full items-center gap-2.5 rounded-[10px] px-2.5 text-left text-[13px] font-medium text-vx-text-mut " +
+  "hover:bg-black/5 hover:text-vx-text dark:hover:bg-white/7";
+
+function useShortcutText(): string {
+  const [shortcut, setShortcut] = useState(defaultSettings.shortcut);
+  const reload = () => void loadSettings().then((settings) => setShortcut(settings.shortcut));
+  useEffect(reload, []);
+  useShellEvent("settings:updated", reload);
+  return formatAccelerator(shortcut);
+}
+
+function DictateButton() {
+  const { isRecording } = useDictationPhase();
+  const shortcut = useShortcutText();
+  const text = isRecording ? "Stop" : "Dictate";
+  return (
+    <button
+      type="button"
+      aria-label={text}
+      title={text}
+      // A failure here is not shown: the overlay reports the dictation's own troubles.
+      onClick={() => void (isRecording ? stopAndSaveDictation() : startDictation()).catch(() => {})}
+      className="vx-no-drag flex h-9 w-full items-center gap-2 rounded-[10px] bg-vx-ink px-2.5 text-[13px] font-semibold text-white dark:bg-white dark:text-vx-ink"
+    >
+      {isRecording ? (
+        <Square aria-hidden className="size-3.5 fill-red-500 text-red-500" />
+      ) : (
+        <Mic aria-hidden className="size-4 fill-current" />
+      )}
+      <span className="flex-1">{text}</span>
+      {!isRecording && <KeyCombo keys={shortcut} tone="onFill" size="sm" />}
+    </button>
+  );
+}
+
+function ViewButton({ view }: { view: ViewEntry }) {
+  const active = useMainView((state) => state.activeView === view.name);
+  const Icon = view.icon;
+  return (
+    <button
+      type="button"
+      aria-current={active ? "page" : undefined}
+      onClick={() => mainViewStore.getState().setActiveView(view.name)}
+      className={cx(RAIL_BUTTON, active && "bg-black/6 text-vx-text dark:bg-white/9")}
+    >
+      <Icon aria-hidden className={cx("size-4", active && "fill-current/15")} strokeWidth={active ? 2.4 : 2} />
+      {view.title}
+    </button>
+  );
+}
+
+function Footer({ children }: { children: ReactNode }) {
+  return <div className="flex h-10 items-center gap-1 border-t border-black/6 pt-2 dark:border-white/8">{children}</div>;
+}
+
+function AccountButton() {
+  const status = useAuthStatus();
+  if (status?.kind !== "signedIn") return <div className="h-10 flex-1" />;
+  return (
+    <button
+      type="button"
+      aria-label="Open your stats"
+      onClick={() => mainViewStore.getState().setActiveView("stats")}
+      className={cx(RAIL_BUTTON, "min-w-0 flex-1 px-1.5")}
+    >
+      <IdenticonAvatar seed={status.email} avatarUrl={status.avatarUrl} size={24} alt={status.name} />
+      <span className="truncate">{status.name}</span>
+    </button>
+  );
+}
+
+export function Rail({ onOpenSearch }: { onOpenSearch(): void }) {
+  const settings = VIEWS.find((view) => view.name === "settings")!;
+  return (
+    <nav aria-label="Main" className="vx-rail flex h-full w-[168px] shrink-0 flex-col px-3 pb-3">
+      <div onMouseDown={startWindowDrag} className="h-10 shrink-0" />
+      <div className="mb-4 flex items-center gap-2 px-1.5 text-vx-text">
+        <LogoMark />
+        <span className="font-display text-[15px] font-semibold">TarnWick</span>
+      </div>
+      <div className="flex flex-col gap-1.5">
+        <button type="button" aria-label="Search transcripts" title="Search transcripts (⌘K)" onClick={onOpenSearch} className={cx(RAIL_BUTTON, "bg-black/4 dark:bg-white/6")}>
+          <Search aria-hidden className="size-4" />
+          <span className="flex-1">Search</span>
+          <KeyCombo keys="Cmd + K" size="sm" />
+        </button>
+        <DictateButton />
+      </div>
+      <div className="my-3 border-t border-black/6 dark:border-white/8" />
+      <div className="flex flex-col gap-0.5">
+        {VIEWS.filter((view) => view !== settings).map((view) => (
+          <ViewButton key={view.name} view={view} />
+        ))}
+      </div>
+      <div className="mt-auto mb-2">
+        <ViewButton view={settings} />
+      </div>
+      <Footer>
+        <AccountButton />
+        <HelpMenu />
+      </Footer>
+    </nav>
+  );
+}
