@@ -1,6 +1,8 @@
 #include "main_window/main_window.h"
 
+#include <expected>
 #include <optional>
+#include <string>
 
 #include "base/event_names.h"
 #include "base/log.h"
@@ -14,17 +16,21 @@ namespace tarnwick::main_window {
 namespace {
 
 // Window and Dock requests belong to the main thread; callers elsewhere do not wait for them.
-// A request the loop no longer takes is dropped, like any failed window request.
-void on_main_thread(shell::App& app, shell::MainLoop::Job job) {
-  if (app.loop().is_current()) {
-    job();
-    return;
-  }
-  (void)app.loop().post(std::move(job));
+// Fails only when the loop no longer takes work.
+std::expected<void, std::string> on_main_thread(shell::App& app, shell::MainLoop::Job job) {
+  if (!app.loop().is_current()) return app.loop().post(std::move(job));
+  job();
+  return {};
+}
+
+void warn_dock_failure(bool visible, std::string_view error) {
+  log::warn(LOG_TARGET, "set_dock_presence(visible={}): failed to set activation policy: {}",
+            visible, error);
 }
 
 void change_window(shell::App& app, void (*change)(shell::WindowState&)) {
-  on_main_thread(app, [&app, change] { (void)app.windows().update(MAIN_WINDOW, change); });
+  // A window request the loop no longer takes is dropped, like any failed window request.
+  (void)on_main_thread(app, [&app, change] { (void)app.windows().update(MAIN_WINDOW, change); });
 }
 
 // The window as the main thread sees it; none when the query fails.
@@ -91,14 +97,14 @@ void toggle_main(shell::App& app) {
 }
 
 void set_dock_presence(shell::App& app, bool visible) {
-  on_main_thread(app, [&app, visible] {
+  auto posted = on_main_thread(app, [&app, visible] {
     const auto policy =
         visible ? platform::ActivationPolicy::Regular : platform::ActivationPolicy::Accessory;
     if (auto set = app.platform().dock->set_activation_policy(policy); !set) {
-      log::warn(LOG_TARGET, "set_dock_presence(visible={}): failed to set activation policy: {}",
-                visible, set.error());
+      warn_dock_failure(visible, set.error());
     }
   });
+  if (!posted) warn_dock_failure(visible, posted.error());
 }
 
 }  // namespace tarnwick::main_window
