@@ -20,23 +20,23 @@ constexpr int STATUS_WINDOW_LEVEL = 25;
 
 constexpr uint64_t EVERY_SPACE = CAN_JOIN_ALL_SPACES | IGNORES_CYCLE | FULL_SCREEN_AUXILIARY;
 
-constexpr PanelClassSpec NOTCH{"TarnWickNotchPanel",
-                               "notch",
-                               true,
-                               STATUS_WINDOW_LEVEL + 2,
-                               EVERY_SPACE | STATIONARY,
-                               NON_ACTIVATING_PANEL | FULL_SIZE_CONTENT_VIEW,
-                               false};
-constexpr PanelClassSpec BUBBLE{
+constexpr PanelClassTraits NOTCH{"TarnWickNotchPanel",
+                                 "notch",
+                                 true,
+                                 STATUS_WINDOW_LEVEL + 2,
+                                 EVERY_SPACE | STATIONARY,
+                                 NON_ACTIVATING_PANEL | FULL_SIZE_CONTENT_VIEW,
+                                 false};
+constexpr PanelClassTraits BUBBLE{
     "TarnWickBubblePanel", "bubble", false, STATUS_WINDOW_LEVEL, EVERY_SPACE,
     NON_ACTIVATING_PANEL,  true};
-constexpr PanelClassSpec REVIEW{
+constexpr PanelClassTraits REVIEW{
     "TarnWickReviewPanel", "review", true, STATUS_WINDOW_LEVEL + 1, EVERY_SPACE,
     NON_ACTIVATING_PANEL,  true};
 
 }  // namespace
 
-const PanelClassSpec& panel_class_spec(PanelClass panel_class) {
+const PanelClassTraits& panel_class_traits(PanelClass panel_class) {
   switch (panel_class) {
     case PanelClass::Notch:
       return NOTCH;
@@ -181,11 +181,11 @@ void Panel::make_key_window() {
 
 std::expected<Panel, std::string> convert_to_panel(shell::App& app, std::string_view label,
                                                    PanelClass panel_class) {
-  const auto& spec = panel_class_spec(panel_class);
-  const bool converted = app.windows().update(label, [&spec](shell::WindowState& window) {
+  const auto& traits = panel_class_traits(panel_class);
+  const bool converted = app.windows().update(label, [&traits](shell::WindowState& window) {
     window.panel = shell::PanelAttributes{
-        .panel_class = std::string(spec.class_name),
-        .can_become_key = spec.can_become_key,
+        .panel_class = std::string(traits.class_name),
+        .can_become_key = traits.can_become_key,
         .floating = true,
         .has_shadow = window.shadow,
         .opaque = !window.transparent,
@@ -199,13 +199,13 @@ std::expected<Panel, std::string> convert_to_panel(shell::App& app, std::string_
 }
 
 void apply_panel_settings(Panel& panel, PanelClass panel_class) {
-  const auto& spec = panel_class_spec(panel_class);
+  const auto& traits = panel_class_traits(panel_class);
   panel.set_has_shadow(false);
-  if (spec.sends_opaque) panel.set_opaque(false);
+  if (traits.sends_opaque) panel.set_opaque(false);
   panel.set_released_when_closed(false);
-  panel.set_level(spec.level);
-  panel.set_collection_behavior(spec.behavior);
-  panel.set_style_mask(spec.mask);
+  panel.set_level(traits.level);
+  panel.set_collection_behavior(traits.behavior);
+  panel.set_style_mask(traits.mask);
 }
 
 }  // namespace tarnwick::panels

@@ -20,7 +20,7 @@ enum class PanelClass { Notch, Bubble, Review };
 
 // What a class answers and the settings its owner gives a panel of it right after the conversion,
 // in the platform's values.
-struct PanelClassSpec {
+struct PanelClassTraits {
   std::string_view class_name;
   std::string_view label;
   bool can_become_key;
@@ -31,7 +31,7 @@ struct PanelClassSpec {
   bool sends_opaque;
 };
 
-const PanelClassSpec& panel_class_spec(PanelClass panel_class);
+const PanelClassTraits& panel_class_traits(PanelClass panel_class);
 
 // A converted window, looked up by label. Its operations act on the window registry, which the
 // backend draws from; main thread only. Cheap to copy; it holds the label only.
