@@ -101,10 +101,11 @@ TEST_F(DesktopTest, EachPageKnowsItsWindowAndCallsCommandsThroughTheBridge) {
   EXPECT_EQ(refused["ok"], "refused: Command no_such_command not found");
 }
 
-// Text on the page, painted: the pages may still be placeholders that draw nothing.
+// Text painted over whatever the page shows, fixed in view: a page still loading may draw nothing
+// yet, and one filling the window would push text appended below it out of the visible region.
 constexpr const char* WITH_TEXT = R"(new Promise((resolve) => {
-  document.body.insertAdjacentHTML("beforeend",
-    "<h1 style='color:#000;background:#fff;font-size:48px'>TarnWick snapshot</h1>");
+  document.body.insertAdjacentHTML("beforeend", "<h1 style='position:fixed;top:0;left:0;" +
+    "z-index:2147483647;margin:0;color:#000;background:#fff;font-size:48px'>TarnWick snapshot</h1>");
   requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
 }))";
 
