@@ -3,6 +3,7 @@ import { TRANSITION_QUICK } from "../../lib/motion";
 import { cx } from "../../lib/use-dark-mode";
 import { ErrorBanner } from "./error-banner";
 import { useMainView } from "./main-view-store";
+import { MicrophoneSelector } from "./microphone/microphone-selector";
 import { PAGE_COLUMN } from "./page-column";
 import { VIEW_PAGES } from "./view-pages";
 import { viewEntry } from "./views";
@@ -18,6 +19,7 @@ export function ContentSheet() {
       <header onMouseDown={startWindowDrag} className="h-[76px] shrink-0">
         <div className={cx(PAGE_COLUMN, "flex h-full items-center justify-between")}>
           <h1 className="font-display text-2xl font-bold text-vx-text">{title}</h1>
+          {name !== "stats" && name !== "transcript" && <MicrophoneSelector />}
         </div>
       </header>
       <div className={PAGE_COLUMN}>

@@ -1,5 +1,7 @@
 import type { ComponentType } from "react";
-import { mainViewStore, useMainView, type MainView } from "./main-view-store";
+import { useMainView, type MainView } from "./main-view-store";
+import { SettingsPage } from "./settings/settings-page";
+import { WordsPage } from "./words/words-page";
 
 function Placeholder({ text }: { text: string }) {
   return <p className="py-10 text-center text-sm text-vx-text-mut">{text}</p>;
@@ -10,28 +12,11 @@ function TranscriptsPlaceholder() {
   return <Placeholder text={query === "" ? "Your transcripts will appear here." : `Transcripts matching "${query}" will appear here.`} />;
 }
 
-function SettingsPlaceholder() {
-  return (
-    <>
-      <Placeholder text="Settings will appear here." />
-      <footer className="flex justify-center">
-        <button
-          type="button"
-          onClick={() => mainViewStore.getState().setShowAbout(true)}
-          className="text-xs text-vx-text-mut underline-offset-4 hover:underline"
-        >
-          About TarnWick
-        </button>
-      </footer>
-    </>
-  );
-}
-
 // The views the content sheet shows, by name.
 export const VIEW_PAGES: Readonly<Record<MainView, ComponentType>> = {
   home: () => <Placeholder text="Your recent dictations will appear here." />,
   transcript: TranscriptsPlaceholder,
   stats: () => <Placeholder text="Your activity will appear here." />,
-  words: () => <Placeholder text="Your vocabulary and snippets will appear here." />,
-  settings: SettingsPlaceholder,
+  words: WordsPage,
+  settings: SettingsPage,
 };

@@ -1,0 +1,56 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { WordsDoc } from "../../../bridge/commands";
+import { useShellEvent } from "../../../hooks/use-shell-event";
+import { getWords, saveWords } from "../../../lib/use-dark-mode";
+import { SettingsSection } from "../settings/rows";
+import { SnippetsSection } from "./snippets-section";
+import { VocabularyEditor } from "./vocabulary-editor";
+import { DEFAULT_CUE, wordsInput } from "./words-doc";
+
+const ignore = () => {};
+
+// Every edit shows at once and saves the whole document; the answer is the document as the
+// native side normalised it, and replaces what is shown. A failed save leaves the edit on screen
+// until the next load.
+function useWordsDoc(): [WordsDoc | null, (edit: Partial<WordsDoc>) => void] {
+  const [doc, setDoc] = useState<WordsDoc | null>(null);
+  const shown = useRef<WordsDoc | null>(null);
+  const mounted = useRef(true);
+  const show = (next: WordsDoc) => {
+    shown.current = next;
+    setDoc(next);
+  };
+  const load = useCallback(() => {
+    getWords().then((answer) => mounted.current && show(answer), ignore);
+  }, []);
+
+  useEffect(() => {
+    mounted.current = true;
+    load();
+    return () => {
+      mounted.current = false;
+    };
+  }, [load]);
+  useShellEvent("words:updated", load);
+
+  const apply = useCallback((edit: Partial<WordsDoc>) => {
+    if (shown.current === null) return;
+    const next = { ...shown.current, ...edit };
+    show(next);
+    saveWords(wordsInput(next)).then((saved) => mounted.current && show(saved), ignore);
+  }, []);
+  return [doc, apply];
+}
+
+export function WordsPage() {
+  const [doc, apply] = useWordsDoc();
+  if (doc === null) return null;
+  return (
+    <div className="flex flex-col gap-5">
+      <SettingsSection title="Vocabulary" description="Words TarnWick should always spell right.">
+        <VocabularyEditor words={doc.vocabulary ?? []} onChange={(vocabulary) => apply({ vocabulary })} />
+      </SettingsSection>
+      <SnippetsSection snippets={doc.snippets ?? []} cue={doc.cue ?? DEFAULT_CUE} onChange={apply} />
+    </div>
+  );
+}
