@@ -1,0 +1,105 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { banner, callsOf, openMainWindow, showView } from "./main-window-fixture";
+
+let harness: Harness;
+beforeAll(async () => {
+  harness = await startHarness();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const radio = (view: OpenWindow, group: string, option: string) =>
+  view.page.getByRole("radiogroup", { name: group }).getByRole("radio", { name: option });
+const checkedIn = (view: OpenWindow, group: string) =>
+  view.page.getByRole("radiogroup", { name: group }).locator('[aria-checked="true"]').textContent();
+const saves = async (view: OpenWindow) =>
+  (await callsOf(view, "save_settings_cmd")).map((args) => args.settings as Record<string, unknown>);
+
+async function openSettings(options: Parameters<typeof openMainWindow>[1] = {}) {
+  const view = await openMainWindow(harness, options);
+  await showView(view, "settings", "Settings");
+  await view.page.getByRole("region", { name: "Appearance" }).waitFor();
+  return view;
+}
+
+describe("settings page", () => {
+  it("rolls a failed save back to the last saved values and theme", async () => {
+    const view = await openSettings({
+      settings: { themePreference: "light", tone: "natural" },
+      answers: { save_settings_cmd: { ok: null } },
+    });
+    await expect.poll(() => checkedIn(view, "Theme")).toBe("Light");
+    await radio(view, "Tone", "Professional").click();
+    await expect.poll(async () => (await saves(view)).length).toBe(1);
+
+    await view.answer("save_settings_cmd", { err: "Settings file is read-only" });
+    await radio(view, "Theme", "Dark").click();
+    await banner(view.page).getByText("Settings file is read-only").waitFor();
+
+    expect((await saves(view)).at(-1)).toMatchObject({ themePreference: "dark", tone: "professional" });
+    expect(await checkedIn(view, "Theme")).toBe("Light");
+    expect(await checkedIn(view, "Tone")).toBe("Professional");
+    expect(await view.page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(false);
+    expect((await callsOf(view, "app:set_theme")).slice(-2)).toEqual([{ theme: "dark" }, { theme: "light" }]);
+    await view.page.context().close();
+  });
+
+  it("takes only the microphone from settings:updated", async () => {
+    const view = await openSettings({
+      settings: { tone: "natural", inputDevice: null },
+      answers: { save_settings_cmd: { ok: null } },
+    });
+    const microphone = view.page.getByRole("combobox", { name: "Microphone" });
+    await expect.poll(() => microphone.locator("option:checked").textContent()).toBe("System default (Built-in Microphone)");
+
+    await view.answer("get_settings", { ok: { tone: "professional", inputDevice: "Desk Mic", keepAudioRecordings: true } });
+    await view.emit("settings:updated");
+    await expect.poll(() => microphone.locator("option:checked").textContent()).toBe("Desk Mic (unavailable)");
+    expect(await checkedIn(view, "Tone")).toBe("Natural");
+
+    // What is saved next carries the microphone as the native side reported it, and nothing else
+    // from that report.
+    await view.page.getByRole("switch", { name: "Keep audio recordings" }).click();
+    await expect.poll(async () => (await saves(view)).length).toBe(1);
+    expect((await saves(view))[0]).toMatchObject({ inputDevice: "Desk Mic", tone: "natural", keepAudioRecordings: false });
+    await view.page.context().close();
+  });
+
+  it("asks the native side for a microphone choice and changes nothing itself", async () => {
+    const view = await openSettings({ answers: { set_input_device_cmd: { ok: null } } });
+    const microphone = view.page.getByRole("combobox", { name: "Microphone" });
+    await microphone.locator("option", { hasText: "USB Mic" }).waitFor({ state: "attached" });
+    await microphone.selectOption({ label: "USB Mic" });
+    await expect.poll(() => callsOf(view, "set_input_device_cmd")).toEqual([{ device: "USB Mic" }]);
+    expect(await microphone.locator("option:checked").textContent()).toBe("System default (Built-in Microphone)");
+    await view.page.context().close();
+  });
+
+  it("shows a stored auto placement by the display and labels an unknown retention window", async () => {
+    const view = await openSettings({
+      settings: { overlayPlacement: "auto", transcriptRetentionDays: 1 },
+      answers: { get_notch_placement: { ok: { hasNotch: true } } },
+    });
+    await expect.poll(() => checkedIn(view, "Overlay placement")).toBe("Notch");
+    const history = view.page.getByRole("combobox", { name: "Transcript history" });
+    await expect.poll(() => history.locator("option:checked").textContent()).toBe("1 day");
+    await view.page.context().close();
+  });
+
+  it("turns Allow into Open Settings once the microphone was asked for and is still undecided", async () => {
+    const view = await openSettings({
+      answers: {
+        get_permission_status: { ok: { mic: "notDetermined", accessibility: false } },
+        request_mic_permission: { ok: null },
+        open_privacy_settings: { ok: null },
+      },
+    });
+    await view.page.getByRole("button", { name: "Allow microphone access" }).click();
+    await view.page.getByRole("region", { name: "Permissions" }).getByRole("button", { name: "Open Settings" }).click();
+    await expect.poll(() => callsOf(view, "open_privacy_settings")).toEqual([{ pane: "microphone" }]);
+    expect(await callsOf(view, "request_mic_permission")).toEqual([{}]);
+    await view.page.context().close();
+  });
+});

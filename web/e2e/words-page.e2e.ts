@@ -1,0 +1,76 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { callsOf, openMainWindow, showView, type Answers } from "./main-window-fixture";
+
+let harness: Harness;
+beforeAll(async () => {
+  harness = await startHarness();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const SIGNATURE = { id: "s-1", name: "Signature", trigger: "ma signature", expansion: "Best,\nAda" };
+// As stored by an older version: its words were kept as typed, repeats included.
+const LEGACY = { vocabulary: ["Helm", "Helm", "helm"], snippets: [SIGNATURE], cue: "tarn insert", syncedAt: 0, dirty: false };
+
+const field = (view: OpenWindow) => view.page.getByRole("textbox", { name: "Add vocabulary word" });
+const chips = (view: OpenWindow) =>
+  view.page.getByRole("button", { name: /^Remove / }).evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")!.slice(7)));
+const saves = (view: OpenWindow) => callsOf(view, "save_words");
+
+async function openWords(answers: Answers) {
+  const view = await openMainWindow(harness, { answers });
+  await showView(view, "words", "Words");
+  await field(view).waitFor();
+  return view;
+}
+
+describe("words page", () => {
+  it("adds a chip on a comma, saves the whole document and shows it as the native side normalised it", async () => {
+    const view = await openWords({
+      get_words: { ok: LEGACY },
+      save_words: { ok: { ...LEGACY, vocabulary: ["Helm", "helm", "Kubernetes"], dirty: true } },
+    });
+    expect(await chips(view)).toEqual(["Helm", "Helm", "helm"]);
+    await field(view).pressSequentially("Kubernetes,");
+    expect(await field(view).inputValue()).toBe("");
+    await expect.poll(() => saves(view)).toEqual([
+      { words: { vocabulary: ["Helm", "Helm", "helm", "Kubernetes"], snippets: [SIGNATURE], cue: "tarn insert" } },
+    ]);
+    await expect.poll(() => chips(view)).toEqual(["Helm", "helm", "Kubernetes"]);
+    await view.page.context().close();
+  });
+
+  it("adds nothing for a word already there and takes the last chip back on Backspace", async () => {
+    const doc = { ...LEGACY, vocabulary: ["Kubernetes"] };
+    const view = await openWords({ get_words: { ok: doc }, save_words: { ok: { ...doc, vocabulary: [] } } });
+    await field(view).pressSequentially("  Kubernetes ");
+    await field(view).press("Enter");
+    expect(await chips(view)).toEqual(["Kubernetes"]);
+    await field(view).press("Backspace");
+    await expect.poll(() => chips(view)).toEqual([]);
+    await field(view).press("Backspace");
+    expect((await saves(view)).map((args) => (args.words as { vocabulary: string[] }).vocabulary)).toEqual([[]]);
+    await view.page.context().close();
+  });
+
+  it("reads the card of a snippet with the cue and deletes it only after the confirmation", async () => {
+    const view = await openWords({ get_words: { ok: LEGACY }, save_words: { ok: { ...LEGACY, snippets: [] } } });
+    await view.page.getByText('Say "tarn insert ma signature"').waitFor();
+    await view.page.getByRole("button", { name: "Delete Signature" }).click();
+    expect(await saves(view)).toEqual([]);
+    await view.page.getByRole("button", { name: "Delete", exact: true }).click();
+    await expect.poll(async () => (await saves(view)).map((args) => (args.words as { snippets: unknown[] }).snippets)).toEqual([[]]);
+    await view.page.getByText("Signature").waitFor({ state: "detached" });
+    await view.page.context().close();
+  });
+
+  it("reloads on words:updated", async () => {
+    const view = await openWords({ get_words: { ok: LEGACY } });
+    await view.answer("get_words", { ok: { ...LEGACY, vocabulary: ["Zig"] } });
+    await view.emit("words:updated");
+    await expect.poll(() => chips(view)).toEqual(["Zig"]);
+    await view.page.context().close();
+  });
+});
