@@ -66,6 +66,38 @@ describe("words page", () => {
     await view.page.context().close();
   });
 
+  it("saves a new snippet only when complete, trimmed but for its expansion, and appended", async () => {
+    const view = await openWords({ get_words: { ok: LEGACY }, save_words: { ok: LEGACY } });
+    await view.page.getByRole("button", { name: "New snippet" }).click();
+    const save = view.page.getByRole("button", { name: "Save snippet" });
+    await view.page.getByRole("textbox", { name: "Name" }).fill(" Address ");
+    await view.page.getByRole("textbox", { name: "Trigger" }).fill(" my address ");
+    await view.page.getByRole("textbox", { name: "Expansion" }).fill("   ");
+    expect(await save.isDisabled()).toBe(true);
+    await view.page.getByRole("textbox", { name: "Expansion" }).fill(" 1 Main St\n");
+    await save.click();
+    await expect.poll(async () => (await saves(view)).length).toBe(1);
+    const { snippets } = (await saves(view))[0]!.words as { snippets: Record<string, string>[] };
+    expect(snippets[0]).toEqual(SIGNATURE);
+    expect(snippets[1]).toMatchObject({ name: "Address", trigger: "my address", expansion: " 1 Main St\n" });
+    expect(snippets[1]!.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    await view.page.getByRole("button", { name: "Save snippet" }).waitFor({ state: "detached" });
+    await view.page.context().close();
+  });
+
+  it("restores the saved cue when the field is left blank, and saves a changed one trimmed", async () => {
+    const view = await openWords({ get_words: { ok: LEGACY }, save_words: { ok: { ...LEGACY, cue: "insert now" } } });
+    const cue = view.page.getByRole("textbox", { name: "Cue word" });
+    await cue.fill("   ");
+    await cue.press("Enter");
+    expect(await cue.inputValue()).toBe("tarn insert");
+    await cue.fill(" insert now ");
+    await cue.press("Enter");
+    await expect.poll(async () => (await saves(view)).map((args) => (args.words as { cue: string }).cue)).toEqual(["insert now"]);
+    await view.page.getByText('Say "insert now ma signature"').waitFor();
+    await view.page.context().close();
+  });
+
   it("reloads on words:updated", async () => {
     const view = await openWords({ get_words: { ok: LEGACY } });
     await view.answer("get_words", { ok: { ...LEGACY, vocabulary: ["Zig"] } });
