@@ -27,8 +27,8 @@ async function chooseAvatar(view: OpenWindow, picked: PickedFile) {
   const chooser = view.page.waitForEvent("filechooser");
   await view.page.getByRole("menuitem", { name: "Upload photo" }).click();
   const input = (await chooser).element();
-  await input.evaluate(async (element: HTMLInputElement, spec: PickedFile) => {
-    const file = spec === "wide photo" ? await widePhoto() : new File([new Uint8Array(spec.size)], spec.name, { type: spec.type });
+  await input.evaluate(async (element: HTMLInputElement, picked: PickedFile) => {
+    const file = picked === "wide photo" ? await widePhoto() : new File([new Uint8Array(picked.size)], picked.name, { type: picked.type });
     const transfer = new DataTransfer();
     transfer.items.add(file);
     element.files = transfer.files;
