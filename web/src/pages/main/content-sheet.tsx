@@ -4,6 +4,7 @@ import { cx } from "../../lib/use-dark-mode";
 import { ErrorBanner } from "./error-banner";
 import { useMainView } from "./main-view-store";
 import { PAGE_COLUMN } from "./page-column";
+import { TranscriptsHeaderControls } from "./transcripts-header";
 import { VIEW_PAGES } from "./view-pages";
 import { viewEntry } from "./views";
 import { startWindowDrag } from "./window-drag";
@@ -18,6 +19,7 @@ export function ContentSheet() {
       <header onMouseDown={startWindowDrag} className="h-[76px] shrink-0">
         <div className={cx(PAGE_COLUMN, "flex h-full items-center justify-between")}>
           <h1 className="font-display text-2xl font-bold text-vx-text">{title}</h1>
+          {name === "transcript" && <TranscriptsHeaderControls />}
         </div>
       </header>
       <div className={PAGE_COLUMN}>

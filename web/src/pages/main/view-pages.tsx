@@ -1,13 +1,10 @@
 import type { ComponentType } from "react";
-import { mainViewStore, useMainView, type MainView } from "./main-view-store";
+import { HomePage } from "./home-page";
+import { mainViewStore, type MainView } from "./main-view-store";
+import { TranscriptsPage } from "./transcripts-page";
 
 function Placeholder({ text }: { text: string }) {
   return <p className="py-10 text-center text-sm text-vx-text-mut">{text}</p>;
-}
-
-function TranscriptsPlaceholder() {
-  const query = useMainView((state) => state.transcriptQuery);
-  return <Placeholder text={query === "" ? "Your transcripts will appear here." : `Transcripts matching "${query}" will appear here.`} />;
 }
 
 function SettingsPlaceholder() {
@@ -29,8 +26,8 @@ function SettingsPlaceholder() {
 
 // The views the content sheet shows, by name.
 export const VIEW_PAGES: Readonly<Record<MainView, ComponentType>> = {
-  home: () => <Placeholder text="Your recent dictations will appear here." />,
-  transcript: TranscriptsPlaceholder,
+  home: HomePage,
+  transcript: TranscriptsPage,
   stats: () => <Placeholder text="Your activity will appear here." />,
   words: () => <Placeholder text="Your vocabulary and snippets will appear here." />,
   settings: SettingsPlaceholder,
