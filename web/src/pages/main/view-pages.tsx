@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import { HomePage } from "./home-page";
 import { mainViewStore, type MainView } from "./main-view-store";
+import { StatsPage } from "./stats-page";
 import { TranscriptsPage } from "./transcripts-page";
 
 function Placeholder({ text }: { text: string }) {
@@ -28,7 +29,7 @@ function SettingsPlaceholder() {
 export const VIEW_PAGES: Readonly<Record<MainView, ComponentType>> = {
   home: HomePage,
   transcript: TranscriptsPage,
-  stats: () => <Placeholder text="Your activity will appear here." />,
+  stats: StatsPage,
   words: () => <Placeholder text="Your vocabulary and snippets will appear here." />,
   settings: SettingsPlaceholder,
 };
