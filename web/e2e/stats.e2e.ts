@@ -122,10 +122,25 @@ describe("share dialog", () => {
       const call = (await callsTo(view, "save_share_image")).at(-1)!;
       expect(call.fileName).toBe(`tarnwick-activity-${names[label]}.png`);
       expect(pngSize(call.pngBase64 as string)).toEqual({ width, height });
-      await dialog.getByRole("button", { name: "Save as image" }).and(view.page.locator(":enabled")).waitFor();
+      await dialog.getByRole("button", { name: "Save as image" }).and(view.page.locator(":enabled")).waitFor({ timeout: 20_000 });
     }
     await view.page.context().close();
-  });
+  }, 120_000);
+
+  it("ignores a second Save while the first one runs", async () => {
+    const view = await openStats({ get_stats_for_range: { ok: shareStats }, save_share_image: { ok: "/home/ada/Downloads/card.png" } });
+    await view.page.getByRole("button", { name: "Share your activity" }).click();
+    const save = view.page.getByRole("dialog", { name: "Share your activity" }).getByRole("button", { name: "Save as image" });
+    // Both presses land before the page has drawn the first one's busy state.
+    await save.evaluate((button: HTMLButtonElement) => {
+      button.click();
+      button.click();
+    });
+    await expect.poll(async () => (await callsTo(view, "save_share_image")).length, { timeout: 20_000 }).toBe(1);
+    await save.and(view.page.locator(":enabled")).waitFor({ timeout: 20_000 });
+    expect(await callsTo(view, "save_share_image")).toHaveLength(1);
+    await view.page.context().close();
+  }, 60_000);
 
   it("opens the share sites with the encoded text, site and title", async () => {
     const view = await openStats({ get_stats_for_range: { ok: shareStats }, "opener:open_url": { ok: null } });

@@ -141,7 +141,8 @@ export function ActivitySharePanel({ stats, picks, identity, onClose }: Activity
   const scale = Math.min(stageSize.width / size.width, stageSize.height / size.height, 1);
   const card = cardIdentity && <ShareCard format={format} stats={stats} picks={picks} appearance={appearance} identity={cardIdentity} />;
 
-  return (
+  // Drawn at the body so that no moving ancestor shifts the layer off the window.
+  return createPortal(
     <div
       role="dialog"
       aria-modal="true"
@@ -198,6 +199,7 @@ export function ActivitySharePanel({ stats, picks, identity, onClose }: Activity
         </div>,
         document.body,
       )}
-    </div>
+    </div>,
+    document.body,
   );
 }
