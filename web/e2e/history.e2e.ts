@@ -126,6 +126,27 @@ describe("Home", () => {
     await view.page.context().close();
   });
 
+  it("offers no sixth stat, and a pick that cannot be saved is read back", async () => {
+    const view = await openMain({ save_settings_cmd: { err: "settings are read-only" } });
+    await view.page.getByRole("button", { name: "Customize stats" }).click();
+    const menu = view.page.getByRole("menu", { name: "Customize stats" });
+    const disabled = () => menu.getByRole("menuitemcheckbox", { disabled: true }).allInnerTexts();
+    expect(await disabled()).toEqual(["Peak day", "Longest dictation"]);
+
+    const strip = view.page.locator("[data-stat-strip] > div");
+    await menu.getByRole("menuitemcheckbox", { name: "Average WPM" }).click();
+    await expect.poll(async () => (await callsTo(view, "save_settings_cmd")).length).toBe(1);
+    expect(((await callsTo(view, "save_settings_cmd"))[0]!.settings as { homeStatPicks: string[] }).homeStatPicks).toEqual([
+      "words",
+      "saved",
+      "currentStreak",
+      "longestStreak",
+    ]);
+    await expect.poll(() => strip.count()).toBe(5);
+    expect(await disabled()).toEqual(["Peak day", "Longest dictation"]);
+    await view.page.context().close();
+  });
+
   it("starts with the shortcut's key cap when nothing was dictated", async () => {
     const view = await openMain({ get_transcript_history: { ok: { items: [], total: 0 } } });
     await view.page.getByRole("heading", { name: "Get started" }).waitFor();
