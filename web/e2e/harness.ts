@@ -16,6 +16,7 @@ export interface WindowOptions {
   settings?: Partial<AppSettings>;
   answers?: Record<string, Answer>;
   colorScheme?: "light" | "dark";
+  timezoneId?: string;
   // The document to load, relative to the served folder.
   path?: string;
 }
@@ -39,11 +40,11 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
   const server: StaticServer = await serveFolder(root);
   const browser: Browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox"] });
   return {
-    async open({ label, settings, answers, colorScheme = "light", path: document = "index.html" }) {
+    async open({ label, settings, answers, colorScheme = "light", timezoneId = "Europe/Berlin", path: document = "index.html" }) {
       const context = await browser.newContext({
         colorScheme,
         locale: "en-US",
-        timezoneId: "Europe/Berlin",
+        timezoneId,
         reducedMotion: "reduce",
         viewport: { width: 800, height: 600 },
       });

@@ -24,12 +24,32 @@ const SIGNED_IN = {
   username: "ada",
   avatarUrl: null,
 };
+const HIT = { rawText: "", timestamp: 1741944000, durationSecs: 4, status: "complete", audioPath: null, error: null };
 const HITS = {
   items: [
-    { id: 4, finalText: "Stand up notes for Friday", wordCount: 5 },
-    { id: 9, finalText: "Stand up moved to ten", wordCount: 5 },
+    { ...HIT, id: 4, finalText: "Stand up notes for Friday", wordCount: 5 },
+    { ...HIT, id: 9, finalText: "Stand up moved to ten", wordCount: 5 },
   ],
   total: 2,
+};
+
+const NO_STATS = {
+  month: "2025-03",
+  wordsDictated: 0,
+  wordsPrevMonth: 0,
+  minutesRecorded: 0,
+  dictationCount: 0,
+  averageWpm: 0,
+  fixesMade: 0,
+  fillersRemoved: 0,
+  currentStreakDays: 0,
+  longestStreakDays: 0,
+  heatmap: [],
+  typingTimeSavedMinutes: 0,
+  peakDay: null,
+  peakDayWords: 0,
+  longestDictationSecs: 0,
+  yearHeatmap: [],
 };
 
 function openMain(options: { answers?: Record<string, Answer>; colorScheme?: "light" | "dark" } = {}) {
@@ -41,6 +61,9 @@ function openMain(options: { answers?: Record<string, Answer>; colorScheme?: "li
       get_dictation_state: { ok: "idle" },
       get_dev_tools_state: { ok: { available: false, visible: false } },
       search_transcripts: { ok: HITS },
+      get_transcript_history: { ok: { items: [], total: 0 } },
+      get_transcript_count: { ok: 0 },
+      get_stats_for_range: { ok: NO_STATS },
       ...options.answers,
     },
   });
@@ -164,7 +187,7 @@ describe("search palette", () => {
     await view.page.keyboard.press("Enter");
     await palette(view.page).waitFor({ state: "detached" });
     await shownView(view, "Transcripts");
-    await view.page.getByText('Transcripts matching "stand up" will appear here.').waitFor();
+    await view.page.getByText("Stand up moved to ten").waitFor();
     await view.page.context().close();
   });
 

@@ -5,6 +5,7 @@ import { ErrorBanner } from "./error-banner";
 import { useMainView } from "./main-view-store";
 import { MicrophoneSelector } from "./microphone/microphone-selector";
 import { PAGE_COLUMN } from "./page-column";
+import { TranscriptsHeaderControls } from "./transcripts-header";
 import { VIEW_PAGES } from "./view-pages";
 import { viewEntry } from "./views";
 import { startWindowDrag } from "./window-drag";
@@ -20,6 +21,7 @@ export function ContentSheet() {
         <div className={cx(PAGE_COLUMN, "flex h-full items-center justify-between")}>
           <h1 className="font-display text-2xl font-bold text-vx-text">{title}</h1>
           {name !== "stats" && name !== "transcript" && <MicrophoneSelector />}
+          {name === "transcript" && <TranscriptsHeaderControls />}
         </div>
       </header>
       <div className={PAGE_COLUMN}>

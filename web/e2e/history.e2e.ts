@@ -1,0 +1,229 @@
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { DashboardStats, TranscriptRecord } from "../src/bridge/commands";
+import type { Answer } from "./fake-bridge";
+import { startHarness, type Harness, type OpenWindow } from "./harness";
+
+let harness: Harness;
+beforeAll(async () => {
+  harness = await startHarness();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const SIGNED_IN = { kind: "signedIn", userId: "u-1", email: "ada@example.com", name: "Ada", username: "ada", avatarUrl: null };
+// An hour before the pinned clock.
+const AN_HOUR_AGO = Date.parse("2025-03-14T08:30:00Z") / 1000;
+
+function record(id: number, finalText = `Dictation ${id}`): TranscriptRecord {
+  return {
+    id,
+    rawText: finalText,
+    finalText,
+    timestamp: AN_HOUR_AGO,
+    durationSecs: 12,
+    language: "en",
+    wordCount: finalText.split(" ").length,
+    audioPath: `/audio/${id}.wav`,
+    audioSaved: true,
+    status: "complete",
+    error: null,
+  };
+}
+
+// Newest first, ids from `top` down to `bottom`.
+function page(top: number, bottom: number, total: number) {
+  return { items: Array.from({ length: top - bottom + 1 }, (_, i) => record(top - i)), total };
+}
+
+const STATS = {
+  month: "2025-03",
+  wordsDictated: 12345,
+  averageWpm: 131,
+  typingTimeSavedMinutes: 90,
+  currentStreakDays: 1,
+  longestStreakDays: 9,
+  peakDayWords: 800,
+  longestDictationSecs: 119.6,
+  yearHeatmap: [],
+} as unknown as DashboardStats;
+
+function openMain(answers: Record<string, Answer> = {}, settings = {}) {
+  return harness.open({
+    label: "main",
+    settings,
+    answers: {
+      get_auth_status: { ok: SIGNED_IN },
+      get_dictation_state: { ok: "idle" },
+      get_dev_tools_state: { ok: { available: false, visible: false } },
+      list_input_devices: { ok: [] },
+      get_transcript_history: { ok: page(3, 1, 3) },
+      get_transcript_count: { ok: 3 },
+      get_stats_for_range: { ok: STATS },
+      ...answers,
+    },
+  });
+}
+
+const rows = (page: Page) => page.locator("[data-transcript-row]");
+const callsTo = async (view: OpenWindow, name: string) => (await view.calls()).filter((call) => call.name === name).map((call) => call.args);
+
+async function openTranscripts(view: OpenWindow) {
+  await view.page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Transcripts", exact: true }).click();
+  await view.page.getByRole("heading", { level: 1, name: "Transcripts" }).waitFor();
+}
+
+// Answers of `name` wait until the test releases them, one by one, in any order.
+async function holdAnswers(page: Page, name: string) {
+  await page.evaluate((held) => {
+    const bridge = window.__TARNWICK__!;
+    const plain = bridge.invoke.bind(bridge);
+    const waiting: Array<(answer: unknown) => void> = [];
+    Object.assign(window, { __held: waiting });
+    bridge.invoke = (command, args) => {
+      if (command !== held) return plain(command, args);
+      void plain(command, args).catch(() => {});
+      return new Promise((resolve) => waiting.push(resolve));
+    };
+  }, name);
+}
+
+async function release(page: Page, index: number, answer: unknown) {
+  await page.evaluate(([at, value]) => (window as unknown as { __held: Array<(a: unknown) => void> }).__held[at]!(value), [index, answer] as const);
+}
+
+// Lets every answer already given reach the screen: React renders in tasks queued before this one.
+async function settle(page: Page) {
+  for (let round = 0; round < 3; round++) {
+    await page.evaluate(
+      () =>
+        new Promise<void>((resolve) => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => resolve();
+          channel.port2.postMessage(null);
+        }),
+    );
+  }
+}
+
+describe("Home", () => {
+  it("shows the recent rows and the picked stats in the pool's order, and reloads on panel:refresh", async () => {
+    const view = await openMain({}, { homeStatPicks: ["longestDictation", "words"] });
+    await expect.poll(() => rows(view.page).count()).toBe(3);
+    await view.page.getByRole("heading", { name: "Recent transcripts" }).waitFor();
+    const strip = view.page.locator("[data-stat-strip]");
+    await expect.poll(() => strip.innerText()).toBe("12,345\nLifetime words\n2m 0s\nLongest dictation");
+
+    await view.answer("get_transcript_history", { ok: page(4, 2, 4) });
+    await view.emit("panel:refresh");
+    await view.page.getByText("Dictation 4").waitFor();
+    expect(await callsTo(view, "get_transcript_history")).toEqual([
+      { limit: 3, offset: 0 },
+      { limit: 3, offset: 0 },
+    ]);
+    expect((await callsTo(view, "get_stats_for_range")).at(-1)).toEqual({ start: "2000-01-01", end: "2025-03-14" });
+    await view.page.context().close();
+  });
+
+  it("offers no sixth stat, and a pick that cannot be saved is read back", async () => {
+    const view = await openMain({ save_settings_cmd: { err: "settings are read-only" } });
+    await view.page.getByRole("button", { name: "Customize stats" }).click();
+    const menu = view.page.getByRole("menu", { name: "Customize stats" });
+    const disabled = () => menu.getByRole("menuitemcheckbox", { disabled: true }).allInnerTexts();
+    expect(await disabled()).toEqual(["Peak day", "Longest dictation"]);
+
+    const strip = view.page.locator("[data-stat-strip] > div");
+    await menu.getByRole("menuitemcheckbox", { name: "Average WPM" }).click();
+    await expect.poll(async () => (await callsTo(view, "save_settings_cmd")).length).toBe(1);
+    expect(((await callsTo(view, "save_settings_cmd"))[0]!.settings as { homeStatPicks: string[] }).homeStatPicks).toEqual([
+      "words",
+      "saved",
+      "currentStreak",
+      "longestStreak",
+    ]);
+    await expect.poll(() => strip.count()).toBe(5);
+    expect(await disabled()).toEqual(["Peak day", "Longest dictation"]);
+    await view.page.context().close();
+  });
+
+  it("starts with the shortcut's key cap when nothing was dictated", async () => {
+    const view = await openMain({ get_transcript_history: { ok: { items: [], total: 0 } } });
+    await view.page.getByRole("heading", { name: "Get started" }).waitFor();
+    expect(await view.page.locator("main kbd").innerText()).toBe("⌥ Space");
+    await view.page.context().close();
+  });
+});
+
+describe("Transcripts", () => {
+  it("searches once, 200 ms after the last key, and drops a slower answer to an older query", async () => {
+    const view = await openMain();
+    await openTranscripts(view);
+    await expect.poll(() => rows(view.page).count()).toBe(3);
+    await holdAnswers(view.page, "search_transcripts");
+    await view.page.clock.install({ time: new Date("2025-03-14T09:30:00Z") });
+    await view.page.clock.pauseAt(new Date("2025-03-14T09:30:01Z"));
+
+    const field = view.page.getByRole("textbox", { name: "Search transcripts" });
+    await field.pressSequentially("al");
+    await view.page.clock.runFor(199);
+    expect(await callsTo(view, "search_transcripts")).toEqual([]);
+    await view.page.clock.runFor(1);
+    await expect.poll(() => callsTo(view, "search_transcripts")).toEqual([{ query: "al", limit: 20, offset: 0 }]);
+
+    await field.pressSequentially("pha ");
+    await view.page.clock.runFor(200);
+    await expect.poll(async () => (await callsTo(view, "search_transcripts")).length).toBe(2);
+    expect((await callsTo(view, "search_transcripts"))[1]).toEqual({ query: "alpha", limit: 20, offset: 0 });
+
+    await release(view.page, 1, { items: [record(7, "Alpha notes")], total: 1 });
+    await view.page.getByText("Alpha notes").waitFor();
+    await release(view.page, 0, { items: [record(8, "All hands")], total: 1 });
+    await settle(view.page);
+    expect(await rows(view.page).allInnerTexts()).toHaveLength(1);
+    expect(await view.page.getByText("All hands").count()).toBe(0);
+    await view.page.context().close();
+  });
+
+  it("keeps the oldest loaded row when a new dictation pushes it past the refetched window", async () => {
+    const view = await openMain({ get_transcript_history: { ok: page(100, 81, 100) } });
+    await openTranscripts(view);
+    await view.answer("get_transcript_history", { ok: page(80, 61, 100) });
+    await view.page.getByRole("button", { name: "Load more (80 older)" }).click();
+    await expect.poll(() => rows(view.page).count()).toBe(40);
+
+    await view.answer("get_transcript_history", { ok: page(101, 62, 101) });
+    await view.emit("transcript:updated");
+    await view.page.getByRole("button", { name: "Load more (60 older)" }).waitFor();
+    expect(await rows(view.page).count()).toBe(41);
+    expect(await rows(view.page).last().getAttribute("data-transcript-row")).toBe("61");
+    expect((await callsTo(view, "get_transcript_history")).at(-1)).toEqual({ limit: 40, offset: 0 });
+    await view.page.context().close();
+  });
+
+  it("asks twice before deleting, then lists one fewer", async () => {
+    const view = await openMain({ delete_transcript: { ok: null } });
+    await openTranscripts(view);
+    await rows(view.page).first().click();
+    await view.page.getByRole("button", { name: "Back" }).waitFor();
+    await view.page.getByRole("button", { name: "Delete transcript" }).click();
+    await view.page.getByRole("button", { name: "Keep" }).waitFor();
+    expect(await callsTo(view, "delete_transcript")).toEqual([]);
+
+    await view.page.getByRole("button", { name: "Delete", exact: true }).click();
+    await expect.poll(() => rows(view.page).count()).toBe(2);
+    expect(await callsTo(view, "delete_transcript")).toEqual([{ id: 3 }]);
+    await view.page.context().close();
+  });
+
+  it("disables export with its reason on an empty history", async () => {
+    const view = await openMain({ get_transcript_history: { ok: { items: [], total: 0 } }, get_transcript_count: { ok: 0 } });
+    await openTranscripts(view);
+    await view.page.getByText("You haven't dictated anything yet. History will appear here after your first dictation.").waitFor();
+    const exportButton = view.page.getByRole("button", { name: "Export all transcripts" });
+    await expect.poll(() => callsTo(view, "get_transcript_count")).toEqual([{}]);
+    expect(await exportButton.isDisabled()).toBe(true);
+    expect(await exportButton.getAttribute("title")).toBe("Nothing to export yet");
+    await view.page.context().close();
+  });
+});
