@@ -10,6 +10,7 @@
 #include "shell/page_key.h"
 #include "shell/page_operations.h"
 #include "shell/paths.h"
+#include "shell/window_reports.h"
 
 namespace tarnwick::shell {
 
@@ -38,6 +39,7 @@ App::App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime:
                    [this](const nlohmann::json& args) { return dialogs_.answer(args); });
   register_shell_controls(*this);
   register_page_operations(*this);
+  report_window_moves(*this);
 }
 
 App::~App() {
@@ -135,6 +137,7 @@ void App::send_window_event(std::string label, WindowEvent event) {
     bool prevented = false;
     if (event.kind == WindowEvent::Kind::Focused) {
       windows_.update(label, [&](WindowState& window) { window.focused = event.focused; });
+      (void)events_.emit_to(label, WINDOW_FOCUS_CHANGED_EVENT, event.focused);
     } else {
       event.prevent_close = &prevented;
     }

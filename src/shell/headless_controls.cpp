@@ -154,13 +154,16 @@ ControlResult click_tray(App& app, const json& args) {
   return *clicked;
 }
 
+// The headless backend records a page's restart instead of starting the program again.
+ControlResult count_restarts(App& app, const json&) { return app.restart_requests(); }
+
 }  // namespace
 
 void register_shell_controls(App& app) {
   const std::pair<const char*, ControlResult (*)(App&, const json&)> verbs[] = {
       {"deep_link", open_deep_links}, {"run_event", play_run_event},
       {"window.state", window_state}, {"window.event", play_window_event},
-      {"tray.click", click_tray},
+      {"tray.click", click_tray},     {"restart.requested", count_restarts},
   };
   for (const auto& [verb, handler] : verbs) {
     app.register_control(verb, [&app, handler](const json& args) { return handler(app, args); });

@@ -101,6 +101,21 @@ TEST_F(DesktopTest, EachPageKnowsItsWindowAndCallsCommandsThroughTheBridge) {
   EXPECT_EQ(refused["ok"], "refused: Command no_such_command not found");
 }
 
+// Resolves with the payload of the page's next "window:moved" once `move` has been called.
+constexpr const char* MOVED = R"(new Promise(async (resolve) => {
+  const stop = await window.__TARNWICK__.listen("window:moved", (position) => {
+    stop();
+    resolve(position);
+  });
+  await window.__TARNWICK__.invoke("window:set_position", { x: 120, y: 80 });
+}))";
+
+TEST_F(DesktopTest, AMovedWindowsPageHearsWhereItWent) {
+  show_main();
+  wait_for_page("main");
+  EXPECT_EQ(eval("main", MOVED)["ok"], (json{{"x", 120.0}, {"y", 80.0}}));
+}
+
 // Text painted over whatever the page shows, fixed in view: a page still loading may draw nothing
 // yet, and one filling the window would push text appended below it out of the visible region.
 constexpr const char* WITH_TEXT = R"(new Promise((resolve) => {

@@ -21,6 +21,7 @@
 #include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/page_bridge_script.h"
 #include "shell/gtk/web_window.h"
+#include "shell/window_reports.h"
 
 namespace tarnwick::shell::gtk {
 
@@ -265,15 +266,18 @@ void Desktop::attach(App& app, config::AssetResponder responder) {
   for (const auto& label : app.windows().labels()) {
     if (const auto* config = declared(app.config(), label)) impl.create_window(app, *config);
   }
-  app.windows().set_observer(
-      [&impl, &app](std::string_view label, const std::optional<WindowState>& state) {
-        if (app.loop().is_current()) {
-          impl.show_change(label, state);
-          return;
-        }
-        (void)app.loop().post(
-            [&impl, label = std::string(label), state] { impl.show_change(label, state); });
-      });
+  app.windows().set_observer([&impl, &app, moves = app.try_state<WindowMoves>()](
+                                 std::string_view label, const std::optional<WindowState>& state) {
+    // The desktop reports where a window went (configure-event) as a change of its state,
+    // so a move by the user or the window manager is heard here like one by the program.
+    if (moves) moves->seen(app, label, state);
+    if (app.loop().is_current()) {
+      impl.show_change(label, state);
+      return;
+    }
+    (void)app.loop().post(
+        [&impl, label = std::string(label), state] { impl.show_change(label, state); });
+  });
   impl.register_controls(app);
 }
 

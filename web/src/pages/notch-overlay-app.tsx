@@ -22,6 +22,7 @@ import { useDictationElapsed } from "../hooks/use-dictation-elapsed";
 import { useInputDeviceFallback } from "../hooks/use-input-device-fallback";
 import { useDarkMode } from "../lib/use-dark-mode";
 import { useWindowClass } from "../lib/use-window-class";
+import { clampToWorkArea } from "./notch-overlay-position";
 
 export { appendWaveformLevel, notchFallbackNotice, notchStatusText, shouldUpdateWaveformLevel } from "../components/overlay-body";
 
@@ -44,18 +45,6 @@ export const HELLO_PATH =
 
 const logPlacement = (source: "invoke" | "event", placement: NotchPlacementPayload) =>
   console.info(`[notch] placement (${source}) ui_mode=${placement.behindNotch ? "behind-notch" : "floating"}`, placement);
-
-function clampToWorkArea(
-  x: number,
-  y: number,
-  work: { left: number; top: number; width: number; height: number },
-  pill: { width: number; height: number },
-) {
-  return {
-    x: Math.min(Math.max(x, work.left), work.left + Math.max(0, work.width - pill.width)),
-    y: Math.min(Math.max(y, work.top), work.top + Math.max(0, work.height - pill.height)),
-  };
-}
 
 function useHardwareClass(hasNotch: boolean) {
   useEffect(() => {

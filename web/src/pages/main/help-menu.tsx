@@ -2,8 +2,11 @@ import { CircleHelp } from "lucide-react";
 import { useRef, useState } from "react";
 import { MENU_SURFACE_CLASS, MenuItem } from "../../components/menu";
 import { Popover } from "../../components/popover";
+import type { Updater } from "../../hooks/use-updater";
+import { showsUpdateRows, updateNeedsAttention } from "../../lib/update-status";
 import { openUrl } from "../../lib/open-url";
 import { cx, openWhatsNewWindow } from "../../lib/use-dark-mode";
+import { UpdateMenuRows } from "./update-menu-rows";
 
 export const FEEDBACK_URL = "https://feedback.tarnwick.app";
 // This build has no referral programme: "Share to a friend" opens nothing.
@@ -14,7 +17,7 @@ function ignoringFailure(action: () => Promise<void>): void {
   action().catch(() => {});
 }
 
-export function HelpMenu() {
+export function HelpMenu({ updater }: { updater?: Updater }) {
   const anchor = useRef<HTMLButtonElement>(null);
   const [open, setOpen] = useState(false);
   const item = (label: string, action: () => Promise<void>) => (
@@ -36,10 +39,14 @@ export function HelpMenu() {
         title="Help"
         aria-haspopup="menu"
         aria-expanded={open}
+        data-attention={(updater && updateNeedsAttention(updater.status)) || undefined}
         onClick={() => setOpen(!open)}
-        className="vx-no-drag inline-flex size-7 shrink-0 items-center justify-center rounded-full text-vx-text-mut hover:bg-black/5 hover:text-vx-text dark:hover:bg-white/8"
+        className="vx-no-drag relative inline-flex size-7 shrink-0 items-center justify-center rounded-full text-vx-text-mut hover:bg-black/5 hover:text-vx-text dark:hover:bg-white/8"
       >
         <CircleHelp aria-hidden className={cx("size-[18px]", open && "fill-current [&>path]:fill-none [&>path]:stroke-vx-card")} />
+        {updater && updateNeedsAttention(updater.status) && (
+          <span aria-hidden className="absolute top-0.5 right-0.5 size-1.5 rounded-full bg-red-500" />
+        )}
       </button>
       <Popover
         anchorRef={anchor}
@@ -51,6 +58,17 @@ export function HelpMenu() {
         aria-label="Help"
         className={cx(MENU_SURFACE_CLASS, "w-[224px]")}
       >
+        {updater && showsUpdateRows(updater.status) && (
+          <>
+            <UpdateMenuRows
+              status={updater.status}
+              onChoose={updater.chooseUpdate}
+              onRestart={updater.restartToUpdate}
+              onClose={() => setOpen(false)}
+            />
+            <div role="separator" className="my-1 border-t border-black/6 dark:border-white/8" />
+          </>
+        )}
         {item("What's new", openWhatsNewWindow)}
         {item("Report a bug", () => openUrl(FEEDBACK_URL))}
         {item("Got an idea?", () => openUrl(FEEDBACK_URL))}

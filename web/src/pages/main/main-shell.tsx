@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { AuthStatus } from "../../bridge/commands";
 import { useShellEvent } from "../../hooks/use-shell-event";
+import { useUpdater } from "../../hooks/use-updater";
 import { getAppVersion, getAuthStatus } from "../../lib/use-dark-mode";
 import { AboutDialog } from "./about-dialog";
 import { ContentSheet } from "./content-sheet";
@@ -8,6 +9,7 @@ import { mainViewStore, useMainView, type MainView } from "./main-view-store";
 import { Rail } from "./rail";
 import { SearchPalette } from "./search-palette";
 import { SignInGate } from "./sign-in-gate";
+import { useUpdateInputs } from "./use-update-inputs";
 
 const SIGNED_OUT: AuthStatus = { kind: "signedOut" };
 const UNKNOWN_VERSION = "0.0.0";
@@ -66,6 +68,8 @@ function useCommandK(toggle: () => void): void {
 export function MainShell() {
   const status = useGateStatus();
   const version = useAppVersion();
+  // Runs behind the sign-in gate too; only the signed-in rail shows its rows.
+  const updater = useUpdater(useUpdateInputs());
   const showAbout = useMainView((state) => state.showAbout);
   const [searchOpen, setSearchOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
@@ -88,7 +92,7 @@ export function MainShell() {
     <div ref={root} tabIndex={-1} className="flex h-dvh w-full outline-none">
       {status.kind === "signedIn" ? (
         <div className="flex h-full w-full select-none [&_input]:select-text [&_textarea]:select-text">
-          <Rail onOpenSearch={() => setSearchOpen(true)} />
+          <Rail onOpenSearch={() => setSearchOpen(true)} updater={updater} />
           <ContentSheet />
           <SearchPalette open={searchOpen} onClose={() => setSearchOpen(false)} />
           {showAbout && <AboutDialog version={version} />}

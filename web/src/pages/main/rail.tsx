@@ -6,6 +6,7 @@ import { LogoMark } from "../../components/logo-mark";
 import { useAuthStatus } from "../../hooks/use-auth-status";
 import { useDictationPhase } from "../../hooks/use-dictation-phase";
 import { useShellEvent } from "../../hooks/use-shell-event";
+import type { Updater } from "../../hooks/use-updater";
 import { formatAccelerator } from "../../lib/accelerator";
 import { cx, defaultSettings, loadSettings, startDictation, stopAndSaveDictation } from "../../lib/use-dark-mode";
 import { HelpMenu } from "./help-menu";
@@ -85,7 +86,7 @@ function AccountButton() {
   );
 }
 
-export function Rail({ onOpenSearch }: { onOpenSearch(): void }) {
+export function Rail({ onOpenSearch, updater }: { onOpenSearch(): void; updater?: Updater }) {
   const settings = VIEWS.find((view) => view.name === "settings")!;
   return (
     <nav aria-label="Main" className="vx-rail flex h-full w-[168px] shrink-0 flex-col px-3 pb-3">
@@ -113,7 +114,7 @@ export function Rail({ onOpenSearch }: { onOpenSearch(): void }) {
       </div>
       <Footer>
         <AccountButton />
-        <HelpMenu />
+        <HelpMenu updater={updater} />
       </Footer>
     </nav>
   );

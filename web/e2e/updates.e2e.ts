@@ -1,0 +1,88 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Answer } from "./fake-bridge";
+import { startHarness, type Harness, type OpenWindow } from "./harness";
+
+let harness: Harness;
+beforeAll(async () => {
+  harness = await startHarness();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const SIGNED_IN = { kind: "signedIn", userId: "u-1", email: "ada@example.com", name: "Ada", username: "ada", avatarUrl: null };
+const RELEASE = { hasDevTools: false, forceOnboardingEveryLaunch: false, autoUpdateEnabled: true };
+const STABLE = { version: "1.5.0", currentVersion: "1.4.0", date: null, body: null, rawJson: {} };
+
+function openMain(answers: Record<string, Answer>, settings: { betaUpdatesEnabled?: boolean } = {}) {
+  return harness.open({
+    label: "main",
+    settings,
+    answers: {
+      get_auth_status: { ok: SIGNED_IN },
+      get_dictation_state: { ok: "idle" },
+      get_dev_tools_state: { ok: { available: false, visible: false } },
+      download_beta_update: { ok: null },
+      install_beta_update: { ok: null },
+      "process:restart": { ok: null },
+      ...answers,
+    },
+  });
+}
+
+const names = async (view: OpenWindow) => (await view.calls()).map((call) => call.name);
+
+async function openHelp(view: OpenWindow) {
+  await view.page.getByRole("button", { name: "Help" }).click();
+  return view.page.getByRole("menu", { name: "Help" });
+}
+
+describe("update rows of the Help menu", () => {
+  it("downloads the only beta build by itself, then restarts into it", async () => {
+    const view = await openMain({
+      get_release_info: { ok: { ...RELEASE, channel: "beta" } },
+      "updater:check": { err: "manifest unreachable" },
+      check_beta_update: { ok: { version: "0.6.0-beta.1" } },
+    });
+    const help = view.page.getByRole("button", { name: "Help" });
+    await expect.poll(() => help.getAttribute("data-attention")).toBe("true");
+    const menu = await openHelp(view);
+    await menu.getByText("Beta 0.6.0-beta.1 ready.").waitFor();
+    await menu.getByRole("menuitem", { name: "Restart to update" }).click();
+    await expect.poll(async () => (await names(view)).filter((name) => name === "install_beta_update" || name === "process:restart")).toEqual([
+      "install_beta_update",
+      "process:restart",
+    ]);
+    expect(await menu.count()).toBe(0);
+  });
+
+  it("offers the choice when both builds are newer and fetches only the one picked", async () => {
+    const view = await openMain(
+      {
+        get_release_info: { ok: { ...RELEASE, channel: "stable" } },
+        "updater:check": { ok: STABLE },
+        check_beta_update: { ok: { version: "1.6.0-beta.2" } },
+      },
+      { betaUpdatesEnabled: true },
+    );
+    const menu = await openHelp(view);
+    await menu.getByRole("menuitem", { name: "Update to 1.5.0" }).waitFor();
+    expect(await names(view)).not.toContain("download_beta_update");
+    await menu.getByRole("menuitem", { name: "Update to beta 1.6.0-beta.2" }).click();
+    const reopened = await openHelp(view);
+    await reopened.getByText("Beta 1.6.0-beta.2 ready.").waitFor();
+    expect(await names(view)).not.toContain("updater:download");
+  });
+
+  it("shows no update rows when nothing is newer", async () => {
+    const view = await openMain({
+      get_release_info: { ok: { ...RELEASE, channel: "stable" } },
+      "updater:check": { ok: null },
+    });
+    await expect.poll(async () => (await names(view)).includes("updater:check")).toBe(true);
+    const menu = await openHelp(view);
+    await menu.getByRole("menuitem", { name: "What's new" }).waitFor();
+    expect(await menu.getByRole("status").count()).toBe(0);
+    expect(await menu.getByRole("separator").count()).toBe(0);
+  });
+});
