@@ -13,10 +13,12 @@
 #include "dictation/controller.h"
 #include "dictation/log_targets.h"
 #include "dictation/pipeline.h"
+#include "dictation/readiness.h"
 #include "dictation/state.h"
 #include "dictation/stop.h"
 #include "panels/panels.h"
 #include "shell/app.h"
+#include "storage/data_root.h"
 
 namespace tarnwick::dictation::start {
 
@@ -136,13 +138,21 @@ std::expected<void, std::string> start_dictation_core(shell::App& app, Dictation
   }
   const uint64_t generation = admission->generation;
 
+  // Without a data folder of its own the recording would be written wherever the process runs.
+  const auto data_root = auth::session::active_data_root(app);
+  if (auto usable = storage::data_root::require_usable(data_root); !usable) {
+    log::warn(SHORTCUT_LOG_TARGET, "dictation refused: {}", usable.error());
+    fail_visibly(app, generation, readiness::HISTORY_UNAVAILABLE);
+    return {};
+  }
+
   if (!backends.prepare_microphone(app)) {
     fail_visibly(app, generation, MICROPHONE_REFUSED);
     return {};
   }
 
   auto session_id = crypto::random_uuid_v4();
-  auto folder = auth::session::active_data_root(app) / "History" / "RecordingSessions" / session_id;
+  auto folder = data_root / "History" / "RecordingSessions" / session_id;
   auto capture = backends.prepare_capture(app, std::move(folder));
   if (auto opened = capture.recorder->start(app, settings.input_device); !opened) {
     log::warn(SHORTCUT_LOG_TARGET, "microphone failed to start: {}", opened.error());

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "storage/data_root.h"
 
 namespace tarnwick::storage::recordings {
 
@@ -29,6 +30,13 @@ fs::path recording_session_dir(const fs::path& data_root, std::string_view sessi
 
 std::expected<void, RecordingError> delete_audio_file(const fs::path& data_root,
                                                       const fs::path& audio_path) {
+  // Without a data folder of its own, a relative path would be taken from wherever the process
+  // happens to run, and the recursive delete would reach into that folder.
+  if (auto usable = data_root::require_usable(data_root); !usable) {
+    log::warn(LOG_TARGET, "refusing to delete audio without a data folder: {:?}",
+              audio_path.string());
+    return std::unexpected(RecordingError{std::move(usable).error()});
+  }
   // A stored path comes from the database file, which may have been damaged or replaced: it must
   // never be able to point the recursive delete at the data root or beyond it.
   const fs::path resolved = audio_path.is_absolute() ? audio_path : data_root / audio_path;

@@ -22,7 +22,8 @@ std::filesystem::path recording_session_dir(const std::filesystem::path& data_ro
 // Deletes a kept recording: a session folder with everything in it, or a single file. A relative
 // `audio_path` is taken from `data_root`. A path that is not there counts as deleted. An empty
 // path, the data root itself, or a path that leads outside the data root is refused: a warning
-// is logged, nothing is deleted and the refusal is the error.
+// is logged, nothing is deleted and the refusal is the error. So is an empty or relative
+// `data_root` (the data folder could not be resolved), with the error "app data dir unavailable".
 [[nodiscard]] std::expected<void, RecordingError> delete_audio_file(
     const std::filesystem::path& data_root, const std::filesystem::path& audio_path);
 

@@ -16,6 +16,7 @@
 #include "runtime/channel.h"
 #include "storage/db.h"
 #include "support/account_test_bed.h"
+#include "support/unresolved_data_folder.h"
 
 namespace tarnwick::dictation {
 namespace {
@@ -102,6 +103,18 @@ TEST_F(DictationCaptureTest, AStopWithoutAudioLeavesNoTranscriptBehind) {
   ASSERT_TRUE(test().pages().wait_for("transcript:updated", updates_before + 1));
   EXPECT_EQ(db().get_transcript(started->id).value(), std::nullopt);
   EXPECT_TRUE(db().unfinished_streaming_transcript_ids().value().empty());
+}
+
+// A recording needs the data folder: without it the files would land in the working directory.
+TEST_F(DictationCaptureTest,
+       AnUnresolvedDataFolderRefusesTheDictationInsteadOfTheWorkingDirectory) {
+  testing::UnresolvedDataFolder unresolved;
+
+  ASSERT_TRUE(start::start_dictation_internal(app()));
+
+  EXPECT_EQ(state::dictation_phase(test().state()), state::DictationPhase::Error);
+  EXPECT_TRUE(unresolved.working_dir_entries().empty());
+  EXPECT_EQ(db().get_last_transcript().value(), std::nullopt);
 }
 
 // The last segment cannot take its name at the stop: its audio waits in the folder for the resume.

@@ -16,6 +16,7 @@
 #include "storage/db.h"
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
+#include "support/unresolved_data_folder.h"
 #include "support/wav_files.h"
 
 namespace tarnwick::services::streaming_transcript {
@@ -119,6 +120,20 @@ TEST_F(ResumeInterrupted, EmptyPartialIsDroppedAndTheFinishedSegmentsAreStillTra
   EXPECT_FALSE(fs::exists(empty));
   EXPECT_EQ(db().get_transcript(id).value()->status, "complete");
   EXPECT_EQ(db().list_transcript_parts(id).value().size(), 1u);
+}
+
+TEST_F(ResumeInterrupted, AnUnresolvedDataFolderRecoversNothingFromTheWorkingDirectory) {
+  const int64_t id = interrupted_transcript();
+  const auto partial = write_partial(0, 32'000);
+  testing::UnresolvedDataFolder unresolved;
+  const auto stray = fs::path("History/RecordingSessions") / SESSION / partial.filename();
+  fs::create_directories(stray.parent_path());
+  fs::copy_file(partial, stray);
+
+  EXPECT_EQ(recover_session_files(app(), bed_.test.state(), id, SESSION),
+            std::unexpected(std::string("app data dir unavailable")));
+  EXPECT_TRUE(fs::exists(stray));
+  EXPECT_TRUE(db().list_transcript_parts(id).value().empty());
 }
 
 TEST_F(ResumeInterrupted, EveryPartThatIsNotCompleteIsUploadedAgain) {

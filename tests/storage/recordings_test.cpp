@@ -4,6 +4,7 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/unresolved_data_folder.h"
 
 namespace tarnwick::storage::recordings {
 namespace {
@@ -54,6 +55,22 @@ TEST_F(Recordings, RefusesPathsThatAreNotInsideTheDataRoot) {
   EXPECT_TRUE(fs::exists(dir_ / "outside.wav"));
   EXPECT_TRUE(fs::exists(root_ / "kept.wav"));
   EXPECT_EQ(logs.matching("refusing to delete").size(), 7u);
+}
+
+TEST_F(Recordings, AnUnresolvedDataRootDeletesNothingInTheWorkingDirectory) {
+  testing::UnresolvedDataFolder unresolved;
+  const fs::path session = "History/RecordingSessions/s1";
+  for (const fs::path& root : {fs::path(), fs::path("data")}) {
+    SCOPED_TRACE(root.string());
+    fs::create_directories(root / session);
+    testing::write_file(root / session / "segment-000000.wav", "RIFF");
+
+    auto deleted = delete_audio_file(root, session);
+
+    ASSERT_FALSE(deleted.has_value());
+    EXPECT_EQ(deleted.error().display(), "io error: app data dir unavailable");
+    EXPECT_TRUE(fs::exists(root / session / "segment-000000.wav"));
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "services/streaming_transcript/segment_upload.h"
 #include "services/streaming_transcript/wav_recovery.h"
 #include "shell/app.h"
+#include "storage/data_root.h"
 #include "storage/db.h"
 #include "storage/recordings.h"
 #include "text/unicode.h"
@@ -109,8 +110,10 @@ std::vector<TranscriptPart> unfinished_parts(std::span<const TranscriptPart> par
 std::expected<void, std::string> recover_session_files(shell::App& app, auth::AccountState& state,
                                                        int64_t transcript_id,
                                                        const std::string& session_id) {
-  const auto folder =
-      storage::recordings::recording_session_dir(auth::session::active_data_root(app), session_id);
+  const auto data_root = auth::session::active_data_root(app);
+  // An unresolved data folder must not send the repair into the working directory.
+  TRY_VOID(storage::data_root::require_usable(data_root));
+  const auto folder = storage::recordings::recording_session_dir(data_root, session_id);
   const auto files = TRY(recover_off_the_workers(app, folder));
   for (const auto& [segment, checksum] : files) {
     TRY_VOID(as_text(state.db->add_transcript_part(
