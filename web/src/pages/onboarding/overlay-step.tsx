@@ -1,12 +1,12 @@
-import { Check } from "lucide-react";
+import { Check, Square } from "lucide-react";
 import { useState } from "react";
 import type { NotchPlacementPayload } from "../../bridge/commands";
 import { ElapsedRing } from "../../components/overlay-body";
-import { useSecondsSinceMount } from "./use-seconds";
 import { cx } from "../../lib/use-dark-mode";
 import { OverlayPreview, type PreviewMode } from "./overlay-preview";
 import { MainButton, StepColumn, StepHeading, StepLine } from "./step-column";
 import { hasNotch, overlayChoice, saveChoice, usePlacementAndSettings } from "./use-placement-and-settings";
+import { useSecondsSinceMount } from "./use-seconds";
 import { useSlideDrag } from "./use-slide-drag";
 
 interface Signals {
@@ -34,7 +34,9 @@ function Tips({ onRestart, onSend }: { onRestart(): void; onSend(): void }) {
             onPointerMove={slide.moveDrag}
             onPointerUp={slide.endDrag}
             onPointerCancel={slide.endDrag}
-          />
+          >
+            <Square className="notch-row-glyph notch-row-glyph-stop" fill="currentColor" aria-hidden />
+          </button>
         </span>
         right.
       </p>

@@ -24,19 +24,19 @@ interface CardProps {
 function PermissionCard({ icon: Icon, title, body, note, granted, pulse, action }: CardProps) {
   return (
     <motion.div
-      className="rounded-[12px] bg-vx-tile p-4"
-      animate={
-        pulse
-          ? {
-              boxShadow: [`0 0 0 0px ${GREEN_RING}`, `0 0 0 4px ${GREEN_RING}`, `0 0 0 0px ${GREEN_RING}`],
-              backgroundColor: ["var(--vx-tile)", GREEN_WASH, "var(--vx-tile)"],
-            }
-          : {}
-      }
+      className="relative rounded-[12px] bg-vx-tile p-4"
+      animate={pulse ? { boxShadow: [`0 0 0 0px ${GREEN_RING}`, `0 0 0 4px ${GREEN_RING}`, `0 0 0 0px ${GREEN_RING}`] } : {}}
       transition={{ duration: 1.2 }}
       data-just-granted={pulse || undefined}
     >
-      <div className="flex items-center justify-between gap-3">
+      <motion.span
+        aria-hidden
+        className="pointer-events-none absolute inset-0 rounded-[12px]"
+        style={{ background: GREEN_WASH, opacity: 0 }}
+        animate={pulse ? { opacity: [0, 1, 0] } : { opacity: 0 }}
+        transition={{ duration: 1.2 }}
+      />
+      <div className="relative flex items-center justify-between gap-3">
         <div className="flex items-center gap-2.5">
           <span
             className={
@@ -51,8 +51,8 @@ function PermissionCard({ icon: Icon, title, body, note, granted, pulse, action 
         </div>
         {granted ? <AllowedBadge /> : action}
       </div>
-      <p className="mt-2 text-xs text-vx-text-mut">{body}</p>
-      <p className="mt-1 text-[11px] text-vx-text-faint">{note}</p>
+      <p className="relative mt-2 text-xs text-vx-text-mut">{body}</p>
+      <p className="relative mt-1 text-[11px] text-vx-text-faint">{note}</p>
     </motion.div>
   );
 }
