@@ -14,6 +14,12 @@ import { WelcomeStep } from "./onboarding/welcome-step";
 import { WizardPanel, WizardTitleBar } from "./onboarding/wizard-frame";
 
 const SLIDE_PX = 32;
+// Keyed by the direction of the move, which the leaving step learns only as it leaves.
+const SLIDE = {
+  enter: (direction: number) => ({ opacity: 0, x: SLIDE_PX * direction }),
+  shown: { opacity: 1, x: 0 },
+  leave: (direction: number) => ({ opacity: 0, x: -SLIDE_PX * direction }),
+};
 
 // A failed save only means a later start resumes at an older step.
 function saveStep(step: Step) {
@@ -60,14 +66,7 @@ export function OnboardingApp() {
     setSkippedDemo(true);
     next();
   };
-  const slide = reduceMotion
-    ? {}
-    : {
-        initial: { opacity: 0, x: SLIDE_PX * direction },
-        animate: { opacity: 1, x: 0 },
-        exit: { opacity: 0, x: -SLIDE_PX * direction },
-        transition: { duration: 0.28, ease: EASE_SMOOTH },
-      };
+  const slide = reduceMotion ? {} : { variants: SLIDE, initial: "enter", animate: "shown", exit: "leave", transition: { duration: 0.28, ease: EASE_SMOOTH } };
 
   return (
     <motion.div
@@ -79,8 +78,8 @@ export function OnboardingApp() {
       <WizardPanel>
         <WizardTitleBar step={step} onBack={() => moveTo(previousStep(step))} />
         <div className="relative min-h-0 flex-1">
-          <AnimatePresence mode="wait" initial={false}>
-            <motion.div key={step} className="absolute inset-0" {...slide}>
+          <AnimatePresence mode="wait" initial={false} custom={direction}>
+            <motion.div key={step} className="absolute inset-0" custom={direction} {...slide}>
               {step === "welcome-signin" && <WelcomeStep onSignedIn={next} />}
               {step === "permissions" && <PermissionsStep onContinue={next} />}
               {step === "shortcut" && <ShortcutStep onContinue={next} />}
