@@ -84,6 +84,27 @@ describe("setup wizard", () => {
     await view.page.context().close();
   });
 
+  it("saves the overlay and delivery choices as they are made", async () => {
+    const view = await openWizard({ step: "overlay" });
+    const placement = view.page.getByRole("radiogroup", { name: "Recording overlay placement" });
+    await view.page.getByText("This Mac has no notch, so TarnWick will float above the Dock.").waitFor();
+    expect(await placement.locator('[aria-checked="true"]').getAttribute("aria-label")).toBe("Floating");
+    expect(await placement.getByRole("radio", { name: "Notch" }).getAttribute("aria-disabled")).toBe("true");
+    // On its caption: a click on the overlay inside the preview pauses the preview instead.
+    await placement.getByRole("radio", { name: "Floating" }).getByText("Floating").click();
+    await expect.poll(async () => (await callsOf(view, "save_settings_cmd")).length).toBe(1);
+
+    await view.page.getByRole("button", { name: "Continue" }).click();
+    await heading(view, "How should it land?");
+    await view.page.getByRole("radio", { name: "Auto-paste" }).click();
+    await expect.poll(async () => (await callsOf(view, "save_settings_cmd")).length).toBe(2);
+    const saved = (await callsOf(view, "save_settings_cmd")).map((args) => args.settings as Record<string, unknown>);
+    expect(saved[0]).toMatchObject({ overlayPlacement: "floating" });
+    expect(saved[1]).toMatchObject({ autoPaste: true });
+    expect(await savedSteps(view)).toEqual(["delivery"]);
+    await view.page.context().close();
+  });
+
   async function recordControlK(view: OpenWindow) {
     await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).click();
     await view.page.getByRole("textbox", { name: "Press keys to record shortcut" }).waitFor();
