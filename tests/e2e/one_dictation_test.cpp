@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +62,26 @@ class OneDictation : public ::testing::Test {
     return std::ranges::count_if(app_.seen(),
                                  [](const json& line) { return is_event(line, "audio-level"); });
   }
+  // Feeds `speech` to the microphone and dictates it from shortcut press to idle.
+  void dictate(const std::filesystem::path& speech) {
+    const double speech_secs =
+        static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
+    control("microphone.feed", {{"wav", speech.string()}});
+    press_shortcut();
+    ASSERT_TRUE(wait_for_state("listening"));
+    // Stop once the whole speech has been captured.
+    const auto readings =
+        static_cast<std::size_t>(std::ceil(speech_secs / LEVEL_INTERVAL_SECS)) + 3;
+    ASSERT_TRUE(app_.wait_for([&](const json&) { return level_readings() >= readings; }));
+    press_shortcut();
+    ASSERT_TRUE(wait_for_state("idle")) << app_.stderr_text();
+  }
+  std::vector<json> events_named(std::string_view name) {
+    std::vector<json> found;
+    std::ranges::copy_if(app_.seen(), std::back_inserter(found),
+                         [&](const json& line) { return is_event(line, name); });
+    return found;
+  }
   // The events that show the dictation's road, in order: the phases and the panels' events.
   std::vector<std::string> road() {
     static const std::set<std::string> shown = {"notch:copied", "transcript:review"};
@@ -88,15 +110,7 @@ TEST_F(OneDictation, SpeechEndsOnTheClipboardInTheHistoryAndInTheStatistics) {
   ASSERT_TRUE(app_.wait_for([](const json& line) { return line.contains("ready"); }))
       << app_.stderr_text();
   invoke("ensure_anonymous_session", {{"force", false}});
-  control("microphone.feed", {{"wav", speech.string()}});
-
-  press_shortcut();
-  ASSERT_TRUE(wait_for_state("listening"));
-  // Stop once the whole speech has been captured.
-  const auto readings = static_cast<std::size_t>(std::ceil(speech_secs / LEVEL_INTERVAL_SECS)) + 3;
-  ASSERT_TRUE(app_.wait_for([&](const json&) { return level_readings() >= readings; }));
-  press_shortcut();
-  ASSERT_TRUE(wait_for_state("idle")) << app_.stderr_text();
+  ASSERT_NO_FATAL_FAILURE(dictate(speech));
 
   EXPECT_EQ(road(),
             (std::vector<std::string>{"listening", "transcribing", "cleaning", "pasting",
@@ -115,6 +129,26 @@ TEST_F(OneDictation, SpeechEndsOnTheClipboardInTheHistoryAndInTheStatistics) {
   EXPECT_EQ(month["dictationCount"], 1);
   EXPECT_EQ(month["wordsDictated"], 2);
   EXPECT_EQ(stub_.requests("POST", "/v1/transcribe").size(), 1u);
+
+  app_.close_input();
+  EXPECT_EQ(app_.wait_exit(), 0);
+}
+
+TEST_F(OneDictation, APracticeInTheSetupWizardGoesToTheWizardOnly) {
+  const auto speech = testing::make_speech_wav(dir_.path());
+  ASSERT_TRUE(app_.wait_for([](const json& line) { return line.contains("ready"); }))
+      << app_.stderr_text();
+  invoke("ensure_anonymous_session", {{"force", false}});
+  invoke("reset_onboarding");
+  ASSERT_EQ(control("window.state", {{"label", "onboarding"}})["focused"], true);
+
+  ASSERT_NO_FATAL_FAILURE(dictate(speech));
+
+  const auto handed = events_named("onboarding:transcript");
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0]["target"], "onboarding");
+  EXPECT_EQ(handed[0]["payload"], (json{{"text", "hello world"}}));
+  EXPECT_TRUE(events_named("transcript:review").empty());
 
   app_.close_input();
   EXPECT_EQ(app_.wait_exit(), 0);

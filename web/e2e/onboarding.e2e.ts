@@ -1,0 +1,175 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Answer } from "./fake-bridge";
+import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { SIGNED_IN, callsOf } from "./main-window-fixture";
+
+let harness: Harness;
+beforeAll(async () => {
+  harness = await startHarness();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const SIGNED_OUT = { kind: "signedOut" };
+
+interface WizardOptions {
+  step: string | null;
+  auth?: unknown;
+  permissions?: { mic: string; accessibility: boolean };
+  answers?: Record<string, Answer>;
+}
+
+function openWizard({ step, auth = SIGNED_OUT, permissions = { mic: "granted", accessibility: true }, answers }: WizardOptions) {
+  return harness.open({
+    label: "onboarding",
+    settings: { shortcut: "Alt+Space" },
+    answers: {
+      get_onboarding_state: { ok: { completed: false, step } },
+      get_auth_status: { ok: auth },
+      take_auth_error: { ok: null },
+      get_dev_tools_state: { ok: { available: false, visible: false } },
+      get_dictation_state: { ok: "idle" },
+      get_permission_status: { ok: permissions },
+      get_notch_placement: { ok: null },
+      set_onboarding_step: { ok: null },
+      ensure_anonymous_session: { ok: null },
+      finish_onboarding: { ok: null },
+      save_settings_cmd: { ok: null },
+      update_global_shortcut: { ok: null },
+      ...answers,
+    },
+  });
+}
+
+const heading = (view: OpenWindow, name: string) => view.page.getByRole("heading", { level: 1, name }).waitFor();
+const savedSteps = async (view: OpenWindow) => (await callsOf(view, "set_onboarding_step")).map((args) => args.step);
+
+describe("setup wizard", () => {
+  it.each([
+    { stored: "overlay", auth: SIGNED_OUT, title: "Where should it live?", saved: [], back: true },
+    { stored: "finished-somehow", auth: SIGNED_OUT, title: "Say more, type less", saved: ["welcome-signin"], back: false },
+    { stored: null, auth: SIGNED_IN, title: "Two quick permissions", saved: ["permissions"], back: false },
+    { stored: "welcome-signin", auth: SIGNED_IN, title: "Two quick permissions", saved: ["permissions"], back: false },
+  ])("resumes a stored step $stored ($auth.kind) at $title", async ({ stored, auth, title, saved, back }) => {
+    const view = await openWizard({ step: stored, auth });
+    await heading(view, title);
+    await expect.poll(() => savedSteps(view)).toEqual(saved);
+    expect(await view.page.getByRole("button", { name: "Go back" }).count()).toBe(back ? 1 : 0);
+    expect(await view.page.getByRole("progressbar").getAttribute("aria-label")).toMatch(/^Step \d of 8$/);
+    await view.page.context().close();
+  });
+
+  it("goes on from the permissions only when both are granted", async () => {
+    const view = await openWizard({
+      step: "permissions",
+      permissions: { mic: "granted", accessibility: false },
+      answers: { request_accessibility: { ok: null }, open_privacy_settings: { ok: null } },
+    });
+    await heading(view, "Two quick permissions");
+    const proceed = view.page.getByRole("button", { name: "Continue" });
+    await view.page.getByText("Allowed").waitFor();
+    expect(await proceed.isDisabled()).toBe(true);
+
+    await view.page.getByRole("button", { name: "Allow accessibility access" }).click();
+    await view.page.getByRole("button", { name: "Open Settings" }).click();
+    await expect.poll(() => callsOf(view, "open_privacy_settings")).toEqual([{ pane: "accessibility" }]);
+    expect(await proceed.isDisabled()).toBe(true);
+
+    await view.answer("get_permission_status", { ok: { mic: "granted", accessibility: true } });
+    await expect.poll(() => proceed.isEnabled()).toBe(true);
+    await proceed.click();
+    await heading(view, "Your dictation shortcut");
+    expect(await savedSteps(view)).toEqual(["shortcut"]);
+    await view.page.context().close();
+  });
+
+  it("saves the overlay and delivery choices as they are made", async () => {
+    const view = await openWizard({ step: "overlay" });
+    const placement = view.page.getByRole("radiogroup", { name: "Recording overlay placement" });
+    await view.page.getByText("This Mac has no notch, so TarnWick will float above the Dock.").waitFor();
+    expect(await placement.locator('[aria-checked="true"]').getAttribute("aria-label")).toBe("Floating");
+    expect(await placement.getByRole("radio", { name: "Notch" }).getAttribute("aria-disabled")).toBe("true");
+    // On its caption: a click on the overlay inside the preview pauses the preview instead.
+    await placement.getByRole("radio", { name: "Floating" }).getByText("Floating").click();
+    await expect.poll(async () => (await callsOf(view, "save_settings_cmd")).length).toBe(1);
+
+    await view.page.getByRole("button", { name: "Continue" }).click();
+    await heading(view, "How should it land?");
+    await view.page.getByRole("radio", { name: "Auto-paste" }).click();
+    await expect.poll(async () => (await callsOf(view, "save_settings_cmd")).length).toBe(2);
+    const saved = (await callsOf(view, "save_settings_cmd")).map((args) => args.settings as Record<string, unknown>);
+    expect(saved[0]).toMatchObject({ overlayPlacement: "floating" });
+    expect(saved[1]).toMatchObject({ autoPaste: true });
+    expect(await savedSteps(view)).toEqual(["delivery"]);
+    await view.page.context().close();
+  });
+
+  async function recordControlK(view: OpenWindow) {
+    await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).click();
+    await view.page.getByRole("textbox", { name: "Press keys to record shortcut" }).waitFor();
+    await expect.poll(() => view.page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Press keys to record shortcut");
+    await view.page.keyboard.down("Control");
+    await view.page.keyboard.down("KeyK");
+    await view.page.keyboard.up("KeyK");
+    await view.page.keyboard.up("Control");
+  }
+
+  it("stores a shortcut only after the system took it", async () => {
+    const view = await openWizard({ step: "shortcut" });
+    await recordControlK(view);
+    await view.page.getByRole("button", { name: "Change shortcut (Ctrl + K)" }).waitFor();
+    expect(await callsOf(view, "update_global_shortcut")).toEqual([{ shortcut: "Control+K" }]);
+    expect((await callsOf(view, "save_settings_cmd")).map((args) => (args.settings as { shortcut: string }).shortcut)).toEqual(["Control+K"]);
+    await view.page.context().close();
+  });
+
+  it("leaves the settings alone when the system refuses the shortcut", async () => {
+    const view = await openWizard({ step: "shortcut", answers: { update_global_shortcut: { err: "Shortcut already in use" } } });
+    await recordControlK(view);
+    await view.page.getByRole("alert").getByText("Shortcut already in use").waitFor();
+    expect(await callsOf(view, "save_settings_cmd")).toEqual([]);
+    expect(await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).count()).toBe(1);
+    await view.page.context().close();
+  });
+
+  it("gives the old shortcut back to the system when the save is refused", async () => {
+    const view = await openWizard({ step: "shortcut", answers: { save_settings_cmd: { err: "Settings file is read-only" } } });
+    await recordControlK(view);
+    await view.page.getByRole("alert").getByText("Settings file is read-only").waitFor();
+    expect(await callsOf(view, "update_global_shortcut")).toEqual([{ shortcut: "Control+K" }, { shortcut: "Alt+Space" }]);
+    expect(await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).count()).toBe(1);
+    await view.page.context().close();
+  });
+
+  it("takes a practice dictation from the wizard's own event", async () => {
+    const view = await openWizard({ step: "demo-threads" });
+    await view.page.getByText("Reply in").waitFor();
+    await expect.poll(() => callsOf(view, "ensure_anonymous_session")).toEqual([{ force: false }]);
+    await view.page.getByRole("button", { name: "Click here first" }).click();
+    await view.emit("dictation:state", { state: "listening" });
+    await view.page.getByText("again to finish.").waitFor();
+    await view.emit("onboarding:transcript", { text: "  Short and sweet.  " });
+    await expect.poll(() => view.page.getByRole("textbox", { name: "Reply to @tarnwick" }).inputValue()).toBe("Short and sweet.");
+    await view.page.getByText("Still sounds like you").waitFor();
+    await view.page.getByRole("button", { name: "Continue" }).click();
+    await view.page.getByText("Say a list,").waitFor();
+    expect(await savedSteps(view)).toEqual(["demo-notion"]);
+    await view.page.context().close();
+  });
+
+  it.each([
+    { name: "a skipped practice", start: "demo-notion", accessibility: true, pending: "1" },
+    { name: "no Accessibility", start: "done", accessibility: false, pending: "1" },
+    { name: "everything done", start: "done", accessibility: true, pending: null },
+  ])("marks setup pending after $name and finishes", async ({ start, accessibility, pending }) => {
+    const view = await openWizard({ step: start, permissions: { mic: "granted", accessibility } });
+    await view.page.evaluate(() => localStorage.setItem("vx.onboardingSetupPending", "stale"));
+    if (start === "demo-notion") await view.page.getByRole("button", { name: "Skip this app" }).click();
+    await heading(view, "You’re all set");
+    await view.page.getByRole("button", { name: "Done" }).click();
+    await expect.poll(() => callsOf(view, "finish_onboarding")).toEqual([{ openSettings: false }]);
+    expect(await view.page.evaluate(() => localStorage.getItem("vx.onboardingSetupPending"))).toBe(pending);
+    await view.page.context().close();
+  });
+});

@@ -1,0 +1,117 @@
+import { useEffect, useState } from "react";
+import { Keycaps } from "../../components/keycaps";
+import { useDictationPhase } from "../../hooks/use-dictation-phase";
+import { useShortcutCapture } from "../../hooks/use-shortcut-capture";
+import { formatAccelerator } from "../../lib/accelerator";
+import { cx, errorMessage, loadSettings, saveSettings, updateGlobalShortcut, type AppSettings } from "../../lib/use-dark-mode";
+import { MainButton, StepColumn, StepHeading, StepLine } from "./step-column";
+
+const AREA = "flex min-h-[68px] min-w-[220px] items-center justify-center rounded-[16px] border bg-vx-tile px-5 outline-none";
+
+// Registers first and saves second: a shortcut the system refuses is never stored, and a save that
+// fails hands the system back the shortcut that is still stored.
+async function applyShortcut(settings: AppSettings, accelerator: string): Promise<AppSettings> {
+  await updateGlobalShortcut(accelerator);
+  const next = { ...settings, shortcut: accelerator };
+  try {
+    await saveSettings({ settings: next });
+  } catch (failure) {
+    await updateGlobalShortcut(settings.shortcut).catch(() => {});
+    throw failure;
+  }
+  return next;
+}
+
+function ShortcutControl({ shortcut, lifted, onChange }: { shortcut: string; lifted: boolean; onChange(accelerator: string): void }) {
+  const capture = useShortcutCapture({ onShortcutChange: onChange, keepCompleteChord: false });
+  if (capture.recording) {
+    return (
+      <div
+        ref={capture.captureRef}
+        role="textbox"
+        aria-label="Press keys to record shortcut"
+        tabIndex={0}
+        {...capture.handlers}
+        className={cx(AREA, "vx-focus-quiet border-black/30 dark:border-white/30")}
+      >
+        {capture.display ? (
+          <Keycaps label={capture.display} size="lg" animate />
+        ) : (
+          <span className="text-sm text-vx-text-mut">Press a modifier, then a key</span>
+        )}
+      </div>
+    );
+  }
+  const label = shortcut ? formatAccelerator(shortcut) : "Set a shortcut";
+  return (
+    <div
+      role="button"
+      tabIndex={0}
+      aria-label={`Change shortcut (${label})`}
+      onClick={capture.start}
+      onKeyDown={(event) => {
+        if (event.key !== "Enter" && event.key !== " ") return;
+        event.preventDefault();
+        capture.start();
+      }}
+      className={cx(
+        AREA,
+        "cursor-pointer border-black/8 transition-transform duration-200 ease-out hover:-translate-y-px dark:border-white/10",
+        lifted && "-translate-y-0.5 hover:-translate-y-0.5",
+      )}
+    >
+      {shortcut ? <Keycaps label={label} size="lg" /> : <span className="text-sm text-vx-text-mut">{label}</span>}
+    </div>
+  );
+}
+
+export function ShortcutStep({ onContinue }: { onContinue(): void }) {
+  const [settings, setSettings] = useState<AppSettings | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const { isRecording } = useDictationPhase();
+
+  useEffect(() => {
+    let mounted = true;
+    void loadSettings().then((loaded) => mounted && setSettings(loaded));
+    return () => {
+      mounted = false;
+    };
+  }, []);
+
+  const change = (accelerator: string) => {
+    if (!settings) return;
+    applyShortcut(settings, accelerator).then(
+      (next) => {
+        setSettings(next);
+        setError(null);
+      },
+      (failure: unknown) => setError(errorMessage(failure)),
+    );
+  };
+
+  return (
+    <StepColumn>
+      <StepHeading>Your dictation shortcut</StepHeading>
+      <StepLine>Press it to start, press it again to stop.</StepLine>
+      {settings && (
+        <>
+          <div className="flex justify-center">
+            <ShortcutControl shortcut={settings.shortcut} lifted={isRecording} onChange={change} />
+          </div>
+          <p className={cx("h-5 text-center text-[13px]", isRecording ? "font-medium text-vx-text" : "text-vx-text-mut")}>
+            {isRecording ? "That's it. You're being heard." : "Press it and the keys lift."}
+          </p>
+          {error !== null && (
+            <p role="alert" className="text-center text-xs text-destructive">
+              {error}
+            </p>
+          )}
+        </>
+      )}
+      <MainButton disabled={!settings} onClick={onContinue}>
+        Continue
+      </MainButton>
+      <p className="text-center text-[11px] text-vx-text-faint">Nothing happened? Tap the keys to choose another.</p>
+    </StepColumn>
+  );
+}
