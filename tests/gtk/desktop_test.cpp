@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "support/account_service_stub.h"
 #include "support/headless_process.h"
 #include "support/temp_dir.h"
 
@@ -46,19 +47,20 @@ class DesktopTest : public ::testing::Test {
     return control({{"control", "page.eval"}, {"window", window}, {"js", js}});
   }
 
-  // Waits for the page of `window`: a navigation still under way answers with an error, and the
-  // next try waits for the page that replaced it.
-  void wait_for_page(const std::string& window) {
+  // Waits for the page of `window` loaded from an address starting with `address`: a navigation
+  // still under way answers with an error, and the next try waits for the page that replaced it.
+  void wait_for_page(const std::string& window,
+                     const std::string& address = "tarnwick://localhost/") {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       const auto answer = eval(window, LOADED);
       if (answer.contains("timeout")) break;
       if (answer.contains("ok") && answer["ok"].is_string() &&
-          answer["ok"].get<std::string>().starts_with("tarnwick://localhost/")) {
+          answer["ok"].get<std::string>().starts_with(address)) {
         return;
       }
     }
-    FAIL() << "the page of " << window << " never loaded";
+    FAIL() << "the page of " << window << " never loaded from " << address;
   }
 
   void show_main() {
@@ -99,6 +101,84 @@ TEST_F(DesktopTest, EachPageKnowsItsWindowAndCallsCommandsThroughTheBridge) {
   const auto refused = eval("main", R"(window.__TARNWICK__.invoke("no_such_command").catch(
       (error) => "refused: " + error))");
   EXPECT_EQ(refused["ok"], "refused: Command no_such_command not found");
+}
+
+// Calls posted past the bridge, one with no key and one with a guessed one, then a bridge call:
+// answers come back through the bridge's table of pending calls, so its lookups show which ids
+// were answered. Calls are handled in order, so the keyed answer comes after any other.
+constexpr const char* KEYLESS_CALLS = R"((async () => {
+  const asked = [];
+  const get = Map.prototype.get;
+  Map.prototype.get = function (id) {
+    if (id === "keyless" || id === "guessed") asked.push(id);
+    return get.call(this, id);
+  };
+  try {
+    const post = (message) =>
+      window.webkit.messageHandlers.tarnwick.postMessage(JSON.stringify(message));
+    post({ id: "keyless", invoke: "get_settings", args: {} });
+    post({ id: "guessed", invoke: "get_settings", args: {}, key: "0".repeat(64) });
+    const settings = await window.__TARNWICK__.invoke("get_settings");
+    return { answered: asked, keyed: typeof settings };
+  } finally {
+    Map.prototype.get = get;
+  }
+})())";
+
+TEST_F(DesktopTest, CallsWithoutTheLaunchKeyGetNoAnswer) {
+  wait_for_page("main");
+  EXPECT_EQ(eval("main", KEYLESS_CALLS)["ok"],
+            (json{{"answered", json::array()}, {"keyed", "object"}}));
+}
+
+// An inline script is refused by the policy (so the page does hear violations), then a module of
+// the app's own loads with none reported.
+constexpr const char* MODULE_UNDER_POLICY = R"((async () => {
+  const violated = new Promise((done) =>
+    addEventListener("securitypolicyviolation", (event) => done(event.violatedDirective), {
+      once: true,
+    }));
+  const inline = document.createElement("script");
+  inline.type = "module";
+  inline.textContent = "window.inlineRan = true;";
+  document.head.append(inline);
+  const refused = await violated;
+  const violations = [];
+  addEventListener("securitypolicyviolation", (event) => violations.push(event.blockedURI));
+  const entry = document.querySelector("script[type=module]").src;
+  const own = performance.getEntriesByType("resource").map((resource) => resource.name)
+    .find((name) => name.endsWith(".js") && name !== entry) ?? entry;
+  const loaded = await new Promise((done) => {
+    const module = document.createElement("script");
+    module.type = "module";
+    module.src = own + "?again";
+    module.onload = () => done("loaded");
+    module.onerror = () => done("failed");
+    document.head.append(module);
+  });
+  return { refused: refused.startsWith("script-src"), loaded, violations, inlineRan: !!window.inlineRan };
+})())";
+
+TEST_F(DesktopTest, AModuleScriptLoadsUnderThePagePolicyWithNoViolation) {
+  wait_for_page("main");
+  EXPECT_EQ(eval("main", MODULE_UNDER_POLICY)["ok"], (json{{"refused", true},
+                                                           {"loaded", "loaded"},
+                                                           {"violations", json::array()},
+                                                           {"inlineRan", false}}));
+}
+
+TEST_F(DesktopTest, APageNavigatedAwayFromTheAppHasNoBridge) {
+  testing::AccountServiceStub elsewhere;
+  testing::Reply page;
+  page.body = "<!doctype html><title>elsewhere</title><p>elsewhere</p>";
+  page.content_type = "text/html";
+  elsewhere.script("GET", "/elsewhere", page);
+  wait_for_page("main");
+  const std::string address = elsewhere.base_url() + "/elsewhere";
+  // The page goes away under the call, which may or may not be answered.
+  (void)eval("main", "(location.href = " + json(address).dump() + ", true)");
+  wait_for_page("main", address);
+  EXPECT_EQ(eval("main", "typeof window.__TARNWICK__")["ok"], "undefined");
 }
 
 // Text painted over whatever the page shows, fixed in view: a page still loading may draw nothing
