@@ -37,6 +37,7 @@
 #include "shell/file_log.h"
 #include "shell/gtk/desktop.h"
 #include "shell/headless_channel.h"
+#include "shell/private_stdio.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/db_recovery.h"
@@ -194,7 +195,8 @@ int run(int argc, char** argv) {
   }
 
   auto commands = bindings::builder();
-  std::shared_ptr<shell::PageTransport> channel = shell::HeadlessChannel::on_stdio();
+  // Before any child process starts: none of them may inherit the channel.
+  std::shared_ptr<shell::PageTransport> channel = shell::channel_on_private_stdio();
   auto desktop = open_desktop(*options, options->stdio ? channel : nullptr);
   shell::Builder builder;
   for (const char* facility :
