@@ -38,6 +38,7 @@
 #include "shell/gtk/desktop.h"
 #include "shell/headless_channel.h"
 #include "shell/private_stdio.h"
+#include "shell/window_geometry.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/db_recovery.h"
@@ -75,6 +76,12 @@ std::shared_ptr<shell::gtk::Desktop> open_desktop(const LaunchOptions& options,
     return nullptr;
   }
   return std::move(*desktop);
+}
+
+std::optional<std::filesystem::path> window_state_file(const shell::App& app) {
+  auto folder = app.app_data_dir();
+  if (!folder) return std::nullopt;
+  return *folder / shell::WINDOW_STATE_FILE;
 }
 
 }  // namespace
@@ -226,7 +233,14 @@ int run(int argc, char** argv) {
   if (auto log_dir = (*app)->app_log_dir()) {
     shell::install_file_log(*log_dir, std::string(config::PRODUCT_NAME) + ".log");
   }
+  const auto window_state = window_state_file(**app);
+  if (window_state) shell::restore_window_geometry((*app)->windows(), *window_state);
   const int code = (*app)->run(handle_run_event);
+  if (window_state) {
+    if (auto saved = shell::save_window_geometry((*app)->windows(), *window_state); !saved) {
+      log::warn(log::LIB, "failed to save the window geometry: {}", saved.error());
+    }
+  }
   log::install_sink(nullptr);
   return code;
 }
