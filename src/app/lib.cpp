@@ -9,6 +9,7 @@
 #include "app/command_registry.h"
 #include "app/deep_link.h"
 #include "app/deferred_startup.h"
+#include "app/relaunch.h"
 #include "app/run_events.h"
 #include "app/shortcuts.h"
 #include "app/sigterm.h"
@@ -203,7 +204,8 @@ int run(int argc, char** argv) {
 
   auto commands = bindings::builder();
   // Before any child process starts: none of them may inherit the channel.
-  std::shared_ptr<shell::PageTransport> channel = shell::channel_on_private_stdio();
+  auto stdio = shell::channel_on_private_stdio();
+  std::shared_ptr<shell::PageTransport> channel = stdio.channel;
   auto desktop = open_desktop(*options, options->stdio ? channel : nullptr);
   shell::Builder builder;
   for (const char* facility :
@@ -242,6 +244,11 @@ int run(int argc, char** argv) {
     }
   }
   log::install_sink(nullptr);
+  // On the desktop a restart asked by a page is real; headless only counts it.
+  if (desktop && (*app)->restart_requests() > 0) {
+    stdio.hand_back();
+    return relaunch(argc, argv);
+  }
   return code;
 }
 

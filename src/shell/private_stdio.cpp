@@ -29,6 +29,11 @@ class ChannelFds {
 
   int input() const { return input_; }
 
+  void hand_back() const {
+    ::dup2(input_, STDIN_FILENO);
+    ::dup2(output_, STDOUT_FILENO);
+  }
+
   void write_line(const std::string& line) const {
     const std::string text = line + '\n';
     std::size_t written = 0;
@@ -58,7 +63,7 @@ bool release_stdio() {
 
 }  // namespace
 
-std::shared_ptr<HeadlessChannel> channel_on_private_stdio() {
+PrivateChannel channel_on_private_stdio() {
   std::fflush(stdout);
   const int input = private_copy(STDIN_FILENO);
   const int output = private_copy(STDOUT_FILENO);
@@ -68,15 +73,16 @@ std::shared_ptr<HeadlessChannel> channel_on_private_stdio() {
     if (output >= 0) ::close(output);
     log::warn(LOG_TARGET, "the channel stays on standard input and output: {}",
               std::strerror(error));
-    return HeadlessChannel::on_stdio();
+    return {HeadlessChannel::on_stdio(), [] {}};
   }
   if (!release_stdio()) {
     log::warn(LOG_TARGET, "standard input and output could not be released: {}",
               std::strerror(errno));
   }
   auto fds = std::make_shared<ChannelFds>(input, output);
-  return std::make_shared<HeadlessChannel>(
-      fds->input(), [fds](const std::string& line) { fds->write_line(line); });
+  return {std::make_shared<HeadlessChannel>(
+              fds->input(), [fds](const std::string& line) { fds->write_line(line); }),
+          [fds] { fds->hand_back(); }};
 }
 
 }  // namespace tarnwick::shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "shell/headless_channel.h"
@@ -11,6 +12,12 @@ namespace tarnwick::shell {
 // input reads nothing, so what a child (a web process, say) or a stray print writes can never
 // break a line of the channel, nor can a child read the calls meant for the app. When the
 // descriptors cannot be moved, the channel stays on standard input and output.
-std::shared_ptr<HeadlessChannel> channel_on_private_stdio();
+struct PrivateChannel {
+  std::shared_ptr<HeadlessChannel> channel;
+  // Points standard input and output back at the channel's ends, for the program this process is
+  // about to become.
+  std::function<void()> hand_back;
+};
+PrivateChannel channel_on_private_stdio();
 
 }  // namespace tarnwick::shell

@@ -181,6 +181,22 @@ TEST_F(DesktopTest, APageNavigatedAwayFromTheAppHasNoBridge) {
   EXPECT_EQ(eval("main", "typeof window.__TARNWICK__")["ok"], "undefined");
 }
 
+TEST_F(DesktopTest, ARestartAskedByAPageStartsTheProgramAgain) {
+  wait_for_page("main");
+  const auto launch_key = process_->page_key();
+  // Sent without waiting: the answer may be lost with the process image it was meant for.
+  process_->send({{"id", ++id_},
+                  {"control", "page.eval"},
+                  {"window", "main"},
+                  {"js", R"(window.__TARNWICK__.invoke("process:restart"))"}});
+  const auto ready = process_->wait_for(
+      [](const json& line) { return testing::is_ready_line(line); }, std::chrono::seconds(60));
+  ASSERT_TRUE(ready) << process_->stderr_text();
+  EXPECT_NE(ready->value("key", ""), launch_key);
+  EXPECT_TRUE(std::filesystem::exists(home_.data_dir() / ".window-state.json"));
+  wait_for_page("main");
+}
+
 // Text painted over whatever the page shows, fixed in view: a page still loading may draw nothing
 // yet, and one filling the window would push text appended below it out of the visible region.
 constexpr const char* WITH_TEXT = R"(new Promise((resolve) => {

@@ -42,7 +42,7 @@ TEST(PrivateStdio, ChildProcessesCannotReachTheChannel) {
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    auto channel = channel_on_private_stdio();
+    auto channel = channel_on_private_stdio().channel;
     const int status = std::system("echo stray; if read call; then echo \"child read $call\"; fi");
     channel->write({{"id", 1}, {"ok", status == 0}});
     ::_exit(0);

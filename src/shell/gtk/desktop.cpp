@@ -275,6 +275,12 @@ void Desktop::attach(App& app, config::AssetResponder responder) {
             [&impl, label = std::string(label), state] { impl.show_change(label, state); });
       });
   impl.register_controls(app);
+  // The program starts again once the loop has ended (the caller of `App::run` does that).
+  app.facility_operations().add("process:restart", [](App& app, Invocation& call) {
+    app.request_restart();
+    call.responder.resolve(nullptr);
+    app.exit(0);
+  });
 }
 
 void Desktop::deliver_event(const Event& event) {
