@@ -21,6 +21,7 @@
 #include "base/log.h"
 #include "config/asset_controls.h"
 #include "config/context_thread.h"
+#include "config/identity.h"
 #include "config/inner.h"
 #include "config/page_policy.h"
 #include "config/release_channel.h"
@@ -37,6 +38,7 @@
 #include "shell/events.h"
 #include "shell/file_log.h"
 #include "shell/gtk/desktop.h"
+#include "shell/gtk/single_instance.h"
 #include "shell/headless_channel.h"
 #include "shell/private_stdio.h"
 #include "shell/window_geometry.h"
@@ -77,6 +79,29 @@ std::shared_ptr<shell::gtk::Desktop> open_desktop(const LaunchOptions& options,
     return nullptr;
   }
   return std::move(*desktop);
+}
+
+// On the desktop the first launch keeps running and later ones hand it their links. Without a
+// session bus every launch runs on its own. Gives false when this launch should end.
+bool claim_single_instance(const LaunchOptions& options,
+                           std::shared_ptr<shell::gtk::SingleInstance>& instance) {
+  if (options.headless || !shell::gtk::display_present()) return true;
+  auto claimed = shell::gtk::SingleInstance::claim(config::IDENTIFIER, options.urls);
+  if (!claimed) {
+    std::fprintf(stderr, "running without a single instance: %s\n", claimed.error().c_str());
+    return true;
+  }
+  instance = std::move(claimed->instance);
+  return instance != nullptr;
+}
+
+// Links handed over by later launches arrive as the deep-link facility's own.
+void hear_later_launches(shell::App& app, shell::gtk::SingleInstance& instance) {
+  instance.listen([&app](std::vector<std::string> urls) {
+    (void)app.loop().post([&app, urls = std::move(urls)] {
+      (void)app.events().emit(deep_link::DEEP_LINK_EVENT, nlohmann::json(urls));
+    });
+  });
 }
 
 std::optional<std::filesystem::path> window_state_file(const shell::App& app) {
@@ -202,6 +227,9 @@ int run(int argc, char** argv) {
     return 2;
   }
 
+  std::shared_ptr<shell::gtk::SingleInstance> instance;
+  if (!claim_single_instance(*options, instance)) return 0;
+
   auto commands = bindings::builder();
   // Before any child process starts: none of them may inherit the channel.
   auto stdio = shell::channel_on_private_stdio();
@@ -217,9 +245,12 @@ int run(int argc, char** argv) {
     return commands->dispatch(app, invocation);
   });
   builder.window_event_handler(handle_window_event);
-  builder.setup([options = *options](shell::App& app) {
+  builder.setup([options = *options,
+                 later = std::weak_ptr<shell::gtk::SingleInstance>(instance)](shell::App& app) {
     app.manage(std::make_shared<LaunchOptions>(options));
-    return setup(app);
+    auto ready = setup(app);
+    if (auto instance = later.lock(); ready && instance) hear_later_launches(app, *instance);
+    return ready;
   });
   builder.transport(desktop ? desktop : channel);
 
@@ -243,6 +274,8 @@ int run(int argc, char** argv) {
       log::warn(log::LIB, "failed to save the window geometry: {}", saved.error());
     }
   }
+  // Nothing may reach the app once it is gone.
+  instance.reset();
   log::install_sink(nullptr);
   // On the desktop a restart asked by a page is real; headless only counts it.
   if (desktop && (*app)->restart_requests() > 0) {

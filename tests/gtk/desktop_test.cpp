@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -28,14 +30,19 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    process_.emplace(launch({"--stdio"}));
+    ASSERT_TRUE(testing::is_ready_line(process_->next())) << process_->stderr_text();
+  }
+
+  // A launch of the program on the test's home.
+  HeadlessProcess::Options launch(std::vector<std::string> args) const {
     HeadlessProcess::Options options;
-    options.args = {"--stdio"};
+    options.args = std::move(args);
     options.env = {{"HOME", home_.home().string()},
                    {"XDG_DATA_HOME", (home_.home() / "data").string()},
                    {"XDG_STATE_HOME", (home_.home() / "state").string()},
                    {"TARNWICK_SELF_TEST", std::nullopt}};
-    process_.emplace(std::move(options));
-    ASSERT_TRUE(testing::is_ready_line(process_->next())) << process_->stderr_text();
+    return options;
   }
 
   json control(json message) {
@@ -195,6 +202,23 @@ TEST_F(DesktopTest, ARestartAskedByAPageStartsTheProgramAgain) {
   EXPECT_NE(ready->value("key", ""), launch_key);
   EXPECT_TRUE(std::filesystem::exists(home_.data_dir() / ".window-state.json"));
   wait_for_page("main");
+}
+
+TEST_F(DesktopTest, ALaterLaunchHandsItsLinkToTheRunningOne) {
+  HeadlessProcess later(launch({"tarnwick://auth/callback?code=handed-code&state=handed-state"}));
+  EXPECT_EQ(later.wait_exit(), 0) << later.stderr_text();
+  // No sign-in was started here, so the running launch refuses the callback.
+  const auto refused = process_->wait_for(
+      [](const json& line) { return line.value("event", json()) == "auth:error"; });
+  ASSERT_TRUE(refused) << process_->stderr_text();
+  std::ifstream log_file(home_.home() / "state" / "com.brisendal.tarnwick" / "logs" /
+                         "TarnWick.log");
+  const std::string logged((std::istreambuf_iterator<char>(log_file)),
+                           std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("deep link opened: tarnwick://auth/callback?code=<redacted>"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("handed-code"), std::string::npos) << logged;
 }
 
 // Text painted over whatever the page shows, fixed in view: a page still loading may draw nothing
