@@ -221,6 +221,15 @@ TEST_F(DesktopTest, ALaterLaunchHandsItsLinkToTheRunningOne) {
   EXPECT_EQ(logged.find("handed-code"), std::string::npos) << logged;
 }
 
+TEST_F(DesktopTest, TheScreensAreTheDisplaysMonitors) {
+  wait_for_page("main");
+  const auto size = eval("main", "({ width: screen.width, height: screen.height })")["ok"];
+  const auto screens = control({{"control", "screens.get"}})["ok"];
+  ASSERT_EQ(screens.size(), 1u) << screens;
+  EXPECT_EQ(screens[0]["frame"],
+            (json{{"x", 0.0}, {"y", 0.0}, {"width", size["width"]}, {"height", size["height"]}}));
+}
+
 // Text painted over whatever the page shows, fixed in view: a page still loading may draw nothing
 // yet, and one filling the window would push text appended below it out of the visible region.
 constexpr const char* WITH_TEXT = R"(new Promise((resolve) => {
