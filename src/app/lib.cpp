@@ -9,6 +9,7 @@
 #include "app/command_registry.h"
 #include "app/deep_link.h"
 #include "app/deferred_startup.h"
+#include "app/relaunch.h"
 #include "app/run_events.h"
 #include "app/shortcuts.h"
 #include "app/sigterm.h"
@@ -20,6 +21,7 @@
 #include "base/log.h"
 #include "config/asset_controls.h"
 #include "config/context_thread.h"
+#include "config/identity.h"
 #include "config/inner.h"
 #include "config/page_policy.h"
 #include "config/release_channel.h"
@@ -36,7 +38,10 @@
 #include "shell/events.h"
 #include "shell/file_log.h"
 #include "shell/gtk/desktop.h"
+#include "shell/gtk/single_instance.h"
 #include "shell/headless_channel.h"
+#include "shell/private_stdio.h"
+#include "shell/window_geometry.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/db_recovery.h"
@@ -74,6 +79,35 @@ std::shared_ptr<shell::gtk::Desktop> open_desktop(const LaunchOptions& options,
     return nullptr;
   }
   return std::move(*desktop);
+}
+
+// On the desktop the first launch keeps running and later ones hand it their links. Without a
+// session bus every launch runs on its own. Gives false when this launch should end.
+bool claim_single_instance(const LaunchOptions& options,
+                           std::shared_ptr<shell::gtk::SingleInstance>& instance) {
+  if (options.headless || !shell::gtk::display_present()) return true;
+  auto claimed = shell::gtk::SingleInstance::claim(config::IDENTIFIER, options.urls);
+  if (!claimed) {
+    std::fprintf(stderr, "running without a single instance: %s\n", claimed.error().c_str());
+    return true;
+  }
+  instance = std::move(claimed->instance);
+  return instance != nullptr;
+}
+
+// Links handed over by later launches arrive as the deep-link facility's own.
+void hear_later_launches(shell::App& app, shell::gtk::SingleInstance& instance) {
+  instance.listen([&app](std::vector<std::string> urls) {
+    (void)app.loop().post([&app, urls = std::move(urls)] {
+      (void)app.events().emit(deep_link::DEEP_LINK_EVENT, nlohmann::json(urls));
+    });
+  });
+}
+
+std::optional<std::filesystem::path> window_state_file(const shell::App& app) {
+  auto folder = app.app_data_dir();
+  if (!folder) return std::nullopt;
+  return *folder / shell::WINDOW_STATE_FILE;
 }
 
 }  // namespace
@@ -193,8 +227,13 @@ int run(int argc, char** argv) {
     return 2;
   }
 
+  std::shared_ptr<shell::gtk::SingleInstance> instance;
+  if (!claim_single_instance(*options, instance)) return 0;
+
   auto commands = bindings::builder();
-  std::shared_ptr<shell::PageTransport> channel = shell::HeadlessChannel::on_stdio();
+  // Before any child process starts: none of them may inherit the channel.
+  auto stdio = shell::channel_on_private_stdio();
+  std::shared_ptr<shell::PageTransport> channel = stdio.channel;
   auto desktop = open_desktop(*options, options->stdio ? channel : nullptr);
   shell::Builder builder;
   for (const char* facility :
@@ -206,9 +245,12 @@ int run(int argc, char** argv) {
     return commands->dispatch(app, invocation);
   });
   builder.window_event_handler(handle_window_event);
-  builder.setup([options = *options](shell::App& app) {
+  builder.setup([options = *options,
+                 later = std::weak_ptr<shell::gtk::SingleInstance>(instance)](shell::App& app) {
     app.manage(std::make_shared<LaunchOptions>(options));
-    return setup(app);
+    auto ready = setup(app);
+    if (auto instance = later.lock(); ready && instance) hear_later_launches(app, *instance);
+    return ready;
   });
   builder.transport(desktop ? desktop : channel);
 
@@ -224,8 +266,22 @@ int run(int argc, char** argv) {
   if (auto log_dir = (*app)->app_log_dir()) {
     shell::install_file_log(*log_dir, std::string(config::PRODUCT_NAME) + ".log");
   }
+  const auto window_state = window_state_file(**app);
+  if (window_state) shell::restore_window_geometry((*app)->windows(), *window_state);
   const int code = (*app)->run(handle_run_event);
+  if (window_state) {
+    if (auto saved = shell::save_window_geometry((*app)->windows(), *window_state); !saved) {
+      log::warn(log::LIB, "failed to save the window geometry: {}", saved.error());
+    }
+  }
+  // Nothing may reach the app once it is gone.
+  instance.reset();
   log::install_sink(nullptr);
+  // On the desktop a restart asked by a page is real; headless only counts it.
+  if (desktop && (*app)->restart_requests() > 0) {
+    stdio.hand_back();
+    return relaunch(argc, argv);
+  }
   return code;
 }
 

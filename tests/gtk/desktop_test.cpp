@@ -3,9 +3,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
+#include "support/account_service_stub.h"
 #include "support/headless_process.h"
 #include "support/temp_dir.h"
 
@@ -27,14 +30,19 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    process_.emplace(launch({"--stdio"}));
+    ASSERT_TRUE(testing::is_ready_line(process_->next())) << process_->stderr_text();
+  }
+
+  // A launch of the program on the test's home.
+  HeadlessProcess::Options launch(std::vector<std::string> args) const {
     HeadlessProcess::Options options;
-    options.args = {"--stdio"};
+    options.args = std::move(args);
     options.env = {{"HOME", home_.home().string()},
                    {"XDG_DATA_HOME", (home_.home() / "data").string()},
                    {"XDG_STATE_HOME", (home_.home() / "state").string()},
                    {"TARNWICK_SELF_TEST", std::nullopt}};
-    process_.emplace(std::move(options));
-    ASSERT_TRUE(testing::is_ready_line(process_->next())) << process_->stderr_text();
+    return options;
   }
 
   json control(json message) {
@@ -46,19 +54,20 @@ class DesktopTest : public ::testing::Test {
     return control({{"control", "page.eval"}, {"window", window}, {"js", js}});
   }
 
-  // Waits for the page of `window`: a navigation still under way answers with an error, and the
-  // next try waits for the page that replaced it.
-  void wait_for_page(const std::string& window) {
+  // Waits for the page of `window` loaded from an address starting with `address`: a navigation
+  // still under way answers with an error, and the next try waits for the page that replaced it.
+  void wait_for_page(const std::string& window,
+                     const std::string& address = "tarnwick://localhost/") {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       const auto answer = eval(window, LOADED);
       if (answer.contains("timeout")) break;
       if (answer.contains("ok") && answer["ok"].is_string() &&
-          answer["ok"].get<std::string>().starts_with("tarnwick://localhost/")) {
+          answer["ok"].get<std::string>().starts_with(address)) {
         return;
       }
     }
-    FAIL() << "the page of " << window << " never loaded";
+    FAIL() << "the page of " << window << " never loaded from " << address;
   }
 
   void show_main() {
@@ -114,6 +123,126 @@ TEST_F(DesktopTest, AMovedWindowsPageHearsWhereItWent) {
   show_main();
   wait_for_page("main");
   EXPECT_EQ(eval("main", MOVED)["ok"], (json{{"x", 120.0}, {"y", 80.0}}));
+}
+
+// Calls posted past the bridge, one with no key and one with a guessed one, then a bridge call:
+// answers come back through the bridge's table of pending calls, so its lookups show which ids
+// were answered. Calls are handled in order, so the keyed answer comes after any other.
+constexpr const char* KEYLESS_CALLS = R"((async () => {
+  const asked = [];
+  const get = Map.prototype.get;
+  Map.prototype.get = function (id) {
+    if (id === "keyless" || id === "guessed") asked.push(id);
+    return get.call(this, id);
+  };
+  try {
+    const post = (message) =>
+      window.webkit.messageHandlers.tarnwick.postMessage(JSON.stringify(message));
+    post({ id: "keyless", invoke: "get_settings", args: {} });
+    post({ id: "guessed", invoke: "get_settings", args: {}, key: "0".repeat(64) });
+    const settings = await window.__TARNWICK__.invoke("get_settings");
+    return { answered: asked, keyed: typeof settings };
+  } finally {
+    Map.prototype.get = get;
+  }
+})())";
+
+TEST_F(DesktopTest, CallsWithoutTheLaunchKeyGetNoAnswer) {
+  wait_for_page("main");
+  EXPECT_EQ(eval("main", KEYLESS_CALLS)["ok"],
+            (json{{"answered", json::array()}, {"keyed", "object"}}));
+}
+
+// An inline script is refused by the policy (so the page does hear violations), then a module of
+// the app's own loads with none reported.
+constexpr const char* MODULE_UNDER_POLICY = R"((async () => {
+  const violated = new Promise((done) =>
+    addEventListener("securitypolicyviolation", (event) => done(event.violatedDirective), {
+      once: true,
+    }));
+  const inline = document.createElement("script");
+  inline.type = "module";
+  inline.textContent = "window.inlineRan = true;";
+  document.head.append(inline);
+  const refused = await violated;
+  const violations = [];
+  addEventListener("securitypolicyviolation", (event) => violations.push(event.blockedURI));
+  const entry = document.querySelector("script[type=module]").src;
+  const own = performance.getEntriesByType("resource").map((resource) => resource.name)
+    .find((name) => name.endsWith(".js") && name !== entry) ?? entry;
+  const loaded = await new Promise((done) => {
+    const module = document.createElement("script");
+    module.type = "module";
+    module.src = own + "?again";
+    module.onload = () => done("loaded");
+    module.onerror = () => done("failed");
+    document.head.append(module);
+  });
+  return { refused: refused.startsWith("script-src"), loaded, violations, inlineRan: !!window.inlineRan };
+})())";
+
+TEST_F(DesktopTest, AModuleScriptLoadsUnderThePagePolicyWithNoViolation) {
+  wait_for_page("main");
+  EXPECT_EQ(eval("main", MODULE_UNDER_POLICY)["ok"], (json{{"refused", true},
+                                                           {"loaded", "loaded"},
+                                                           {"violations", json::array()},
+                                                           {"inlineRan", false}}));
+}
+
+TEST_F(DesktopTest, APageNavigatedAwayFromTheAppHasNoBridge) {
+  testing::AccountServiceStub elsewhere;
+  testing::Reply page;
+  page.body = "<!doctype html><title>elsewhere</title><p>elsewhere</p>";
+  page.content_type = "text/html";
+  elsewhere.script("GET", "/elsewhere", page);
+  wait_for_page("main");
+  const std::string address = elsewhere.base_url() + "/elsewhere";
+  // The page goes away under the call, which may or may not be answered.
+  (void)eval("main", "(location.href = " + json(address).dump() + ", true)");
+  wait_for_page("main", address);
+  EXPECT_EQ(eval("main", "typeof window.__TARNWICK__")["ok"], "undefined");
+}
+
+TEST_F(DesktopTest, ARestartAskedByAPageStartsTheProgramAgain) {
+  wait_for_page("main");
+  const auto launch_key = process_->page_key();
+  // Sent without waiting: the answer may be lost with the process image it was meant for.
+  process_->send({{"id", ++id_},
+                  {"control", "page.eval"},
+                  {"window", "main"},
+                  {"js", R"(window.__TARNWICK__.invoke("process:restart"))"}});
+  const auto ready = process_->wait_for(
+      [](const json& line) { return testing::is_ready_line(line); }, std::chrono::seconds(60));
+  ASSERT_TRUE(ready) << process_->stderr_text();
+  EXPECT_NE(ready->value("key", ""), launch_key);
+  EXPECT_TRUE(std::filesystem::exists(home_.data_dir() / ".window-state.json"));
+  wait_for_page("main");
+}
+
+TEST_F(DesktopTest, ALaterLaunchHandsItsLinkToTheRunningOne) {
+  HeadlessProcess later(launch({"tarnwick://auth/callback?code=handed-code&state=handed-state"}));
+  EXPECT_EQ(later.wait_exit(), 0) << later.stderr_text();
+  // No sign-in was started here, so the running launch refuses the callback.
+  const auto refused = process_->wait_for(
+      [](const json& line) { return line.value("event", json()) == "auth:error"; });
+  ASSERT_TRUE(refused) << process_->stderr_text();
+  std::ifstream log_file(home_.home() / "state" / "com.brisendal.tarnwick" / "logs" /
+                         "TarnWick.log");
+  const std::string logged((std::istreambuf_iterator<char>(log_file)),
+                           std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("deep link opened: tarnwick://auth/callback?code=<redacted>"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("handed-code"), std::string::npos) << logged;
+}
+
+TEST_F(DesktopTest, TheScreensAreTheDisplaysMonitors) {
+  wait_for_page("main");
+  const auto size = eval("main", "({ width: screen.width, height: screen.height })")["ok"];
+  const auto screens = control({{"control", "screens.get"}})["ok"];
+  ASSERT_EQ(screens.size(), 1u) << screens;
+  EXPECT_EQ(screens[0]["frame"],
+            (json{{"x", 0.0}, {"y", 0.0}, {"width", size["width"]}, {"height", size["height"]}}));
 }
 
 // Text painted over whatever the page shows, fixed in view: a page still loading may draw nothing

@@ -16,6 +16,7 @@
 #include "runtime/channel.h"
 #include "shell/gtk/app_scheme.h"
 #include "shell/gtk/desktop_clipboard.h"
+#include "shell/gtk/desktop_screens.h"
 #include "shell/gtk/glib_loop_driver.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/native_dialogs.h"
@@ -222,6 +223,19 @@ struct Desktop::Impl {
         window.evaluate(js, std::move(done));
       });
     });
+    app.register_control("screens.get", [&app](const json&) -> ControlResult {
+      const auto rect = [](const platform::ScreenRect& area) {
+        return json{{"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height}};
+      };
+      json list = json::array();
+      for (const auto& screen : app.platform().screens->screens()) {
+        list.push_back({{"name", screen.name},
+                        {"frame", rect(screen.frame)},
+                        {"visible", rect(screen.visible)},
+                        {"scale", screen.scale}});
+      }
+      return list;
+    });
     app.register_control("window.snapshot", [this, &app](const json& args) -> ControlResult {
       auto label = text_argument(args, "label", "window.snapshot");
       if (!label) return std::unexpected(label.error());
@@ -260,6 +274,11 @@ void Desktop::attach(App& app, config::AssetResponder responder) {
   }
   app.loop().set_driver(impl.driver);
   app.platform().clipboard = std::make_shared<DesktopClipboard>(app.loop());
+  if (GdkDisplay* display = gdk_display_get_default()) {
+    app.platform().screens = std::make_shared<DesktopScreens>(display);
+  } else {
+    log::warn(LOG_TARGET, "no GDK display: the screens stay the stand-in's");
+  }
   impl.responder.emplace(std::move(responder));
   impl.context.reset(webkit_web_context_new());
   register_app_scheme(impl.context.get(), *impl.responder);
@@ -279,6 +298,12 @@ void Desktop::attach(App& app, config::AssetResponder responder) {
         [&impl, label = std::string(label), state] { impl.show_change(label, state); });
   });
   impl.register_controls(app);
+  // The program starts again once the loop has ended (the caller of `App::run` does that).
+  app.facility_operations().add("process:restart", [](App& app, Invocation& call) {
+    app.request_restart();
+    call.responder.resolve(nullptr);
+    app.exit(0);
+  });
 }
 
 void Desktop::deliver_event(const Event& event) {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/url_scheme.h"
+
 namespace tarnwick::shell::gtk {
 
 namespace {
@@ -83,6 +85,8 @@ std::string page_bridge_script(std::string_view label, std::string_view key) {
   replace(script, "{HANDLER}", literal(MESSAGE_HANDLER));
   return script;
 }
+
+std::string bridge_page_pattern() { return std::string(config::URL_SCHEME) + "://localhost/*"; }
 
 std::string answer_script(const std::string& id_json, bool ok, const std::string& value_json) {
   return fmt::format("window.__TARNWICK__ && window.__TARNWICK__.__answer({}, {}, {});", id_json,

@@ -14,6 +14,10 @@ inline constexpr std::string_view MESSAGE_HANDLER = "tarnwick";
 // and pushes events through `__TARNWICK__.__event(name, payload)`.
 std::string page_bridge_script(std::string_view label, std::string_view key);
 
+// The pages that get that script: the app's own origin only, so that a page navigated elsewhere
+// never sees the launch key.
+std::string bridge_page_pattern();
+
 // The script that hands the answer to call `id` back to the page.
 std::string answer_script(const std::string& id_json, bool ok, const std::string& value_json);
 // The script that delivers one event to the page's listeners.

@@ -72,9 +72,11 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
       content_(webkit_user_content_manager_new()),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       panel_(!config.decorations && config.skip_taskbar) {
+  const std::string own_pages = bridge_page_pattern();
+  const gchar* const allowed[] = {own_pages.c_str(), nullptr};
   GObjectPtr<WebKitUserScript> script(
       webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr));
   webkit_user_content_manager_add_script(content_.get(), script.get());
   // GObject's unref is not the user script's: its own reference counting frees it.
   const std::string handler(MESSAGE_HANDLER);

@@ -1,0 +1,70 @@
+#include "shell/window_geometry.h"
+
+#include <array>
+
+#include "base/json_input.h"
+#include "base/log.h"
+#include "storage/file_write.h"
+
+namespace tarnwick::shell {
+
+namespace {
+
+constexpr std::string_view LOG_TARGET = "tarnwick_lib::shell::window_geometry";
+
+constexpr std::array<std::string_view, 4> PLACED_AFRESH = {"bubble", "notch", "onboarding",
+                                                           "whats-new"};
+
+struct Field {
+  const char* key;
+  double WindowState::*member;
+  bool size;  // a size must be positive to be used
+};
+constexpr std::array<Field, 4> FIELDS = {
+    Field{"x", &WindowState::x, false}, Field{"y", &WindowState::y, false},
+    Field{"width", &WindowState::width, true}, Field{"height", &WindowState::height, true}};
+
+}  // namespace
+
+bool keeps_geometry(std::string_view label) {
+  for (const auto afresh : PLACED_AFRESH) {
+    if (label == afresh) return false;
+  }
+  return true;
+}
+
+void restore_window_geometry(WindowRegistry& windows, const std::filesystem::path& file) {
+  auto text = storage::file_write::read_file(file);
+  if (!text) return;  // nothing saved yet
+  auto saved = json_input::parse(*text);
+  if (!saved || !saved->is_object()) {
+    log::warn(LOG_TARGET, "ignored unreadable window geometry in {}", file.string());
+    return;
+  }
+  for (const auto& label : windows.labels()) {
+    const auto entry = saved->find(label);
+    if (!keeps_geometry(label) || entry == saved->end() || !entry->is_object()) continue;
+    windows.update(label, [&](WindowState& state) {
+      for (const auto& field : FIELDS) {
+        const auto value = entry->find(field.key);
+        if (value == entry->end() || !value->is_number()) continue;
+        const auto number = value->get<double>();
+        if (!field.size || number > 0) state.*field.member = number;
+      }
+    });
+  }
+}
+
+std::expected<void, std::string> save_window_geometry(const WindowRegistry& windows,
+                                                      const std::filesystem::path& file) {
+  nlohmann::ordered_json saved = nlohmann::ordered_json::object();
+  for (const auto& label : windows.labels()) {
+    const auto state = windows.get(label);
+    if (!state || !keeps_geometry(label)) continue;
+    auto& entry = saved[label];
+    for (const auto& field : FIELDS) entry[field.key] = (*state).*field.member;
+  }
+  return storage::file_write::replace_file(file, saved.dump(2));
+}
+
+}  // namespace tarnwick::shell

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "shell/windows.h"
+
+namespace tarnwick::shell {
+
+// Where the windows' places and sizes are kept between launches, in the app data folder.
+inline constexpr std::string_view WINDOW_STATE_FILE = ".window-state.json";
+
+// False for the windows that are placed afresh each time they show: "bubble", "notch",
+// "onboarding" and "whats-new".
+bool keeps_geometry(std::string_view label);
+
+// Puts the place and size saved in `file` back on the windows that keep theirs; a missing or
+// unreadable file, or a window it does not name, keeps the declared geometry.
+void restore_window_geometry(WindowRegistry& windows, const std::filesystem::path& file);
+
+// Saves the place and size of each window that keeps its geometry, as
+// {label: {"x", "y", "width", "height"}}.
+std::expected<void, std::string> save_window_geometry(const WindowRegistry& windows,
+                                                      const std::filesystem::path& file);
+
+}  // namespace tarnwick::shell
