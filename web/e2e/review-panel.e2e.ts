@@ -1,6 +1,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { pinClock } from "./pinned-clock";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -36,9 +37,7 @@ async function openReview(): Promise<OpenWindow> {
       dismiss_review: { ok: null },
     },
   });
-  await view.page.clock.install();
-  await view.page.reload();
-  await view.page.clock.pauseAt(new Date("2030-01-01T00:00:00Z"));
+  await pinClock(view);
   await expect.poll(async () => (await view.calls()).some((call) => call.name === "get_pending_review")).toBe(true);
   await view.emit("transcript:review", REVIEW);
   await field(view.page).waitFor();
