@@ -178,8 +178,9 @@ function BubbleStrip({ text, mode, notice, className }: StripProps) {
   useEffect(() => () => cancelAnimationFrame(frame.current), []);
 
   const onPointerDown = (event: ReactPointerEvent<HTMLDivElement>) => {
-    if (!canScroll) return;
+    // The strip never starts a window drag.
     event.stopPropagation();
+    if (!canScroll) return;
     stopAnimation();
     event.currentTarget.setPointerCapture?.(event.pointerId);
     drag.current = {
