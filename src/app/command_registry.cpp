@@ -6,18 +6,19 @@
 #include "commands/app.h"
 #include "commands/audio.h"
 #include "commands/auth.h"
+#include "commands/companion.h"
 #include "commands/dictation.h"
 #include "commands/export.h"
 #include "commands/onboarding.h"
-#include "commands/release_info.h"
 #include "commands/overlay.h"
+#include "commands/release_info.h"
 #include "commands/review.h"
 #include "commands/settings.h"
 #include "commands/share.h"
 #include "commands/shortcuts.h"
 #include "commands/stats.h"
-#include "commands/whats_new.h"
 #include "commands/updates.h"
+#include "commands/whats_new.h"
 #include "commands/words.h"
 
 namespace tarnwick::bindings {
@@ -36,6 +37,7 @@ std::shared_ptr<const Dispatcher> builder() {
   commands::onboarding::register_commands(table);
   commands::settings::register_commands(table);
   commands::overlay::register_commands(table);
+  commands::companion::register_commands(table);
   commands::words::register_commands(table);
   commands::share::register_commands(table);
   commands::shortcuts::register_commands(table);

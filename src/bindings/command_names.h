@@ -44,6 +44,8 @@ inline constexpr std::string_view GET_STATS_MONTHS = "get_stats_months";
 inline constexpr std::string_view GET_TRANSCRIPT_COUNT = "get_transcript_count";
 inline constexpr std::string_view GET_TRANSCRIPT_HISTORY = "get_transcript_history";
 inline constexpr std::string_view GET_WORDS = "get_words";
+inline constexpr std::string_view HIDE_COMPANION_CMD = "hide_companion_cmd";
+inline constexpr std::string_view HIDE_REVIEW_PANEL_CMD = "hide_review_panel_cmd";
 inline constexpr std::string_view INSTALL_BETA_UPDATE = "install_beta_update";
 inline constexpr std::string_view INSTALL_DEV_UPDATE = "install_dev_update";
 inline constexpr std::string_view IS_DEV_BUILD = "is_dev_build";
@@ -82,6 +84,7 @@ inline constexpr std::string_view TAKE_AUTH_ERROR = "take_auth_error";
 inline constexpr std::string_view TOGGLE_DICTATION = "toggle_dictation";
 inline constexpr std::string_view TOGGLE_PAUSE_DICTATION = "toggle_pause_dictation";
 inline constexpr std::string_view TRANSLATE_REVIEW_TRANSCRIPT = "translate_review_transcript";
+inline constexpr std::string_view UPDATE_COMPANION_POSITION = "update_companion_position";
 inline constexpr std::string_view UPDATE_FLOATING_OVERLAY_POSITION =
     "update_floating_overlay_position";
 inline constexpr std::string_view UPDATE_GLOBAL_SHORTCUT = "update_global_shortcut";
@@ -128,6 +131,8 @@ inline constexpr std::array ALL = {
     GET_TRANSCRIPT_COUNT,
     GET_TRANSCRIPT_HISTORY,
     GET_WORDS,
+    HIDE_COMPANION_CMD,
+    HIDE_REVIEW_PANEL_CMD,
     INSTALL_BETA_UPDATE,
     INSTALL_DEV_UPDATE,
     IS_DEV_BUILD,
@@ -165,6 +170,7 @@ inline constexpr std::array ALL = {
     TOGGLE_DICTATION,
     TOGGLE_PAUSE_DICTATION,
     TRANSLATE_REVIEW_TRANSCRIPT,
+    UPDATE_COMPANION_POSITION,
     UPDATE_FLOATING_OVERLAY_POSITION,
     UPDATE_GLOBAL_SHORTCUT,
     UPDATE_PROFILE_NAME,

@@ -1,10 +1,8 @@
 #include "panels/panels.h"
 
-#include <cassert>
-
 #include "base/log.h"
+#include "panels/main_thread.h"
 #include "panels/window_panels.h"
-#include "runtime/channel.h"
 #include "shell/app.h"
 
 namespace tarnwick::panels {
@@ -44,17 +42,11 @@ Panels& panels_of(shell::App& app) {
 }
 
 std::expected<void, std::string> show_and_wait(shell::App& app, PanelWindow window) {
-  assert(!app.loop().is_current());
-  auto [sender, receiver] = runtime::OneShot<std::expected<void, std::string>>::make();
-  auto posted = app.loop().post([&app, window, sender = std::move(sender)]() mutable {
-    sender.send(panels_of(app).show(app, window));
-  });
-  if (!posted) return std::unexpected(posted.error());
-  auto answer = receiver.recv();
-  if (!answer) {
-    return std::unexpected(std::string(names_of(window).description) +
-                           " show cancelled before main thread ran");
-  }
+  const auto cancelled =
+      std::string(names_of(window).description) + " show cancelled before main thread ran";
+  auto answer =
+      wait_on_main(app, cancelled, [&app, window] { return panels_of(app).show(app, window); });
+  if (!answer) return std::unexpected(answer.error());
   return *answer;
 }
 

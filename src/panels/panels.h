@@ -49,8 +49,8 @@ void register_panels(shell::App& app, std::shared_ptr<Panels> panels);
 // The registered panels; the production ones when none were registered.
 Panels& panels_of(shell::App& app);
 
-// From any thread but the main one: shows `window` on the main thread and waits for the answer
-// without a time limit.
+// Any thread: shows `window` on the main thread and waits for the answer without a time limit; on
+// the main thread itself the show runs at once, inside the call.
 std::expected<void, std::string> show_and_wait(shell::App& app, PanelWindow window);
 // Any thread: hides `window` as Panels::hide does, logging a failure as a warning.
 void hide_logged(shell::App& app, PanelWindow window);

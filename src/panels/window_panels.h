@@ -5,8 +5,7 @@
 namespace tarnwick::panels {
 
 // The overlay as its non-activating panel, placed behind the notch or floating; the companion bar
-// and the review panel as plain windows of the shell, shown and hidden in place.
-// FIXME: the companion bar and the review panel become panels with their own modules.
+// and the review panel as their own non-activating panels.
 class WindowPanels final : public Panels {
  public:
   std::expected<void, std::string> show(shell::App& app, PanelWindow window) override;

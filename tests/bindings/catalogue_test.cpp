@@ -18,8 +18,8 @@
 #include "commands/review.h"
 #include "commands/updates/update_channel.h"
 #include "dictation/readiness.h"
-#include "services/whats_new/release_notes.h"
 #include "panels/notch_placement.h"
+#include "services/whats_new/release_notes.h"
 #include "storage/models.h"
 #include "storage/settings_model.h"
 #include "storage/stats_models.h"
@@ -30,13 +30,9 @@ namespace {
 
 using namespace descriptions;
 
-// Described but not yet bound: the overlay and panel commands. Each group's own module binds its
+// Described but not bound yet. Each group's own module binds its
 // rows and takes them off this list.
-const std::set<std::string_view> UNBOUND = {
-    "hide_companion_cmd",
-    "update_companion_position",
-    "hide_review_panel_cmd",
-};
+const std::set<std::string_view> UNBOUND = {};
 
 class CatalogueTest : public ::testing::Test {
  protected:

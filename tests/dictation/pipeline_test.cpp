@@ -1,5 +1,6 @@
 // The pipeline after stop on a real transcription session against the loopback account stand-in,
-// with a real history and the paste stand-ins; the panels are fakes.
+// with a real history and the paste stand-ins; the panels are fakes unless a test asks for the real
+// ones.
 
 #include "dictation/pipeline.h"
 
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "auth/session.h"
 #include "dictation_harness.h"
@@ -37,13 +40,14 @@ const std::set<std::string> OUTCOME_EVENTS = {"dictation:state", "notch:copied",
 
 class PipelineTest : public ::testing::Test {
  protected:
-  PipelineTest() {
+  // With `real_panels`, the program's own panels on the stand-in display.
+  explicit PipelineTest(bool real_panels = false) {
     bed_.sign_in("ann@example.com");
     root_ = auth::session::active_data_root(app());
     bed_.test.state().db =
         storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
     app().manage(std::make_shared<backends::DictationBackends>(testing::fake_backends(world_)));
-    panels::register_panels(app(), testing::fake_panels(world_));
+    if (!real_panels) panels::register_panels(app(), testing::fake_panels(world_));
     fs::create_directories(root_ / "History" / "RecordingSessions" / SESSION);
     // The setup wizard's window, which is made when the wizard opens.
     app().windows().create({.label = "onboarding", .title = "Setup", .url = "index.html"});
@@ -266,6 +270,53 @@ TEST_F(PipelineTest, ASessionWithoutACompleteTranscriptGivesTheTextToShow) {
     EXPECT_EQ(bed_.test.pages().events_named("notch:copied").size(), 0u);
     EXPECT_EQ(bed_.test.clipboard().read_text().value(), std::nullopt);
   }
+}
+
+class PipelineReviewPanelTest : public PipelineTest {
+ protected:
+  PipelineReviewPanelTest() : PipelineTest(/*real_panels=*/true) {}
+
+  // Whether the review window was visible as each "transcript:review" reached the pages.
+  std::vector<bool> review_window_shown_on_arrival() {
+    std::lock_guard lock(arrivals_mutex_);
+    return arrivals_;
+  }
+  void watch_review_arrivals() {
+    app().events().listen("transcript:review", [this](const shell::Event&) {
+      const bool shown = app().windows().get("review")->visible;
+      std::lock_guard lock(arrivals_mutex_);
+      arrivals_.push_back(shown);
+    });
+  }
+
+ private:
+  std::mutex arrivals_mutex_;
+  std::vector<bool> arrivals_;
+};
+
+TEST_F(PipelineReviewPanelTest, TheReviewWindowIsShownBeforeItsTranscriptReachesIt) {
+  use_settings(/*auto_paste=*/false);
+  watch_review_arrivals();
+
+  ASSERT_TRUE(run(finished_session(SpeechVerdict::Detected), DictationSink::in_app("main")));
+
+  ASSERT_TRUE(bed_.test.pages().wait_for("transcript:review"));
+  EXPECT_EQ(review_window_shown_on_arrival(), std::vector<bool>{true});
+}
+
+TEST_F(PipelineReviewPanelTest, WithoutAPrimaryDisplayNoTranscriptIsSentForReview) {
+  use_settings(/*auto_paste=*/false);
+  bed_.test.screens().set({});
+
+  ASSERT_TRUE(run(finished_session(SpeechVerdict::Detected), DictationSink::in_app("main")));
+
+  EXPECT_EQ(outcome().back(), "state:idle");
+  EXPECT_TRUE(bed_.test.pages().events_named("transcript:review").empty());
+  EXPECT_EQ(bed_.test.logs()
+                .matching("failed to show transcript review panel: primary monitor unavailable")
+                .size(),
+            1u);
+  EXPECT_FALSE(app().windows().get("review")->visible);
 }
 
 }  // namespace

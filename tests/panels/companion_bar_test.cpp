@@ -1,0 +1,161 @@
+#include "panels/companion_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "dictation/state.h"
+#include "panels/panels.h"
+#include "storage/settings.h"
+#include "storage/settings_model.h"
+#include "support/test_app.h"
+
+namespace tarnwick::bubble {
+namespace {
+
+using nlohmann::json;
+
+// 2560 x 1600 pixels at the desktop origin, scale 1.
+platform::ScreenInfo wide_display() {
+  return {.name = "Wide", .frame = {0, 0, 2560, 1600}, .visible = {0, 0, 2560, 1575}};
+}
+
+class CompanionBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test_.screens().set({wide_display()}); }
+
+  std::expected<void, std::string> show() {
+    std::expected<void, std::string> shown;
+    test_.on_main([&] {
+      shown = panels::panels_of(test_.app()).show(test_.app(), panels::PanelWindow::CompanionBar);
+    });
+    return shown;
+  }
+
+  void save_position(std::optional<double> x, std::optional<double> y) {
+    auto settings = storage::settings::load_settings(test_.app());
+    settings.companion_x = x;
+    settings.companion_y = y;
+    ASSERT_TRUE(storage::settings::save_settings(test_.app(), settings));
+  }
+
+  json window() { return test_.app().control("window.state", {{"label", "bubble"}}).value(); }
+  json frame() {
+    const auto state = window();
+    return {state["x"], state["y"], state["width"], state["height"]};
+  }
+
+  testing::TestApp test_;
+};
+
+TEST_F(CompanionBarTest, ShowConvertsOnceIntoTheBarPanelAtItsDefaultPlace) {
+  ASSERT_TRUE(show());
+  ASSERT_TRUE(show());
+  const auto state = window();
+  EXPECT_EQ(state["panel"],
+            (json{{"level", 25}, {"behavior", 0x141}, {"mask", 0x80}, {"can_become_key", false}}));
+  EXPECT_TRUE(state["visible"]);
+  EXPECT_TRUE(state["always_on_top"]);
+  EXPECT_EQ(frame(), (json{950, 1396, 660, 104}));
+  EXPECT_EQ(test_.logs().matching("bubble panel configured for all-workspace visibility").size(),
+            1u);
+}
+
+TEST_F(CompanionBarTest, ASavedCornerIsUsedTruncatedOnlyWhenBothHalvesAreSaved) {
+  struct Case {
+    std::optional<double> x, y;
+    json corner;
+  };
+  const Case cases[] = {
+      {-10.7, 20.9, {-10, 20}},
+      {3000.2, -400.9, {3000, -400}},  // on no display: used unchanged
+      {120, std::nullopt, {950, 1396}},
+      {std::nullopt, std::nullopt, {950, 1396}},
+  };
+  for (const auto& c : cases) {
+    save_position(c.x, c.y);
+    ASSERT_TRUE(show());
+    const auto state = window();
+    EXPECT_EQ((json{state["x"], state["y"]}), c.corner) << c.corner;
+  }
+}
+
+TEST_F(CompanionBarTest, DefaultPlaceFollowsThePrimaryDisplayInPixels) {
+  struct Case {
+    uint32_t width, height;
+    int32_t x;
+    PixelPoint corner;
+  };
+  const Case cases[] = {
+      {2560, 1600, 0, {950, 1396}},
+      {2881, 1800, -1440, {-1440 + 1110, 1596}},  // 1110.5 rounds toward zero
+      {500, 300, 0, {-80, 96}},
+  };
+  for (const auto& c : cases) {
+    platform::Monitor primary;
+    primary.width = c.width;
+    primary.height = c.height;
+    primary.x = c.x;
+    EXPECT_EQ(default_companion_position(primary), c.corner) << c.width;
+  }
+}
+
+TEST_F(CompanionBarTest, WithoutAPrimaryDisplayTheBarKeepsItsPlaceAndStillShows) {
+  ASSERT_TRUE(show());
+  test_.screens().set({});
+  ASSERT_TRUE(show());
+  EXPECT_EQ(frame(), (json{950, 1396, 660, 104}));
+  EXPECT_TRUE(window()["visible"]);
+}
+
+TEST_F(CompanionBarTest, HideBeforeAnyShowHidesThePlainWindow) {
+  test_.app().windows().update("bubble", [](shell::WindowState& w) { w.visible = true; });
+  ASSERT_EQ(test_.invoke("hide_companion_cmd"), json(nullptr));
+  EXPECT_FALSE(window()["visible"]);
+  EXPECT_EQ(window()["panel"], nullptr);
+
+  ASSERT_TRUE(show());
+  ASSERT_EQ(test_.invoke("hide_companion_cmd"), json(nullptr));
+  EXPECT_FALSE(window()["visible"]);
+}
+
+TEST_F(CompanionBarTest, PositionIsSavedAsReportedWithoutMovingTheBar) {
+  ASSERT_TRUE(show());
+  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 12.5}, {"y", -3.25}}), json(nullptr));
+  const auto settings = storage::settings::load_settings(test_.app());
+  EXPECT_EQ(settings.companion_x, 12.5);
+  EXPECT_EQ(settings.companion_y, -3.25);
+  EXPECT_EQ(frame(), (json{950, 1396, 660, 104}));
+  EXPECT_TRUE(test_.pages().events().empty());
+}
+
+TEST_F(CompanionBarTest, PositionThatCannotBeSavedAnswersTheStoreText) {
+  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 5}, {"y", 6}}), json(nullptr));
+  // The write fails once the file's place is taken.
+  const auto file = test_.home().data_dir() / storage::settings::STORE_FILE;
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file / "blocker");
+  const auto saved = test_.invoke("update_companion_position", {{"x", 1}, {"y", 2}});
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with("Failed to save settings: ")) << saved.error();
+}
+
+// Saving the settings runs on the main thread and shows the bar from there: the show runs inside
+// the call instead of waiting for the thread it is on.
+TEST_F(CompanionBarTest, SavingTheSettingsDuringADictationShowsOrHidesTheBarInPlace) {
+  {
+    auto session = test_.state().dictation.lock();
+    (*session)->transition(dictation::state::DictationEvent::Start);
+    (*session)->transition(dictation::state::DictationEvent::Started);
+  }
+  auto settings = storage::models::to_public_json(storage::models::PublicAppSettings{});
+  for (const bool shown : {true, false, true}) {
+    settings["showDictationBar"] = shown;
+    ASSERT_EQ(test_.invoke("save_settings_cmd", {{"settings", settings}}), json(nullptr));
+    EXPECT_EQ(window()["visible"], shown);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::bubble

@@ -1,0 +1,78 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Answer } from "./fake-bridge";
+import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { pinClock } from "./pinned-clock";
+
+let harness: Harness;
+beforeAll(async () => {
+  harness = await startHarness();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const NO_SPEECH = "Recording stopped after 10 minutes without speech. Your audio is saved.";
+
+async function openBar(readiness: Answer = { ok: { kind: "ready" } }): Promise<OpenWindow> {
+  const view = await harness.open({
+    label: "bubble",
+    answers: {
+      get_dictation_readiness: readiness,
+      hide_companion_cmd: { ok: null },
+      stop_and_save_dictation: { ok: null },
+      update_companion_position: { ok: null },
+      "window:outer_position": { ok: { x: 300, y: 700 } },
+    },
+  });
+  await pinClock(view);
+  return view;
+}
+
+const named = async (view: OpenWindow, name: string) => (await view.calls()).filter((call) => call.name === name);
+const dismiss = (view: OpenWindow) => view.page.getByRole("button", { name: "Dismiss dictation bar" });
+
+describe("companion bar", () => {
+  it("hides a notice through the native side once its twelve seconds are up", async () => {
+    const view = await openBar({ ok: { kind: "attention", message: NO_SPEECH } });
+    await view.page.getByText(NO_SPEECH).waitFor();
+    await view.page.clock.runFor(11_999);
+    expect(await named(view, "hide_companion_cmd")).toEqual([]);
+    await view.page.clock.runFor(1);
+    await expect.poll(() => named(view, "hide_companion_cmd")).toHaveLength(1);
+    await view.page.getByText(NO_SPEECH).waitFor({ state: "detached" });
+    await view.page.close();
+  });
+
+  it("stops and saves a listening dictation from its dismiss button", async () => {
+    const view = await openBar();
+    // Sent again until the page listens.
+    await expect
+      .poll(async () => {
+        await view.emit("dictation:state", { state: "listening", message: null });
+        return view.page.getByText("Listening…").count();
+      })
+      .toBe(1);
+    await view.page.getByRole("button", { name: "Pause recording" }).waitFor();
+    await dismiss(view).click();
+    await expect.poll(() => named(view, "stop_and_save_dictation")).toHaveLength(1);
+    expect(await named(view, "hide_companion_cmd")).toEqual([]);
+    await view.page.close();
+  });
+
+  it("reports its place once, 400 ms after the last of several moves", async () => {
+    const view = await openBar();
+    // The first move that meets the page's listener.
+    const move = () => view.page.evaluate(() => window.__fakeBridge!.emit("window:moved", null));
+    await expect.poll(move).toBe(1);
+    for (const _ of [1, 2]) {
+      await view.page.clock.runFor(100);
+      await move();
+    }
+    await view.page.clock.runFor(399);
+    expect(await named(view, "update_companion_position")).toEqual([]);
+    await view.page.clock.runFor(1);
+    await expect.poll(() => named(view, "update_companion_position")).toHaveLength(1);
+    expect((await named(view, "update_companion_position"))[0]?.args).toEqual({ x: 300, y: 700 });
+    await view.page.close();
+  });
+});

@@ -1,0 +1,94 @@
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { pinClock } from "./pinned-clock";
+
+let harness: Harness;
+beforeAll(async () => {
+  harness = await startHarness();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const REVIEW = { id: 7, text: "Hello world", wordCount: 2, durationSecs: 1.5, tone: "natural", language: "en" };
+const RECORD = {
+  id: 7,
+  rawText: "hello world",
+  finalText: "Dear team, hello world.",
+  timestamp: 0,
+  durationSecs: 1.5,
+  language: "en",
+  wordCount: 4,
+  audioPath: null,
+  audioSaved: false,
+  status: "complete",
+  error: null,
+};
+
+// The review window on a paused clock, its card loaded from a "transcript:review".
+async function openReview(): Promise<OpenWindow> {
+  const view = await harness.open({
+    label: "review",
+    answers: {
+      get_pending_review: { ok: null },
+      update_review_transcript: { ok: RECORD },
+      repolish_review_transcript: { ok: RECORD },
+      dismiss_review: { ok: null },
+    },
+  });
+  await pinClock(view);
+  await expect.poll(async () => (await view.calls()).some((call) => call.name === "get_pending_review")).toBe(true);
+  await view.emit("transcript:review", REVIEW);
+  await field(view.page).waitFor();
+  return view;
+}
+
+const field = (page: Page) => page.getByRole("textbox", { name: "Transcript text" });
+const card = (page: Page) => page.getByRole("region", { name: "Review transcript" });
+const named = async (view: OpenWindow, name: string) => (await view.calls()).filter((call) => call.name === name);
+
+describe("review panel", () => {
+  it("saves a corrected word once, after the pause in typing", async () => {
+    const view = await openReview();
+    await field(view.page).fill("Helo");
+    await view.page.clock.runFor(200);
+    await field(view.page).fill("Hello");
+    await view.page.clock.runFor(449);
+    expect(await named(view, "update_review_transcript")).toEqual([]);
+    await view.page.clock.runFor(1);
+    await expect.poll(() => named(view, "update_review_transcript")).toHaveLength(1);
+    expect((await named(view, "update_review_transcript"))[0]?.args).toEqual({ id: 7, text: "Hello" });
+    await view.page.clock.runFor(1_000);
+    expect(await named(view, "update_review_transcript")).toHaveLength(1);
+    await view.page.close();
+  });
+
+  it("switches back to a tone it has already fetched without asking again", async () => {
+    const view = await openReview();
+    await card(view.page).hover();
+    const tone = view.page.getByRole("button", { name: "Change tone" });
+    await tone.click();
+    await view.page.getByRole("menuitemradio", { name: "Professional" }).click();
+    await expect.poll(() => field(view.page).inputValue()).toBe("Dear team, hello world.");
+    await tone.click();
+    await view.page.getByRole("menuitemradio", { name: "Natural" }).click();
+    await expect.poll(() => field(view.page).inputValue()).toBe("Hello world");
+    expect(await named(view, "repolish_review_transcript")).toHaveLength(1);
+    await view.page.close();
+  });
+
+  it("closes after five seconds alone, and not while the pointer rests on it", async () => {
+    const view = await openReview();
+    await card(view.page).hover();
+    await view.page.clock.runFor(6_000);
+    expect(await named(view, "dismiss_review")).toEqual([]);
+
+    await view.page.mouse.move(790, 590);
+    await view.page.clock.runFor(4_999);
+    expect(await named(view, "dismiss_review")).toEqual([]);
+    await view.page.clock.runFor(1);
+    await expect.poll(() => named(view, "dismiss_review")).toHaveLength(1);
+    await view.page.close();
+  });
+});
