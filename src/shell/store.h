@@ -38,6 +38,8 @@ class Store {
   std::expected<void, std::string> save() const;
 
   const std::filesystem::path& path() const { return path_; }
+  // The file's text as it was opened; empty when it was missing or unreadable.
+  const std::string& opened_text() const { return file_text_; }
 
  private:
   Store(std::filesystem::path path, nlohmann::json values, std::string file_text)

@@ -14,5 +14,10 @@ namespace tarnwick::storage::damaged_file {
 // warning instead. Thread-safe; blocks on the file system.
 void keep_copy(const std::filesystem::path& path, std::string_view log_target,
                std::string_view warning);
+// The same for `bytes`, what `path` held when its reader found it damaged: the file itself may
+// have been saved over since (from what its reader made of it), and a copy of it then would no
+// longer show the damage.
+void keep_copy_of(const std::filesystem::path& path, std::string_view bytes,
+                  std::string_view log_target, std::string_view warning);
 
 }  // namespace tarnwick::storage::damaged_file

@@ -146,6 +146,20 @@ std::expected<void, std::string> replace_file_with(const fs::path& path,
   return write_and_rename(path, contents());
 }
 
+std::expected<void, std::error_code> create_new_file(const fs::path& path,
+                                                     std::string_view contents) {
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (file.get() < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  auto written = write_all(file.get(), contents);
+  if (written) written = file.close();
+  if (!written) {
+    const std::error_code failure(errno, std::generic_category());
+    ::unlink(path.c_str());
+    return std::unexpected(failure);
+  }
+  return {};
+}
+
 std::expected<std::string, std::string> read_file(const fs::path& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);

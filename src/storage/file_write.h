@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tarnwick::storage::file_write {
 
@@ -25,6 +26,12 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 // file, the one that made its text later is the one left on disk.
 std::expected<void, std::string> replace_file_with(const std::filesystem::path& path,
                                                    const std::function<std::string()>& contents);
+
+// Creates the file `path` (its folder must exist) holding `contents`, readable by the user only.
+// Never replaces a file: when the name is taken it fails with std::errc::file_exists. A file left
+// half written by a failing write is removed. Blocks on the file system.
+std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path,
+                                                     std::string_view contents);
 
 // The whole content of a file, or the operating system's error text.
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path);

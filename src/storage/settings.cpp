@@ -29,12 +29,16 @@ struct DeviceSettings {
 };
 
 // The defaults stand in for a stored record that cannot be read, and the next save of the
-// settings replaces it: the file as it is now is kept aside first.
+// settings replaces it: the file is kept aside first. The record was read from the file as
+// opened, which another owner of the store may have saved over since.
 void keep_damaged_settings(const shell::Store& store, std::string_view problem) {
-  damaged_file::keep_copy(
-      store.path(), LOG_TARGET,
-      fmt::format("\"{}\" in {} cannot be read ({}); using the default settings", APP_SETTINGS_KEY,
-                  store.path().string(), problem));
+  const auto warning = fmt::format("\"{}\" in {} cannot be read ({}); using the default settings",
+                                   APP_SETTINGS_KEY, store.path().string(), problem);
+  if (store.opened_text().empty()) {
+    damaged_file::keep_copy(store.path(), LOG_TARGET, warning);
+  } else {
+    damaged_file::keep_copy_of(store.path(), store.opened_text(), LOG_TARGET, warning);
+  }
 }
 
 // The stored record as read, without writing anything back; none when the store cannot be opened

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "auth/api.h"
+#include "shell/store.h"
 #include "storage/legacy_settings.h"
 #include "storage/vocabulary.h"
 #include "storage/words.h"
@@ -97,6 +98,24 @@ TEST_F(SettingsStoreTest, DamagedRecordIsKeptAsideWithAWarningBeforeASaveReplace
   const auto warnings = app_.logs().matching("cannot be read (unknown variant `loud`");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].level, log::Level::Warn);
+}
+
+// Another owner of the file (the start-up's move of an older session out of it, say) may save the
+// store before the settings are first read; the copy kept is still the file the record was read
+// from, with the member given twice that the save merged away.
+TEST_F(SettingsStoreTest, DamagedRecordIsKeptAsFoundWhenTheStoreWasSavedMeanwhile) {
+  auto record = required_keys().dump();
+  record.pop_back();  // open for more members
+  const std::string text =
+      R"({"appSettings":)" + record + R"(,"autoPaste":true},"onboardingStep":"permissions"})";
+  write_file(settings_file(), text);
+  auto store = app_.app().stores().get(STORE_FILE).value();
+  store->set("onboardingStep", "done");
+  ASSERT_TRUE(store->save());
+
+  EXPECT_EQ(load_device_settings(app_.app()), models::StoredAppSettings{});
+  EXPECT_EQ(testing::kept_copies(settings_file()), std::vector<std::string>{text});
+  EXPECT_EQ(app_.logs().matching("cannot be read (duplicate field `autoPaste`").size(), 1u);
 }
 
 // The record is read from the file's text: a member given twice, which a parsed tree would have

@@ -98,6 +98,21 @@ TEST_F(WordsTest, DamagedFileIsKeptAsideWithAWarningOnceForEachDamage) {
   EXPECT_EQ(logs.matching("cannot be read").size(), 2u);
 }
 
+// The older vocabulary file is read only until the words file exists: words it held that cannot
+// be read are reported and kept in view, not silently left behind.
+TEST_F(WordsTest, DamagedLegacyVocabularyIsReportedAndKeptOnce) {
+  testing::LogCapture logs;
+  const char* damaged[] = {"[\"a\", 1]", "[\"a\", 1]", "{\"words\": []}", "[\"a\""};
+  for (const char* text : damaged) {
+    SCOPED_TRACE(text);
+    write_file(root() / vocabulary::FILE_NAME, text);
+    EXPECT_EQ(load_account_words(root()), WordsDoc{});
+  }
+  EXPECT_EQ(testing::kept_copies(root() / vocabulary::FILE_NAME),
+            (std::vector<std::string>{"[\"a\"", "[\"a\", 1]", "{\"words\": []}"}));
+  EXPECT_EQ(logs.matching("cannot be read").size(), 3u);
+}
+
 TEST_F(WordsTest, SavedDocumentReadsBackEqual) {
   const WordsDoc doc{.vocabulary = {"TarnWick"},
                      .snippets = {{"id-1", "Sign-off", "signature", "Best, Ada"}},

@@ -98,6 +98,17 @@ TEST_F(BetaUpdatesTest, ChecksReadTheManifestAsWritten) {
   }
 }
 
+// The manifest is kept and copied on to the pages; nested thousands deep, any copy of it would
+// overflow the stack, so it is refused as it arrives.
+TEST_F(BetaUpdatesTest, DeeplyNestedManifestIsRefused) {
+  const std::string nested = std::string(50'000, '[') + std::string(50'000, ']');
+  host.serve(std::string(BETA_MANIFEST),
+             {.status = 200,
+              .body = R"({"version":"0.6.0","url":"u","signature":"s","extra":)" + nested + "}"});
+  EXPECT_EQ(test.invoke("check_beta_update"),
+            failure("failed to check beta update: the update manifest is JSON nested too deeply"));
+}
+
 TEST_F(BetaUpdatesTest, DownloadsSendProgressThenFinishedAndInstallReplacesTheBundle) {
   struct Case {
     std::string name;

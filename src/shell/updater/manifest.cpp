@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_input.h"
 #include "base/try.h"
 #include "shell/updater/rfc3339.h"
 
@@ -78,10 +79,15 @@ std::expected<PackageEntry, std::string> read_package(
 
 std::expected<Manifest, std::string> read_manifest(
     std::string_view body, std::span<const std::string_view> platform_keys) {
-  Json manifest = Json::parse(body, nullptr, false);
-  if (manifest.is_discarded()) {
-    return std::unexpected(std::string("the update manifest is not valid JSON"));
+  // The update host is outside our control, and the manifest is kept and copied on to the pages:
+  // a value nested thousands deep would overflow the stack in those copies.
+  auto parsed = json_input::parse(body);
+  if (!parsed) {
+    return std::unexpected(parsed.error().kind == json_input::ParseError::Kind::TooDeep
+                               ? fmt::format("the update manifest is {}", json_input::TOO_DEEP)
+                               : std::string("the update manifest is not valid JSON"));
   }
+  Json manifest = std::move(*parsed);
   if (!manifest.is_object()) {
     return std::unexpected(std::string("the update manifest is not a JSON object"));
   }
