@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view DIALOG_TITLE = "TarnWick";
 constexpr std::string_view DIALOG_BUTTON = "Open TarnWick";
+constexpr std::string_view QUARANTINE_EXTENSION = "db.unreadable-";
 
 std::string local_stamp(runtime::Clock& clock) {
   const std::time_t now = std::chrono::system_clock::to_time_t(clock.utc_now());
@@ -32,12 +34,28 @@ bool entry_exists(const fs::path& path) {
 
 // The first free name among <stem>.db.unreadable-<stamp>, then -1, -2, ... after the stamp.
 fs::path quarantine_path(const fs::path& path, const std::string& stamp) {
-  const std::string extension = "db.unreadable-" + stamp;
+  const std::string extension = std::string(QUARANTINE_EXTENSION) + stamp;
   auto candidate = fs::path(path).replace_extension(extension);
   for (int n = 1; entry_exists(candidate); ++n) {
     candidate = fs::path(path).replace_extension(fmt::format("{}-{}", extension, n));
   }
   return candidate;
+}
+
+// A history set aside at an earlier start-up and still kept next to `path`. Its recordings are
+// still in the recordings folder, and the database opened since references none of them.
+std::optional<fs::path> kept_history(const fs::path& path) {
+  const auto prefix = fs::path(path).replace_extension(QUARANTINE_EXTENSION).filename().string();
+  std::error_code error;
+  fs::directory_iterator entries(path.parent_path(), error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    if (entries->path().filename().string().starts_with(prefix)) return entries->path();
+  }
+  return std::nullopt;
+}
+
+void remember_quarantine(shell::App& app, const fs::path& kept_at) {
+  app.manage(std::make_shared<QuarantinedHistory>(QuarantinedHistory{kept_at}));
 }
 
 std::string dialog_message(const fs::path& quarantined) {
@@ -56,7 +74,10 @@ std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell:
                                                                           const fs::path& path) {
   auto keychain = app.platform().keychain;
   auto opened = db::Database::open(path, keychain);
-  if (opened) return opened;
+  if (opened) {
+    if (const auto kept = kept_history(path)) remember_quarantine(app, *kept);
+    return opened;
+  }
   // Without its key nothing is known about the file: moving it aside would cut the user off
   // from a history that opens fine once the keychain answers again.
   if (opened.error().is_keychain_failure()) return opened;
@@ -71,7 +92,7 @@ std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell:
 
   auto fresh = db::Database::open(path, std::move(keychain));
   if (!fresh) return fresh;
-  app.manage(std::make_shared<QuarantinedHistory>(QuarantinedHistory{quarantined}));
+  remember_quarantine(app, quarantined);
   app.dialogs().show_message({.level = shell::MessageLevel::Warning,
                               .title = std::string(DIALOG_TITLE),
                               .message = dialog_message(quarantined),

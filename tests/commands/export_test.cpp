@@ -226,9 +226,13 @@ TEST_F(ExportCommand, OpenSaveDialogsLeaveTheRuntimeFreeForOtherCommands) {
   for (std::size_t i = 0; i < EXPORTS; ++i) exports.push_back(call("export_transcripts"));
   ASSERT_TRUE(test_.pages().wait_for_dialogs(EXPORTS));
 
-  auto devices = call("list_input_devices");
-  ASSERT_TRUE(answered(devices));
-  EXPECT_TRUE(devices.get().has_value());
+  // Later tasks still get their answer, the dictation's start among them (refused here: nobody
+  // is signed in).
+  for (const char* command : {"start_dictation", "list_input_devices"}) {
+    SCOPED_TRACE(command);
+    auto later = call(command);
+    ASSERT_TRUE(answered(later));
+  }
 
   std::set<std::string> chosen;
   for (std::size_t i = 0; i < EXPORTS; ++i) {

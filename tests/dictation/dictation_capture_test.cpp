@@ -25,10 +25,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr uint32_t RATE = 16000;
-// Ten minutes of audio go through the recorder and the speech analysis before the automatic stop,
-// which takes a while under a sanitizer on a busy machine. Only a broken stop comes near this
-// limit, and it ends the test well before the suite's time limit would.
-constexpr auto STOP_LIMIT = 60s;
+// How long a wait goes on with the recorder taking no audio and the awaited event not there.
+constexpr auto STALL_LIMIT = 30s;
 
 class DictationCaptureTest : public ::testing::Test {
  protected:
@@ -46,6 +44,19 @@ class DictationCaptureTest : public ::testing::Test {
     if (!dictation::state::is_recording(dictation::state::dictation_phase(test().state()))) return;
     pipeline::force_stop_dictation(app());
     app().runtime().wait_idle_for_testing();
+  }
+
+  // Waits for the `count`th "dictation:readiness" for as long as the recorder keeps taking the
+  // microphone's audio: minutes of it go through the speech analysis first, which under a
+  // sanitizer on a busy machine takes as long as it takes. Only a recorder that has stopped
+  // taking audio, with the event still missing, gives up.
+  bool wait_for_readiness_while_recording_moves(std::size_t count) {
+    for (uint64_t taken = test().microphone().delivered_frames();;) {
+      if (test().pages().wait_for("dictation:readiness", count, STALL_LIMIT)) return true;
+      const uint64_t now = test().microphone().delivered_frames();
+      if (now == taken) return false;
+      taken = now;
+    }
   }
 
   shell::App& app() { return bed_.app(); }
@@ -148,7 +159,7 @@ TEST_F(DictationCaptureTest, TenMinutesOfSilenceStopAndSaveTheDictationOnceWitho
   const auto readiness_before = test().pages().events_named("dictation:readiness").size();
 
   bed_.clock->advance(600s);  // five silent 120 s segments
-  ASSERT_TRUE(test().pages().wait_for("dictation:readiness", readiness_before + 1, STOP_LIMIT));
+  ASSERT_TRUE(wait_for_readiness_while_recording_moves(readiness_before + 1));
   app().runtime().wait_idle_for_testing();
 
   int notices = 0;

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <regex>
 
-#include "config/inner.h"
 #include "app/deferred_startup.h"
+#include "config/inner.h"
 #include "storage/db_encryption.h"
 #include "storage/referenced_audio.h"
 #include "support/db_files.h"
@@ -102,22 +102,36 @@ TEST_F(DbRecovery, UnreadableFileIsMovedAsideAndAFreshDatabaseStarted) {
   EXPECT_EQ(test_.app().control("dialog.answer", {{"button", "Open TarnWick"}}).value(), nullptr);
 }
 
-// The fresh database references no recording: the start-up sweep would delete them all while the
-// dialog says nothing was deleted.
-TEST_F(DbRecovery, RecordingsOfAQuarantinedHistoryOutliveTheStartUpSweep) {
+// The fresh database references no recording: a start-up sweep would delete them all while the
+// dialog says nothing was deleted, at the start-up that set the history aside and at every later
+// one while the set-aside file is kept.
+TEST_F(DbRecovery, RecordingsOfAQuarantinedHistoryOutliveTheStartUpSweeps) {
   testing::write_file(path_, random_bytes());
   const auto recording = dir_ / "History" / "Recordings" / "a.wav";
   fs::create_directories(recording.parent_path());
   testing::write_file(recording, "audio");
+  const auto start_up = [&](shell::App& app) {
+    auto opened = open_and_notify(app, path_);
+    ASSERT_TRUE(opened.has_value()) << opened.error().display();
+    referenced_audio::remember_at_startup(app, **opened);
+    cleanup_orphan_recordings_on_startup(
+        dir_, app.state<referenced_audio::StartupAudioReferences>().paths);
+  };
 
-  auto opened = open_and_notify(test_.app(), path_);
-  ASSERT_TRUE(opened.has_value()) << opened.error().display();
-  referenced_audio::remember_at_startup(test_.app(), **opened);
-  cleanup_orphan_recordings_on_startup(
-      dir_, test_.app().state<referenced_audio::StartupAudioReferences>().paths);
+  ASSERT_NO_FATAL_FAILURE(start_up(test_.app()));
+  // The next launch: another app over the same keychain and files.
+  platform::Platform platform;
+  platform.keychain = test_.app().platform().keychain;
+  auto next = shell::Builder()
+                  .platform(std::move(platform))
+                  .transport(std::make_shared<testing::RecordingTransport>())
+                  .build(config::inner())
+                  .value();
+  ASSERT_NO_FATAL_FAILURE(start_up(*next));
 
   EXPECT_TRUE(fs::exists(recording));
-  EXPECT_EQ(test_.logs().matching("orphan recording cleanup skipped on startup").size(), 1u);
+  EXPECT_EQ(test_.logs().matching("orphan recording cleanup skipped on startup").size(), 2u);
+  EXPECT_EQ(test_.pages().dialogs().size(), 1u);
 }
 
 TEST_F(DbRecovery, TakenQuarantineNamesGetANumber) {
