@@ -27,6 +27,7 @@
 #include "config/release_channel.h"
 #include "config/updates.h"
 #include "config/url_scheme.h"
+#include "crypto/digest.h"
 #include "dictation/backends.h"
 #include "main_window/main_window.h"
 #include "platform/paste_controls.h"
@@ -40,6 +41,7 @@
 #include "shell/gtk/desktop.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/headless_channel.h"
+#include "shell/paths.h"
 #include "shell/private_stdio.h"
 #include "shell/window_geometry.h"
 #include "storage/account_scope.h"
@@ -81,12 +83,23 @@ std::shared_ptr<shell::gtk::Desktop> open_desktop(const LaunchOptions& options,
   return std::move(*desktop);
 }
 
+// The name a running copy holds on the session bus, one per data folder: two copies on one folder
+// would share its database, while copies on different folders (another $HOME, as tests run them
+// side by side) never meet.
+std::string single_instance_name() {
+  std::string name(config::IDENTIFIER);
+  if (auto data = shell::paths::app_data_dir(config::IDENTIFIER)) {
+    name += ".d" + crypto::sha256_hex(data->string()).substr(0, 16);
+  }
+  return name;
+}
+
 // On the desktop the first launch keeps running and later ones hand it their links. Without a
 // session bus every launch runs on its own. Gives false when this launch should end.
 bool claim_single_instance(const LaunchOptions& options,
                            std::shared_ptr<shell::gtk::SingleInstance>& instance) {
   if (options.headless || !shell::gtk::display_present()) return true;
-  auto claimed = shell::gtk::SingleInstance::claim(config::IDENTIFIER, options.urls);
+  auto claimed = shell::gtk::SingleInstance::claim(single_instance_name(), options.urls);
   if (!claimed) {
     std::fprintf(stderr, "running without a single instance: %s\n", claimed.error().c_str());
     return true;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app.h"
+#include "shell/main_loop.h"
 
 namespace tarnwick::shell {
 
@@ -30,6 +31,9 @@ void WindowMoves::seen(App& app, std::string_view label, const std::optional<Win
     if (known->second == position) return;
     known->second = position;
   }
+  // Before the app runs, windows are being placed (put back where they were left, say): no page
+  // is there to hear it, and nothing may come out ahead of the ready line.
+  if (!app.loop().is_running()) return;
   (void)app.events().emit_to(label, WINDOW_MOVED_EVENT,
                              nlohmann::json{{"x", state->x}, {"y", state->y}});
 }

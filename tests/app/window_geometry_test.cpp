@@ -54,7 +54,8 @@ TEST(WindowGeometryTest, WindowsButThePanelsPlacedAfreshComeBackWhereTheyWereLef
   for (const char* label : {"bubble", "notch"}) EXPECT_FALSE(saved.contains(label)) << label;
 
   HeadlessProcess second(HeadlessProcess::on_home(home));
-  ASSERT_TRUE(testing::is_ready_line(second.next())) << second.stderr_text();
+  const auto line = second.next();
+  ASSERT_TRUE(testing::is_ready_line(line)) << line.value_or(nullptr) << second.stderr_text();
   int id = 0;
   EXPECT_EQ(geometry_of(second, id, "main"), moved);
   EXPECT_EQ(geometry_of(second, id, "bubble"), geometry(0, 0, 660, 104));

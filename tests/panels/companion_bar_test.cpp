@@ -122,12 +122,13 @@ TEST_F(CompanionBarTest, HideBeforeAnyShowHidesThePlainWindow) {
 
 TEST_F(CompanionBarTest, PositionIsSavedAsReportedWithoutMovingTheBar) {
   ASSERT_TRUE(show());
+  const auto events_before = test_.pages().events().size();
   ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 12.5}, {"y", -3.25}}), json(nullptr));
   const auto settings = storage::settings::load_settings(test_.app());
   EXPECT_EQ(settings.companion_x, 12.5);
   EXPECT_EQ(settings.companion_y, -3.25);
   EXPECT_EQ(frame(), (json{950, 1396, 660, 104}));
-  EXPECT_TRUE(test_.pages().events().empty());
+  EXPECT_EQ(test_.pages().events().size(), events_before);
 }
 
 TEST_F(CompanionBarTest, PositionThatCannotBeSavedAnswersTheStoreText) {
