@@ -1,6 +1,7 @@
 #include "commands/buffered_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,11 +18,23 @@ std::string system_error_text(int code) { return std::system_category().message(
 
 std::expected<BufferedFile, std::string> BufferedFile::create(const std::filesystem::path& path,
                                                               LastLink last_link) {
-  const int refuse_link = last_link == LastLink::Refuse ? O_NOFOLLOW : 0;
+  const bool guarded = last_link == LastLink::Refuse;
+  // Without a reader, a named pipe planted under the name would hold a blocking open for ever.
+  const int guards = guarded ? O_NOFOLLOW | O_NONBLOCK : 0;
   const int descriptor =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | refuse_link, 0666);
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | guards, 0666);
   if (descriptor < 0) return std::unexpected(system_error_text(errno));
-  return BufferedFile(descriptor);
+  BufferedFile file(descriptor);
+  if (guarded) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return std::unexpected(system_error_text(errno));
+    if (!S_ISREG(status.st_mode)) return std::unexpected(std::string("not a regular file"));
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return std::unexpected(system_error_text(errno));
+    }
+  }
+  return file;
 }
 
 BufferedFile::BufferedFile(BufferedFile&& other) noexcept

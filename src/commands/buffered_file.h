@@ -23,7 +23,8 @@ class BufferedFile final : public TextWriter {
   static constexpr std::size_t BUFFER_SIZE = 8 * 1024;
 
   // Whether a symbolic link at the path itself is written through (`Follow`) or refused
-  // (`Refuse`, failing with the system's error text), for names in folders others can write to.
+  // (`Refuse`, failing with the system's error text), for names in folders others can write to;
+  // `Refuse` also refuses anything there that is not a plain file ("not a regular file").
   enum class LastLink { Follow, Refuse };
 
   // Creates the file, or empties an existing one (permission bits 0666 before the umask).

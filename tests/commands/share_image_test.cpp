@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -40,6 +41,14 @@ TEST_F(ShareImageTest, LinkPlantedUnderTheNameIsNotWrittenThrough) {
   EXPECT_FALSE(save("tarnwick-activity-post.png", "iVBORw=="));
   EXPECT_EQ(testing::read_file(elsewhere / "precious"), "kept");
   EXPECT_TRUE(fs::is_symlink(downloads() / "tarnwick-activity-post.png"));
+}
+
+TEST_F(ShareImageTest, PipePlantedUnderTheNameIsRefusedWithoutWaitingForAReader) {
+  fs::create_directories(downloads());
+  const auto pipe = downloads() / "tarnwick-activity-story.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(save("tarnwick-activity-story.png", "iVBORw=="));
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
 TEST_F(ShareImageTest, NamesThatLeaveThePlainFileAreRefusedBeforeDecoding) {
