@@ -18,12 +18,9 @@ namespace {
 using nlohmann::json;
 using testing::HeadlessProcess;
 
-// Resolves once the window's page has loaded from the app's own origin, with its address.
-constexpr const char* LOADED = R"(new Promise((resolve) => {
-  const done = () => resolve(location.href);
-  if (document.readyState === "complete") done();
-  else addEventListener("load", done);
-}))";
+// The window's page address once it has loaded, else null. Answered at once: a promise waiting
+// for "load" can be dropped with its document when a navigation replaces it, and never settle.
+constexpr const char* LOADED = R"(document.readyState === "complete" ? location.href : null)";
 
 // The real program on the display, driven over its channel.
 class DesktopTest : public ::testing::Test {
@@ -54,8 +51,8 @@ class DesktopTest : public ::testing::Test {
     return control({{"control", "page.eval"}, {"window", window}, {"js", js}});
   }
 
-  // Waits for the page of `window` loaded from an address starting with `address`: a navigation
-  // still under way answers with an error, and the next try waits for the page that replaced it.
+  // Waits for the page of `window` loaded from an address starting with `address`: a page still
+  // loading answers null and a navigation under way an error, and the next try asks again.
   void wait_for_page(const std::string& window,
                      const std::string& address = "tarnwick://localhost/") {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
