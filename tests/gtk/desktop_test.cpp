@@ -64,7 +64,8 @@ class DesktopTest : public ::testing::Test {
         return;
       }
     }
-    FAIL() << "the page of " << window << " never loaded from " << address;
+    FAIL() << "the page of " << window << " never loaded from " << address << "\n"
+           << process_->stderr_text();
   }
 
   void show_main() {
