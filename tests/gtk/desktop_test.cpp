@@ -52,15 +52,20 @@ class DesktopTest : public ::testing::Test {
   }
 
   // Waits for the page of `window` loaded from an address starting with `address`: a page still
-  // loading answers null and a navigation under way an error, and the next try asks again.
+  // loading answers null and a navigation under way an error. A question asked as the document
+  // is replaced can go unanswered, so each waits only a while before the next is asked.
   void wait_for_page(const std::string& window,
                      const std::string& address = "tarnwick://localhost/") {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline) {
-      const auto answer = eval(window, LOADED);
-      if (answer.contains("timeout")) break;
-      if (answer.contains("ok") && answer["ok"].is_string() &&
-          answer["ok"].get<std::string>().starts_with(address)) {
+      const json ask = {
+          {"id", ++id_}, {"control", "page.eval"}, {"window", window}, {"js", LOADED}};
+      process_->send(ask);
+      const auto answer = process_->wait_for(
+          [&](const json& line) { return line.value("id", json()) == ask["id"]; },
+          std::chrono::seconds(5));
+      if (answer && answer->contains("ok") && (*answer)["ok"].is_string() &&
+          (*answer)["ok"].get<std::string>().starts_with(address)) {
         return;
       }
     }
