@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Desktop figures, informational only (never fails on a number): from the tray's "open" to the
-main page painted, and the resident memory of the app with all its web processes once the
+main page painted, and the memory of the app with all its web processes once the
 declared windows exist, hidden, with their pages loaded.
 
 Run on a display, with a keyring:
@@ -85,8 +85,9 @@ class App:
             self.process.wait()
 
 
-def resident_mb(root):
-    """Resident memory of `root` and every process below it."""
+def memory_mb(root):
+    """Memory of `root` and every process below it: resident, and proportional (each shared page
+    split among the processes mapping it, so WebKit's libraries are not counted once a process)."""
     parents = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -102,16 +103,17 @@ def resident_mb(root):
             if parent in family and pid not in family:
                 family.add(pid)
                 grown = True
-    total_kb = 0
+    totals_kb = {"Rss:": 0, "Pss:": 0}
     for pid in family:
         try:
-            with open(f"/proc/{pid}/status") as status:
-                for line in status:
-                    if line.startswith("VmRSS:"):
-                        total_kb += int(line.split()[1])
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                for line in rollup:
+                    field = line.split(maxsplit=1)[0]
+                    if field in totals_kb:
+                        totals_kb[field] += int(line.split()[1])
         except OSError:
             pass
-    return total_kb / 1024, len(family)
+    return totals_kb["Rss:"] / 1024, totals_kb["Pss:"] / 1024, len(family)
 
 
 def main():
@@ -124,7 +126,7 @@ def main():
                 raise RuntimeError(f"no ready line: {ready}")
             for window in WINDOWS:
                 app.wait_for_page(window)
-            memory, processes = resident_mb(app.process.pid)
+            resident, proportional, processes = memory_mb(app.process.pid)
             started = time.monotonic()
             app.call({"control": "tray.click", "item": "open"})
             painted = app.call({"control": "page.eval", "window": "main", "js": PAINTED})
@@ -134,8 +136,8 @@ def main():
         finally:
             app.close()
     print(f"tray open -> main page painted: {open_ms:.0f} ms (target {OPEN_TARGET_MS} ms)")
-    print(f"resident memory, app and {processes - 1} child processes: {memory:.0f} MB "
-          f"(target {MEMORY_TARGET_MB} MB)")
+    print(f"memory, app and {processes - 1} child processes: {proportional:.0f} MB proportional, "
+          f"{resident:.0f} MB resident (target {MEMORY_TARGET_MB} MB)")
 
 
 if __name__ == "__main__":

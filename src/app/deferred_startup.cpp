@@ -19,6 +19,7 @@
 #include "runtime/channel.h"
 #include "services/words_sync.h"
 #include "shell/app.h"
+#include "shell/shortcut_keys.h"
 #include "storage/auth_tokens.h"
 #include "storage/recordings.h"
 #include "text/ax/macos.h"
@@ -145,8 +146,8 @@ void show_notch_on_main_thread(shell::App& app) {
 }
 
 void register_notch_preview_shortcut(shell::App& app) {
-  auto registered = app.global_shortcuts().register_shortcut(
-      NOTCH_PREVIEW_SHORTCUT, [&app](const shell::Accelerator&, shell::ShortcutState state) {
+  auto registered = shell::register_global_shortcut(
+      app, NOTCH_PREVIEW_SHORTCUT, [&app](const shell::Accelerator&, shell::ShortcutState state) {
         if (state != shell::ShortcutState::Pressed) return;
         (void)app.events().emit_to("notch", event_names::NOTCH_PREVIEW_TOGGLE, nullptr);
       });

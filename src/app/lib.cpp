@@ -14,12 +14,11 @@
 #include "app/shortcuts.h"
 #include "app/sigterm.h"
 #include "app/ui_hooks.h"
-#include "audio/headless_controls.h"
 #include "auth/api.h"
 #include "auth/api/base_address.h"
 #include "base/event_names.h"
+#include "base/file_write.h"
 #include "base/log.h"
-#include "config/asset_controls.h"
 #include "config/context_thread.h"
 #include "config/identity.h"
 #include "config/inner.h"
@@ -30,9 +29,7 @@
 #include "crypto/digest.h"
 #include "dictation/backends.h"
 #include "main_window/main_window.h"
-#include "platform/paste_controls.h"
 #include "platform/platform.h"
-#include "platform/screen_controls.h"
 #include "providers/hosted/access.h"
 #include "services/streaming_transcript/resume.h"
 #include "shell/app.h"
@@ -40,14 +37,18 @@
 #include "shell/file_log.h"
 #include "shell/gtk/desktop.h"
 #include "shell/gtk/single_instance.h"
-#include "shell/headless_channel.h"
+#include "shell/headless/asset_controls.h"
+#include "shell/headless/headless_channel.h"
+#include "shell/headless/microphone_controls.h"
+#include "shell/headless/paste_controls.h"
+#include "shell/headless/private_stdio.h"
+#include "shell/headless/screen_controls.h"
+#include "shell/headless/shortcut_controls.h"
 #include "shell/paths.h"
-#include "shell/private_stdio.h"
 #include "shell/window_geometry.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/db_recovery.h"
-#include "storage/file_write.h"
 #include "storage/referenced_audio.h"
 #include "storage/settings.h"
 #include "tray/tray.h"
@@ -170,7 +171,7 @@ std::expected<void, std::string> setup(shell::App& app) {
 
   auto data_dir = app.app_data_dir();
   if (!data_dir) return std::unexpected("app data dir unavailable: " + data_dir.error());
-  if (auto created = storage::file_write::create_private_folders(*data_dir); !created) {
+  if (auto created = file_write::create_private_folders(*data_dir); !created) {
     return std::unexpected("failed to create app data dir: " + created.error());
   }
 
@@ -203,17 +204,17 @@ std::expected<void, std::string> setup(shell::App& app) {
   services::streaming_transcript::resume_interrupted(app);
   if (auto created = tray::create(app); !created) return std::unexpected(created.error());
 
-  shortcuts::register_controls(app);
+  shell::headless::register_shortcut_controls(app, shortcuts::current_shortcut);
   const auto saved_shortcut = storage::settings::load_settings(app).shortcut;
   if (auto registered = shortcuts::update_global_shortcut(app, saved_shortcut); !registered) {
     log::warn(log::LIB, "failed to register initial shortcut: {}", registered.error());
   }
 
   attach_transcript_relay(app);
-  platform::register_paste_controls(app);
-  platform::register_screen_controls(app);
-  audio::register_headless_controls(app);
-  config::register_asset_controls(app, page_responder());
+  shell::headless::register_paste_controls(app);
+  shell::headless::register_screen_controls(app);
+  shell::headless::register_microphone_controls(app);
+  shell::headless::register_asset_controls(app, page_responder());
   log::info(log::LIB, "TarnWick started ({} channel)", config::RELEASE_CHANNEL);
 
   deep_link::attach_deep_link_handler(app);
@@ -245,7 +246,7 @@ int run(int argc, char** argv) {
 
   auto commands = bindings::builder();
   // Before any child process starts: none of them may inherit the channel.
-  auto stdio = shell::channel_on_private_stdio();
+  auto stdio = shell::headless::channel_on_private_stdio();
   std::shared_ptr<shell::PageTransport> channel = stdio.channel;
   auto desktop = open_desktop(*options, options->stdio ? channel : nullptr);
   shell::Builder builder;

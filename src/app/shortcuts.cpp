@@ -5,6 +5,7 @@
 #include "bindings/dispatcher.h"
 #include "dictation/shortcut.h"
 #include "shell/app.h"
+#include "shell/shortcut_keys.h"
 #include "text/unicode.h"
 
 namespace tarnwick::shortcuts {
@@ -29,24 +30,6 @@ void on_dictation_key(shell::App& app, const shell::Accelerator&, shell::Shortcu
   dictation::shortcut::handle_shortcut(app, state);
 }
 
-std::expected<nlohmann::json, std::string> play_key(shell::App& app, const nlohmann::json& message,
-                                                    shell::ShortcutState state) {
-  std::string accelerator;
-  if (const auto given = message.find("accelerator"); given != message.end() && !given->is_null()) {
-    if (!given->is_string()) return std::unexpected(std::string("accelerator must be a text"));
-    accelerator = given->get<std::string>();
-  } else {
-    auto slot = managed_shortcut_slot::SLOT.lock();
-    if (!slot) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
-    if (!**slot) return std::unexpected(std::string("no dictation shortcut is registered"));
-    accelerator = ***slot;
-  }
-  if (auto delivered = app.global_shortcuts().deliver(accelerator, state); !delivered) {
-    return std::unexpected(delivered.error());
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::expected<void, std::string> update_global_shortcut(shell::App& app,
@@ -60,12 +43,12 @@ std::expected<void, std::string> update_global_shortcut(shell::App& app,
   auto& current = **slot;
   if (current) {
     if (wanted && *wanted == *current) return {};
-    (void)app.global_shortcuts().unregister(*current);
+    (void)shell::unregister_global_shortcut(app, *current);
     current.reset();
   }
   if (!wanted) return {};
-  auto registered = app.global_shortcuts().register_shortcut(
-      *wanted, [&app](const shell::Accelerator& accelerator, shell::ShortcutState state) {
+  auto registered = shell::register_global_shortcut(
+      app, *wanted, [&app](const shell::Accelerator& accelerator, shell::ShortcutState state) {
         on_dictation_key(app, accelerator, state);
       });
   if (!registered) {
@@ -80,16 +63,13 @@ void unregister_managed_shortcut(shell::App& app) {
   auto slot = managed_shortcut_slot::SLOT.lock();
   if (!slot) return;
   auto previous = std::exchange(**slot, std::nullopt);
-  if (previous) (void)app.global_shortcuts().unregister(*previous);
+  if (previous) (void)shell::unregister_global_shortcut(app, *previous);
 }
 
-void register_controls(shell::App& app) {
-  app.register_control("shortcut.press", [&app](const nlohmann::json& message) {
-    return play_key(app, message, shell::ShortcutState::Pressed);
-  });
-  app.register_control("shortcut.release", [&app](const nlohmann::json& message) {
-    return play_key(app, message, shell::ShortcutState::Released);
-  });
+std::expected<std::optional<std::string>, std::string> current_shortcut() {
+  auto slot = managed_shortcut_slot::SLOT.lock();
+  if (!slot) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
+  return **slot;
 }
 
 }  // namespace tarnwick::shortcuts

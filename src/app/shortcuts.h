@@ -32,8 +32,7 @@ std::expected<void, std::string> update_global_shortcut(shell::App& app,
 // Removes the dictation shortcut at quit; does nothing when the slot's lock is poisoned.
 void unregister_managed_shortcut(shell::App& app);
 
-// The headless control verbs "shortcut.press" and "shortcut.release" {"accelerator"?: text}:
-// play a key event of that shortcut, by default the dictation shortcut.
-void register_controls(shell::App& app);
+// The accelerator text the slot holds, or the poisoned lock's message.
+std::expected<std::optional<std::string>, std::string> current_shortcut();
 
 }  // namespace tarnwick::shortcuts

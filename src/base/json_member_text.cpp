@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
+#include "base/json_input.h"
+
 namespace tarnwick::json_input {
 
 namespace {
@@ -105,6 +107,14 @@ std::optional<std::string_view> member_text(std::string_view text, std::string_v
   } while (scanner.take(','));
   if (!scanner.take('}')) return std::nullopt;
   return found;
+}
+
+std::optional<nlohmann::json> member_value(std::string_view text, std::string_view key) {
+  const auto member = member_text(text, key);
+  if (!member) return std::nullopt;
+  auto value = parse(*member);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 }  // namespace tarnwick::json_input

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 
@@ -12,5 +13,9 @@ namespace tarnwick::json_input {
 // not valid UTF-8 leaves its neighbours readable). None when `text` is not such an object or
 // lacks the key. Linear in the size of `text`.
 std::optional<std::string_view> member_text(std::string_view text, std::string_view key);
+
+// That member read as JSON: none when it is absent or unreadable. Lets input refused as a whole
+// still be answered under the id it gave.
+std::optional<nlohmann::json> member_value(std::string_view text, std::string_view key);
 
 }  // namespace tarnwick::json_input

@@ -4,15 +4,17 @@
 
 #include <algorithm>
 
+#include "bindings/shutdown_refusal.h"
 #include "shell/app.h"
 
 namespace tarnwick::bindings {
 
-std::string Call::invalid(std::string_view key, std::string_view reason) const {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason);
+error::AppError Call::invalid(std::string_view key, std::string_view reason) const {
+  return error::AppError::argument(
+      fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
 }
 
-std::expected<const nlohmann::json*, std::string> Call::member(std::string_view key) const {
+error::AppResult<const nlohmann::json*> Call::member(std::string_view key) const {
   const auto* json = std::get_if<nlohmann::json>(&body_);
   if (!json) {
     return std::unexpected(invalid(
@@ -36,11 +38,11 @@ json_tokens::Tokens Call::member_tokens(std::string_view key, const nlohmann::js
   return json_tokens::tokens_from_value(member);
 }
 
-std::string Call::state_missing() const {
-  return fmt::format(
+error::AppError Call::state_missing() const {
+  return error::AppError::argument(fmt::format(
       "state not managed for field `state` on command `{}`. You must call `.manage()` before "
       "using this command",
-      command_);
+      command_));
 }
 
 void CommandTable::add(std::string_view name, Execution execution, CommandFn run) {
@@ -57,7 +59,8 @@ void answer(const shell::Responder& responder, CommandOutcome outcome) {
   if (outcome) {
     responder.resolve(std::move(*outcome));
   } else {
-    responder.reject(std::move(outcome.error()));
+    // The one place a command's error becomes the text the page receives.
+    responder.reject(outcome.error().display());
   }
 }
 
@@ -111,7 +114,7 @@ bool Dispatcher::dispatch(shell::App& app, shell::Invocation& invocation) const 
   const bool spawned = app.runtime().spawn([entry, &app, invocation = std::move(invocation)] {
     run_and_answer(*entry, app, invocation);
   });
-  if (!spawned) responder.reject("the runtime is shutting down");
+  if (!spawned) answer(responder, std::unexpected(runtime_shutting_down()));
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "bindings/args.h"
 #include "bindings/descriptions/type_collection.h"
 #include "bindings/json_tokens.h"
@@ -39,13 +40,14 @@ class Call {
   shell::App& app() const { return app_; }
   std::string_view command() const { return command_; }
 
-  // The argument under `key`, decoded strictly; failures carry the whole text the page sees.
+  // The argument under `key`, decoded strictly; failures (kind Argument) carry the whole text the
+  // page sees.
   template <typename T>
-  std::expected<T, std::string> arg(std::string_view key) const;
+  error::AppResult<T> arg(std::string_view key) const;
 
-  // The registered application state.
+  // The registered application state; its absence is an error of kind Argument.
   template <typename State>
-  std::expected<std::reference_wrapper<State>, std::string> state() const {
+  error::AppResult<std::reference_wrapper<State>> state() const {
     auto state = app_.try_state<State>();
     if (!state) return std::unexpected(state_missing());
     return std::ref(*state);
@@ -59,11 +61,11 @@ class Call {
   bool answers_later() const { return answers_later_; }
 
  private:
-  std::expected<const nlohmann::json*, std::string> member(std::string_view key) const;
+  error::AppResult<const nlohmann::json*> member(std::string_view key) const;
   // The tokens of the present member `key`, from the text the page sent when there is one.
   json_tokens::Tokens member_tokens(std::string_view key, const nlohmann::json& member) const;
-  std::string invalid(std::string_view key, std::string_view reason) const;
-  std::string state_missing() const;
+  error::AppError invalid(std::string_view key, std::string_view reason) const;
+  error::AppError state_missing() const;
 
   shell::App& app_;
   std::string_view command_;
@@ -73,8 +75,9 @@ class Call {
   bool answers_later_ = false;
 };
 
-// A command's answer; ordered so that a record's keys reach the page in their declared order.
-using CommandOutcome = std::expected<nlohmann::ordered_json, std::string>;
+// A command's answer; ordered so that a record's keys reach the page in their declared order. The
+// error reaches the page as its display text.
+using CommandOutcome = std::expected<nlohmann::ordered_json, error::AppError>;
 using CommandFn = std::function<CommandOutcome(Call&)>;
 
 // Sends a command's answer to the page.
@@ -127,7 +130,7 @@ class Dispatcher {
 };
 
 template <typename T>
-std::expected<T, std::string> Call::arg(std::string_view key) const {
+error::AppResult<T> Call::arg(std::string_view key) const {
   auto found = member(key);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) {

@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "auth/session.h"
+#include "base/error.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/review.h"
@@ -49,35 +50,38 @@ class TextAction {
   DictationService service_;
 };
 
-std::expected<storage::models::TranscriptRecord, std::string> repolish_review_transcript(
-    shell::App& app, AppState& state, int64_t id, Tone tone) {
+error::AppResult<storage::models::TranscriptRecord> repolish_review_transcript(shell::App& app,
+                                                                               AppState& state,
+                                                                               int64_t id,
+                                                                               Tone tone) {
   if (auto pending = review::ensure_pending_review(state, id); !pending) {
     return std::unexpected(std::move(pending).error());
   }
   auto record = state.db->get_transcript(id);
-  if (!record) return std::unexpected(record.error().display());
-  if (!*record) return std::unexpected(std::string(TRANSCRIPT_NOT_FOUND));
+  if (!record) return std::unexpected(error::AppError::from_db(record.error()));
+  if (!*record) return std::unexpected(error::AppError::invalid(TRANSCRIPT_NOT_FOUND));
   // The scope lasts until the result is stored: an account switch must not come in between.
   TextAction action(app);
   auto language = review::effective_review_language(action.service().settings().output_language,
                                                     (*record)->language);
   auto polished =
       action.service().repolish_review_text((*record)->final_text, tone, std::move(language));
-  if (!polished) return std::unexpected(polished.error().display());
+  if (!polished) return std::unexpected(polished.error());
   return review::save_review_text(app, state, id, *polished);
 }
 
-std::expected<providers::TranslationResult, std::string> translate_review_transcript(
+error::AppResult<providers::TranslationResult> translate_review_transcript(
     shell::App& app, AppState& state, int64_t id, const std::string& text,
     std::optional<std::string> source_language, std::string target_language) {
   if (auto pending = review::ensure_pending_review(state, id); !pending) {
     return std::unexpected(std::move(pending).error());
   }
-  if (text::unicode::trim(text).empty()) return std::unexpected(std::string(review::EMPTY_TEXT));
+  if (text::unicode::trim(text).empty())
+    return std::unexpected(error::AppError::invalid(review::EMPTY_TEXT));
   TextAction action(app);
   auto translated = action.service().translate_review_text(text, std::move(target_language),
                                                            std::move(source_language));
-  if (!translated) return std::unexpected(translated.error().display());
+  if (!translated) return std::unexpected(translated.error());
   if (auto saved = review::save_review_text(app, state, id, translated->text); !saved) {
     return std::unexpected(std::move(saved).error());
   }
@@ -135,7 +139,7 @@ void register_commands(bindings::CommandTable& table) {
               TextAction action(call.app());
               auto polished =
                   action.service().repolish_review_text(std::move(*text), *tone, std::nullopt);
-              if (!polished) return std::unexpected(polished.error().display());
+              if (!polished) return std::unexpected(polished.error());
               return *polished;
             });
   table.add(bindings::command_names::ONBOARDING_TRANSLATE_DEMO, Execution::Async,
@@ -147,7 +151,7 @@ void register_commands(bindings::CommandTable& table) {
               TextAction action(call.app());
               auto translated = action.service().translate_review_text(
                   std::move(*text), std::move(*target_language), std::nullopt);
-              if (!translated) return std::unexpected(translated.error().display());
+              if (!translated) return std::unexpected(translated.error());
               return to_json(*translated);
             });
 }

@@ -31,7 +31,7 @@ std::optional<std::string> take_auth_error(state::AppState& state) {
 
 // A command's answer for the account commands that give the new status.
 bindings::CommandOutcome status_outcome(error::AppResult<session::AuthStatus> status) {
-  return session::to_json(TRY(error::into_command_result(std::move(status))));
+  return session::to_json(TRY(std::move(status)));
 }
 
 }  // namespace
@@ -62,21 +62,21 @@ void register_commands(bindings::CommandTable& table) {
                   !refresh_token) {
                 return std::unexpected(refresh_token.error());
               }
-              return std::unexpected(
-                  std::string("Manual token sign-in is available only in development builds."));
+              return std::unexpected(error::AppError::auth(
+                  "Manual token sign-in is available only in development builds."));
             });
-  table.add(
-      bindings::command_names::DEV_SIGN_IN_CMD, bindings::Execution::Async,
-      [](bindings::Call&) -> bindings::CommandOutcome {
-        // Development sign-in is switched off when the app is built; its arguments are not
-        // even read, so nothing a page sends can reach a development endpoint.
-        return std::unexpected(std::string("Development sign-in is unavailable in this build."));
-      });
+  table.add(bindings::command_names::DEV_SIGN_IN_CMD, bindings::Execution::Async,
+            [](bindings::Call&) -> bindings::CommandOutcome {
+              // Development sign-in is switched off when the app is built; its arguments are not
+              // even read, so nothing a page sends can reach a development endpoint.
+              return std::unexpected(
+                  error::AppError::auth("Development sign-in is unavailable in this build."));
+            });
   table.add(bindings::command_names::REQUEST_SIGN_IN_LINK, bindings::Execution::Async,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               const auto email = TRY(call.arg<std::string>("email"));
               const auto name = TRY(call.arg<std::string>("name"));
-              return TRY(error::into_command_result(request_sign_in_link(call.app(), email, name)));
+              return TRY(request_sign_in_link(call.app(), email, name));
             });
   table.add(bindings::command_names::SIGN_IN_COMPLETE, bindings::Execution::Async,
             [](bindings::Call& call) -> bindings::CommandOutcome {
@@ -90,8 +90,7 @@ void register_commands(bindings::CommandTable& table) {
   table.add(bindings::command_names::DELETE_ACCOUNT, bindings::Execution::Async,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               const auto confirmation = TRY(call.arg<std::string>("confirmEmail"));
-              const auto reply =
-                  TRY(error::into_command_result(delete_account(call.app(), confirmation)));
+              const auto reply = TRY(delete_account(call.app(), confirmation));
               return tarnwick::auth::api::to_json(reply);
             });
   table.add(bindings::command_names::UPDATE_PROFILE_NAME, bindings::Execution::Async,

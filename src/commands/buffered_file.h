@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace tarnwick::commands {
 
-// Somewhere text is written to; failures carry the system's error text.
+// Somewhere text is written to; failures carry the system's error text (kind Io for files).
 class TextWriter {
  public:
   virtual ~TextWriter() = default;
-  [[nodiscard]] virtual std::expected<void, std::string> write(std::string_view text) = 0;
+  [[nodiscard]] virtual error::AppResult<void> write(std::string_view text) = 0;
 };
 
 // A file opened for writing behind an 8 KiB buffer, written out whenever the buffer fills and on
@@ -28,8 +30,8 @@ class BufferedFile final : public TextWriter {
   enum class LastLink { Follow, Refuse };
 
   // Creates the file, or empties an existing one (permission bits 0666 before the umask).
-  [[nodiscard]] static std::expected<BufferedFile, std::string> create(
-      const std::filesystem::path& path, LastLink last_link = LastLink::Follow);
+  [[nodiscard]] static error::AppResult<BufferedFile> create(const std::filesystem::path& path,
+                                                             LastLink last_link = LastLink::Follow);
 
   BufferedFile(BufferedFile&& other) noexcept;
   BufferedFile& operator=(BufferedFile&& other) noexcept;
@@ -37,12 +39,12 @@ class BufferedFile final : public TextWriter {
   BufferedFile& operator=(const BufferedFile&) = delete;
   ~BufferedFile() override;
 
-  [[nodiscard]] std::expected<void, std::string> write(std::string_view text) override;
-  [[nodiscard]] std::expected<void, std::string> flush();
+  [[nodiscard]] error::AppResult<void> write(std::string_view text) override;
+  [[nodiscard]] error::AppResult<void> flush();
 
  private:
   explicit BufferedFile(int descriptor) : descriptor_(descriptor) { buffer_.reserve(BUFFER_SIZE); }
-  std::expected<void, std::string> write_out(std::string_view bytes);
+  error::AppResult<void> write_out(std::string_view bytes);
 
   int descriptor_ = -1;
   std::string buffer_;

@@ -23,7 +23,7 @@ CommandOutcome hide(Call& call, panels::PanelWindow window) {
 CommandOutcome update_companion_position(Call& call) {
   const auto x = TRY(call.arg<double>("x"));
   const auto y = TRY(call.arg<double>("y"));
-  return answer(bubble::update_companion_position(call.app(), x, y));
+  return answer(bubble::update_companion_position(call.app(), x, y), error::AppError::storage);
 }
 
 }  // namespace

@@ -29,15 +29,17 @@ CommandOutcome toggle_dictation(Call& call) {
   auto& app = call.app();
   if (tarnwick::dictation::backends::backends_of(app).load_settings(app).dictation_mode ==
       tarnwick::dictation::mode::DictationMode::PushToTalk) {
-    return std::unexpected(phases::DictationError::push_to_talk_toggle().display());
+    return std::unexpected(
+        error::AppError::invalid(phases::DictationError::push_to_talk_toggle().display()));
   }
   auto& state = TRY(call.state<AppState>()).get();
   const auto phase = phases::dictation_phase(state);
   if (phases::can_start_from(phase)) {
-    return answer(tarnwick::dictation::start::start_dictation_internal(app));
+    return answer(tarnwick::dictation::start::start_dictation_internal(app),
+                  error::AppError::other);
   }
   if (phases::is_recording(phase))
-    return answer(tarnwick::dictation::stop::stop_dictation(app, state));
+    return answer(tarnwick::dictation::stop::stop_dictation(app, state), error::AppError::other);
   return nullptr;
 }
 
@@ -53,21 +55,23 @@ void register_commands(bindings::CommandTable& table) {
         tarnwick::dictation::readiness::current_readiness(call.app()));
   });
   table.add(names::START_DICTATION, Execution::Async, [](Call& call) {
-    return answer(tarnwick::dictation::start::start_dictation_internal(call.app()));
+    return answer(tarnwick::dictation::start::start_dictation_internal(call.app()),
+                  error::AppError::other);
   });
   table.add(names::TOGGLE_DICTATION, Execution::Async, toggle_dictation);
   table.add(names::STOP_DICTATION, Execution::Async, [](Call& call) -> CommandOutcome {
     auto& state = TRY(call.state<AppState>()).get();
-    return answer(tarnwick::dictation::stop::stop_dictation(call.app(), state));
+    return answer(tarnwick::dictation::stop::stop_dictation(call.app(), state),
+                  error::AppError::other);
   });
   table.add(names::TOGGLE_PAUSE_DICTATION, Execution::Sync, [](Call& call) -> CommandOutcome {
     auto& state = TRY(call.state<AppState>()).get();
-    return answer(tarnwick::dictation::stop::toggle_pause_dictation(call.app(), state));
+    return answer(tarnwick::dictation::stop::toggle_pause_dictation(call.app(), state),
+                  error::AppError::other);
   });
   // Async: stopping the recorder waits for the capture thread to end.
   table.add(names::STOP_AND_SAVE_DICTATION, Execution::Async, [](Call& call) -> CommandOutcome {
-    TRY(error::into_command_result(
-        tarnwick::dictation::pipeline::save_stopped_dictation(call.app(), /*inactive=*/false)));
+    TRY(tarnwick::dictation::pipeline::save_stopped_dictation(call.app(), /*inactive=*/false));
     return nullptr;
   });
   table.add(names::RETRY_TRANSCRIPT, Execution::Async, [](Call& call) -> CommandOutcome {
@@ -79,8 +83,8 @@ void register_commands(bindings::CommandTable& table) {
   table.add(names::CLEANUP_TRANSCRIPT, Execution::Async, [](Call& call) -> CommandOutcome {
     const int32_t id = TRY(call.arg<int32_t>("id"));
     auto& state = TRY(call.state<AppState>()).get();
-    return storage::models::to_json(TRY(error::into_command_result(
-        tarnwick::dictation::retry::cleanup_transcript(call.app(), state, id))));
+    return storage::models::to_json(
+        TRY(tarnwick::dictation::retry::cleanup_transcript(call.app(), state, id)));
   });
 }
 

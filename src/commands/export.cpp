@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "app/app_state.h"
+#include "base/error.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "bindings/shutdown_refusal.h"
 #include "shell/app.h"
 #include "storage/calendar.h"
 #include "text/unicode.h"
@@ -66,15 +68,20 @@ std::string transcript_moment(int64_t timestamp) {
   return format_moment(*moment);
 }
 
-std::expected<std::shared_ptr<storage::db::Database>, std::string> database(
-    const bindings::Call& call) {
+error::AppResult<std::shared_ptr<storage::db::Database>> database(const bindings::Call& call) {
   auto state = TRY(call.state<state::AppState>());
-  if (!state.get().db) return std::unexpected(std::string("history database is not open"));
+  if (!state.get().db) {
+    return std::unexpected(error::AppError::storage("history database is not open"));
+  }
   return state.get().db;
 }
 
-std::string could_not_write(const std::filesystem::path& path, std::string_view why) {
-  return fmt::format("could not write {}: {}", path.string(), why);
+error::AppError nothing_to_export() {
+  return error::AppError::invalid(std::string(NOTHING_TO_EXPORT));
+}
+
+error::AppError could_not_write(const std::filesystem::path& path, std::string_view why) {
+  return error::AppError::io(fmt::format("could not write {}: {}", path.string(), why));
 }
 
 // The export once the save dialog has been answered with `chosen` (none: cancelled).
@@ -83,24 +90,24 @@ bindings::CommandOutcome write_chosen(storage::db::Database& db, const LocalMome
   if (!chosen) return nullptr;
   // The answer is only usable as a place to write when it names a file absolutely.
   if (chosen->empty() || !chosen->is_absolute()) {
-    return std::unexpected(fmt::format(
-        "that location cannot be written to: {:?} is not an absolute path", chosen->string()));
+    return std::unexpected(error::AppError::invalid(fmt::format(
+        "that location cannot be written to: {:?} is not an absolute path", chosen->string())));
   }
   const std::filesystem::path& path = *chosen;
 
   auto file = BufferedFile::create(path);
-  if (!file) return std::unexpected(could_not_write(path, file.error()));
+  if (!file) return std::unexpected(could_not_write(path, file.error().display()));
   const auto written = write_markdown(db, exported_at, *file);
   if (!written) {
     if (const auto* db_error = std::get_if<storage::db::DbError>(&written.error())) {
-      return std::unexpected(db_error->display());
+      return std::unexpected(error::AppError::from_db(*db_error));
     }
     return std::unexpected(could_not_write(path, std::get<WriteError>(written.error()).message));
   }
   if (auto flushed = file->flush(); !flushed) {
-    return std::unexpected(could_not_write(path, flushed.error()));
+    return std::unexpected(could_not_write(path, flushed.error().display()));
   }
-  if (*written == 0) return std::unexpected(std::string(NOTHING_TO_EXPORT));
+  if (*written == 0) return std::unexpected(nothing_to_export());
   return text::unicode::from_utf8_lossy(path.string());
 }
 
@@ -111,8 +118,8 @@ bindings::CommandOutcome export_transcripts(bindings::Call& call) {
   const LocalMoment exported_at = local_moment(now).value_or(LocalMoment{now, 0});
 
   const auto count = db->count_transcripts();
-  if (!count) return std::unexpected(count.error().display());
-  if (*count == 0) return std::unexpected(std::string(NOTHING_TO_EXPORT));
+  if (!count) return std::unexpected(error::AppError::from_db(count.error()));
+  if (*count == 0) return std::unexpected(nothing_to_export());
 
   // The dialog may stay open for as long as the person likes: the command goes on from its answer
   // rather than holding a runtime worker, which a few dozen open dialogs would otherwise use up.
@@ -128,7 +135,9 @@ bindings::CommandOutcome export_transcripts(bindings::Call& call) {
             app.runtime().spawn([db, exported_at, responder, chosen = std::move(chosen)] {
               bindings::answer(responder, write_chosen(*db, exported_at, chosen));
             });
-        if (!spawned) responder.reject("the runtime is shutting down");
+        if (!spawned) {
+          bindings::answer(responder, std::unexpected(bindings::runtime_shutting_down()));
+        }
       });
   return nullptr;
 }
@@ -176,11 +185,11 @@ void DocumentWriter::push(int64_t total, const TranscriptRecord& record) {
   if (!header_written) {
     header_written = true;
     if (auto written = out.write(header(exported_at, total)); !written) {
-      error = std::move(written.error());
+      error = written.error().display();
       return;
     }
   }
-  if (auto written = out.write(section(record)); !written) error = std::move(written.error());
+  if (auto written = out.write(section(record)); !written) error = written.error().display();
 }
 
 std::expected<int64_t, ExportError> write_markdown(storage::db::Database& db,

@@ -92,13 +92,15 @@ void request_mic_permission(shell::App& app) {
 constexpr std::string_view PRIVACY_ACCESSIBILITY_URL =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 
-std::expected<void, std::string> open_privacy_settings(shell::App& app, std::string_view pane) {
-  if (pane == "accessibility") return app.platform().opener->open(PRIVACY_ACCESSIBILITY_URL);
+bindings::CommandOutcome open_privacy_settings(shell::App& app, std::string_view pane) {
+  if (pane == "accessibility") {
+    return answer(app.platform().opener->open(PRIVACY_ACCESSIBILITY_URL), error::AppError::other);
+  }
   if (pane == "microphone") {
     audio::mic_permission::macos::open_microphone_privacy_settings(app);
-    return {};
+    return nullptr;
   }
-  return std::unexpected("unknown privacy pane: " + std::string(pane));
+  return std::unexpected(error::AppError::invalid("unknown privacy pane: " + std::string(pane)));
 }
 
 }  // namespace
@@ -158,13 +160,16 @@ std::expected<void, std::string> finish_onboarding(shell::App& app, bool open_se
   return {};
 }
 
-std::expected<void, std::string> reset_onboarding(shell::App& app) {
-  TRY_VOID(wizard::reset(app));
+error::AppResult<void> reset_onboarding(shell::App& app) {
+  TRY_VOID(typed(wizard::reset(app), error::AppError::storage));
   auto store = storage::settings_store::open(app);
-  if (!store) return std::unexpected("failed to open settings store: " + store.error());
+  if (!store) {
+    return std::unexpected(
+        error::AppError::storage("failed to open settings store: " + store.error()));
+  }
   (*store)->erase(whats_new::LAST_SEEN_KEY);
   (void)(*store)->save();
-  return wizard::show_onboarding_window(app);
+  return typed(wizard::show_onboarding_window(app), error::AppError::other);
 }
 
 void register_commands(bindings::CommandTable& table) {
@@ -175,7 +180,7 @@ void register_commands(bindings::CommandTable& table) {
   table.add(names::ENSURE_ANONYMOUS_SESSION, Execution::Async, [](Call& call) -> CommandOutcome {
     const auto force = call.arg<bool>("force");
     if (!force) return std::unexpected(force.error());
-    TRY_VOID(error::into_command_result(ensure_anonymous_session(call.app(), *force)));
+    TRY_VOID(ensure_anonymous_session(call.app(), *force));
     return nlohmann::json(nullptr);
   });
   table.add(names::GET_ONBOARDING_STATE, Execution::Sync, [](Call& call) -> CommandOutcome {
@@ -186,14 +191,16 @@ void register_commands(bindings::CommandTable& table) {
   });
   table.add(names::SET_ONBOARDING_STEP, Execution::Sync, [](Call& call) -> CommandOutcome {
     const auto step = TRY(call.arg<std::string>("step"));
-    return answer(wizard::save_step(call.app(), step));
+    return answer(wizard::save_step(call.app(), step), error::AppError::storage);
   });
   table.add(names::FINISH_ONBOARDING, Execution::Sync, [](Call& call) -> CommandOutcome {
     const auto open_settings = TRY(call.arg<bool>("openSettings"));
-    return answer(finish_onboarding(call.app(), open_settings));
+    return answer(finish_onboarding(call.app(), open_settings), error::AppError::storage);
   });
-  table.add(names::RESET_ONBOARDING, Execution::Sync,
-            [](Call& call) -> CommandOutcome { return answer(reset_onboarding(call.app())); });
+  table.add(names::RESET_ONBOARDING, Execution::Sync, [](Call& call) -> CommandOutcome {
+    TRY_VOID(reset_onboarding(call.app()));
+    return nullptr;
+  });
   table.add(names::GET_PERMISSION_STATUS, Execution::Sync, [](Call& call) -> CommandOutcome {
     PermissionStatus status;
     status.mic = mic_permission(call.app());
@@ -207,7 +214,7 @@ void register_commands(bindings::CommandTable& table) {
   });
   table.add(names::OPEN_PRIVACY_SETTINGS, Execution::Sync, [](Call& call) -> CommandOutcome {
     const auto pane = TRY(call.arg<std::string>("pane"));
-    return answer(open_privacy_settings(call.app(), pane));
+    return open_privacy_settings(call.app(), pane);
   });
 }
 

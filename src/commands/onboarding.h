@@ -56,7 +56,7 @@ std::expected<void, std::string> finish_onboarding(shell::App& app, bool open_se
 
 // Forgets the wizard's progress and the last seen version, then opens the wizard again. Main
 // thread.
-std::expected<void, std::string> reset_onboarding(shell::App& app);
+error::AppResult<void> reset_onboarding(shell::App& app);
 
 // `ensure_anonymous_session` {force}; the wizard's commands: `get_onboarding_state`,
 // `set_onboarding_step` {step}, `finish_onboarding` {openSettings}, `reset_onboarding`,

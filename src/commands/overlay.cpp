@@ -17,7 +17,7 @@ namespace names = bindings::command_names;
 namespace notch = notch_overlay;
 
 CommandOutcome get_notch_placement(Call& call) {
-  auto placement = TRY(notch::query_notch_placement(call.app()));
+  auto placement = TRY(typed(notch::query_notch_placement(call.app()), error::AppError::other));
   if (!placement) return nullptr;
   return notch::to_json(*placement);
 }
@@ -26,18 +26,20 @@ CommandOutcome set_notch_click_through(Call& call) {
   const auto ignore = TRY(call.arg<bool>("ignore"));
   const auto width = TRY(call.arg<double>("interactiveWidth"));
   const auto height = TRY(call.arg<double>("interactiveHeight"));
-  return answer(notch::set_notch_click_through(call.app(), ignore, width, height));
+  return answer(notch::set_notch_click_through(call.app(), ignore, width, height),
+                error::AppError::other);
 }
 
 CommandOutcome set_floating_overlay_click_through(Call& call) {
   const auto ignore = TRY(call.arg<bool>("ignore"));
-  return answer(notch::set_floating_overlay_click_through(call.app(), ignore));
+  return answer(notch::set_floating_overlay_click_through(call.app(), ignore),
+                error::AppError::other);
 }
 
 CommandOutcome update_floating_overlay_position(Call& call) {
   const auto x = TRY(call.arg<double>("x"));
   const auto y = TRY(call.arg<double>("y"));
-  return answer(notch::update_floating_overlay_position(call.app(), x, y));
+  return answer(notch::update_floating_overlay_position(call.app(), x, y), error::AppError::other);
 }
 
 }  // namespace
@@ -45,8 +47,9 @@ CommandOutcome update_floating_overlay_position(Call& call) {
 void register_commands(bindings::CommandTable& table) {
   using enum bindings::Execution;
   table.add(names::GET_NOTCH_PLACEMENT, Sync, get_notch_placement);
-  table.add(names::REFRESH_NOTCH_OVERLAY, Sync,
-            [](Call& call) { return answer(notch::refresh_notch_overlay(call.app())); });
+  table.add(names::REFRESH_NOTCH_OVERLAY, Sync, [](Call& call) {
+    return answer(notch::refresh_notch_overlay(call.app()), error::AppError::other);
+  });
   table.add(names::SET_NOTCH_CLICK_THROUGH, Sync, set_notch_click_through);
   table.add(names::SET_FLOATING_OVERLAY_CLICK_THROUGH, Sync, set_floating_overlay_click_through);
   table.add(names::UPDATE_FLOATING_OVERLAY_POSITION, Sync, update_floating_overlay_position);

@@ -3,6 +3,7 @@
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "commands/command_answer.h"
 
 namespace tarnwick::commands::release_info {
 
@@ -32,7 +33,8 @@ void register_commands(bindings::CommandTable& table) {
             [](Call&) -> CommandOutcome { return to_json(services::dev_tools::state()); });
   table.add(names::SET_DEV_TOOLS_VISIBLE, Execution::Sync, [](Call& call) -> CommandOutcome {
     const auto visible = TRY(call.arg<bool>("visible"));
-    return to_json(TRY(services::dev_tools::set_visible(visible)));
+    return to_json(
+        TRY(commands::typed(services::dev_tools::set_visible(visible), error::AppError::invalid)));
   });
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "base/error.h"
 #include "base/event_names.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
@@ -14,6 +15,7 @@
 #include "storage/db.h"
 #include "storage/settings.h"
 #include "text/paste.h"
+#include "text/paste_app_error.h"
 #include "text/unicode.h"
 
 namespace tarnwick::commands::review {
@@ -26,24 +28,12 @@ constexpr const char* NOT_FOUND = "Pending transcript not found";
 constexpr const char* TARGET_GONE = "The original paste target is no longer available";
 constexpr const char* PASTE_TASK_LOST = "paste task ended without a result";
 
-std::unexpected<std::string> poisoned() {
-  return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
+std::unexpected<error::AppError> poisoned() {
+  return std::unexpected(error::AppError::invalid(std::string(runtime::PoisonedLock::MESSAGE)));
 }
 
-template <typename Json>
-Json payload_json(const ReviewPayload& payload) {
-  return Json{
-      {"id", payload.id},
-      {"text", payload.text},
-      {"wordCount", payload.word_count},
-      {"durationSecs", payload.duration_secs},
-      {"tone", storage::models::wire_name(payload.tone)},
-      {"language", payload.language ? Json(*payload.language) : Json(nullptr)},
-  };
-}
-
-std::expected<nlohmann::ordered_json, std::string> get_pending_review(
-    shell::App& app, tarnwick::state::AppState& state) {
+error::AppResult<nlohmann::ordered_json> get_pending_review(shell::App& app,
+                                                            tarnwick::state::AppState& state) {
   int64_t id = 0;
   {
     auto pending = state.pending_review.lock();
@@ -52,8 +42,8 @@ std::expected<nlohmann::ordered_json, std::string> get_pending_review(
     id = (**pending)->transcript_id;
   }
   auto record = state.db->get_transcript(id);
-  if (!record) return std::unexpected(record.error().display());
-  if (!*record) return std::unexpected(std::string(NOT_FOUND));
+  if (!record) return std::unexpected(error::AppError::from_db(record.error()));
+  if (!*record) return std::unexpected(error::AppError::invalid(NOT_FOUND));
   const auto settings = storage::settings::load_settings(app);
   return to_json(ReviewPayload{
       .id = (*record)->id,
@@ -65,25 +55,24 @@ std::expected<nlohmann::ordered_json, std::string> get_pending_review(
   });
 }
 
-std::expected<void, std::string> copy_review_transcript(shell::App& app,
-                                                        tarnwick::state::AppState& state,
-                                                        int64_t id, const std::string& text) {
+error::AppResult<void> copy_review_transcript(shell::App& app, tarnwick::state::AppState& state,
+                                              int64_t id, const std::string& text) {
   if (auto saved = save_review_text(app, state, id, text); !saved) {
     return std::unexpected(std::move(saved).error());
   }
   if (auto copied = text::paste::copy_to_clipboard(app, text); !copied) {
-    return std::unexpected(copied.error().display());
+    return std::unexpected(text::paste::to_app_error(std::move(copied).error()));
   }
   return {};
 }
 
 // The pending transcript's paste target, as a second reference that leaves the record in place.
-std::expected<text::focus::DictationSink, std::string> pending_sink(
-    tarnwick::state::AppState& state, int64_t id) {
+error::AppResult<text::focus::DictationSink> pending_sink(tarnwick::state::AppState& state,
+                                                          int64_t id) {
   auto pending = state.pending_review.lock();
   if (!pending) return poisoned();
   if (!**pending || (**pending)->transcript_id != id) {
-    return std::unexpected(std::string(TARGET_GONE));
+    return std::unexpected(error::AppError::invalid(TARGET_GONE));
   }
   return (**pending)->sink.retain();
 }
@@ -98,9 +87,8 @@ void clear_pending_review(tarnwick::state::AppState& state, int64_t id) {
 }
 
 // True when pasted into the target application, false when the text is only on the clipboard.
-std::expected<bool, std::string> paste_review_transcript(shell::App& app,
-                                                         tarnwick::state::AppState& state,
-                                                         int64_t id, const std::string& text) {
+error::AppResult<bool> paste_review_transcript(shell::App& app, tarnwick::state::AppState& state,
+                                               int64_t id, const std::string& text) {
   if (auto saved = save_review_text(app, state, id, text); !saved) {
     return std::unexpected(std::move(saved).error());
   }
@@ -108,14 +96,14 @@ std::expected<bool, std::string> paste_review_transcript(shell::App& app,
   if (!sink) return std::unexpected(std::move(sink).error());
   if (sink->in_app_window()) {
     if (auto copied = text::paste::copy_to_clipboard(app, text); !copied) {
-      return std::unexpected(copied.error().display());
+      return std::unexpected(text::paste::to_app_error(std::move(copied).error()));
     }
     return false;
   }
   // The review paste always asks for the synthetic paste, whatever the auto-paste setting.
   auto pasted =
       text::paste::paste_on_blocking_pool(app, text, /*auto_paste=*/true, std::move(*sink)).recv();
-  if (!pasted) return std::unexpected(std::string(PASTE_TASK_LOST));
+  if (!pasted) return std::unexpected(error::AppError::paste(PASTE_TASK_LOST, nullptr));
   if (*pasted) {
     clear_pending_review(state, id);
     return true;
@@ -128,7 +116,7 @@ std::expected<bool, std::string> paste_review_transcript(shell::App& app,
     case PasteError::Kind::Paste:
       break;
   }
-  return std::unexpected(pasted->error().display());
+  return std::unexpected(text::paste::to_app_error(std::move(*pasted).error()));
 }
 
 void dismiss_review(shell::App& app, tarnwick::state::AppState& state) {
@@ -151,7 +139,7 @@ struct IdAndText {
   int64_t id;
   std::string text;
 };
-std::expected<IdAndText, std::string> id_and_text(bindings::Call& call) {
+error::AppResult<IdAndText> id_and_text(bindings::Call& call) {
   auto id = call.arg<int32_t>("id");
   if (!id) return std::unexpected(id.error());
   auto text = call.arg<std::string>("text");
@@ -161,38 +149,25 @@ std::expected<IdAndText, std::string> id_and_text(bindings::Call& call) {
 
 }  // namespace
 
-nlohmann::ordered_json to_json(const ReviewPayload& payload) {
-  return payload_json<nlohmann::ordered_json>(payload);
-}
-
-nlohmann::json to_event_json(const ReviewPayload& payload) {
-  return payload_json<nlohmann::json>(payload);
-}
-
-std::optional<std::string> effective_review_language(std::string_view output_language,
-                                                     std::optional<std::string> detected_language) {
-  if (output_language == "same") return detected_language;
-  return std::string(output_language);
-}
-
-std::expected<void, std::string> ensure_pending_review(tarnwick::state::AppState& state,
-                                                       int64_t id) {
+error::AppResult<void> ensure_pending_review(tarnwick::state::AppState& state, int64_t id) {
   auto pending = state.pending_review.lock();
   if (!pending) return poisoned();
   if (!**pending || (**pending)->transcript_id != id) {
-    return std::unexpected(std::string(NO_LONGER_AWAITING));
+    return std::unexpected(error::AppError::invalid(NO_LONGER_AWAITING));
   }
   return {};
 }
 
-std::expected<storage::models::TranscriptRecord, std::string> save_review_text(
+error::AppResult<storage::models::TranscriptRecord> save_review_text(
     shell::App& app, tarnwick::state::AppState& state, int64_t id, std::string_view text) {
   if (auto pending = ensure_pending_review(state, id); !pending) {
     return std::unexpected(std::move(pending).error());
   }
-  if (text::unicode::trim(text).empty()) return std::unexpected(std::string(EMPTY_TEXT));
+  if (text::unicode::trim(text).empty()) {
+    return std::unexpected(error::AppError::invalid(EMPTY_TEXT));
+  }
   auto updated = state.db->update_transcript_text(id, text);
-  if (!updated) return std::unexpected(updated.error().display());
+  if (!updated) return std::unexpected(error::AppError::from_db(updated.error()));
   events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
   return std::move(*updated);
 }

@@ -55,9 +55,9 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::expected<bool, std::string> add_review_vocabulary(shell::App& app, std::string_view term) {
+error::AppResult<bool> add_review_vocabulary(shell::App& app, std::string_view term) {
   const auto stripped = strip_term(term);
-  if (stripped.empty()) return std::unexpected(std::string(NOTHING_SELECTED));
+  if (stripped.empty()) return std::unexpected(error::AppError::invalid(NOTHING_SELECTED));
   const auto data_root = auth::session::active_data_root(app);
   bool added = false;
   // Read and write under the words lock, so a words save or a sync's pull landing meanwhile is
@@ -75,7 +75,7 @@ std::expected<bool, std::string> add_review_vocabulary(shell::App& app, std::str
         added = true;
         return true;
       });
-  if (!saved) return std::unexpected(std::move(saved).error());
+  if (!saved) return std::unexpected(error::AppError::storage(std::move(saved).error()));
   if (!added) return false;
   events::emit_logged(app, event_names::SETTINGS_UPDATED);
   return true;

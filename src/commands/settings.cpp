@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/shortcuts.h"
 #include "auth/api/analytics_preference.h"
+#include "base/error.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "bindings/command_names.h"
@@ -76,7 +77,7 @@ bindings::CommandOutcome save_settings_cmd(bindings::Call& call) {
   auto& app = call.app();
   const auto previous = storage::settings::load_settings(app).to_public();
   if (auto saved = storage::settings::save_public_settings(app, *settings); !saved) {
-    return std::unexpected(saved.error().display());
+    return std::unexpected(error::AppError::storage(saved.error().display()));
   }
   apply_retention(app, *settings);
   if (settings->overlay_placement != previous.overlay_placement) replace_overlay_in_background(app);
@@ -97,7 +98,7 @@ bindings::CommandOutcome set_input_device_cmd(bindings::Call& call) {
   auto device = call.arg<std::optional<std::string>>("device");
   if (!device) return std::unexpected(device.error());
   if (auto saved = storage::settings::set_input_device(call.app(), std::move(*device)); !saved) {
-    return std::unexpected(saved.error().display());
+    return std::unexpected(error::AppError::storage(saved.error().display()));
   }
   events::emit_logged(call.app(), event_names::SETTINGS_UPDATED);
   return nullptr;

@@ -20,8 +20,7 @@ bool is_plain_file_name(std::string_view name) {
          name.find("..") == std::string_view::npos;
 }
 
-std::expected<void, std::string> write_file(const std::filesystem::path& path,
-                                            std::string_view bytes) {
+error::AppResult<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
   // A link planted under the card's name must not make the save overwrite the file it points to.
   auto file = TRY(BufferedFile::create(path, BufferedFile::LastLink::Refuse));
   TRY_VOID(file.write(bytes));
@@ -30,16 +29,21 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path,
 
 }  // namespace
 
-std::expected<std::string, std::string> save_share_image(std::string_view file_name,
-                                                         std::string_view png_base64) {
-  if (!is_plain_file_name(file_name)) return std::unexpected(std::string("invalid file name"));
+error::AppResult<std::string> save_share_image(std::string_view file_name,
+                                               std::string_view png_base64) {
+  if (!is_plain_file_name(file_name)) {
+    return std::unexpected(error::AppError::invalid("invalid file name"));
+  }
   auto image = crypto::base64::decode_standard(png_base64);
-  if (!image) return std::unexpected("invalid image data: " + image.error());
-  const auto downloads = TRY(shell::paths::download_dir());
+  if (!image) {
+    return std::unexpected(error::AppError::invalid("invalid image data: " + image.error()));
+  }
+  auto downloads = shell::paths::download_dir();
+  if (!downloads) return std::unexpected(error::AppError::io(std::move(downloads).error()));
   // A fresh Linux home may have no Downloads folder yet; on macOS it always exists.
   std::error_code ignored;
-  std::filesystem::create_directories(downloads, ignored);
-  const auto path = downloads / file_name;
+  std::filesystem::create_directories(*downloads, ignored);
+  const auto path = *downloads / file_name;
   TRY_VOID(write_file(path, *image));
   return text::unicode::from_utf8_lossy(path.string());
 }

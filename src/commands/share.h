@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace tarnwick::bindings {
 class CommandTable;
 }
@@ -14,10 +16,10 @@ namespace tarnwick::commands::share {
 // base64, written as decoded, PNG or not) becomes the file `file_name` there, replacing a file of
 // that name; a symbolic link of that name is refused, never written through. A name that is empty
 // or holds "/", a backslash or ".." is refused with "invalid file name" before anything is decoded.
-// Gives the full path (invalid UTF-8 replaced); failures are texts for the page. Blocks on the file
-// system.
-std::expected<std::string, std::string> save_share_image(std::string_view file_name,
-                                                         std::string_view png_base64);
+// Gives the full path (invalid UTF-8 replaced). A refused name or image is an Invalid error, a
+// failure of the file system an Io one. Blocks on the file system.
+error::AppResult<std::string> save_share_image(std::string_view file_name,
+                                               std::string_view png_base64);
 
 // `save_share_image` {fileName, pngBase64}.
 void register_commands(bindings::CommandTable& table);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "base/error.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
@@ -26,16 +27,18 @@ constexpr int64_t MIN_PAGE_LIMIT = 1;
 constexpr int64_t MAX_PAGE_LIMIT = 100;
 
 // The history database of the application state.
-std::expected<std::shared_ptr<Database>, std::string> database(const Call& call) {
+error::AppResult<std::shared_ptr<Database>> database(const Call& call) {
   auto state = TRY(call.state<state::AppState>());
-  if (!state.get().db) return std::unexpected(std::string("history database is not open"));
+  if (!state.get().db) {
+    return std::unexpected(error::AppError::storage("history database is not open"));
+  }
   return state.get().db;
 }
 
 // A database result as the page receives it: the record as JSON, or the error's display text.
 template <typename T>
 CommandOutcome answer(DbResult<T> result) {
-  if (!result) return std::unexpected(result.error().display());
+  if (!result) return std::unexpected(error::AppError::from_db(result.error()));
   return storage::models::to_json(*result);
 }
 
@@ -45,7 +48,7 @@ struct Paging {
 };
 
 // Paging arguments are never refused: the limit is brought into 1 to 100, a negative offset is 0.
-std::expected<Paging, std::string> paging(const Call& call) {
+error::AppResult<Paging> paging(const Call& call) {
   const int32_t limit = TRY(call.arg<int32_t>("limit"));
   const int32_t offset = TRY(call.arg<int32_t>("offset"));
   return Paging{.limit = std::clamp<int64_t>(limit, MIN_PAGE_LIMIT, MAX_PAGE_LIMIT),
@@ -56,9 +59,9 @@ std::expected<Paging, std::string> paging(const Call& call) {
 template <typename ReadItems, typename ReadTotal>
 CommandOutcome transcript_page(ReadItems read_items, ReadTotal read_total) {
   auto items = read_items();
-  if (!items) return std::unexpected(items.error().display());
+  if (!items) return std::unexpected(error::AppError::from_db(items.error()));
   const auto total = read_total();
-  if (!total) return std::unexpected(total.error().display());
+  if (!total) return std::unexpected(error::AppError::from_db(total.error()));
   return storage::models::to_json(
       storage::models::TranscriptPage{.items = std::move(*items), .total = *total});
 }
@@ -81,7 +84,7 @@ CommandOutcome get_transcript_history(Call& call) {
 CommandOutcome get_last_transcript(Call& call) {
   const auto db = TRY(database(call));
   const auto last = db->get_last_transcript();
-  if (!last) return std::unexpected(last.error().display());
+  if (!last) return std::unexpected(error::AppError::from_db(last.error()));
   if (!*last) return nullptr;
   return storage::models::to_json(**last);
 }
@@ -89,23 +92,25 @@ CommandOutcome get_last_transcript(Call& call) {
 CommandOutcome get_transcript_count(Call& call) {
   const auto db = TRY(database(call));
   const auto count = db->count_transcripts();
-  if (!count) return std::unexpected(count.error().display());
+  if (!count) return std::unexpected(error::AppError::from_db(count.error()));
   return static_cast<int32_t>(std::min<int64_t>(*count, std::numeric_limits<int32_t>::max()));
 }
 
 CommandOutcome copy_last_transcript(Call& call) {
   const auto db = TRY(database(call));
   const auto last = db->get_last_transcript();
-  if (!last) return std::unexpected(last.error().display());
-  if (!*last) return std::unexpected(std::string("no transcript available"));
-  TRY_VOID(call.app().platform().clipboard->write_text((*last)->final_text));
+  if (!last) return std::unexpected(error::AppError::from_db(last.error()));
+  if (!*last) return std::unexpected(error::AppError::invalid("no transcript available"));
+  if (auto copied = call.app().platform().clipboard->write_text((*last)->final_text); !copied) {
+    return std::unexpected(error::AppError::paste(std::move(copied).error(), nullptr));
+  }
   return nullptr;
 }
 
 CommandOutcome get_stats_months(Call& call) {
   const auto db = TRY(database(call));
   const auto months = db->get_stats_months();
-  if (!months) return std::unexpected(months.error().display());
+  if (!months) return std::unexpected(error::AppError::from_db(months.error()));
   return *months;
 }
 

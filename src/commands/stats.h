@@ -4,6 +4,8 @@
 #include <expected>
 #include <string>
 
+#include "base/error.h"
+
 namespace tarnwick::bindings {
 class CommandTable;
 }
@@ -27,9 +29,9 @@ void register_commands(bindings::CommandTable& table);
 // Deletes a stored transcript: its row and parts, its audio under the account data root and the
 // hosted service's copy of its recording session. The hosted deletion is queued before it is sent
 // and stays queued, for the next start-up, when it cannot be sent now. No such row is success.
+// A database failure is a Storage error, an audio file that cannot be removed an Io one.
 // Blocks on the database, the disk and the network: for runtime workers.
-[[nodiscard]] std::expected<void, std::string> delete_transcript(shell::App& app,
-                                                                 state::AppState& state,
-                                                                 int64_t id);
+[[nodiscard]] error::AppResult<void> delete_transcript(shell::App& app, state::AppState& state,
+                                                       int64_t id);
 
 }  // namespace tarnwick::commands::stats

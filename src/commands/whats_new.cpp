@@ -32,11 +32,11 @@ void register_commands(bindings::CommandTable& table) {
     return service::to_json(release_notes(call.app()));
   });
   table.add(names::OPEN_WHATS_NEW_WINDOW, Execution::Sync, [](Call& call) -> CommandOutcome {
-    return answer(service::show_whats_new_window(call.app()));
+    return answer(service::show_whats_new_window(call.app()), error::AppError::other);
   });
   table.add(names::DISMISS_WHATS_NEW, Execution::Sync, [](Call& call) -> CommandOutcome {
     if (auto dismissed = service::dismiss_whats_new(call.app()); !dismissed) {
-      return std::unexpected(std::move(dismissed.error()));
+      return std::unexpected(error::AppError::storage(std::move(dismissed.error())));
     }
     ui_hooks::ui_hooks_of(call.app()).show_main(call.app());
     return nullptr;

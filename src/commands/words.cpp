@@ -107,8 +107,7 @@ void register_commands(bindings::CommandTable& table) {
   table.add(bindings::command_names::SAVE_WORDS, bindings::Execution::Async,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               auto input = TRY(call.arg<WordsInput>("words"));
-              auto saved =
-                  TRY(error::into_command_result(save_words(call.app(), std::move(input))));
+              auto saved = TRY(save_words(call.app(), std::move(input)));
               return storage::words::to_json(saved);
             });
 }

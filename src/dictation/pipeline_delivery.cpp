@@ -8,9 +8,9 @@
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
-#include "commands/review.h"
 #include "dictation/backends.h"
 #include "dictation/pipeline.h"
+#include "dictation/review_payload.h"
 #include "dictation/service.h"
 #include "dictation/state.h"
 #include "panels/panels.h"
@@ -55,17 +55,17 @@ void open_review_panel(shell::App& app, const storage::models::StoredAppSettings
     log::warn(LOG_TARGET, "failed to show transcript review panel: {}", shown.error());
     return;
   }
-  const commands::review::ReviewPayload payload{
+  const review_payload::ReviewPayload payload{
       .id = delivery.preview.id,
       .text = delivery.preview.text,
       .word_count = delivery.preview.word_count,
       .duration_secs = delivery.preview.duration_secs,
       .tone = settings.tone,
-      .language = commands::review::effective_review_language(settings.output_language,
-                                                              delivery.preview.language),
+      .language = review_payload::effective_review_language(settings.output_language,
+                                                            delivery.preview.language),
   };
-  events::emit_to_logged(app, commands::review::REVIEW_WINDOW, event_names::TRANSCRIPT_REVIEW,
-                         commands::review::to_event_json(payload));
+  events::emit_to_logged(app, review_payload::REVIEW_WINDOW, event_names::TRANSCRIPT_REVIEW,
+                         review_payload::to_event_json(payload));
 }
 
 void finish_success(shell::App& app, Delivery delivery) {

@@ -28,27 +28,30 @@ bool takes_session_retry(const TranscriptRecord& record) {
   return stopped && text::unicode::trim(record.raw_text).empty();
 }
 
-std::expected<TranscriptRecord, std::string> retry_single_file(
-    shell::App& app, tarnwick::state::AppState& state, storage::models::StoredAppSettings settings,
-    int64_t id) {
+error::AppResult<TranscriptRecord> retry_single_file(shell::App& app,
+                                                     tarnwick::state::AppState& state,
+                                                     storage::models::StoredAppSettings settings,
+                                                     int64_t id) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);
   // The service goes before the scope ends: a deferred account switch must not find it alive.
-  return error::into_command_result(
-      dictation::DictationService(app, state.db, std::move(settings), data_root)
-          .retry_transcript(id));
+  return dictation::DictationService(app, state.db, std::move(settings), data_root)
+      .retry_transcript(id);
 }
 
 }  // namespace
 
-std::expected<TranscriptRecord, std::string> retry_transcript(shell::App& app,
-                                                              tarnwick::state::AppState& state,
-                                                              int64_t id) {
+error::AppResult<TranscriptRecord> retry_transcript(shell::App& app,
+                                                    tarnwick::state::AppState& state, int64_t id) {
   auto settings = storage::settings::load_settings(app);
   auto row = state.db->get_transcript(id);
-  if (!row) return std::unexpected(row.error().display());
+  if (!row) return std::unexpected(error::AppError::from_db(row.error()));
   if (*row && takes_session_retry(**row)) {
-    return services::streaming_transcript::retry_failed_parts(app, state, std::move(settings), id);
+    // The failed step is known only by its text.
+    auto retried =
+        services::streaming_transcript::retry_failed_parts(app, state, std::move(settings), id);
+    if (!retried) return std::unexpected(error::AppError::other(std::move(retried).error()));
+    return std::move(*retried);
   }
   return retry_single_file(app, state, std::move(settings), id);
 }

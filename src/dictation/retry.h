@@ -24,7 +24,7 @@ namespace tarnwick::dictation::retry {
 // again and is finished as a live dictation is; a "failed" single-file transcript is transcribed
 // again whole. Any other row comes back unchanged. Blocks on the database, the disk and the
 // network: for runtime workers.
-[[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> retry_transcript(
+[[nodiscard]] error::AppResult<storage::models::TranscriptRecord> retry_transcript(
     shell::App& app, tarnwick::state::AppState& state, int64_t id);
 
 // Gives a recording that was stopped and saved ("stopped", "stopped_inactive") its AI clean-up;

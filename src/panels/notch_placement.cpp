@@ -6,6 +6,7 @@
 #include "panels/main_thread.h"
 #include "panels/notch_overlay.h"
 #include "panels/overlay_state.h"
+#include "panels/panel_classes.h"
 #include "shell/app.h"
 
 namespace tarnwick::notch_overlay {
@@ -23,8 +24,6 @@ constexpr double NOTCH_PANEL_HEIGHT = 140;
 constexpr double PLAIN_PANEL_WIDTH = 200;
 constexpr double PLAIN_PANEL_HEIGHT = 56;
 constexpr double PLAIN_PANEL_TOP_MARGIN = 12;
-// The overlay panel's window level, for the log.
-constexpr int OVERLAY_PANEL_LEVEL = 27;
 
 double ear_width(const std::optional<platform::EarArea>& ear) { return ear ? ear->width : 0; }
 double ear_height(const std::optional<platform::EarArea>& ear) { return ear ? ear->height : 0; }
@@ -116,16 +115,17 @@ std::optional<NotchPlacement> compute_notch_placement(shell::App& app) {
   if (!reading) return std::nullopt;
   const auto& p = reading->placement;
   const auto& f = reading->frame;
+  const int level = panels::panel_class_traits(panels::PanelClass::Notch).level;
   log::info(LOG_TARGET,
             "notch placement: ui_mode={} has_notch={} panel_level={} reason=\"{}\" "
             "screen=({:.0f},{:.0f},{:.0f}x{:.0f}) inset_top={:.0f} menu_bar={:.0f} "
             "ears=({:.0f},{:.0f}) notch=({:.0f}x{:.0f}) occluded_top={:.0f} menu_bar_only={:.0f} "
             "panel=(x={:.0f}, y_from_top={:.0f}, w={:.0f}, h={:.0f}) scale={:.1f}",
-            p.has_notch ? "behind-notch" : "floating", p.has_notch, OVERLAY_PANEL_LEVEL,
-            reading->reason, f.x, f.y, f.width, f.height, reading->inset_top,
-            reading->measured_menu_bar, p.left_ear_width, p.right_ear_width, p.notch_width,
-            p.notch_height, p.occluded_top, p.menu_bar_height, p.panel_x, p.panel_y_from_top,
-            p.panel_width, p.panel_height, p.scale);
+            p.has_notch ? "behind-notch" : "floating", p.has_notch, level, reading->reason, f.x,
+            f.y, f.width, f.height, reading->inset_top, reading->measured_menu_bar,
+            p.left_ear_width, p.right_ear_width, p.notch_width, p.notch_height, p.occluded_top,
+            p.menu_bar_height, p.panel_x, p.panel_y_from_top, p.panel_width, p.panel_height,
+            p.scale);
   return p;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
-#include "shell/headless_controls.h"
+#include "shell/headless/headless_controls.h"
 #include "shell/page_key.h"
 #include "shell/page_operations.h"
 #include "shell/paths.h"
@@ -37,7 +37,7 @@ App::App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime:
   for (const auto& window : config_.windows) windows_.create(window);
   register_control("dialog.answer",
                    [this](const nlohmann::json& args) { return dialogs_.answer(args); });
-  register_shell_controls(*this);
+  headless::register_shell_controls(*this);
   register_page_operations(*this);
   report_window_moves(*this);
 }
@@ -76,7 +76,8 @@ void App::invoke(Invocation invocation) {
   const CommandAuthority& authority = *config_.authority;
   const bool operation = CommandAuthority::is_facility_operation(invocation.command);
   if (!authority.passes_unchecked(invocation.command, invocation.origin)) {
-    const std::string& webview = invocation.webview.empty() ? invocation.window : invocation.webview;
+    const std::string& webview =
+        invocation.webview.empty() ? invocation.window : invocation.webview;
     auto admitted =
         authority.admit(invocation.command, invocation.window, webview, invocation.origin);
     if (!admitted) {
@@ -216,7 +217,8 @@ Builder& Builder::clock(std::shared_ptr<runtime::Clock> clock) {
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(AppConfig config) {
   if (config.identifier.empty()) return std::unexpected(std::string("the app identifier is empty"));
-  if (!clock_) clock_ = std::shared_ptr<runtime::Clock>(&runtime::system_clock(), [](runtime::Clock*) {});
+  if (!clock_)
+    clock_ = std::shared_ptr<runtime::Clock>(&runtime::system_clock(), [](runtime::Clock*) {});
   auto platform = platform_ ? std::move(*platform_) : platform::make_system_platform();
   std::unique_ptr<App> app(new App(std::move(config), std::move(platform), std::move(clock_)));
   app->facilities_ = std::move(facilities_);

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/file_write.h"
 #include "base/log.h"
-#include "storage/file_write.h"
 
 namespace tarnwick::shell {
 
@@ -78,7 +78,7 @@ void FileLogSink::flush_() {
 
 std::shared_ptr<FileLogSink> install_file_log(const std::filesystem::path& directory,
                                               std::string_view file_name) {
-  if (!storage::file_write::create_private_folders(directory)) return nullptr;
+  if (!file_write::create_private_folders(directory)) return nullptr;
   auto sink = std::make_shared<FileLogSink>(directory / file_name);
   sink->set_level(spdlog::level::info);
   log::install_sink(sink);

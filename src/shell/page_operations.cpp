@@ -7,6 +7,7 @@
 
 #include "shell/app.h"
 #include "shell/opener_scope.h"
+#include "shell/page_png.h"
 #include "shell/updater/updater_operations.h"
 
 namespace tarnwick::shell {
@@ -203,6 +204,26 @@ void add_event_operations(App& app) {
   });
 }
 
+void add_clipboard_operations(App& app) {
+  // Decoding and the desktop's picture loader run off the thread that delivered the call.
+  app.facility_operations().add("clipboard:write_image", [](App& app, Invocation& call) {
+    auto encoded = text(call, "pngBase64");
+    if (!encoded) return call.responder.reject(encoded.error());
+    auto write = [clipboard = app.platform().clipboard, responder = call.responder,
+                  encoded = std::move(*encoded)] {
+      const auto png = decode_page_png(encoded);
+      if (!png) return responder.reject(png.error());
+      if (auto written = clipboard->write_image(*png); !written) {
+        return responder.reject(std::move(written.error()));
+      }
+      responder.resolve(nullptr);
+    };
+    if (!app.runtime().spawn_blocking(std::move(write))) {
+      call.responder.reject("the runtime is shutting down");
+    }
+  });
+}
+
 }  // namespace
 
 void register_page_operations(App& app) {
@@ -210,6 +231,7 @@ void register_page_operations(App& app) {
   add_window_operations(app);
   add_opener_operations(app);
   add_event_operations(app);
+  add_clipboard_operations(app);
   register_updater_operations(app);
 }
 

@@ -12,8 +12,10 @@ class App;
 // "window:internal_toggle_maximize" (each on the calling window, or {"label"}; sizes and
 // positions in logical points); "opener:open_url" {"url", "with"?}, "opener:reveal_item_in_dir"
 // {"path"}; "event:emit" {"event", "payload"}, "event:emit_to" {"target", "event", "payload"};
-// "process:restart"; the updater's operations (shell/updater/updater_operations.h). Registered by
-// the App itself; a backend replaces what it does differently.
+// "clipboard:write_image" {"pngBase64"} (a PNG as standard base64, checked by decode_page_png,
+// onto the platform's clipboard); "process:restart"; the updater's operations
+// (shell/updater/updater_operations.h). Registered by the App itself; a backend replaces what it
+// does differently.
 void register_page_operations(App& app);
 
 }  // namespace tarnwick::shell

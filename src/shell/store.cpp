@@ -6,11 +6,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/damaged_file.h"
+#include "base/file_write.h"
 #include "base/json_input.h"
 #include "base/json_member_text.h"
 #include "base/log.h"
-#include "storage/damaged_file.h"
-#include "storage/file_write.h"
 
 namespace tarnwick::shell {
 
@@ -35,7 +35,7 @@ std::expected<std::shared_ptr<Store>, std::string> Store::open(std::filesystem::
   if (!values.is_object()) {
     // A damaged file must not lock the user out of every later save: it opens empty and the next
     // save rewrites it. Its bytes are kept beside it so that nothing is lost for good.
-    storage::damaged_file::keep_copy(
+    damaged_file::keep_copy(
         path, LOG_TARGET,
         fmt::format("{} is not a JSON object ({}); starting empty", path.string(),
                     parsed ? "another JSON value" : parsed.error().message));
@@ -77,7 +77,7 @@ bool Store::erase(std::string_view key) {
 
 std::expected<void, std::string> Store::save() const {
   // The text is taken within the file's turn: of two saves, the later one writes the later values.
-  auto saved = storage::file_write::replace_file_with(path_, [this] {
+  auto saved = file_write::replace_file_with(path_, [this] {
     std::lock_guard lock(mutex_);
     return values_.dump(2);
   });

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,7 +20,7 @@ namespace tarnwick::shell {
 class Store {
  public:
   // Reads the file when it exists. A file that is not a JSON object (or nests too deeply) opens
-  // empty, with a warning and a copy kept beside it (see storage::damaged_file).
+  // empty, with a warning and a copy kept beside it (see damaged_file).
   static std::expected<std::shared_ptr<Store>, std::string> open(std::filesystem::path path);
 
   std::optional<nlohmann::json> get(std::string_view key) const;
@@ -56,7 +55,8 @@ class Store {
 // Hands out the one Store per file name, under the app data directory. Thread-safe.
 class StoreRegistry {
  public:
-  explicit StoreRegistry(std::function<std::expected<std::filesystem::path, std::string>()> base_dir)
+  explicit StoreRegistry(
+      std::function<std::expected<std::filesystem::path, std::string>()> base_dir)
       : base_dir_(std::move(base_dir)) {}
 
   std::expected<std::shared_ptr<Store>, std::string> get(std::string_view file_name);

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "base/file_write.h"
 #include "base/json_input.h"
 #include "base/log.h"
-#include "storage/file_write.h"
 
 namespace tarnwick::shell {
 
@@ -34,7 +34,7 @@ bool keeps_geometry(std::string_view label) {
 }
 
 void restore_window_geometry(WindowRegistry& windows, const std::filesystem::path& file) {
-  auto text = storage::file_write::read_file(file);
+  auto text = file_write::read_file(file);
   if (!text) return;  // nothing saved yet
   auto saved = json_input::parse(*text);
   if (!saved || !saved->is_object()) {
@@ -64,7 +64,7 @@ std::expected<void, std::string> save_window_geometry(const WindowRegistry& wind
     auto& entry = saved[label];
     for (const auto& field : FIELDS) entry[field.key] = (*state).*field.member;
   }
-  return storage::file_write::replace_file(file, saved.dump(2));
+  return file_write::replace_file(file, saved.dump(2));
 }
 
 }  // namespace tarnwick::shell

@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/file_write.h"
 #include "base/try.h"
 #include "platform/keychain.h"
 #include "storage/db_encryption.h"
 #include "storage/db_key.h"
-#include "storage/file_write.h"
-#include "storage/sql_functions.h"
+#include "storage/history_connection.h"
 
 namespace tarnwick::storage::db {
 
@@ -70,7 +70,7 @@ DbResult<sqlite::Connection> Database::open_connection(const std::filesystem::pa
 
   auto connection = db_encryption::open_and_migrate(path, *key);
   if (!connection) return std::unexpected(DbError::encryption(std::move(connection.error())));
-  TRY_VOID(sql_functions::register_unicode_lower(connection->get()));
+  TRY_VOID(history_connection::configure(connection->get()));
   return std::move(*connection);
 }
 

@@ -202,16 +202,17 @@ Database::Streaks Database::compute_streaks(const DayMap& days, std::span<const 
   }
 
   int64_t run = 0;
-  std::optional<Date> previous;
+  // The day that continues the run, when there is one.
+  std::optional<Date> next;
   for (const auto& row : rows) {
     if (row.dictations < 1) {
       run = 0;
-      previous.reset();
+      next.reset();
       continue;
     }
     const auto date = calendar::parse_day(row.day);
-    run = date && previous && *date == previous->plus_days(1) ? run + 1 : 1;
-    previous = date;
+    run = date && date == next ? run + 1 : 1;
+    next = date.transform([](Date day) { return day.plus_days(1); });
     streaks.longest = std::max(streaks.longest, run);
   }
   return streaks;

@@ -3,7 +3,7 @@
 
 #include "base/try.h"
 #include "storage/db.h"
-#include "storage/sql_functions.h"
+#include "storage/history_connection.h"
 
 namespace tarnwick::storage::db {
 
@@ -11,7 +11,7 @@ DbResult<std::shared_ptr<Database>> Database::open_unencrypted_for_testing(
     const std::filesystem::path& path) {
   std::shared_ptr<Database> database(new Database(nullptr));
   auto connection = TRY(sqlite::open(path));
-  TRY_VOID(sql_functions::register_unicode_lower(connection.get()));
+  TRY_VOID(history_connection::configure(connection.get()));
   {
     auto guard = database->connection_.lock();
     **guard = std::move(connection);

@@ -1,18 +1,14 @@
 #include "storage/settings.h"
 
-#include <fmt/format.h>
-
 #include <utility>
 
 #include "auth/api.h"
 #include "auth/session.h"
+#include "base/damaged_file.h"
 #include "base/log.h"
-#include "bindings/json_tokens.h"
 #include "shell/app.h"
 #include "shell/store.h"
-#include "storage/damaged_file.h"
-#include "storage/legacy_settings.h"
-#include "storage/settings_model_reader.h"
+#include "storage/device_settings_reader.h"
 #include "storage/vocabulary.h"
 #include "storage/words.h"
 #include "text/unicode.h"
@@ -23,55 +19,12 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::settings";
 
-struct DeviceSettings {
-  models::StoredAppSettings settings;
-  bool migrated = false;  // older keys were rewritten; the store still holds them
-};
-
-// The defaults stand in for a stored record that cannot be read, and the next save of the
-// settings replaces it: the file is kept aside first. The record was read from the file as
-// opened, which another owner of the store may have saved over since.
-void keep_damaged_settings(const shell::Store& store, std::string_view problem) {
-  const auto warning = fmt::format("\"{}\" in {} cannot be read ({}); using the default settings",
-                                   APP_SETTINGS_KEY, store.path().string(), problem);
-  if (store.opened_text().empty()) {
-    damaged_file::keep_copy(store.path(), LOG_TARGET, warning);
-  } else {
-    damaged_file::keep_copy_of(store.path(), store.opened_text(), LOG_TARGET, warning);
-  }
-}
-
 // The stored record as read, without writing anything back; none when the store cannot be opened
 // or "appSettings" breaks the reading rules.
-std::optional<DeviceSettings> read_device_settings(shell::App& app) {
+std::optional<DeviceSettings> stored_device_settings(shell::App& app) {
   auto store = app.stores().get(STORE_FILE);
   if (!store) return std::nullopt;
-  auto value = (*store)->get(APP_SETTINGS_KEY).value_or(nullptr);
-  if (value.is_null()) return std::nullopt;
-  if (!value.is_object()) {
-    keep_damaged_settings(**store, "not an object");
-    return std::nullopt;
-  }
-  // The record is read from the text as the file has it: the tree has merged a member given twice
-  // and sorted the members, so it would neither refuse the one nor report problems in file order.
-  const auto text = (*store)->text(APP_SETTINGS_KEY);
-  if (!text) return std::nullopt;
-  auto tokens = bindings::json_tokens::tokens_from_text(*text);
-  if (!tokens) {
-    keep_damaged_settings(**store, tokens.error());
-    return std::nullopt;
-  }
-  const auto before = value;
-  const bool migrated = legacy_settings::migrate(value);
-  if (migrated) {
-    tokens = bindings::json_tokens::with_changed_members(std::move(*tokens), before, value);
-  }
-  auto settings = models::read_stored_settings(std::move(*tokens));
-  if (!settings) {
-    keep_damaged_settings(**store, settings.error());
-    return std::nullopt;
-  }
-  return DeviceSettings{std::move(*settings), migrated};
+  return read_device_settings(**store);
 }
 
 void set_analytics_opt_out(const models::AppSettingsFields& settings) {
@@ -93,7 +46,7 @@ std::string SettingsError::display() const {
 }
 
 models::StoredAppSettings load_device_settings(shell::App& app) {
-  auto device = read_device_settings(app);
+  auto device = stored_device_settings(app);
   if (!device) return {};
   // The outcome does not matter here: the next successful save writes the migrated form anyway.
   if (device->migrated) (void)save_settings(app, device->settings);
@@ -158,7 +111,7 @@ std::expected<void, SettingsError> set_input_device(shell::App& app,
 void hoist_legacy_vocabulary(shell::App& app, const std::filesystem::path& data_root) {
   // Read without the migration write-back: that save would empty the stored list before it is
   // safe in the vocabulary file.
-  auto device = read_device_settings(app);
+  auto device = stored_device_settings(app);
   if (!device || device->settings.vocabulary.empty()) return;
   if (!vocabulary::account_vocabulary_exists(data_root)) {
     if (auto written = vocabulary::save_account_vocabulary(data_root, device->settings.vocabulary);

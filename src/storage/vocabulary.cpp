@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "base/damaged_file.h"
+#include "base/file_write.h"
 #include "base/json_input.h"
-#include "storage/damaged_file.h"
 #include "storage/data_root.h"
-#include "storage/file_write.h"
 
 namespace tarnwick::storage::vocabulary {
 

@@ -4,11 +4,11 @@
 
 #include <mutex>
 
+#include "base/damaged_file.h"
+#include "base/file_write.h"
 #include "base/try.h"
 #include "bindings/json_tokens.h"
 #include "storage/data_root.h"
-#include "storage/damaged_file.h"
-#include "storage/file_write.h"
 #include "storage/vocabulary.h"
 
 namespace tarnwick::storage::words {

@@ -54,7 +54,7 @@ Snippet snippet_from_json(const nlohmann::json& value);
 // legacy vocabulary file (a non-empty list gives a dirty default document holding it); one that
 // reads but breaks the rules (wrong types, null, a key given twice, a snippet lacking a key)
 // gives the default document, with a warning and a copy of the file kept beside it (see
-// storage::damaged_file).
+// damaged_file).
 WordsDoc load_account_words(const std::filesystem::path& data_root);
 // Writes the document pretty-printed (two-space indentation); fails with the file error's text.
 std::expected<void, std::string> save_account_words(const std::filesystem::path& data_root,

@@ -2,48 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-
-#include "dictation/shortcut.h"
-#include "storage/settings.h"
 #include "support/test_app.h"
 
 namespace tarnwick::shortcuts {
 namespace {
 
-using dictation::shortcut::ShortcutEvent;
-using shell::ShortcutState;
-
-// What reached the dictation controller's entry on the main thread.
-class ArrivedEvents {
- public:
-  void add(const ShortcutEvent& event) {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(event);
-    }
-    arrived_.notify_all();
-  }
-  std::vector<ShortcutEvent> wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return events_.size() >= count; });
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<ShortcutEvent> events_;
-};
-
 class DictationShortcutTest : public ::testing::Test {
  protected:
   DictationShortcutTest() {
     unregister_managed_shortcut(app_.app());  // the slot is process-wide
-    register_controls(app_.app());
-    dictation::shortcut::observe_shortcut_events_for_testing(
-        app_.app(), [this](const ShortcutEvent& event) { arrived_.add(event); });
   }
   ~DictationShortcutTest() override { unregister_managed_shortcut(app_.app()); }
 
@@ -53,7 +20,6 @@ class DictationShortcutTest : public ::testing::Test {
   }
 
   testing::TestApp app_;
-  ArrivedEvents arrived_;
 };
 
 TEST_F(DictationShortcutTest, TrimmedTextIsRegisteredOnceAndARepeatIsSilent) {
@@ -97,33 +63,6 @@ TEST_F(DictationShortcutTest, AfterQuitThePreviousTextRegistersAfresh) {
   EXPECT_TRUE(registered().empty());
   ASSERT_TRUE(update_global_shortcut(app_.app(), "Alt+Space"));
   EXPECT_EQ(registered(), std::vector<std::string>{"Alt+Space"});
-}
-
-TEST_F(DictationShortcutTest, EveryPressAndReleaseReachesTheControllerWithTheSavedMode) {
-  storage::models::StoredAppSettings settings;
-  settings.dictation_mode = storage::models::DictationMode::PushToTalk;
-  ASSERT_TRUE(storage::settings::save_settings(app_.app(), settings));
-  ASSERT_TRUE(update_global_shortcut(app_.app(), "Alt+Space"));
-
-  ASSERT_TRUE(app_.app().control("shortcut.press", {{"control", "shortcut.press"}}));
-  ASSERT_TRUE(app_.app().control("shortcut.release", {{"accelerator", "alt+space"}}));
-  ASSERT_TRUE(app_.app().control("shortcut.press", {}));
-
-  const auto events = arrived_.wait_for(3);
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0].key_state, ShortcutState::Pressed);
-  EXPECT_EQ(events[1].key_state, ShortcutState::Released);
-  EXPECT_EQ(events[2].key_state, ShortcutState::Pressed);
-  for (const auto& event : events)
-    EXPECT_EQ(event.mode, storage::models::DictationMode::PushToTalk);
-}
-
-TEST_F(DictationShortcutTest, ControlsNameWhatTheyCannotPress) {
-  EXPECT_EQ(app_.app().control("shortcut.press", {}).error(),
-            "no dictation shortcut is registered");
-  ASSERT_TRUE(update_global_shortcut(app_.app(), "Alt+Space"));
-  EXPECT_EQ(app_.app().control("shortcut.release", {{"accelerator", "Alt+Shift+N"}}).error(),
-            "no shortcut is registered for 'Alt+Shift+N'");
 }
 
 TEST_F(DictationShortcutTest, CommandAnswersNullOrTheRegistrationError) {

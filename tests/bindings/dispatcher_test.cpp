@@ -1,8 +1,10 @@
+#include "bindings/dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 
-#include "bindings/dispatcher.h"
+#include "base/error.h"
 #include "support/test_app.h"
 
 namespace tarnwick::bindings {
@@ -35,19 +37,27 @@ class DispatcherTest : public ::testing::Test {
       return nullptr;
     });
     table.add("fail", Execution::Sync, [](Call&) -> CommandOutcome {
-      return std::unexpected(std::string("Session expired. Please sign in again."));
+      return std::unexpected(error::AppError::auth("Session expired. Please sign in again."));
+    });
+    table.add("fail_storage", Execution::Sync, [](Call&) -> CommandOutcome {
+      return std::unexpected(error::AppError::storage("disk full"));
+    });
+    table.add("fail_provider", Execution::Async, [](Call&) -> CommandOutcome {
+      return std::unexpected(error::AppError::provider("offline", nullptr));
     });
     dispatcher_ = std::make_unique<Dispatcher>(table.take());
   }
 
   // The answer to one call, or "unclaimed" when the dispatcher does not know the name.
-  std::expected<nlohmann::json, std::string> call(std::string name,
-                                                  std::variant<nlohmann::json, shell::RawBytes> body) {
+  std::expected<nlohmann::json, std::string> call(
+      std::string name, std::variant<nlohmann::json, shell::RawBytes> body) {
     std::promise<std::expected<nlohmann::json, std::string>> answer;
     auto future = answer.get_future();
-    shell::Invocation invocation{std::move(name), std::move(body), "main",
-                                 shell::Responder([&](auto outcome) { answer.set_value(std::move(outcome)); })};
-    if (!dispatcher_->dispatch(test_.app(), invocation)) return std::unexpected(std::string("unclaimed"));
+    shell::Invocation invocation{
+        std::move(name), std::move(body), "main",
+        shell::Responder([&](auto outcome) { answer.set_value(std::move(outcome)); })};
+    if (!dispatcher_->dispatch(test_.app(), invocation))
+      return std::unexpected(std::string("unclaimed"));
     return future.get();
   }
 
@@ -72,21 +82,29 @@ TEST_F(DispatcherTest, ArgumentsAreDecodedStrictly) {
   const auto refused = [](std::string text) { return std::unexpected(std::move(text)); };
   const Case cases[] = {
       {"get_stats_for_month", nlohmann::json::object(),
-       refused("invalid args `month` for command `get_stats_for_month`: command get_stats_for_month "
-               "missing required key month")},
-      {"get_stats_for_month", {{"month", 5}},
+       refused(
+           "invalid args `month` for command `get_stats_for_month`: command get_stats_for_month "
+           "missing required key month")},
+      {"get_stats_for_month",
+       {{"month", 5}},
        refused("invalid args `month` for command `get_stats_for_month`: invalid type: integer `5`, "
                "expected a string")},
-      {"get_stats_for_month", {{"month", nullptr}},
-       refused("invalid args `month` for command `get_stats_for_month`: invalid type: null, expected "
-               "a string")},
-      {"retry_transcript", {{"id", 1.5}},
-       refused("invalid args `id` for command `retry_transcript`: invalid type: floating point `1.5`, "
-               "expected i32")},
-      {"retry_transcript", {{"id", 4294967296}},
+      {"get_stats_for_month",
+       {{"month", nullptr}},
+       refused(
+           "invalid args `month` for command `get_stats_for_month`: invalid type: null, expected "
+           "a string")},
+      {"retry_transcript",
+       {{"id", 1.5}},
+       refused(
+           "invalid args `id` for command `retry_transcript`: invalid type: floating point `1.5`, "
+           "expected i32")},
+      {"retry_transcript",
+       {{"id", 4294967296}},
        refused("invalid args `id` for command `retry_transcript`: invalid value: integer "
                "`4294967296`, expected i32")},
-      {"retry_transcript", {{"id", true}},
+      {"retry_transcript",
+       {{"id", true}},
        refused("invalid args `id` for command `retry_transcript`: invalid type: boolean `true`, "
                "expected i32")},
       {"retry_transcript", {{"id", -2147483648LL}}, nlohmann::json(-2147483648LL)},
@@ -94,7 +112,8 @@ TEST_F(DispatcherTest, ArgumentsAreDecodedStrictly) {
       {"set_input_device_cmd", nlohmann::json::object(), nlohmann::json(nullptr)},
       {"set_input_device_cmd", {{"device", nullptr}}, nlohmann::json(nullptr)},
       {"set_input_device_cmd", {{"device", "USB"}}, nlohmann::json("USB")},
-      {"set_input_device_cmd", {{"device", 3}},
+      {"set_input_device_cmd",
+       {{"device", 3}},
        refused("invalid args `device` for command `set_input_device_cmd`: invalid type: integer "
                "`3`, expected a string")},
       {"get_settings", nlohmann::json::array(), nlohmann::json("settings")},
@@ -114,14 +133,37 @@ TEST_F(DispatcherTest, RawBytesAreRefusedOnlyByCommandsWithArguments) {
 }
 
 TEST_F(DispatcherTest, AsyncCommandDecodesInsideItsTask) {
-  EXPECT_EQ(call("delete_transcript", nlohmann::json::object()),
-            std::unexpected(std::string("invalid args `id` for command `delete_transcript`: command "
-                                        "delete_transcript missing required key id")));
+  EXPECT_EQ(
+      call("delete_transcript", nlohmann::json::object()),
+      std::unexpected(std::string("invalid args `id` for command `delete_transcript`: command "
+                                  "delete_transcript missing required key id")));
 }
 
 TEST_F(DispatcherTest, FailureIsAnsweredAsTheBareText) {
   EXPECT_EQ(call("fail", nlohmann::json::object()),
             std::unexpected(std::string("Session expired. Please sign in again.")));
+}
+
+TEST_F(DispatcherTest, TypedErrorsReachThePageAsTheirTextAlone) {
+  EXPECT_EQ(call("fail_storage", nlohmann::json::object()),
+            std::unexpected(std::string("disk full")));
+  EXPECT_EQ(call("fail_provider", nlohmann::json::object()),
+            std::unexpected(std::string("offline")));
+}
+
+TEST_F(DispatcherTest, ArgumentAndStateFailuresAreArgumentErrors) {
+  struct Unregistered {};
+  const std::variant<nlohmann::json, shell::RawBytes> body = nlohmann::json{{"id", "seven"}};
+  Call call(test_.app(), "retry_transcript", body);
+  const error::AppError failures[] = {
+      call.arg<int32_t>("id").error(),
+      call.arg<std::string>("missing").error(),
+      call.state<Unregistered>().error(),
+  };
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.display());
+    EXPECT_EQ(failure.kind(), error::AppError::Kind::Argument);
+  }
 }
 
 TEST(AppInvokeTest, UnknownCommandIsRejectedByTheShell) {

@@ -46,8 +46,8 @@ TranscriptRecord record(std::string final_text, int32_t words, double seconds,
 
 class StringWriter final : public TextWriter {
  public:
-  std::expected<void, std::string> write(std::string_view text) override {
-    if (fail_after_ == 0) return std::unexpected(std::string("No space left on device"));
+  error::AppResult<void> write(std::string_view text) override {
+    if (fail_after_ == 0) return std::unexpected(error::AppError::io("No space left on device"));
     --fail_after_;
     content_ += text;
     return {};

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "auth/session.h"
+#include "base/error.h"
 #include "dictation/dictation_harness.h"
 #include "storage/settings.h"
 #include "storage/words.h"
@@ -281,7 +282,7 @@ TEST_F(ReviewVocabulary, TheWordsAreReadAndWrittenUnderTheWordsLock) {
   const auto file = auth::session::active_data_root(test_.app()) / storage::words::FILE_NAME;
   std::filesystem::create_directories(file.parent_path());
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  std::optional<std::expected<bool, std::string>> added;
+  std::optional<error::AppResult<bool>> added;
   std::jthread review([&] { added = add_review_vocabulary(test_.app(), "mine"); });
   // Opening the FIFO for writing without blocking succeeds once the review has it open to read.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);

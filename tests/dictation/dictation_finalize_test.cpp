@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "dictation/dictation_service_fixture.h"
+#include "services/streaming_transcript/finalize.h"
 #include "storage/recordings.h"
 #include "support/temp_dir.h"
 #include "support/wav_files.h"
@@ -33,6 +34,12 @@ class DictationFinalizeTest : public DictationServiceTest {
     return database_->finish_streaming_transcript(id).value();
   }
   fs::path folder() { return storage::recordings::recording_session_dir(data_root(), SESSION); }
+  // What the last step of a session reads of it: the default settings and the data root.
+  services::streaming_transcript::UploadSession upload_session() {
+    services::streaming_transcript::UploadSession session;
+    session.data_root = data_root();
+    return session;
+  }
 
   // Moves the app's dictation to Transcribing, as a stop does.
   void stop_dictating() {
@@ -136,6 +143,31 @@ TEST_F(DictationFinalizeTest, RecordNotBeingCleanedComesBackUnchanged) {
   EXPECT_TRUE(bed_.stub.requests().empty());
 }
 
+// The step a live session and a retried recording both end with.
+TEST_F(DictationFinalizeTest, TheLastStepOfASessionFinalisesOnlyACleaningTranscript) {
+  const auto cleaning = finished({"complete:hello"});
+  const auto needs_attention =
+      database_->finish_streaming_transcript(streaming_with_parts({"failed"})).value();
+  const struct {
+    storage::models::TranscriptRecord finished;
+    const char* status;
+    const char* final_text;
+  } cases[] = {{cleaning, "complete", "hello"}, {needs_attention, "needs_attention", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    bed_.test.pages().clear();
+
+    const auto result = services::streaming_transcript::finalize_finished_transcript(
+        bed_.app(), database_, upload_session(), c.finished);
+
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_EQ(result->final_text, c.final_text);
+    EXPECT_EQ(*result, this->record(c.finished.id));
+    EXPECT_FALSE(bed_.test.pages().events_named("transcript:updated").empty());
+  }
+}
+
 // A segment that could not be finished holds audio no part has: deleting it would lose it.
 TEST_F(DictationFinalizeTest, RecordingIsKeptWhenAskedOrWhenSomeAudioWasNotTranscribed) {
   const struct {
@@ -177,6 +209,10 @@ TEST_F(DictationFinalizeTest, TranscriptWithoutARecordingSessionFails) {
   ASSERT_FALSE(finalized);
   EXPECT_EQ(finalized.error().display(), "recording session is unavailable");
   EXPECT_EQ(this->record(record.id).status, "cleaning");
+  EXPECT_EQ(services::streaming_transcript::finalize_finished_transcript(bed_.app(), database_,
+                                                                         upload_session(), record),
+            services::streaming_transcript::StreamingResult(
+                std::unexpected(std::string("recording session is unavailable"))));
 }
 
 }  // namespace

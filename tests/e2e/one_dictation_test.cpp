@@ -128,7 +128,8 @@ TEST_F(OneDictation, SpeechEndsOnTheClipboardInTheHistoryAndInTheStatistics) {
   const auto month = invoke("get_monthly_stats");
   EXPECT_EQ(month["dictationCount"], 1);
   EXPECT_EQ(month["wordsDictated"], 2);
-  EXPECT_EQ(stub_.requests("POST", "/v1/transcribe").size(), 1u) << app_.stderr_text();
+  EXPECT_EQ(stub_.requests("POST", "/v1/transcribe").size(), 1u)
+      << testing::read_file(home_.log_file());
 
   app_.close_input();
   EXPECT_EQ(app_.wait_exit(), 0);

@@ -1,4 +1,6 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <png.h>
 
 #include <chrono>
@@ -8,8 +10,10 @@
 #include <set>
 #include <vector>
 
+#include "crypto/base64.h"
 #include "support/account_service_stub.h"
 #include "support/headless_process.h"
+#include "support/sample_png.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -93,9 +97,19 @@ std::set<uint32_t> colours_of(const std::filesystem::path& path) {
   return {pixels.begin(), pixels.end()};
 }
 
-TEST_F(DesktopTest, TheTraysOpenItemShowsTheMainWindow) {
+TEST_F(DesktopTest, TheTraysOpenItemTogglesTheMainWindowOnScreen) {
   ASSERT_EQ(control({{"control", "window.state"}, {"label", "main"}})["ok"]["visible"], false);
-  show_main();
+  for (const bool shown : {true, false}) {
+    show_main();
+    EXPECT_EQ(control({{"control", "window.state"}, {"label", "main"}})["ok"]["visible"], shown);
+  }
+}
+
+TEST_F(DesktopTest, TheIndicatorOffersTheTraysMenuAndItsOpenItemShowsTheMainWindow) {
+  const auto popped_up = control({{"control", "tray.click"}, {"button", "right"}})["ok"]["menu"];
+  ASSERT_TRUE(popped_up.is_array()) << popped_up;
+  EXPECT_EQ(control({{"control", "tray.indicator"}})["ok"]["menu"], popped_up);
+  ASSERT_EQ(control({{"control", "tray.indicator.activate"}, {"item", "open"}})["ok"], nullptr);
   EXPECT_EQ(control({{"control", "window.state"}, {"label", "main"}})["ok"]["visible"], true);
 }
 
@@ -192,6 +206,30 @@ TEST_F(DesktopTest, AModuleScriptLoadsUnderThePagePolicyWithNoViolation) {
                                                            {"inlineRan", false}}));
 }
 
+// A call nested deeper than any input is read is refused by the bridge, not left hanging.
+constexpr const char* DEEP_CALL = R"((() => {
+  let deep = {};
+  for (let i = 0; i < 200; i++) deep = { deep };
+  return window.__TARNWICK__.invoke("get_settings", deep).then(
+    () => "answered", (error) => "refused: " + error);
+})())";
+
+TEST_F(DesktopTest, ACallNestedTooDeeplyIsRefusedWithTheReason) {
+  wait_for_page("main");
+  EXPECT_EQ(eval("main", DEEP_CALL)["ok"], "refused: JSON nested too deeply");
+}
+
+// The question is answered with an error, whichever comes first: WebKit dropping the call or the
+// new document replacing the one asked.
+TEST_F(DesktopTest, AQuestionToAPageThatReplacesItselfIsAnswered) {
+  wait_for_page("main");
+  const auto answer = eval("main", "(location.reload(), new Promise(() => {}))");
+  EXPECT_TRUE(answer.contains("err")) << answer;
+  EXPECT_THAT(answer.value("err", ""),
+              ::testing::AnyOf("the page was replaced before answering",
+                               "Completion handler for function call is no longer reachable"));
+}
+
 TEST_F(DesktopTest, APageNavigatedAwayFromTheAppHasNoBridge) {
   testing::AccountServiceStub elsewhere;
   testing::Reply page;
@@ -265,6 +303,21 @@ TEST_F(DesktopTest, ASnapshotOfTheShownMainWindowIsNotBlank) {
       control({{"control", "window.snapshot"}, {"label", "main"}, {"path", path.string()}});
   ASSERT_TRUE(taken.contains("ok")) << taken;
   EXPECT_GT(colours_of(path).size(), 1u);
+}
+
+TEST_F(DesktopTest, APictureAPageCopiesIsOnTheDesktopsClipboard) {
+  wait_for_page("main");
+  const auto png = crypto::base64::encode_standard(testing::SAMPLE_PNG);
+  const auto copied = eval("main", "window.__TARNWICK__.invoke(\"clipboard:write_image\", " +
+                                       json{{"pngBase64", png}}.dump() + ")");
+  ASSERT_TRUE(copied.contains("ok")) << copied;
+  // Read as any other program would; GTK gives up on an owner that never answers.
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  GdkPixbuf* image = gtk_clipboard_wait_for_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  ASSERT_NE(image, nullptr) << process_->stderr_text();
+  EXPECT_EQ(gdk_pixbuf_get_width(image), static_cast<int>(testing::SAMPLE_PNG_WIDTH));
+  EXPECT_EQ(gdk_pixbuf_get_height(image), static_cast<int>(testing::SAMPLE_PNG_HEIGHT));
+  g_object_unref(image);
 }
 
 }  // namespace

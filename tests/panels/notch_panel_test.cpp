@@ -4,7 +4,7 @@
 
 #include "panels/overlay_state.h"
 #include "panels/panels.h"
-#include "platform/screen_controls.h"
+#include "shell/headless/screen_controls.h"
 #include "storage/settings.h"
 #include "support/test_app.h"
 
@@ -117,7 +117,7 @@ TEST_F(NotchPanelTest, FloatingSettingBeatsTheNotch) {
 }
 
 TEST_F(NotchPanelTest, SpaceAndScreenChangesPlaceTheOverlayAgain) {
-  platform::register_screen_controls(test_.app());
+  shell::headless::register_screen_controls(test_.app());
   test_.on_main([&] { init_workspace_observer(test_.app()); });
   ASSERT_TRUE(test_.app().control("space.change", json::object()));
   ASSERT_TRUE(test_.pages().wait_for("notch:placement", 1));

@@ -8,6 +8,7 @@
 
 #include "storage/sql_functions.h"
 #include "support/db_files.h"
+#include "text/unicode.h"
 
 namespace tarnwick::storage::db {
 namespace {
@@ -44,6 +45,36 @@ TEST(UnicodeLower, LowerCasesTextInEveryScriptAndRefusesOtherValues) {
     auto failed = lower(bad);
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().code, SQLITE_CONSTRAINT_FUNCTION);
+  }
+}
+
+// ASCII text takes a shorter road than the rest; every road must give what the full mapping
+// gives.
+TEST(UnicodeLower, GivesTheFullMappingForEveryKindOfText) {
+  auto connection = sqlite::open(":memory:").value();
+  ASSERT_TRUE(sql_functions::register_unicode_lower(connection.get()).has_value());
+  const std::string_view cases[] = {
+      "",
+      "already lower, 50% off_now\\",
+      "Dictation 1 about the Quarterly Report",
+      "ALL CAPS @[`{ edges Z A",
+      std::string_view("nul\0INSIDE", 10),
+      "Dictation 2 – Grüße aus MÜNCHEN",
+      "ΟΔΟΣ ΣΑΣ Σ",
+      "İSTANBUL and IZMIR",
+      "STRASSE ẞ ß",
+      "\u212A\u212B \u01C5 \u0130",
+      "emoji 👍 OK",
+  };
+  for (const auto text : cases) {
+    SCOPED_TRACE(text);
+    auto statement =
+        sqlite::Statement::prepare(connection.get(), "SELECT unicode_lower(?1)").value();
+    ASSERT_TRUE(statement.bind(1, text).has_value());
+    EXPECT_EQ(
+        statement.one<std::string>([](const sqlite::Statement& row) { return row.text_at(0); })
+            .value(),
+        text::unicode::to_lower(text));
   }
 }
 

@@ -43,18 +43,23 @@ class HeadlessProcess {
   void close_input();
   // Sends `signal_number` (such as SIGTERM) to the process.
   void signal(int signal_number);
+  // How long a wait lasts by default. It only keeps a failing test from hanging: a program with
+  // windows, built with the sanitizers, can take tens of seconds to start on a loaded two-processor
+  // machine.
+  static constexpr std::chrono::seconds PATIENCE{60};
+
   // The next line of standard output as JSON; nullopt at end of output or time-out.
-  std::optional<nlohmann::json> next(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::optional<nlohmann::json> next(std::chrono::milliseconds timeout = PATIENCE);
   // Reads lines until one matches; nullopt when none did in time.
   std::optional<nlohmann::json> wait_for(
       const std::function<bool(const nlohmann::json&)>& match,
-      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+      std::chrono::milliseconds timeout = PATIENCE);
   // Sends a call and waits for its answer.
   nlohmann::json call(const nlohmann::json& message);
   // Every line seen so far, answers and events alike.
   const std::vector<nlohmann::json>& seen() const { return seen_; }
   // Waits for the process to end; its exit code (128 + signal when killed).
-  int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  int wait_exit(std::chrono::milliseconds timeout = PATIENCE);
   std::string stderr_text();
 
  private:

@@ -57,9 +57,9 @@ TEST_F(DevUpdatesTest, TheDeveloperCheckSendsTheAccountsTokenToTheUpdateHost) {
 
 TEST_F(DevUpdatesTest, SignedOutTheDeveloperCheckFailsAndReleasesTheFlag) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(check_dev_update_with_session(test.app()),
-              bindings::CommandOutcome(std::unexpected(
-                  std::string("failed to load session for dev update: Not signed in"))));
+    const auto outcome = check_dev_update_with_session(test.app());
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().display(), "failed to load session for dev update: Not signed in");
   }
   EXPECT_TRUE(host.requests(DEV_MANIFEST).empty());
 }

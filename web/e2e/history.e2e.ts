@@ -3,6 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DashboardStats, TranscriptRecord } from "../src/bridge/commands";
 import type { Answer } from "./fake-bridge";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { SIGNED_IN } from "./main-window-fixture";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -12,7 +13,6 @@ afterAll(async () => {
   await harness?.close();
 });
 
-const SIGNED_IN = { kind: "signedIn", userId: "u-1", email: "ada@example.com", name: "Ada", username: "ada", avatarUrl: null };
 // An hour before the pinned clock.
 const AN_HOUR_AGO = Date.parse("2025-03-14T08:30:00Z") / 1000;
 

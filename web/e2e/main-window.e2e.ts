@@ -5,6 +5,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Answer } from "./fake-bridge";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { SIGNED_IN } from "./main-window-fixture";
 
 const SCREENSHOTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../test-results/main-window");
 
@@ -16,14 +17,6 @@ afterAll(async () => {
   await harness?.close();
 });
 
-const SIGNED_IN = {
-  kind: "signedIn",
-  userId: "u-1",
-  email: "ada@example.com",
-  name: "Ada",
-  username: "ada",
-  avatarUrl: null,
-};
 const HIT = { rawText: "", timestamp: 1741944000, durationSecs: 4, status: "complete", audioPath: null, error: null };
 const HITS = {
   items: [

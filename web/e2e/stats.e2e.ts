@@ -3,6 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DashboardStats, DayActivity } from "../src/bridge/commands";
 import type { Answer } from "./fake-bridge";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { SIGNED_IN } from "./main-window-fixture";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -12,7 +13,6 @@ afterAll(async () => {
   await harness?.close();
 });
 
-const SIGNED_IN = { kind: "signedIn", userId: "u-1", email: "ada@example.com", name: "Ada", username: "ada", avatarUrl: null };
 
 function stats(yearHeatmap: DayActivity[]): DashboardStats {
   return {
@@ -126,6 +126,19 @@ describe("share dialog", () => {
     }
     await view.page.context().close();
   }, 120_000);
+
+  it("copies the chosen format to the clipboard as a PNG", async () => {
+    const view = await openStats({ get_stats_for_range: { ok: shareStats }, "clipboard:write_image": { ok: null } });
+    await view.page.getByRole("button", { name: "Share your activity" }).click();
+    const dialog = view.page.getByRole("dialog", { name: "Share your activity" });
+    await dialog.getByRole("radio", { name: "1:1" }).click();
+    await dialog.getByRole("button", { name: "Copy to clipboard" }).click();
+    await expect.poll(async () => (await callsTo(view, "clipboard:write_image")).length, { timeout: 20_000 }).toBe(1);
+    const call = (await callsTo(view, "clipboard:write_image"))[0]!;
+    expect(Object.keys(call)).toEqual(["pngBase64"]);
+    expect(pngSize(call.pngBase64 as string)).toEqual({ width: 1080, height: 1080 });
+    await view.page.context().close();
+  }, 60_000);
 
   it("ignores a second Save while the first one runs", async () => {
     const view = await openStats({ get_stats_for_range: { ok: shareStats }, save_share_image: { ok: "/home/ada/Downloads/card.png" } });

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Answer } from "./fake-bridge";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { SIGNED_IN } from "./main-window-fixture";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -10,7 +11,6 @@ afterAll(async () => {
   await harness?.close();
 });
 
-const SIGNED_IN = { kind: "signedIn", userId: "u-1", email: "ada@example.com", name: "Ada", username: "ada", avatarUrl: null };
 const RELEASE = { hasDevTools: false, forceOnboardingEveryLaunch: false, autoUpdateEnabled: true };
 const STABLE = { version: "1.5.0", currentVersion: "1.4.0", date: null, body: null, rawJson: {} };
 

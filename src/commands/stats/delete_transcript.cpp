@@ -3,6 +3,7 @@
 
 #include "app/app_state.h"
 #include "auth/session.h"
+#include "base/error.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "commands/stats.h"
@@ -27,11 +28,11 @@ std::optional<std::string> ordering_email(shell::App& app) {
 
 // Queues the deletion of the service's copy of the session first, so that a deletion that cannot
 // be sent now is sent by a later start-up, then sends it.
-std::expected<void, std::string> delete_hosted_session(shell::App& app, state::AppState& state,
-                                                       const std::string& session_id) {
+error::AppResult<void> delete_hosted_session(shell::App& app, state::AppState& state,
+                                             const std::string& session_id) {
   if (auto queued = state.db->queue_transcription_deletion(session_id, ordering_email(app));
       !queued) {
-    return std::unexpected(queued.error().display());
+    return std::unexpected(error::AppError::from_db(queued.error()));
   }
   if (auto discarded = providers::discard_transcription_session(app, session_id); !discarded) {
     log::warn(LOG_TARGET, "hosted transcript deletion queued for retry: {}",
@@ -39,29 +40,28 @@ std::expected<void, std::string> delete_hosted_session(shell::App& app, state::A
     return {};
   }
   if (auto completed = state.db->complete_transcription_deletion(session_id); !completed) {
-    return std::unexpected(completed.error().display());
+    return std::unexpected(error::AppError::from_db(completed.error()));
   }
   return {};
 }
 
 }  // namespace
 
-std::expected<void, std::string> delete_transcript(shell::App& app, state::AppState& state,
-                                                   int64_t id) {
+error::AppResult<void> delete_transcript(shell::App& app, state::AppState& state, int64_t id) {
   auto deleted = state.db->delete_transcript(id);
-  if (!deleted) return std::unexpected(deleted.error().display());
+  if (!deleted) return std::unexpected(error::AppError::from_db(deleted.error()));
   if (!*deleted) return {};
   const auto& [audio_path, session_id] = **deleted;
 
   // The row is gone either way: an audio file that cannot be removed must not also leave the
   // service's copy of the recording behind, so its failure is reported only at the end.
-  std::optional<std::string> audio_failure;
+  std::optional<error::AppError> audio_failure;
   if (audio_path) {
     const auto data_root = auth::session::active_data_root(app);
     if (auto removed = storage::recordings::delete_audio_file(data_root, *audio_path); !removed) {
-      audio_failure = removed.error().display();
+      audio_failure = error::AppError::io(removed.error().display());
       log::warn(LOG_TARGET, "failed to remove the audio of deleted transcript {}: {}", id,
-                *audio_failure);
+                audio_failure->display());
     }
   }
   events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);

@@ -19,17 +19,22 @@ constexpr ChannelNames NAMES = {
     .progress_event = event_names::BETA_UPDATE_PROGRESS,
 };
 
-std::expected<shell::updater::Updater, std::string> beta_updater(shell::App& app) {
+error::AppResult<shell::updater::Updater> beta_updater(shell::App& app) {
   const auto address =
       config::manifest_url(config::update_host(app.config().updater), config::BETA_MANIFEST_PATH);
   auto endpoint = shell::updater::parse_update_url(address);
-  if (!endpoint) return std::unexpected("invalid beta update endpoint: " + endpoint.error());
+  if (!endpoint) {
+    return std::unexpected(update_failure("invalid beta update endpoint: ", endpoint.error()));
+  }
   auto builder = updater_builder(app);
   if (auto configured = builder.endpoints({std::move(*endpoint)}); !configured) {
-    return std::unexpected("failed to configure beta updater: " + configured.error());
+    return std::unexpected(
+        update_failure("failed to configure beta updater: ", configured.error()));
   }
   auto updater = builder.build();
-  if (!updater) return std::unexpected("failed to build beta updater: " + updater.error());
+  if (!updater) {
+    return std::unexpected(update_failure("failed to build beta updater: ", updater.error()));
+  }
   return std::move(*updater);
 }
 

@@ -8,27 +8,28 @@ namespace tarnwick::commands::updates::dev_updater {
 
 bindings::CommandOutcome check_dev_update_with_session(shell::App& app) {
   return check_update(
-      update_channels(app).dev, DEV_NAMES,
-      [&app]() -> std::expected<shell::updater::Updater, std::string> {
+      update_channels(app).dev, DEV_NAMES, [&app]() -> error::AppResult<shell::updater::Updater> {
+        const auto failed = [](std::string_view what, const std::string& why) {
+          return std::unexpected(update_failure(what, why));
+        };
         auto session = auth::api::ensure_fresh_tokens(app);
         if (!session) {
-          return std::unexpected("failed to load session for dev update: " +
-                                 session.error().display());
+          return failed("failed to load session for dev update: ", session.error().display());
         }
         const auto address = config::manifest_url(config::update_host(app.config().updater),
                                                   config::DEV_MANIFEST_PATH);
         auto endpoint = shell::updater::parse_update_url(address);
-        if (!endpoint) return std::unexpected("invalid dev update endpoint: " + endpoint.error());
+        if (!endpoint) return failed("invalid dev update endpoint: ", endpoint.error());
         auto builder = updater_builder(app);
         if (auto configured = builder.endpoints({std::move(*endpoint)}); !configured) {
-          return std::unexpected("failed to configure dev updater: " + configured.error());
+          return failed("failed to configure dev updater: ", configured.error());
         }
         if (auto added = builder.header("Authorization", "Bearer " + session->access_token);
             !added) {
-          return std::unexpected("failed to set dev updater auth header: " + added.error());
+          return failed("failed to set dev updater auth header: ", added.error());
         }
         auto updater = builder.build();
-        if (!updater) return std::unexpected("failed to build dev updater: " + updater.error());
+        if (!updater) return failed("failed to build dev updater: ", updater.error());
         return std::move(*updater);
       });
 }

@@ -7,11 +7,15 @@ namespace tarnwick::commands::updates {
 
 namespace {
 
-std::string with_text(std::string_view prefix, const std::string& text) {
-  return std::string(prefix) + text;
+error::AppError refused(std::string_view text) {
+  return error::AppError::invalid(std::string(text));
 }
 
 }  // namespace
+
+error::AppError update_failure(std::string_view prefix, const std::string& text) {
+  return error::AppError::update(std::string(prefix) + text);
+}
 
 nlohmann::ordered_json to_json(const UpdateInfo& info) {
   return nlohmann::ordered_json{{"version", info.version}};
@@ -46,13 +50,13 @@ nlohmann::json finished_payload() { return {{"event", "Finished"}}; }
 bindings::CommandOutcome check_update(UpdateChannel& channel, const ChannelNames& names,
                                       const PrepareUpdater& prepare) {
   const auto guard = InFlightGuard::take(channel.in_flight);
-  if (!guard) return std::unexpected(std::string(names.in_progress));
+  if (!guard) return std::unexpected(refused(names.in_progress));
   auto updater = prepare();
   if (!updater) return std::unexpected(std::move(updater).error());
   auto found = updater->check();
-  if (!found) return std::unexpected(with_text(names.check_failed, found.error()));
+  if (!found) return std::unexpected(update_failure(names.check_failed, found.error()));
   auto pending = channel.pending.lock();
-  if (!pending) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
+  if (!pending) return std::unexpected(refused(runtime::PoisonedLock::MESSAGE));
   if (!*found) {
     pending.value()->reset();
     return nullptr;
@@ -65,16 +69,16 @@ bindings::CommandOutcome check_update(UpdateChannel& channel, const ChannelNames
 bindings::CommandOutcome download_update(shell::App& app, UpdateChannel& channel,
                                          const ChannelNames& names) {
   const auto guard = InFlightGuard::take(channel.in_flight);
-  if (!guard) return std::unexpected(std::string(names.in_progress));
+  if (!guard) return std::unexpected(refused(names.in_progress));
   std::optional<shell::updater::Update> update;
   {
     auto pending = channel.pending.lock();
-    if (!pending) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
-    if (!pending.value()->has_value()) return std::unexpected(std::string(names.no_pending));
+    if (!pending) return std::unexpected(refused(runtime::PoisonedLock::MESSAGE));
+    if (!pending.value()->has_value()) return std::unexpected(refused(names.no_pending));
     update = (**pending)->update;
   }
   auto updater = updater_builder(app).build();
-  if (!updater) return std::unexpected(with_text(names.download_failed, updater.error()));
+  if (!updater) return std::unexpected(update_failure(names.download_failed, updater.error()));
   bool started = false;
   const auto emit = [&](nlohmann::json payload) {
     // A page that misses progress still gets the answer; nothing to do about a lost event.
@@ -87,9 +91,9 @@ bindings::CommandOutcome download_update(shell::App& app, UpdateChannel& channel
         emit(progress_payload(chunk));
       },
       [&] { emit(finished_payload()); });
-  if (!bytes) return std::unexpected(with_text(names.download_failed, bytes.error()));
+  if (!bytes) return std::unexpected(update_failure(names.download_failed, bytes.error()));
   auto pending = channel.pending.lock();
-  if (!pending) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
+  if (!pending) return std::unexpected(refused(runtime::PoisonedLock::MESSAGE));
   if (pending.value()->has_value()) (**pending)->bytes = std::move(*bytes);
   return nullptr;
 }
@@ -97,21 +101,22 @@ bindings::CommandOutcome download_update(shell::App& app, UpdateChannel& channel
 bindings::CommandOutcome install_update(shell::App& app, UpdateChannel& channel,
                                         const ChannelNames& names) {
   const auto guard = InFlightGuard::take(channel.in_flight);
-  if (!guard) return std::unexpected(std::string(names.in_progress));
+  if (!guard) return std::unexpected(refused(names.in_progress));
   std::optional<PendingUpdate> taken;
   {
     auto pending = channel.pending.lock();
-    if (!pending) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
+    if (!pending) return std::unexpected(refused(runtime::PoisonedLock::MESSAGE));
     taken = std::exchange(**pending, std::nullopt);
   }
-  if (!taken) return std::unexpected(std::string(names.no_pending));
-  if (!taken->bytes) return std::unexpected(std::string(names.not_downloaded));
+  if (!taken) return std::unexpected(refused(names.no_pending));
+  if (!taken->bytes) return std::unexpected(refused(names.not_downloaded));
   const auto& location = app.platform().install_location;
   if (!location) {
-    return std::unexpected(with_text(names.install_failed, "this system has no install location"));
+    return std::unexpected(
+        update_failure(names.install_failed, "this system has no install location"));
   }
   if (auto installed = location->install(*taken->bytes); !installed) {
-    return std::unexpected(with_text(names.install_failed, installed.error()));
+    return std::unexpected(update_failure(names.install_failed, installed.error()));
   }
   return nullptr;
 }

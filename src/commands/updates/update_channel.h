@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "bindings/dispatcher.h"
 #include "runtime/poisoning_mutex.h"
 #include "shell/updater/updater.h"
@@ -60,12 +61,18 @@ struct UpdateChannels {
 // The app's channels, registered on first use.
 UpdateChannels& update_channels(shell::App& app);
 
-// Makes the updater for a check; the failure is the whole text the page sees.
-using PrepareUpdater = std::function<std::expected<shell::updater::Updater, std::string>()>;
+// An error of kind Update: `prefix` (which names the failed step) followed by the updater's text.
+error::AppError update_failure(std::string_view prefix, const std::string& text);
+
+// Makes the updater for a check; the failure (kind Update) is the whole text the page sees.
+using PrepareUpdater = std::function<error::AppResult<shell::updater::Updater>()>;
 
 // An updater builder from the app's updater settings and running version, abandoning its
 // transfers when the app shuts down.
 shell::updater::UpdaterBuilder updater_builder(shell::App& app);
+
+// Their failures: another operation of the channel running, nothing pending or downloaded and a
+// poisoned lock are Invalid errors; the updater's own failures are Update errors.
 
 // {"version": ...} or null; keeps what was found as the pending update.
 bindings::CommandOutcome check_update(UpdateChannel& channel, const ChannelNames& names,

@@ -10,8 +10,8 @@
 #include "auth/account_state.h"
 #include "auth/session.h"
 #include "base/try.h"
-#include "dictation/service.h"
 #include "runtime/channel.h"
+#include "services/streaming_transcript/finalize.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/part_tasks.h"
 #include "services/streaming_transcript/segment_upload.h"
@@ -71,13 +71,13 @@ std::expected<TranscriptRecord, std::string> retry_session(
   broadcast_transcript_updated(app);
 
   const auto parts = TRY(as_text(state.db->list_transcript_parts(transcript_id)));
+  auto session = std::make_shared<const UploadSession>(UploadSession{
+      .settings = std::move(settings),
+      .data_root = data_root,
+      .session_id = *session_id,
+      .transcript_id = transcript_id,
+  });
   {
-    auto session = std::make_shared<const UploadSession>(UploadSession{
-        .settings = settings,
-        .data_root = data_root,
-        .session_id = *session_id,
-        .transcript_id = transcript_id,
-    });
     auto limiter = std::make_shared<UploadLimiter>(UPLOAD_PERMITS);
     PartTaskSet tasks(app.runtime());
     for (const auto& part : unfinished_parts(parts)) {
@@ -91,11 +91,7 @@ std::expected<TranscriptRecord, std::string> retry_session(
   }
 
   auto finished = TRY(as_text(state.db->finish_streaming_transcript(transcript_id)));
-  auto finalized = dictation::DictationService(app, state.db, std::move(settings), data_root)
-                       .finalize_streaming_transcript(std::move(finished));
-  if (!finalized) return std::unexpected(finalized.error().display());
-  broadcast_transcript_updated(app);
-  return std::move(*finalized);
+  return finalize_finished_transcript(app, state.db, *session, std::move(finished));
 }
 
 }  // namespace

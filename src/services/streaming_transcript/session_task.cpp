@@ -9,7 +9,7 @@
 #include "auth/session.h"
 #include "base/log.h"
 #include "base/try.h"
-#include "dictation/service.h"
+#include "services/streaming_transcript/finalize.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "shell/app.h"
@@ -113,11 +113,7 @@ class SessionTask {
       broadcast_transcript_updated(app_);
       return std::move(*kept);
     }
-    const dictation::DictationService service(app_, db, session_->settings, session_->data_root);
-    auto finalized = service.finalize_streaming_transcript(std::move(record));
-    if (!finalized) return std::unexpected(finalized.error().display());
-    broadcast_transcript_updated(app_);
-    return std::move(*finalized);
+    return finalize_finished_transcript(app_, std::move(db), *session_, std::move(record));
   }
 
   // Whoever asked for this stops the recorder next; every segment it still hands over, the last

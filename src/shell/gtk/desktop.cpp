@@ -17,11 +17,15 @@
 #include "shell/gtk/app_scheme.h"
 #include "shell/gtk/desktop_clipboard.h"
 #include "shell/gtk/desktop_screens.h"
+#include "shell/gtk/desktop_tray.h"
 #include "shell/gtk/glib_loop_driver.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/page_bridge_script.h"
 #include "shell/gtk/web_window.h"
+#include "shell/gtk/x11_services.h"
+#include "shell/headless/headless_controls.h"
+#include "shell/page_key.h"
 #include "shell/window_reports.h"
 
 namespace tarnwick::shell::gtk {
@@ -80,6 +84,7 @@ struct Desktop::Impl {
   GObjectPtr<WebKitWebContext> context;
   // Main thread only.
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
+  std::unique_ptr<DesktopTray> tray;
 
   std::mutex app_mutex;
   App* app = nullptr;  // guarded by app_mutex; none once shut down
@@ -157,10 +162,33 @@ struct Desktop::Impl {
     if (auto* target = window(label)) target->apply(*state);
   }
 
+  // A message that cannot be read is refused as the channel refuses such input, under the id its
+  // outline shows; only the app's own page holding the launch key hears why.
+  void refuse(const std::string& label, std::string_view message, const std::string& uri,
+              const json_input::ParseError& error) {
+    const std::string reason = error.kind == json_input::ParseError::Kind::TooDeep
+                                   ? std::string(json_input::TOO_DEEP)
+                                   : "input is not valid JSON: " + error.message;
+    log::warn(LOG_TARGET, "dropped a page message of {}: {}", label, reason);
+    const auto id = json_input::member_value(message, "id");
+    const auto key = json_input::member_value(message, "key");
+    if (!id || !key || !key->is_string() || !from_own_origin(uri)) return;
+    on_main([this, label, key = key->get<std::string>(),
+             script = answer_script(dump_for_script(*id), false, dump_for_script(json(reason)))](
+                App& app) {
+      if (!page_key_matches(app.page_key(), key)) return;
+      if (auto* target = window(label)) target->run_script(script);
+    });
+  }
+
   // One call posted by the page of `label`, served from `uri`.
   void receive(const std::string& label, const std::string& message, const std::string& uri) {
     auto parsed = json_input::parse(message);
-    if (!parsed || !parsed->is_object()) {
+    if (!parsed) {
+      refuse(label, message, uri, parsed.error());
+      return;
+    }
+    if (!parsed->is_object()) {
       log::warn(LOG_TARGET, "dropped a page message of {} that is not a JSON object", label);
       return;
     }
@@ -223,6 +251,12 @@ struct Desktop::Impl {
         window.evaluate(js, std::move(done));
       });
     });
+    app.register_control("window.state", [this, &app](const json& args) {
+      return headless::window_state(app, args, [this](std::string_view label) {
+        const auto* shown = window(label);
+        return shown && shown->on_screen();
+      });
+    });
     app.register_control("screens.get", [&app](const json&) -> ControlResult {
       const auto rect = [](const platform::ScreenRect& area) {
         return json{{"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height}};
@@ -236,6 +270,28 @@ struct Desktop::Impl {
       }
       return list;
     });
+    // The tray's indicator menu as built for the desktop, and a choice in it.
+    app.register_control("tray.indicator", [this, &app](const json&) -> ControlResult {
+      auto menu = app.loop().post_and_wait("tray indicator", [this]() -> ControlResult {
+        if (!tray) return std::unexpected(std::string("no tray indicator"));
+        return json{{"menu", tray->menu()}};
+      });
+      if (!menu) return std::unexpected(menu.error());
+      return std::move(*menu);
+    });
+    app.register_control(
+        "tray.indicator.activate", [this, &app](const json& args) -> ControlResult {
+          auto item = text_argument(args, "item", "tray.indicator.activate");
+          if (!item) return std::unexpected(item.error());
+          auto chosen =
+              app.loop().post_and_wait("tray indicator choice", [this, &item]() -> ControlResult {
+                if (!tray || !tray->activate(*item))
+                  return std::unexpected("no tray menu item " + *item);
+                return nullptr;
+              });
+          if (!chosen) return std::unexpected(chosen.error());
+          return std::move(*chosen);
+        });
     app.register_control("window.snapshot", [this, &app](const json& args) -> ControlResult {
       auto label = text_argument(args, "label", "window.snapshot");
       if (!label) return std::unexpected(label.error());
@@ -252,6 +308,7 @@ struct Desktop::Impl {
 Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Desktop::~Desktop() {
+  impl_->tray.reset();
   // Windows go before the context their views were made in.
   impl_->windows.clear();
 }
@@ -279,6 +336,7 @@ void Desktop::attach(App& app, config::AssetResponder responder) {
   } else {
     log::warn(LOG_TARGET, "no GDK display: the screens stay the stand-in's");
   }
+  attach_x11_services(app);
   impl.responder.emplace(std::move(responder));
   impl.context.reset(webkit_web_context_new());
   register_app_scheme(impl.context.get(), *impl.responder);
@@ -327,6 +385,8 @@ void Desktop::deliver_dialog(const nlohmann::json& dialog) {
 }
 
 void Desktop::on_ready(App& app) {
+  // The set-up has made the tray's item by now.
+  impl_->tray = std::make_unique<DesktopTray>(app.trays());
   // The pages load once the app takes their calls, and stay loaded while hidden.
   for (const auto& [label, window] : impl_->windows) {
     if (const auto* config = declared(app.config(), label)) {

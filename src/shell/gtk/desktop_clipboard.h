@@ -6,13 +6,16 @@
 namespace tarnwick::shell::gtk {
 
 // The desktop's clipboard through GTK. GTK is touched only on the main thread: other threads wait
-// for it there. `loop` must outlive it.
+// for it there. A picture is offered in every format GdkPixbuf writes, "image/png" among them.
+// `loop` must outlive it.
 class DesktopClipboard final : public platform::Clipboard {
  public:
   explicit DesktopClipboard(MainLoop& loop) : loop_(&loop) {}
 
   std::expected<std::optional<std::string>, std::string> read_text() override;
   std::expected<void, std::string> write_text(std::string_view text) override;
+  // The picture is decoded on the calling thread; only the hand-over waits for the main thread.
+  std::expected<void, std::string> write_image(std::span<const std::byte> png) override;
 
  private:
   MainLoop* loop_;

@@ -3,6 +3,8 @@
 #include <glib-object.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace tarnwick::shell::gtk {
 
@@ -28,5 +30,12 @@ struct GFree {
 
 // Text that GLib allocated.
 using GText = std::unique_ptr<char, GFree>;
+
+// The message of an error GLib reported, freeing the error.
+inline std::string take_error(GError* error, std::string_view fallback = "unknown error") {
+  std::string text = error && error->message ? error->message : std::string(fallback);
+  if (error) g_error_free(error);
+  return text;
+}
 
 }  // namespace tarnwick::shell::gtk

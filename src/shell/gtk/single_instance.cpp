@@ -24,12 +24,6 @@ constexpr guint32 PRIMARY_OWNER = 1;
 constexpr guint32 ALREADY_OWNER = 4;
 constexpr int HANDOVER_TIMEOUT_MS = 10'000;
 
-std::string take_error(GError* error) {
-  std::string text = error && error->message ? error->message : "unknown error";
-  if (error) g_error_free(error);
-  return text;
-}
-
 // "com.example.app" is served at "/com/example/app".
 std::string object_path(std::string_view identifier) {
   std::string path = "/" + std::string(identifier);

@@ -1,11 +1,40 @@
 #include "shell/gtk/web_window.h"
 
+#include <map>
+#include <optional>
+#include <utility>
+
 #include "base/json_input.h"
 #include "shell/gtk/page_bridge_script.h"
 
 namespace tarnwick::shell::gtk {
 
+// WebKit drops an evaluation with the document it ran in, without a word: those still waiting
+// when the document goes are answered here instead. Main thread only.
+struct WebWindow::PendingEvaluations {
+  std::map<uint64_t, JsonCallback> waiting;
+  uint64_t next = 0;
+
+  uint64_t add(JsonCallback done) {
+    waiting.emplace(++next, std::move(done));
+    return next;
+  }
+
+  std::optional<JsonCallback> take(uint64_t id) {
+    auto found = waiting.extract(id);
+    if (!found) return std::nullopt;
+    return std::move(found.mapped());
+  }
+
+  void fail_all(const std::string& reason) {
+    auto dropped = std::exchange(waiting, {});
+    for (auto& [id, done] : dropped) done(std::unexpected(reason));
+  }
+};
+
 namespace {
+
+constexpr const char* PAGE_REPLACED = "the page was replaced before answering";
 
 struct JsonTask {
   WebWindow::JsonCallback done;
@@ -14,12 +43,6 @@ struct JsonTask {
 
 std::unique_ptr<JsonTask> take_task(gpointer data) {
   return std::unique_ptr<JsonTask>(static_cast<JsonTask*>(data));
-}
-
-std::string take_error(GError* error) {
-  std::string text = error && error->message ? error->message : "unknown error";
-  if (error) g_error_free(error);
-  return text;
 }
 
 WebWindow::JsonResult value_as_json(JSCValue* value) {
@@ -31,16 +54,26 @@ WebWindow::JsonResult value_as_json(JSCValue* value) {
   return std::move(*parsed);
 }
 
+struct Evaluation {
+  std::shared_ptr<WebWindow::PendingEvaluations> pending;
+  uint64_t id;
+};
+
 void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
-  auto task = take_task(data);
+  std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
   GError* error = nullptr;
   GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
       WEBKIT_WEB_VIEW(source), result, &error));
-  if (!value) {
-    task->done(std::unexpected(take_error(error)));
+  auto done = evaluation->pending->take(evaluation->id);
+  if (!done) {
+    if (error) g_error_free(error);
     return;
   }
-  task->done(value_as_json(value.get()));
+  if (!value) {
+    (*done)(std::unexpected(take_error(error)));
+    return;
+  }
+  (*done)(value_as_json(value.get()));
 }
 
 struct SurfaceDestroy {
@@ -71,22 +104,26 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
     : callbacks_(std::move(callbacks)),
       content_(webkit_user_content_manager_new()),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
-      panel_(!config.decorations && config.skip_taskbar) {
+      panel_(!config.decorations && config.skip_taskbar),
+      evaluations_(std::make_shared<PendingEvaluations>()) {
   const std::string own_pages = bridge_page_pattern();
   const gchar* const allowed[] = {own_pages.c_str(), nullptr};
-  GObjectPtr<WebKitUserScript> script(
+  // A boxed type, not a GObject: it has reference counting of its own.
+  const std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
       webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr));
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr),
+      webkit_user_script_unref);
   webkit_user_content_manager_add_script(content_.get(), script.get());
-  // GObject's unref is not the user script's: its own reference counting frees it.
   const std::string handler(MESSAGE_HANDLER);
   webkit_user_content_manager_register_script_message_handler(content_.get(), handler.c_str());
   g_signal_connect(content_.get(), ("script-message-received::" + handler).c_str(),
                    G_CALLBACK(on_script_message), this);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                       "user-content-manager", content_.get(), "related-view",
-                                       related, nullptr));
+  // A related view brings its context (and its web process) along; WebKit refuses both at once.
+  view_ = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
+                                                 content_.get(), "related-view", related, nullptr)
+                                  : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                 "user-content-manager", content_.get(), nullptr));
   gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(config.width),
                               static_cast<int>(config.height));
@@ -114,6 +151,8 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 }
 
 WebWindow::~WebWindow() {
@@ -121,6 +160,7 @@ WebWindow::~WebWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   gtk_widget_destroy(window_);
+  evaluations_->fail_all("the window was closed before answering");
 }
 
 void WebWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
@@ -185,6 +225,10 @@ void WebWindow::apply_input_shape() {
   }
 }
 
+bool WebWindow::on_screen() const {
+  return gtk_widget_get_visible(window_) && gtk_widget_get_mapped(window_);
+}
+
 void WebWindow::run_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -192,9 +236,10 @@ void WebWindow::run_script(const std::string& script) {
 
 void WebWindow::evaluate(const std::string& js, JsonCallback done) {
   const std::string body = "return await (\n" + js + "\n);";
+  const uint64_t id = evaluations_->add(std::move(done));
   webkit_web_view_call_async_javascript_function(
       view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-      evaluated, new JsonTask{std::move(done), {}});
+      evaluated, new Evaluation{evaluations_, id});
 }
 
 void WebWindow::snapshot(std::filesystem::path path, JsonCallback done) {
@@ -267,6 +312,18 @@ gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog,
                                        webkit_script_dialog_close(held.get());
                                      });
   return TRUE;
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // Committed: the new document has taken the old one's place.
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    static_cast<WebWindow*>(self)->evaluations_->fail_all(PAGE_REPLACED);
+  }
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                          gpointer self) {
+  static_cast<WebWindow*>(self)->evaluations_->fail_all(PAGE_REPLACED);
 }
 
 void WebWindow::on_realize(GtkWidget*, gpointer self) {

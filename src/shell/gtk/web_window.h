@@ -35,6 +35,8 @@ class WebWindow {
  public:
   using JsonResult = std::expected<nlohmann::json, std::string>;
   using JsonCallback = std::move_only_function<void(JsonResult)>;
+  // Evaluations asked and not answered yet.
+  struct PendingEvaluations;
 
   // `related` shares its web process when given.
   WebWindow(const WindowConfig& config, WebKitWebContext* context, WebKitWebView* related,
@@ -48,9 +50,13 @@ class WebWindow {
   // Shows `state` on screen: only what differs from what was shown last.
   void apply(const WindowState& state);
 
+  // Whether the window is shown and mapped, whatever the registry asked for.
+  bool on_screen() const;
+
   // Runs `script` for its effect; nothing comes back.
   void run_script(const std::string& script);
-  // The JSON value of the expression `js`, promises awaited.
+  // The JSON value of the expression `js`, promises awaited. Always answered: with an error when
+  // the page is replaced or its process ends before the value comes.
   void evaluate(const std::string& js, JsonCallback done);
   // Writes a PNG of the web view's visible part.
   void snapshot(std::filesystem::path path, JsonCallback done);
@@ -64,6 +70,9 @@ class WebWindow {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
   void apply_input_shape();
 
   WebWindowCallbacks callbacks_;
@@ -72,6 +81,8 @@ class WebWindow {
   WebKitWebView* view_;  // owned by window_
   std::optional<WindowState> shown_;
   bool panel_ = false;
+  // Shared with WebKit's callbacks, which may come after the window is gone.
+  std::shared_ptr<PendingEvaluations> evaluations_;
 };
 
 }  // namespace tarnwick::shell::gtk

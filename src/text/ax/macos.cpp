@@ -1,9 +1,6 @@
 #include "text/ax/macos.h"
 
-#include "bindings/command_names.h"
-#include "bindings/dispatcher.h"
 #include "platform/accessibility.h"
-#include "shell/app.h"
 
 namespace tarnwick::text::ax::macos {
 

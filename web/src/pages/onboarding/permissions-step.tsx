@@ -1,13 +1,11 @@
 import { Check, Mic, PersonStanding, type LucideIcon } from "lucide-react";
 import { motion } from "motion/react";
-import { useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { AllowedBadge } from "../../components/allowed-badge";
-import { Button } from "../../components/button";
-import { openPrivacySettings, requestAccessibility, requestMicPermission } from "../../lib/use-dark-mode";
+import { usePermissionActions } from "../../components/permission-actions";
 import { MainButton, StepColumn, StepHeading } from "./step-column";
 import { usePermissionPoll } from "./use-permission-poll";
 
-const ignore = () => {};
 const GREEN_RING = "rgba(13,159,110,0.35)";
 const GREEN_WASH = "rgba(13,159,110,0.08)";
 
@@ -59,11 +57,7 @@ function PermissionCard({ icon: Icon, title, body, note, granted, pulse, action 
 
 export function PermissionsStep({ onContinue }: { onContinue(): void }) {
   const { status, justGranted } = usePermissionPoll();
-  const [micAsked, setMicAsked] = useState(false);
-  const [accessibilityAsked, setAccessibilityAsked] = useState(false);
-  // Once asked, a prompt that still has no answer was dismissed or never shown: only the system
-  // settings can grant it then.
-  const micBlocked = status.mic === "denied" || (micAsked && status.mic === "notDetermined");
+  const actions = usePermissionActions(status);
 
   return (
     <StepColumn>
@@ -75,26 +69,9 @@ export function PermissionsStep({ onContinue }: { onContinue(): void }) {
         note="Audio goes to transcription and is never kept on our servers."
         granted={status.mic === "granted"}
         pulse={justGranted.mic}
-        action={
-          micBlocked ? (
-            <Button variant="outline" size="sm" onClick={() => openPrivacySettings("microphone").catch(ignore)}>
-              Open Settings
-            </Button>
-          ) : (
-            <Button
-              size="sm"
-              aria-label="Allow microphone access"
-              onClick={() => {
-                setMicAsked(true);
-                requestMicPermission().catch(ignore);
-              }}
-            >
-              Allow
-            </Button>
-          )
-        }
+        action={actions.microphone}
       />
-      {micAsked && status.mic === "notDetermined" && (
+      {actions.micAsked && status.mic === "notDetermined" && (
         <p className="-mt-2 text-xs text-vx-text-mut">No prompt? Turn on TarnWick in System Settings → Privacy &amp; Security → Microphone.</p>
       )}
       <PermissionCard
@@ -104,25 +81,7 @@ export function PermissionsStep({ onContinue }: { onContinue(): void }) {
         note="Only used to insert text you dictated. Nothing is read back."
         granted={status.accessibility}
         pulse={justGranted.accessibility}
-        action={
-          accessibilityAsked ? (
-            <Button variant="outline" size="sm" onClick={() => openPrivacySettings("accessibility").catch(ignore)}>
-              Open Settings
-            </Button>
-          ) : (
-            <Button
-              variant="outline"
-              size="sm"
-              aria-label="Allow accessibility access"
-              onClick={() => {
-                setAccessibilityAsked(true);
-                requestAccessibility().catch(ignore);
-              }}
-            >
-              Allow
-            </Button>
-          )
-        }
+        action={actions.accessibility}
       />
       <MainButton disabled={!(status.mic === "granted" && status.accessibility)} onClick={onContinue}>
         Continue

@@ -1,11 +1,11 @@
-import { Check, LogOut, Pencil, X } from "lucide-react";
+import { LogOut, Pencil } from "lucide-react";
 import { useRef, useState } from "react";
 import type { AuthStatus } from "../../../bridge/commands";
 import { Button } from "../../../components/button";
 import { withErrorBanner } from "../../../lib/error-store";
 import { updateProfileName } from "../../../lib/use-dark-mode";
 import { AvatarEditor } from "./avatar-editor";
-import { EditModeSwap } from "./edit-mode";
+import { EditActions, EditModeSwap } from "./edit-mode";
 import { ACCOUNT_FIELD } from "./field";
 
 const NAME_MAX_LENGTH = 80;
@@ -78,15 +78,7 @@ export function ProfileRow({ name, email, seed, avatarUrl, onSignOut, onAvatarCh
               }}
               className={`${ACCOUNT_FIELD} w-48`}
             />
-            <div className="flex shrink-0 items-center gap-2">
-              <Button size="sm" disabled={!valid} onClick={() => void save()}>
-                <Check aria-hidden />
-                {saving ? "Saving…" : "Save"}
-              </Button>
-              <Button variant="outline" size="icon-sm" aria-label="Cancel" disabled={saving} onClick={cancel}>
-                <X aria-hidden />
-              </Button>
-            </div>
+            <EditActions canSave={valid} saving={saving} onSave={() => void save()} onCancel={cancel} />
           </>
         }
       />

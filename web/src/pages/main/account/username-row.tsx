@@ -1,9 +1,9 @@
-import { Check, Pencil, X } from "lucide-react";
+import { Pencil } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
 import { useRef, useState } from "react";
 import { Button } from "../../../components/button";
 import { cx, errorMessage, updateUsername } from "../../../lib/use-dark-mode";
-import { EditModeSwap } from "./edit-mode";
+import { EditActions, EditModeSwap } from "./edit-mode";
 import { USERNAME_MAX_LENGTH, validateUsername } from "./validate-username";
 
 export function UsernameRow({ username }: { username: string }) {
@@ -108,15 +108,7 @@ export function UsernameRow({ username }: { username: string }) {
                 )}
               </AnimatePresence>
             </div>
-            <div className="flex shrink-0 items-center gap-2">
-              <Button size="sm" disabled={!canSave} onClick={() => void save()}>
-                <Check aria-hidden />
-                {saving ? "Saving…" : "Save"}
-              </Button>
-              <Button variant="outline" size="icon-sm" aria-label="Cancel" disabled={saving} onClick={cancel}>
-                <X aria-hidden />
-              </Button>
-            </div>
+            <EditActions canSave={canSave} saving={saving} onSave={() => void save()} onCancel={cancel} />
           </>
         }
       />

@@ -1,8 +1,8 @@
 import { useEffect, useState } from "react";
 import type { PermissionStatus } from "../../../bridge/commands";
 import { AllowedBadge } from "../../../components/allowed-badge";
-import { Button } from "../../../components/button";
-import { getPermissionStatus, openPrivacySettings, requestAccessibility, requestMicPermission } from "../../../lib/use-dark-mode";
+import { usePermissionActions } from "../../../components/permission-actions";
+import { getPermissionStatus } from "../../../lib/use-dark-mode";
 import { SettingsRow, SettingsSection } from "./rows";
 
 const POLL_MS = 2_000;
@@ -32,57 +32,18 @@ function usePermissionStatus(): PermissionStatus {
 
 export function PermissionsSection() {
   const status = usePermissionStatus();
-  const [micRequested, setMicRequested] = useState(false);
-  const [accessibilityRequested, setAccessibilityRequested] = useState(false);
-  // Once asked, a prompt that still has no answer was dismissed or never shown: only the system
-  // settings can grant it then.
-  const micBlocked = status.mic === "denied" || (micRequested && status.mic === "notDetermined");
+  const actions = usePermissionActions(status);
 
   return (
     <SettingsSection title="Permissions">
       <SettingsRow label="Microphone" description="Needed to hear you while you dictate. Audio goes to transcription and is never kept.">
-        {status.mic === "granted" ? (
-          <AllowedBadge />
-        ) : micBlocked ? (
-          <Button variant="outline" size="sm" onClick={() => openPrivacySettings("microphone").catch(ignore)}>
-            Open Settings
-          </Button>
-        ) : (
-          <Button
-            size="sm"
-            aria-label="Allow microphone access"
-            onClick={() => {
-              setMicRequested(true);
-              requestMicPermission().catch(ignore);
-            }}
-          >
-            Allow
-          </Button>
-        )}
+        {status.mic === "granted" ? <AllowedBadge /> : actions.microphone}
       </SettingsRow>
       <SettingsRow
         label="Accessibility"
         description="Types your words directly into other apps. Without it, text is copied to the clipboard."
       >
-        {status.accessibility ? (
-          <AllowedBadge />
-        ) : accessibilityRequested ? (
-          <Button variant="outline" size="sm" onClick={() => openPrivacySettings("accessibility").catch(ignore)}>
-            Open Settings
-          </Button>
-        ) : (
-          <Button
-            variant="outline"
-            size="sm"
-            aria-label="Allow accessibility access"
-            onClick={() => {
-              setAccessibilityRequested(true);
-              requestAccessibility().catch(ignore);
-            }}
-          >
-            Allow
-          </Button>
-        )}
+        {status.accessibility ? <AllowedBadge /> : actions.accessibility}
       </SettingsRow>
     </SettingsSection>
   );

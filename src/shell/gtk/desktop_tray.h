@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "shell/tray.h"
+
+namespace tarnwick::shell::gtk {
+
+// The app's status item as an AppIndicator: its picture, and the menu the tray pops up for it,
+// asked of the item with a right click as the desktop would. The indicator offers that menu
+// itself (the desktop opens it on a click of the icon; no click reaches the program), so it is
+// asked again after each choice, which may change it. Without a status notifier host on the
+// session bus nothing is shown, and that is said once. Main thread only.
+class DesktopTray {
+ public:
+  // Shows the registry's first item, if there is one. `trays` must outlive it.
+  explicit DesktopTray(TrayRegistry& trays);
+  ~DesktopTray();
+  DesktopTray(const DesktopTray&) = delete;
+  DesktopTray& operator=(const DesktopTray&) = delete;
+
+  // The indicator's menu, as the "tray.click" control lists a popped-up one.
+  nlohmann::json menu() const;
+  // Chooses the item `id` of the indicator's menu as the desktop would. False when it has none.
+  bool activate(std::string_view id);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarnwick::shell::gtk

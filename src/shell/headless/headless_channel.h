@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "shell/app.h"
+
+namespace tarnwick::shell::headless {
+
+// The pages of the headless backend: one JSON object per line. In: {"id","invoke","args","window",
+// "key","origin"?} calls a command or a shell operation, {"id","emit","payload","window","key"}
+// sends a page event, {"id","control",...} drives a stand-in. Out: {"ready":true,"key"} once set
+// up (the key every page call must carry), {"id","ok"|"err"} answers, every event sent to pages
+// and every native dialog shown. End of input asks the app to quit. Thread-safe.
+class HeadlessChannel final : public PageTransport {
+ public:
+  using LineWriter = std::function<void(const std::string&)>;
+
+  // Reads from `input_fd` (not owned); writes each line through `writer`.
+  HeadlessChannel(int input_fd, LineWriter writer);
+  ~HeadlessChannel() override;
+
+  // Standard input and output.
+  static std::shared_ptr<HeadlessChannel> on_stdio();
+
+  void deliver_event(const Event& event) override;
+  // Writes {"dialog": <dialog>}; "dialog.answer" answers it.
+  void deliver_dialog(const nlohmann::json& dialog) override;
+  void on_ready(App& app) override;
+  void shutdown() override;
+
+  void write(const nlohmann::ordered_json& message);
+  // Handles one input line as if it had been read. For tests.
+  void handle_line(App& app, const std::string& line);
+
+ private:
+  void read_loop(App& app);
+  void answer(const nlohmann::json& id, std::expected<nlohmann::ordered_json, std::string> outcome);
+
+  int input_fd_;
+  LineWriter writer_;
+  std::mutex write_mutex_;
+  int wake_pipe_[2] = {-1, -1};
+  std::thread reader_;
+};
+
+}  // namespace tarnwick::shell::headless

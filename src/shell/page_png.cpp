@@ -1,0 +1,65 @@
+#include "shell/page_png.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "crypto/base64.h"
+
+namespace tarnwick::shell {
+
+namespace {
+
+constexpr std::array<unsigned char, 8> SIGNATURE = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::array<unsigned char, 8> HEADER_CHUNK = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+// The signature, the chunk's length and type, then its width and height.
+constexpr std::size_t WIDTH_AT = 16;
+constexpr std::size_t HEIGHT_AT = 20;
+constexpr std::size_t HEADER_END = 24;
+// A PNG dimension is a positive signed 32-bit number.
+constexpr std::uint32_t MAX_DIMENSION = 0x7fffffff;
+
+std::uint32_t big_endian_at(std::span<const unsigned char> bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (const auto byte : bytes.subspan(at, 4)) value = value << 8 | byte;
+  return value;
+}
+
+std::string too_large() {
+  return fmt::format("image is larger than {} MiB", MAX_PAGE_PNG_BYTES / (1024 * 1024));
+}
+
+std::expected<void, std::string> check_header(std::span<const unsigned char> bytes) {
+  if (bytes.size() < HEADER_END || !std::equal(SIGNATURE.begin(), SIGNATURE.end(), bytes.begin()) ||
+      !std::equal(HEADER_CHUNK.begin(), HEADER_CHUNK.end(), bytes.begin() + SIGNATURE.size())) {
+    return std::unexpected(std::string("image data is not a PNG"));
+  }
+  const auto width = big_endian_at(bytes, WIDTH_AT);
+  const auto height = big_endian_at(bytes, HEIGHT_AT);
+  if (width == 0 || height == 0 || width > MAX_DIMENSION || height > MAX_DIMENSION) {
+    return std::unexpected(
+        fmt::format("PNG header declares an invalid size {} × {}", width, height));
+  }
+  if (std::uint64_t{width} * height > MAX_PAGE_PNG_PIXELS) {
+    return std::unexpected(fmt::format("image of {} × {} pixels is too large", width, height));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::vector<std::byte>, std::string> decode_page_png(std::string_view base64) {
+  // Refused before decoding, so an oversized call costs no second copy.
+  if (base64.size() / 4 * 3 > MAX_PAGE_PNG_BYTES + 2) return std::unexpected(too_large());
+  const auto decoded = crypto::base64::decode_standard(base64);
+  if (!decoded) return std::unexpected("image data is not base64: " + decoded.error());
+  if (decoded->size() > MAX_PAGE_PNG_BYTES) return std::unexpected(too_large());
+  const std::span bytes(reinterpret_cast<const unsigned char*>(decoded->data()), decoded->size());
+  if (auto header = check_header(bytes); !header) return std::unexpected(std::move(header.error()));
+  const auto* first = reinterpret_cast<const std::byte*>(decoded->data());
+  return std::vector<std::byte>(first, first + decoded->size());
+}
+
+}  // namespace tarnwick::shell

@@ -1,0 +1,134 @@
+#include "shell/gtk/x11_paste.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "shell/gtk/x11_connection.h"
+#include "shell/gtk/x11_focus.h"
+#include "shell/gtk/x11_windows.h"
+#include "support/display_turn.h"
+#include "support/test_app.h"
+#include "text/focus.h"
+#include "text/paste.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that the headers above use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace tarnwick::shell::gtk {
+namespace {
+
+struct DisplayCloser {
+  void operator()(Display* display) const noexcept { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+constexpr const char* OTHER_CLASS = "TarnwickOther";
+
+// Another application's window on the display, owned by another running process (this test's
+// parent), set as the active window as a window manager would.
+class OtherApplication {
+ public:
+  OtherApplication() : display_(XOpenDisplay(nullptr)) {
+    Display* display = display_.get();
+    const Window root = DefaultRootWindow(display);
+    window_ = XCreateSimpleWindow(display, root, 0, 0, 64, 64, 0, 0, 0);
+    const unsigned long pid = static_cast<unsigned long>(::getppid());
+    XChangeProperty(display, window_, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    XClassHint hint{const_cast<char*>("tarnwick-other"), const_cast<char*>(OTHER_CLASS)};
+    XSetClassHint(display, window_, &hint);
+    XSelectInput(display, window_, KeyPressMask | KeyReleaseMask);
+    XMapWindow(display, window_);
+    XChangeProperty(display, root, XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&window_), 1);
+    XSync(display, False);
+  }
+  ~OtherApplication() {
+    Display* display = display_.get();
+    XDeleteProperty(display, DefaultRootWindow(display),
+                    XInternAtom(display, "_NET_ACTIVE_WINDOW", False));
+    XDestroyWindow(display, window_);
+    XSync(display, False);
+  }
+
+  Display* display() const { return display_.get(); }
+
+  // Waits for a key event of the window that `match` accepts.
+  bool wait_for_key(const std::function<bool(const XKeyEvent&)>& match) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Display* display = display_.get();
+    for (;;) {
+      while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if ((event.type == KeyPress || event.type == KeyRelease) && match(event.xkey)) return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+  }
+
+ private:
+  DisplayHandle display_;
+  Window window_ = None;
+};
+
+// The app with the X11 desktop's focus and paste in place of the stand-ins.
+class X11PasteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    auto connection = X11Connection::open();
+    ASSERT_TRUE(connection) << connection.error();
+    auto keys = X11KeyEvents::open(*connection);
+    ASSERT_TRUE(keys) << keys.error();
+    auto windows = std::make_shared<X11Windows>(*connection);
+    auto& platform = app_.app().platform();
+    platform.applications = std::make_shared<X11Applications>(windows);
+    platform.accessibility = std::make_shared<X11Accessibility>(windows);
+    platform.key_events = *keys;
+    other_.emplace();
+  }
+
+  testing::DisplayTurn turn_;
+  testing::TestApp app_;
+  std::optional<OtherApplication> other_;
+};
+
+TEST_F(X11PasteTest, TheActiveWindowsProcessAndClassAreWhereTheTextGoes) {
+  const auto sink = text::focus::DictationSink::capture(app_.app());
+  const auto* target = sink.external_target();
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->pid, ::getppid());
+  EXPECT_EQ(target->bundle_id, OTHER_CLASS);
+}
+
+TEST_F(X11PasteTest, ThePasteReachesTheCapturedWindowAsControlV) {
+  const auto sink = text::focus::DictationSink::capture(app_.app());
+  const auto pasted = text::paste::paste_final_text(app_.app(), "dictated", true, sink);
+  ASSERT_TRUE(pasted) << pasted.error().display();
+
+  Display* display = other_->display();
+  const unsigned v = XKeysymToKeycode(display, XK_v);
+  EXPECT_TRUE(other_->wait_for_key([&](const XKeyEvent& key) {
+    return key.type == KeyPress && key.keycode == v && (key.state & ControlMask);
+  }));
+  EXPECT_TRUE(other_->wait_for_key(
+      [&](const XKeyEvent& key) { return key.type == KeyRelease && key.keycode == v; }));
+  EXPECT_EQ(app_.clipboard().read_text().value(), "dictated");
+}
+
+}  // namespace
+}  // namespace tarnwick::shell::gtk

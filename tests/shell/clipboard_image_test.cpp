@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "crypto/base64.h"
+#include "shell/page_png.h"
+#include "support/sample_png.h"
+#include "support/test_app.h"
+
+namespace tarnwick::shell {
+namespace {
+
+using nlohmann::json;
+using testing::SAMPLE_PNG;
+
+constexpr const char* WRITE_IMAGE = "clipboard:write_image";
+
+std::string base64_of(std::span<const unsigned char> bytes) {
+  return crypto::base64::encode_standard(bytes);
+}
+
+// The sample with its header claiming another size.
+std::vector<unsigned char> sample_sized(std::uint32_t width, std::uint32_t height) {
+  std::vector<unsigned char> png(SAMPLE_PNG.begin(), SAMPLE_PNG.end());
+  for (int shift = 0; shift < 4; ++shift) {
+    png[19 - shift] = static_cast<unsigned char>(width >> (8 * shift));
+    png[23 - shift] = static_cast<unsigned char>(height >> (8 * shift));
+  }
+  return png;
+}
+
+class ClipboardImageTest : public ::testing::Test {
+ protected:
+  testing::TestApp test_;
+};
+
+TEST_F(ClipboardImageTest, APngFromThePageReplacesTheClipboardsTextByteForByte) {
+  ASSERT_TRUE(test_.clipboard().write_text("earlier words"));
+  EXPECT_EQ(test_.invoke(WRITE_IMAGE, {{"pngBase64", base64_of(SAMPLE_PNG)}}), json(nullptr));
+  const auto image = test_.clipboard().image();
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(std::ranges::equal(*image, SAMPLE_PNG, {}, {},
+                                 [](unsigned char byte) { return std::byte{byte}; }));
+  EXPECT_EQ(test_.clipboard().read_text(), std::nullopt);
+
+  ASSERT_TRUE(test_.clipboard().write_text("later words"));
+  EXPECT_EQ(test_.clipboard().image(), std::nullopt);
+  test_.clipboard().fail_next_write("the clipboard is busy");
+  EXPECT_EQ(test_.invoke(WRITE_IMAGE, {{"pngBase64", base64_of(SAMPLE_PNG)}}).error(),
+            "the clipboard is busy");
+  EXPECT_EQ(test_.clipboard().read_text(), "later words");
+}
+
+TEST_F(ClipboardImageTest, WhatIsNotAReasonablePngIsRefusedWithItsReason) {
+  // As long as a PNG's header, starting as a GIF does.
+  const std::string gif = "GIF89a" + std::string(18, '\0');
+  const std::vector<unsigned char> signature_only(SAMPLE_PNG.begin(), SAMPLE_PNG.begin() + 8);
+  // Decodes to more than the limit; never decoded at all.
+  const std::string oversized((MAX_PAGE_PNG_BYTES / 3 + 2) * 4, 'A');
+  struct Case {
+    const char* what;
+    json args;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"no argument", json::object(),
+       "invalid args `pngBase64` for command `clipboard:write_image`"},
+      {"not text",
+       {{"pngBase64", 89}},
+       "invalid args `pngBase64` for command `clipboard:write_image`"},
+      {"not base64",
+       {{"pngBase64", "not base64"}},
+       "image data is not base64: Invalid symbol 32, offset 3."},
+      {"not a PNG",
+       {{"pngBase64", base64_of({reinterpret_cast<const unsigned char*>(gif.data()), gif.size()})}},
+       "image data is not a PNG"},
+      {"a signature alone", {{"pngBase64", base64_of(signature_only)}}, "image data is not a PNG"},
+      {"no width",
+       {{"pngBase64", base64_of(sample_sized(0, 3))}},
+       "PNG header declares an invalid size 0 × 3"},
+      {"a negative height",
+       {{"pngBase64", base64_of(sample_sized(2, 0x80000000))}},
+       "PNG header declares an invalid size 2 × 2147483648"},
+      {"too many pixels",
+       {{"pngBase64", base64_of(sample_sized(10000, 10000))}},
+       "image of 10000 × 10000 pixels is too large"},
+      {"too many bytes", {{"pngBase64", oversized}}, "image is larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto answer = test_.invoke(WRITE_IMAGE, c.args);
+    ASSERT_FALSE(answer) << *answer;
+    EXPECT_EQ(answer.error(), c.refusal);
+  }
+  EXPECT_EQ(test_.clipboard().write_count(), 0u);
+}
+
+}  // namespace
+}  // namespace tarnwick::shell
