@@ -12,7 +12,7 @@
 #include "shell/gtk/x11_connection.h"
 #include "shell/gtk/x11_focus.h"
 #include "shell/gtk/x11_windows.h"
-#include "support/display_turn.h"
+#include "support/private_display.h"
 #include "support/test_app.h"
 #include "text/focus.h"
 #include "text/paste.h"
@@ -90,6 +90,8 @@ class X11PasteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    display_.emplace();
+    ASSERT_EQ(display_->error(), "");
     auto connection = X11Connection::open();
     ASSERT_TRUE(connection) << connection.error();
     auto keys = X11KeyEvents::open(*connection);
@@ -102,7 +104,8 @@ class X11PasteTest : public ::testing::Test {
     other_.emplace();
   }
 
-  testing::DisplayTurn turn_;
+  // First, so that the app's connections to it close before it ends.
+  std::optional<testing::PrivateDisplay> display_;
   testing::TestApp app_;
   std::optional<OtherApplication> other_;
 };

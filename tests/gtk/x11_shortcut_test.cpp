@@ -9,8 +9,8 @@
 #include "shell/gtk/x11_connection.h"
 #include "shell/gtk/x11_shortcuts.h"
 #include "support/account_service_stub.h"
-#include "support/display_turn.h"
 #include "support/headless_process.h"
+#include "support/private_display.h"
 #include "support/temp_dir.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that the headers above use as names.
@@ -45,6 +45,8 @@ class X11ShortcutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    display_.emplace();
+    ASSERT_EQ(display_->error(), "");
     keyboard_.reset(XOpenDisplay(nullptr));
     ASSERT_TRUE(keyboard_);
     process_.emplace(HeadlessProcess::on_home(home_, {"--stdio", "--api-base", stub_.base_url()}));
@@ -55,7 +57,8 @@ class X11ShortcutTest : public ::testing::Test {
     return process_->call({{"id", ++id_}, {"invoke", command}, {"args", std::move(args)}});
   }
 
-  testing::DisplayTurn turn_;
+  // First, so that the program and the keyboard leave it before it ends.
+  std::optional<testing::PrivateDisplay> display_;
   testing::AccountServiceStub stub_;
   testing::ScopedHome home_;
   DisplayHandle keyboard_;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace tarnwick::testing {
+
+// An X server of the test's own (Xvfb), with DISPLAY pointing at it for the test's lifetime. The
+// keyboard and the active window belong to a whole display: a test that presses keys or makes a
+// window active on the shared one can have them land in another test's windows, which a display
+// nobody else uses rules out.
+class PrivateDisplay {
+ public:
+  PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  ~PrivateDisplay();
+
+  // Empty once the server answers; otherwise why it could not start.
+  const std::string& error() const { return error_; }
+
+ private:
+  pid_t server_ = -1;
+  std::optional<std::string> previous_display_;
+  std::string error_;
+};
+
+}  // namespace tarnwick::testing
