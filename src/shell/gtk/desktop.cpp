@@ -274,7 +274,7 @@ struct Desktop::Impl {
     app.register_control("tray.indicator", [this, &app](const json&) -> ControlResult {
       auto menu = app.loop().post_and_wait("tray indicator", [this]() -> ControlResult {
         if (!tray) return std::unexpected(std::string("no tray indicator"));
-        return json{{"menu", tray->menu()}};
+        return json{{"menu", headless::menu_json(tray->menu())}};
       });
       if (!menu) return std::unexpected(menu.error());
       return std::move(*menu);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/log.h"
@@ -193,21 +194,21 @@ DesktopTray::DesktopTray(TrayRegistry& trays) : impl_(std::make_unique<Impl>(tra
 
 DesktopTray::~DesktopTray() = default;
 
-nlohmann::json DesktopTray::menu() const {
-  nlohmann::json items = nlohmann::json::array();
+std::vector<MenuItem> DesktopTray::menu() const {
+  std::vector<MenuItem> items;
   if (!impl_->menu) return items;
   GList* children = gtk_container_get_children(GTK_CONTAINER(impl_->menu.get()));
   for (GList* child = children; child; child = child->next) {
     GtkWidget* entry = GTK_WIDGET(child->data);
     if (GTK_IS_SEPARATOR_MENU_ITEM(entry)) {
-      items.push_back({{"separator", true}});
+      items.push_back(MenuItem::separator_line());
       continue;
     }
     const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(entry), ITEM_ID));
     const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(entry));
-    items.push_back({{"id", id ? id : ""},
-                     {"label", label ? label : ""},
-                     {"enabled", static_cast<bool>(gtk_widget_get_sensitive(entry))}});
+    items.push_back({.id = id ? id : "",
+                     .label = label ? label : "",
+                     .enabled = static_cast<bool>(gtk_widget_get_sensitive(entry))});
   }
   g_list_free(children);
   return items;

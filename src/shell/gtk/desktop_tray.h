@@ -1,8 +1,8 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string_view>
+#include <vector>
 
 #include "shell/tray.h"
 
@@ -21,8 +21,8 @@ class DesktopTray {
   DesktopTray(const DesktopTray&) = delete;
   DesktopTray& operator=(const DesktopTray&) = delete;
 
-  // The indicator's menu, as the "tray.click" control lists a popped-up one.
-  nlohmann::json menu() const;
+  // The indicator's menu as built, read back from its widgets.
+  std::vector<MenuItem> menu() const;
   // Chooses the item `id` of the indicator's menu as the desktop would. False when it has none.
   bool activate(std::string_view id);
 

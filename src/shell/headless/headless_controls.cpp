@@ -108,18 +108,6 @@ ControlResult play_window_event(App& app, const json& args) {
   return nullptr;
 }
 
-json menu_json(const std::vector<MenuItem>& menu) {
-  json items = json::array();
-  for (const auto& item : menu) {
-    if (item.separator) {
-      items.push_back({{"separator", true}});
-    } else {
-      items.push_back({{"id", item.id}, {"label", item.label}, {"enabled", item.enabled}});
-    }
-  }
-  return items;
-}
-
 // A click is a press and a release, played on the main thread as the desktop delivers them.
 ControlResult click_tray(App& app, const json& args) {
   if (args.contains("item")) {
@@ -158,6 +146,18 @@ ControlResult click_tray(App& app, const json& args) {
 ControlResult count_restarts(App& app, const json&) { return app.restart_requests(); }
 
 }  // namespace
+
+json menu_json(const std::vector<MenuItem>& menu) {
+  json items = json::array();
+  for (const auto& item : menu) {
+    if (item.separator) {
+      items.push_back({{"separator", true}});
+    } else {
+      items.push_back({{"id", item.id}, {"label", item.label}, {"enabled", item.enabled}});
+    }
+  }
+  return items;
+}
 
 void register_shell_controls(App& app) {
   const std::pair<const char*, ControlResult (*)(App&, const json&)> verbs[] = {

@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "shell/tray.h"
 
 namespace tarnwick::shell {
 class App;
@@ -25,6 +28,10 @@ namespace tarnwick::shell::headless {
 //   {"menu": the menu it popped up, or null}; {"item": id} chooses a native menu item.
 // Registered by the App itself.
 void register_shell_controls(App& app);
+
+// A menu as the tray controls list it: {"id", "label", "enabled"} per item, {"separator": true}
+// per separator line.
+nlohmann::json menu_json(const std::vector<MenuItem>& menu);
 
 // The text member `key` of a control verb's fields, or why the verb cannot run without it.
 std::expected<std::string, std::string> text_argument(const nlohmann::json& args, const char* key,
