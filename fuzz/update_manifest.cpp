@@ -2,11 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/updater/manifest.h"
-#include "shell/updater/platform_keys.h"
 #include "support/scratch_folder.h"
+#include "updates/manifest.h"
+#include "updates/platform_keys.h"
 
-namespace updater = tarnwick::shell::updater;
+namespace updater = tarnwick::updates;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)updater::read_manifest(tarnwick::fuzz::as_text(data, size), updater::PLATFORM_KEYS);

@@ -8,7 +8,7 @@
 #include "shell/app.h"
 #include "shell/opener_scope.h"
 #include "shell/page_png.h"
-#include "shell/updater/updater_operations.h"
+#include "updates/updater_operations.h"
 
 namespace tarnwick::shell {
 
@@ -232,7 +232,7 @@ void register_page_operations(App& app) {
   add_opener_operations(app);
   add_event_operations(app);
   add_clipboard_operations(app);
-  register_updater_operations(app);
+  updates::register_updater_operations(app);
 }
 
 }  // namespace tarnwick::shell

@@ -14,7 +14,7 @@ class App;
 // {"path"}; "event:emit" {"event", "payload"}, "event:emit_to" {"target", "event", "payload"};
 // "clipboard:write_image" {"pngBase64"} (a PNG as standard base64, checked by decode_page_png,
 // onto the platform's clipboard); "process:restart"; the updater's operations
-// (shell/updater/updater_operations.h). Registered by the App itself; a backend replaces what it
+// (updates/updater_operations.h). Registered by the App itself; a backend replaces what it
 // does differently.
 void register_page_operations(App& app);
 

@@ -1,4 +1,4 @@
-#include "shell/updater/fetch.h"
+#include "updates/fetch.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string_view>
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::expected<FetchAnswer, std::string> fetch(const FetchRequest& request,
                      .content_length = transfer.content_length};
 }
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 using Header = std::pair<std::string, std::string>;
 
@@ -48,4 +48,4 @@ using ChunkObserver = std::function<void(std::size_t chunk, std::optional<std::u
                                                             const FetchLimits& limits,
                                                             const ChunkObserver& on_chunk = {});
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

@@ -1,12 +1,12 @@
-#include "shell/updater/manifest.h"
+#include "updates/manifest.h"
 
 #include <fmt/format.h>
 
 #include "base/json_input.h"
 #include "base/try.h"
-#include "shell/updater/rfc3339.h"
+#include "updates/rfc3339.h"
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 namespace {
 
@@ -29,13 +29,13 @@ std::expected<std::string, std::string> required_text(const Json& object, std::s
   return std::move(*value);
 }
 
-std::expected<SemVer, std::string> read_version(const Json& manifest) {
+std::expected<shell::SemVer, std::string> read_version(const Json& manifest) {
   auto text = TRY(optional_text(manifest, "version"));
   if (!text) text = TRY(optional_text(manifest, "name"));
   if (!text) return std::unexpected(std::string("the update manifest has no `version`"));
   std::string_view version = *text;
   while (!version.empty() && version.front() == 'v') version.remove_prefix(1);
-  auto parsed = parse_semver(version);
+  auto parsed = shell::parse_semver(version);
   if (!parsed) {
     return std::unexpected(
         fmt::format("the update manifest's version `{}` is invalid: {}", *text, parsed.error()));
@@ -104,4 +104,4 @@ std::expected<Manifest, std::string> read_manifest(
   return out;
 }
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

@@ -9,7 +9,7 @@
 
 #include "shell/semver.h"
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 // Where one platform's package is and its minisign signature (base64 of the signature file).
 struct PackageEntry {
@@ -19,7 +19,7 @@ struct PackageEntry {
 
 // An update manifest as the update host serves it (plain JSON, unsigned).
 struct Manifest {
-  SemVer version;
+  shell::SemVer version;
   std::optional<std::string> notes;
   std::optional<std::string> pub_date;  // RFC 3339, as written
   PackageEntry package;                 // the entry for this build's platform
@@ -33,4 +33,4 @@ struct Manifest {
 [[nodiscard]] std::expected<Manifest, std::string> read_manifest(
     std::string_view body, std::span<const std::string_view> platform_keys);
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

@@ -20,7 +20,7 @@
 #error "no update platform name for this processor"
 #endif
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 // The manifest's platform keys for this build, most specific first (for example
 // "linux-x86_64-app", then "linux-x86_64"): the first one with an entry names the package.
@@ -28,4 +28,4 @@ inline constexpr std::array<std::string_view, 2> PLATFORM_KEYS = {
     TARNWICK_UPDATE_SYSTEM "-" TARNWICK_UPDATE_PROCESSOR "-app",
     TARNWICK_UPDATE_SYSTEM "-" TARNWICK_UPDATE_PROCESSOR};
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

@@ -1,8 +1,8 @@
-#include "shell/updater/rfc3339.h"
+#include "updates/rfc3339.h"
 
 #include <optional>
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool is_rfc3339(std::string_view text) {
   return offset_minute && *offset_minute <= 59 && at == text.size();
 }
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 // True when `text` is an RFC 3339 date-time: "YYYY-MM-DDTHH:MM:SS", optional fraction, then "Z"
 // or a "+HH:MM" / "-HH:MM" offset ("T" and "Z" in either case), with real calendar dates.
 bool is_rfc3339(std::string_view text);
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

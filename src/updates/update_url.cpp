@@ -1,4 +1,4 @@
-#include "shell/updater/update_url.h"
+#include "updates/update_url.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -7,7 +7,7 @@
 #include <cctype>
 #include <memory>
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::expected<void, std::string> check_transport(const UpdateUrl& url) {
   return std::unexpected(fmt::format("update addresses must use https: {}", url.text));
 }
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

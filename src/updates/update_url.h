@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 // An absolute http(s) address, as the updater reaches manifests and packages.
 struct UpdateUrl {
@@ -25,4 +25,4 @@ struct UpdateUrl {
 // the local test hosts live.
 [[nodiscard]] std::expected<void, std::string> check_transport(const UpdateUrl& url);
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

@@ -1,4 +1,4 @@
-#include "shell/updater/updater.h"
+#include "updates/updater.h"
 
 #include <fmt/format.h>
 #include <strings.h>
@@ -9,10 +9,10 @@
 #include "base/try.h"
 #include "crypto/base64.h"
 #include "shell/semver_order.h"
-#include "shell/updater/manifest.h"
-#include "shell/updater/platform_keys.h"
+#include "updates/manifest.h"
+#include "updates/platform_keys.h"
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 namespace {
 
@@ -68,7 +68,7 @@ std::expected<std::optional<Update>, std::string> Updater::check() const {
       continue;
     }
     auto manifest = TRY(read_manifest(answer->body, PLATFORM_KEYS));
-    if (compare_precedence(manifest.version, current_) != std::strong_ordering::greater) {
+    if (shell::compare_precedence(manifest.version, current_) != std::strong_ordering::greater) {
       return std::nullopt;
     }
     return Update{.version = manifest.version.to_string(),
@@ -114,7 +114,7 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download(
   return bytes;
 }
 
-UpdaterBuilder::UpdaterBuilder(UpdaterConfig config, std::string current_version)
+UpdaterBuilder::UpdaterBuilder(shell::UpdaterConfig config, std::string current_version)
     : config_(std::move(config)), current_version_(std::move(current_version)) {}
 
 std::expected<void, std::string> UpdaterBuilder::endpoints(std::vector<UpdateUrl> endpoints) {
@@ -157,11 +157,11 @@ std::expected<Updater, std::string> UpdaterBuilder::build() const {
   }
   if (updater.endpoints_.empty()) return std::unexpected(std::string("no update endpoint"));
   updater.key_ = TRY(crypto::minisign::parse_encoded_public_key(config_.pubkey));
-  updater.current_ = TRY(parse_semver(current_version_));
+  updater.current_ = TRY(shell::parse_semver(current_version_));
   updater.headers_ = headers_;
   updater.limits_ = limits_;
   updater.stop_ = stop_;
   return updater;
 }
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

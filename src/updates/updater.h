@@ -11,10 +11,10 @@
 
 #include "crypto/minisign.h"
 #include "shell/config.h"
-#include "shell/updater/fetch.h"
-#include "shell/updater/update_url.h"
+#include "updates/fetch.h"
+#include "updates/update_url.h"
 
-namespace tarnwick::shell::updater {
+namespace tarnwick::updates {
 
 // A newer build that a manifest offers.
 struct Update {
@@ -52,7 +52,7 @@ class Updater {
   std::vector<UpdateUrl> endpoints_;
   std::vector<Header> headers_;
   crypto::minisign::PublicKey key_;
-  SemVer current_;
+  shell::SemVer current_;
   FetchLimits limits_;
   std::stop_token stop_;
 };
@@ -61,7 +61,7 @@ class Updater {
 // limits. Not thread-safe.
 class UpdaterBuilder {
  public:
-  UpdaterBuilder(UpdaterConfig config, std::string current_version);
+  UpdaterBuilder(shell::UpdaterConfig config, std::string current_version);
 
   // Replaces the endpoint list; refuses addresses the updater may not use.
   [[nodiscard]] std::expected<void, std::string> endpoints(std::vector<UpdateUrl> endpoints);
@@ -74,7 +74,7 @@ class UpdaterBuilder {
   [[nodiscard]] std::expected<Updater, std::string> build() const;
 
  private:
-  UpdaterConfig config_;
+  shell::UpdaterConfig config_;
   std::string current_version_;
   std::optional<std::vector<UpdateUrl>> endpoints_;
   std::vector<Header> headers_;
@@ -85,4 +85,4 @@ class UpdaterBuilder {
 // The user-agent text of the updater's requests.
 std::string user_agent();
 
-}  // namespace tarnwick::shell::updater
+}  // namespace tarnwick::updates

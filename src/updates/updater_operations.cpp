@@ -1,13 +1,17 @@
-#include "shell/updater/updater_operations.h"
+#include "updates/updater_operations.h"
 
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "shell/app.h"
-#include "shell/updater/updater.h"
+#include "updates/updater.h"
 
-namespace tarnwick::shell {
+namespace tarnwick::updates {
+
+using shell::App;
+using shell::Invocation;
+using shell::Responder;
 
 namespace {
 
@@ -16,7 +20,7 @@ constexpr std::string_view PROGRESS_EVENT = "updater:download-progress";
 // The stable update between the page's check, download and install. Thread-safe.
 struct StableUpdate {
   std::mutex mutex;
-  std::optional<updater::Update> update;             // guarded by mutex
+  std::optional<Update> update;                      // guarded by mutex
   std::optional<std::vector<std::uint8_t>> package;  // guarded by mutex
 };
 
@@ -26,13 +30,13 @@ StableUpdate& stable_update(App& app) {
   return app.state<StableUpdate>();
 }
 
-std::expected<updater::Updater, std::string> stable_updater(App& app) {
-  updater::UpdaterBuilder builder(app.config().updater, app.config().version);
+std::expected<Updater, std::string> stable_updater(App& app) {
+  UpdaterBuilder builder(app.config().updater, app.config().version);
   builder.stop(app.shutdown_token());
   return builder.build();
 }
 
-nlohmann::ordered_json to_page_json(const updater::Update& update) {
+nlohmann::ordered_json to_page_json(const Update& update) {
   const auto optional = [](const std::optional<std::string>& text) {
     return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
   };
@@ -57,7 +61,7 @@ std::expected<nlohmann::ordered_json, std::string> check(App& app) {
 
 std::expected<void, std::string> download(App& app, const std::string& window) {
   auto& state = stable_update(app);
-  std::optional<updater::Update> update;
+  std::optional<Update> update;
   {
     std::lock_guard lock(state.mutex);
     update = state.update;
@@ -147,4 +151,4 @@ void register_updater_operations(App& app) {
   });
 }
 
-}  // namespace tarnwick::shell
+}  // namespace tarnwick::updates

@@ -1,8 +1,10 @@
 #pragma once
 
 namespace tarnwick::shell {
-
 class App;
+}  // namespace tarnwick::shell
+
+namespace tarnwick::updates {
 
 // The updater's shell operations for the stable channel, with the updater settings unchanged:
 // "updater:check" answers the newer build {"version", "currentVersion", "date", "body",
@@ -11,6 +13,6 @@ class App;
 // {"contentLength"}}, {"event": "Progress", "data": {"chunkLength"}} and {"event": "Finished"};
 // "updater:install" puts the downloaded bundle in place (no restart: "process:restart" does that);
 // "updater:download_and_install" does both. Network work runs on the runtime's tasks.
-void register_updater_operations(App& app);
+void register_updater_operations(shell::App& app);
 
-}  // namespace tarnwick::shell
+}  // namespace tarnwick::updates

@@ -27,8 +27,8 @@ std::string read_file(const std::filesystem::path& path) {
 class BetaUpdatesTest : public UpdateFixture {};
 
 TEST_F(BetaUpdatesTest, ChecksReadTheManifestAsWritten) {
-  const std::string key(shell::updater::PLATFORM_KEYS[0]);
-  const std::string plain_key(shell::updater::PLATFORM_KEYS[1]);
+  const std::string key(updates::PLATFORM_KEYS[0]);
+  const std::string plain_key(updates::PLATFORM_KEYS[1]);
   const auto entry = [&] { return Json{{"url", host.base_url() + "/p"}, {"signature", "c2ln"}}; };
   struct Case {
     std::string name;
@@ -186,7 +186,7 @@ TEST_F(BetaUpdatesTest, AnUnverifiedPackageFailsAfterFinishedAndIsNotKept) {
     SCOPED_TRACE(c.name);
     test.pages().clear();
     auto body = manifest("0.6.0", package);
-    body["platforms"][std::string(shell::updater::PLATFORM_KEYS[0])]["signature"] = c.signature;
+    body["platforms"][std::string(updates::PLATFORM_KEYS[0])]["signature"] = c.signature;
     host.serve(std::string(BETA_MANIFEST), {.status = 200, .body = body.dump()});
     host.serve(std::string(PACKAGE_PATH), {.status = 200, .body = c.served});
     ASSERT_TRUE(test.invoke("check_beta_update"));

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "config/updates.h"
-#include "shell/updater/platform_keys.h"
 #include "support/minisign_keys.h"
 #include "support/tar_gz.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "support/update_host.h"
+#include "updates/platform_keys.h"
 
 namespace tarnwick::testing {
 
@@ -33,7 +33,7 @@ class UpdateFixture : public ::testing::Test {
     return {{"version", version},
             {"pub_date", "2026-01-02T03:04:05Z"},
             {"platforms",
-             {{std::string(shell::updater::PLATFORM_KEYS[0]),
+             {{std::string(updates::PLATFORM_KEYS[0]),
                {{"url", host.base_url() + std::string(PACKAGE_PATH)},
                 {"signature", keys.manifest_signature(package)}}}}}};
   }

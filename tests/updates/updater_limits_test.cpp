@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "shell/updater/updater.h"
 #include "updates/update_fixture.h"
+#include "updates/updater.h"
 
 namespace tarnwick::testing {
 namespace {
 
-using shell::updater::Update;
-using shell::updater::UpdaterBuilder;
+using updates::Update;
+using updates::UpdaterBuilder;
 
 // The updater's guards against a hostile or broken update host.
 class UpdaterLimitsTest : public UpdateFixture {
  protected:
-  UpdaterBuilder builder(shell::updater::FetchLimits limits = {}) {
+  UpdaterBuilder builder(updates::FetchLimits limits = {}) {
     UpdaterBuilder made(updater_config(), "0.5.6");
     made.limits(limits);
     return made;
@@ -39,8 +39,7 @@ TEST_F(UpdaterLimitsTest, AddressesMustUseHttpsExceptOnLoopback) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     auto made = builder();
-    EXPECT_EQ(made.endpoints({shell::updater::parse_update_url(c.url).value()}).has_value(),
-              c.allowed);
+    EXPECT_EQ(made.endpoints({updates::parse_update_url(c.url).value()}).has_value(), c.allowed);
   }
   const auto plain =
       builder().build()->download(update_at("http://updates.example.com/p.tar.gz", "x"), {}, {});
@@ -67,7 +66,7 @@ TEST_F(UpdaterLimitsTest, AStalledHostIsAbandoned) {
   auto made =
       builder({.low_speed_bytes_per_second = 1, .low_speed_window = std::chrono::seconds(1)});
   ASSERT_TRUE(made.endpoints(
-      {shell::updater::parse_update_url(host.base_url() + std::string(BETA_MANIFEST)).value()}));
+      {updates::parse_update_url(host.base_url() + std::string(BETA_MANIFEST)).value()}));
   const auto checked = made.build()->check();
   ASSERT_FALSE(checked);
   EXPECT_NE(checked.error().find("Operation too slow"), std::string::npos) << checked.error();

@@ -19,10 +19,10 @@ constexpr ChannelNames NAMES = {
     .progress_event = event_names::BETA_UPDATE_PROGRESS,
 };
 
-error::AppResult<shell::updater::Updater> beta_updater(shell::App& app) {
+error::AppResult<tarnwick::updates::Updater> beta_updater(shell::App& app) {
   const auto address =
       config::manifest_url(config::update_host(app.config().updater), config::BETA_MANIFEST_PATH);
-  auto endpoint = shell::updater::parse_update_url(address);
+  auto endpoint = tarnwick::updates::parse_update_url(address);
   if (!endpoint) {
     return std::unexpected(update_failure("invalid beta update endpoint: ", endpoint.error()));
   }

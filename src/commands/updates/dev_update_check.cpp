@@ -8,7 +8,8 @@ namespace tarnwick::commands::updates::dev_updater {
 
 bindings::CommandOutcome check_dev_update_with_session(shell::App& app) {
   return check_update(
-      update_channels(app).dev, DEV_NAMES, [&app]() -> error::AppResult<shell::updater::Updater> {
+      update_channels(app).dev, DEV_NAMES,
+      [&app]() -> error::AppResult<tarnwick::updates::Updater> {
         const auto failed = [](std::string_view what, const std::string& why) {
           return std::unexpected(update_failure(what, why));
         };
@@ -18,7 +19,7 @@ bindings::CommandOutcome check_dev_update_with_session(shell::App& app) {
         }
         const auto address = config::manifest_url(config::update_host(app.config().updater),
                                                   config::DEV_MANIFEST_PATH);
-        auto endpoint = shell::updater::parse_update_url(address);
+        auto endpoint = tarnwick::updates::parse_update_url(address);
         if (!endpoint) return failed("invalid dev update endpoint: ", endpoint.error());
         auto builder = updater_builder(app);
         if (auto configured = builder.endpoints({std::move(*endpoint)}); !configured) {

@@ -28,8 +28,8 @@ UpdateChannels& update_channels(shell::App& app) {
   return app.state<UpdateChannels>();
 }
 
-shell::updater::UpdaterBuilder updater_builder(shell::App& app) {
-  shell::updater::UpdaterBuilder builder(app.config().updater, app.config().version);
+tarnwick::updates::UpdaterBuilder updater_builder(shell::App& app) {
+  tarnwick::updates::UpdaterBuilder builder(app.config().updater, app.config().version);
   builder.stop(app.shutdown_token());
   return builder;
 }
@@ -70,7 +70,7 @@ bindings::CommandOutcome download_update(shell::App& app, UpdateChannel& channel
                                          const ChannelNames& names) {
   const auto guard = InFlightGuard::take(channel.in_flight);
   if (!guard) return std::unexpected(refused(names.in_progress));
-  std::optional<shell::updater::Update> update;
+  std::optional<tarnwick::updates::Update> update;
   {
     auto pending = channel.pending.lock();
     if (!pending) return std::unexpected(refused(runtime::PoisonedLock::MESSAGE));

@@ -13,7 +13,7 @@
 #include "base/error.h"
 #include "bindings/dispatcher.h"
 #include "runtime/poisoning_mutex.h"
-#include "shell/updater/updater.h"
+#include "updates/updater.h"
 
 namespace tarnwick::shell {
 class App;
@@ -24,7 +24,7 @@ namespace tarnwick::commands::updates {
 // An update between its check and its install: what the check found, and the verified package
 // once a download succeeded.
 struct PendingUpdate {
-  shell::updater::Update update;
+  tarnwick::updates::Update update;
   std::optional<std::vector<std::uint8_t>> bytes;
 };
 
@@ -65,11 +65,11 @@ UpdateChannels& update_channels(shell::App& app);
 error::AppError update_failure(std::string_view prefix, const std::string& text);
 
 // Makes the updater for a check; the failure (kind Update) is the whole text the page sees.
-using PrepareUpdater = std::function<error::AppResult<shell::updater::Updater>()>;
+using PrepareUpdater = std::function<error::AppResult<tarnwick::updates::Updater>()>;
 
 // An updater builder from the app's updater settings and running version, abandoning its
 // transfers when the app shuts down.
-shell::updater::UpdaterBuilder updater_builder(shell::App& app);
+tarnwick::updates::UpdaterBuilder updater_builder(shell::App& app);
 
 // Their failures: another operation of the channel running, nothing pending or downloaded and a
 // poisoned lock are Invalid errors; the updater's own failures are Update errors.
