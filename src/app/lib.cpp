@@ -137,6 +137,10 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
     } else if (args[i] == "--api-base") {
       if (i + 1 >= args.size()) return std::unexpected(std::string("--api-base needs a URL"));
       options.api_base = args[++i];
+    } else if ((args[i] == "--update-base" || args[i] == "--update-pubkey") &&
+               !config::IS_DEV_BUILD) {
+      // A shipped build trusts only the update host and key it was built with.
+      return std::unexpected(args[i] + " is available in developer builds only");
     } else if (args[i] == "--update-base") {
       if (i + 1 >= args.size()) return std::unexpected(std::string("--update-base needs a URL"));
       options.update_base = args[++i];
@@ -243,6 +247,7 @@ int run(int argc, char** argv) {
 
   std::shared_ptr<shell::gtk::SingleInstance> instance;
   if (!claim_single_instance(*options, instance)) return 0;
+  const auto restart_as = restart_program();
 
   auto commands = bindings::builder();
   // Before any child process starts: none of them may inherit the channel.
@@ -294,7 +299,7 @@ int run(int argc, char** argv) {
   // On the desktop a restart asked by a page is real; headless only counts it.
   if (desktop && (*app)->restart_requests() > 0) {
     stdio.hand_back();
-    return relaunch(argc, argv);
+    return relaunch(restart_as, argc, argv);
   }
   return code;
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "crypto/digest.h"
+#include "platform/app_bundle.h"
 #include "platform/package_archive.h"
 
 namespace tarnwick::platform {
@@ -59,7 +60,13 @@ InstallLocation::InstallLocation(std::filesystem::path bundle,
                                  std::shared_ptr<AdminRights> admin_rights)
     : bundle_(std::move(bundle)), admin_rights_(std::move(admin_rights)) {}
 
+std::expected<void, std::string> InstallLocation::installable() const {
+  return check_bundle(bundle_);
+}
+
 std::expected<void, std::string> InstallLocation::install(std::span<const std::uint8_t> package) {
+  // Refused before anything is written: a folder that is not ours is left exactly as it is.
+  if (auto ours = installable(); !ours) return ours;
   // A sibling, so that the final rename stays on one file system and is atomic.
   const auto name = fmt::format(".{}.incoming-{}", bundle_.filename().string(),
                                 crypto::random_uuid_v4().substr(0, 8));
@@ -73,6 +80,9 @@ std::expected<void, std::string> InstallLocation::install(std::span<const std::u
   if (auto unpacked = unpack_tar_gz(package, staging.path()); !unpacked) return unpacked;
   const auto incoming = only_folder_in(staging.path());
   if (!incoming) return std::unexpected(incoming.error());
+  if (!check_bundle(*incoming)) {
+    return std::unexpected(std::string("the package does not hold a TarnWick application folder"));
+  }
   // Swapped out, the old bundle lands in the staging folder and goes with it.
   return swap_in(*incoming);
 }
@@ -99,12 +109,6 @@ std::expected<void, std::string> InstallLocation::swap_in(const std::filesystem:
     if (const int again = move(); again != 0) return failure(again);
     return {};
   });
-}
-
-std::filesystem::path running_bundle() {
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path(error) : executable.parent_path();
 }
 
 }  // namespace tarnwick::platform

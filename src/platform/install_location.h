@@ -13,15 +13,18 @@
 namespace tarnwick::platform {
 
 // Where the installed application bundle (a folder) lives, and how an update package takes its
-// place: the package is unpacked into a fresh sibling folder, then swapped in by one atomic
-// rename, so the bundle is always either the old one or the new one, whole. When the system
-// refuses the plain rename, administrator rights are asked for the rename alone. The running
-// process is not restarted. Thread-safe; one install at a time is the callers' affair.
+// place: only a folder marked as this program's bundle is replaced, and only by a package whose one
+// folder carries the same marker. The package is unpacked into a fresh sibling folder, then swapped
+// in by one atomic rename, so the bundle is always either the old one or the new one, whole. When
+// the system refuses the plain rename, administrator rights are asked for the rename alone. The
+// running process is not restarted. Thread-safe; one install at a time is the callers' affair.
 class InstallLocation {
  public:
   InstallLocation(std::filesystem::path bundle, std::shared_ptr<AdminRights> admin_rights);
 
   const std::filesystem::path& bundle() const { return bundle_; }
+  // Whether an install may replace the bundle; the failure is the user's explanation.
+  [[nodiscard]] std::expected<void, std::string> installable() const;
   // Installs the bundle that the gzip-compressed tar `package` holds as its one top-level folder.
   [[nodiscard]] std::expected<void, std::string> install(std::span<const std::uint8_t> package);
 
@@ -35,8 +38,5 @@ class InstallLocation {
   std::shared_ptr<AdminRights> admin_rights_;
   std::atomic<int> fail_next_move_ = 0;
 };
-
-// The bundle of this program: the folder holding its executable.
-std::filesystem::path running_bundle();
 
 }  // namespace tarnwick::platform

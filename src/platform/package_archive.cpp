@@ -4,8 +4,10 @@
 #include <archive_entry.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarnwick::platform {
 
@@ -36,22 +38,57 @@ std::optional<std::filesystem::path> inner_path(std::string_view name) {
   return clean;
 }
 
-// Whether the symbolic link at `link` (inside the folder) pointing to `destination` stays inside.
-bool link_stays_inside(const std::filesystem::path& link, std::string_view destination) {
-  const std::filesystem::path target(destination);
-  if (destination.empty() || target.is_absolute()) return false;
-  int depth = 0;
-  for (const auto& part : link.parent_path()) {
-    if (!part.empty() && part != ".") ++depth;
+std::vector<std::filesystem::path> parts_of(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> parts;
+  for (const auto& part : path) parts.push_back(part);
+  return parts;
+}
+
+// Whether `destination`, read from the folder `from` (both inside `root`), stays inside the bundle
+// (the one top-level folder of `root`) as the system would resolve it: links already unpacked are
+// followed, so `a -> .` cannot make `a/a/../..` climb less than it seems to.
+bool resolves_inside(const std::filesystem::path& root, const std::filesystem::path& from,
+                     std::string_view destination) {
+  // The system gives up after 40 links; so does this.
+  constexpr int MAX_LINKS = 40;
+  if (destination.empty() || std::filesystem::path(destination).is_absolute()) return false;
+  std::vector<std::filesystem::path> reached;
+  for (const auto& part : from) {
+    if (!part.empty() && part != ".") reached.push_back(part);
   }
-  for (const auto& part : target) {
+  auto pending = parts_of(destination);
+  std::reverse(pending.begin(), pending.end());
+  int links = 0;
+  while (!pending.empty()) {
+    const auto part = std::move(pending.back());
+    pending.pop_back();
+    if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (--depth < 0) return false;
-    } else if (!part.empty() && part != ".") {
-      ++depth;
+      // The bundle's own folder is the floor: what lies beside it is not the bundle.
+      if (reached.size() <= 1) return false;
+      reached.pop_back();
+      continue;
     }
+    reached.push_back(part);
+    auto here = root;
+    for (const auto& step : reached) here /= step;
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(here, error))) continue;
+    if (++links > MAX_LINKS) return false;
+    const auto inner = std::filesystem::read_symlink(here, error);
+    if (error || inner.empty() || inner.is_absolute()) return false;
+    reached.pop_back();
+    auto expansion = parts_of(inner);
+    pending.insert(pending.end(), expansion.rbegin(), expansion.rend());
   }
-  return true;
+  return !reached.empty();
+}
+
+// The modes an installed bundle may have: programs 0755, other files 0644, folders 0755. Whatever
+// else the package asks (set-uid, set-gid, writable by others) is not carried over.
+mode_t safe_mode(mode_t type, mode_t asked) {
+  if (type == AE_IFDIR) return 0755;
+  return (asked & 0111) != 0 ? 0755 : 0644;
 }
 
 std::expected<void, std::string> admit(archive_entry* entry, const std::filesystem::path& target) {
@@ -60,19 +97,38 @@ std::expected<void, std::string> admit(archive_entry* entry, const std::filesyst
   const auto inner = inner_path(name);
   if (!inner) return std::unexpected(fmt::format("the package entry `{}` leaves its folder", name));
   const auto type = archive_entry_filetype(entry);
+  const auto leads_outside = [&] {
+    return std::unexpected(fmt::format("the package link `{}` leads outside its folder", name));
+  };
   if (const char* hardlink = archive_entry_hardlink(entry); hardlink != nullptr) {
     const auto linked = inner_path(hardlink);
-    if (!linked) {
-      return std::unexpected(fmt::format("the package link `{}` leads outside its folder", name));
+    // Only to a plain file already unpacked: a second name for a link would read its target from
+    // another folder.
+    std::error_code error;
+    if (!linked || !resolves_inside(target, linked->parent_path(), linked->filename().string()) ||
+        !std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(target / *linked, error))) {
+      return leads_outside();
     }
     archive_entry_set_hardlink(entry, (target / *linked).c_str());
   } else if (type == AE_IFLNK) {
     const char* destination = archive_entry_symlink(entry);
-    if (!link_stays_inside(*inner, destination != nullptr ? destination : "")) {
-      return std::unexpected(fmt::format("the package link `{}` leads outside its folder", name));
+    if (!resolves_inside(target, inner->parent_path(), destination != nullptr ? destination : "")) {
+      return leads_outside();
     }
   } else if (type != AE_IFREG && type != AE_IFDIR) {
     return std::unexpected(fmt::format("the package entry `{}` is not a file or folder", name));
+  }
+  // An entry written over an earlier one could turn a link that was checked into one that escapes;
+  // only a folder may be named again (as the folder it already is).
+  std::error_code error;
+  const auto existing = std::filesystem::symlink_status(target / *inner, error);
+  if (std::filesystem::exists(existing) &&
+      !(type == AE_IFDIR && std::filesystem::is_directory(existing))) {
+    return std::unexpected(fmt::format("the package entry `{}` appears twice", name));
+  }
+  if (type != AE_IFLNK) {
+    archive_entry_set_perm(entry, safe_mode(type, archive_entry_perm(entry)));
   }
   archive_entry_set_pathname(entry, (target / *inner).c_str());
   return {};

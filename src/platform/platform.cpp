@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/accessibility_stand_in.h"
+#include "platform/app_bundle.h"
 #include "platform/applications_stand_in.h"
 #include "platform/audio_input_portaudio.h"
 #include "platform/audio_input_wav_fed.h"

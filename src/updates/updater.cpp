@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <utility>
 
 #include "base/try.h"
 #include "crypto/base64.h"
@@ -16,8 +18,37 @@ namespace tarnwick::updates {
 
 namespace {
 
-// A manifest is a few hundred bytes; more is not one.
+// A manifest is a few hundred bytes; more is not one, and it comes in seconds or not at all.
 constexpr std::uint64_t MAX_MANIFEST_BYTES = 1024 * 1024;
+constexpr std::chrono::milliseconds MANIFEST_DEADLINE = std::chrono::seconds(60);
+// Progress reaches the pages at most about four times a second, whatever the chunk size: a large
+// package arrives in tens of thousands of chunks.
+constexpr std::chrono::milliseconds PROGRESS_INTERVAL = std::chrono::milliseconds(250);
+
+// Joins the chunks that arrive between two reports: the first chunk is reported at once, then at
+// most one report per interval, and flush() hands over what is left.
+class ProgressPacer {
+ public:
+  explicit ProgressPacer(const ChunkFn& report) : report_(report) {}
+  void add(std::size_t chunk, std::optional<std::uint64_t> total) {
+    pending_ += chunk;
+    total_ = total;
+    const auto now = std::chrono::steady_clock::now();
+    if (last_ && now - *last_ < PROGRESS_INTERVAL) return;
+    last_ = now;
+    flush();
+  }
+  void flush() {
+    if (pending_ == 0 || !report_) return;
+    report_(std::exchange(pending_, 0), total_);
+  }
+
+ private:
+  const ChunkFn& report_;
+  std::size_t pending_ = 0;
+  std::optional<std::uint64_t> total_;
+  std::optional<std::chrono::steady_clock::time_point> last_;
+};
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -53,6 +84,7 @@ std::expected<std::optional<Update>, std::string> Updater::check() const {
   std::string last_error = "no update endpoint";
   auto manifest_limits = limits_;
   manifest_limits.max_bytes = std::min(limits_.max_bytes, MAX_MANIFEST_BYTES);
+  manifest_limits.total_timeout = std::min(limits_.total_timeout, MANIFEST_DEADLINE);
   for (const auto& endpoint : endpoints_) {
     auto answer = fetch({.url = endpoint.text,
                          .headers = with_defaults(headers_, "application/json"),
@@ -84,7 +116,7 @@ std::expected<std::optional<Update>, std::string> Updater::check() const {
   return std::unexpected(std::move(last_error));
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> Updater::download(
+std::expected<Package, std::string> Updater::download(
     const Update& update, const ChunkFn& on_chunk, const std::function<void()>& on_finish) const {
   auto url = parse_update_url(update.download_url);
   if (!url) {
@@ -97,21 +129,28 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download(
   if (url->origin() != update.manifest_origin) {
     std::erase_if(headers, [](const Header& h) { return same_name(h.first, "Authorization"); });
   }
-  auto answer = TRY(fetch({.url = url->text,
-                           .headers = with_defaults(std::move(headers), "application/octet-stream"),
-                           .stop = stop_},
-                          limits_, on_chunk));
+  // Written to a private file as it arrives, so memory stays small whatever the package's size.
+  auto package = TRY(PackageFile::create());
+  ProgressPacer progress(on_chunk);
+  auto answer = TRY(fetch(
+      {.url = url->text,
+       .headers = with_defaults(std::move(headers), "application/octet-stream"),
+       .stop = stop_},
+      limits_,
+      [&](std::size_t chunk, std::optional<std::uint64_t> total) { progress.add(chunk, total); },
+      [&](std::span<const char> chunk) { return package.append(chunk); }));
   if (answer.status < 200 || answer.status > 299) {
     return std::unexpected(fmt::format("the package download answered status {}", answer.status));
   }
+  progress.flush();
   if (on_finish) on_finish();
   const auto signature_file = crypto::base64::decode_standard(update.signature);
   if (!signature_file) {
     return std::unexpected("the package signature is not base64: " + signature_file.error());
   }
-  std::vector<std::uint8_t> bytes(answer.body.begin(), answer.body.end());
-  TRY_VOID(crypto::minisign::verify(bytes, *signature_file, key_));
-  return bytes;
+  TRY_VOID(package.seal());
+  TRY_VOID(crypto::minisign::verify(package.bytes(), *signature_file, key_));
+  return std::make_shared<const PackageFile>(std::move(package));
 }
 
 UpdaterBuilder::UpdaterBuilder(shell::UpdaterConfig config, std::string current_version)

@@ -12,6 +12,7 @@
 #include "crypto/minisign.h"
 #include "shell/config.h"
 #include "updates/fetch.h"
+#include "updates/package_file.h"
 #include "updates/update_url.h"
 
 namespace tarnwick::updates {
@@ -29,7 +30,7 @@ struct Update {
   nlohmann::json raw = {};
 };
 
-// Called once per received chunk of the package with its size and the announced total.
+// Called with the size of what was received since the last call and the announced total.
 using ChunkFn = std::function<void(std::size_t chunk, std::optional<std::uint64_t> total)>;
 
 // The shell's updater: asks manifests and fetches the packages they name, verified against the
@@ -40,9 +41,10 @@ class Updater {
   // strictly above the running one is none either.
   [[nodiscard]] std::expected<std::optional<Update>, std::string> check() const;
 
-  // Fetches the package, reporting chunks, then `on_finish` once the last byte is in, then
-  // verifies the signature. The "Authorization" header goes only to the manifest's own origin.
-  [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> download(
+  // Fetches the package into a private file, reporting the bytes received (the first chunk at
+  // once, then at most about four reports a second), then `on_finish` once the last byte is in,
+  // then verifies the signature. The "Authorization" header goes only to the manifest's own origin.
+  [[nodiscard]] std::expected<Package, std::string> download(
       const Update& update, const ChunkFn& on_chunk, const std::function<void()>& on_finish) const;
 
  private:

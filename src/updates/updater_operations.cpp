@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/app_bundle.h"
 #include "shell/app.h"
 #include "updates/updater.h"
 
@@ -20,8 +21,8 @@ constexpr std::string_view PROGRESS_EVENT = "updater:download-progress";
 // The stable update between the page's check, download and install. Thread-safe.
 struct StableUpdate {
   std::mutex mutex;
-  std::optional<Update> update;                      // guarded by mutex
-  std::optional<std::vector<std::uint8_t>> package;  // guarded by mutex
+  std::optional<Update> update;    // guarded by mutex
+  std::optional<Package> package;  // guarded by mutex
 };
 
 StableUpdate& stable_update(App& app) {
@@ -93,7 +94,7 @@ std::expected<void, std::string> download(App& app, const std::string& window) {
 
 std::expected<void, std::string> install(App& app) {
   auto& state = stable_update(app);
-  std::optional<std::vector<std::uint8_t>> package;
+  std::optional<Package> package;
   {
     std::lock_guard lock(state.mutex);
     package = std::exchange(state.package, std::nullopt);
@@ -103,7 +104,7 @@ std::expected<void, std::string> install(App& app) {
   if (!app.platform().install_location) {
     return std::unexpected(std::string("this system has no install location"));
   }
-  return app.platform().install_location->install(*package);
+  return app.platform().install_location->install((*package)->bytes());
 }
 
 void answer(const Responder& responder, std::expected<void, std::string> done) {
@@ -140,6 +141,15 @@ void register_updater_operations(App& app) {
     in_task(app, call, [](App& app, const Responder& responder, const std::string& window) {
       answer(responder, download(app, window));
     });
+  });
+  operations.add("updater:installable", [](App& app, Invocation& call) {
+    const auto& location = app.platform().install_location;
+    auto ready = location ? location->installable()
+                          : std::expected<void, std::string>(
+                                std::unexpected(std::string(platform::NOT_IN_A_BUNDLE)));
+    call.responder.resolve(
+        ready ? nlohmann::ordered_json{{"installable", true}}
+              : nlohmann::ordered_json{{"installable", false}, {"reason", ready.error()}});
   });
   operations.add("updater:install",
                  [](App& app, Invocation& call) { answer(call.responder, install(app)); });

@@ -12,7 +12,9 @@ namespace tarnwick::updates {
 // the calling window "updater:download-progress" with {"event": "Started", "data":
 // {"contentLength"}}, {"event": "Progress", "data": {"chunkLength"}} and {"event": "Finished"};
 // "updater:install" puts the downloaded bundle in place (no restart: "process:restart" does that);
-// "updater:download_and_install" does both. Network work runs on the runtime's tasks.
+// "updater:download_and_install" does both; "updater:installable" answers {"installable": true}, or
+// false with the "reason" to show the user when this copy cannot replace its bundle. Network work
+// runs on the runtime's tasks.
 void register_updater_operations(shell::App& app);
 
 }  // namespace tarnwick::updates

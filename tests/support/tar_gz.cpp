@@ -19,7 +19,7 @@ std::string make_tar_gz(const std::vector<TarEntry>& entries) {
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                         &archive_entry_free);
     archive_entry_set_pathname(entry.get(), item.path.c_str());
-    archive_entry_set_perm(entry.get(), 0755);
+    archive_entry_set_perm(entry.get(), item.mode);
     switch (item.kind) {
       case TarEntry::Kind::File:
         archive_entry_set_filetype(entry.get(), AE_IFREG);

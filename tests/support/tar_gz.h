@@ -10,7 +10,8 @@ struct TarEntry {
   enum class Kind { File, Folder, Symlink, Hardlink };
   Kind kind = Kind::File;
   std::string path;
-  std::string content;  // File: the bytes; Symlink and Hardlink: the link's target
+  std::string content;   // File: the bytes; Symlink and Hardlink: the link's target
+  unsigned mode = 0755;  // the permission bits the archive records
 };
 
 // A gzip-compressed tar archive of `entries`, in order (libarchive).

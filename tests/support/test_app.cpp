@@ -6,6 +6,7 @@
 #include "auth/api.h"
 #include "config/inner.h"
 #include "platform/io_registry_machine_id.h"
+#include "support/app_bundle.h"
 
 namespace tarnwick::testing {
 
@@ -92,6 +93,8 @@ TestApp::TestApp(TestAppOptions options)
   platform.audio_input = microphone_;
   platform.opener = opener_;
   admin_rights_ = std::make_shared<platform::StandInAdminRights>();
+  // Installed the way a user unpacks the application bundle.
+  mark_bundle(installed_bundle());
   platform.install_location =
       std::make_shared<platform::InstallLocation>(installed_bundle(), admin_rights_);
   platform.screens = screens_;

@@ -90,7 +90,7 @@ class TestApp {
   platform::StandInAdminRights& admin_rights() { return *admin_rights_; }
   // The installed bundle that updates replace; absent until one is installed.
   std::filesystem::path installed_bundle() const {
-    return home_.home() / "Applications" / "TarnWick.app";
+    return home_.home() / ".local" / "opt" / "TarnWick";
   }
   platform::StandInScreens& screens() { return *screens_; }
   platform::StandInSpaces& spaces() { return *spaces_; }

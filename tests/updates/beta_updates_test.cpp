@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "crypto/base64.h"
+#include "platform/app_bundle.h"
 #include "updates/update_fixture.h"
 
 namespace tarnwick::testing {
@@ -197,7 +198,7 @@ TEST_F(BetaUpdatesTest, AnUnverifiedPackageFailsAfterFinishedAndIsNotKept) {
     EXPECT_EQ(progress("beta-update:progress").back(), Json({{"event", "Finished"}}));
     EXPECT_EQ(test.invoke("install_beta_update"), failure(("Beta update has not been downloaded")));
   }
-  EXPECT_FALSE(std::filesystem::exists(test.installed_bundle()));
+  EXPECT_FALSE(std::filesystem::exists(test.installed_bundle() / "version.txt"));
 }
 
 TEST_F(BetaUpdatesTest, ASecondCheckWhileOneRunsFailsAtOnce) {
@@ -244,17 +245,43 @@ TEST_F(BetaUpdatesTest, AFailedInstallDropsTheUpdateAndKeepsTheOldBundle) {
   std::filesystem::create_directories(test.installed_bundle());
   std::ofstream(test.installed_bundle() / "version.txt") << "0.5.6";
   publish(BETA_MANIFEST, "0.6.0",
-          make_tar_gz({{TarEntry::Kind::Folder, "TarnWick.app/", ""},
-                       {TarEntry::Kind::Symlink, "TarnWick.app/escape", "../../outside"}}));
+          make_tar_gz({{TarEntry::Kind::Folder, "TarnWick/", ""},
+                       {TarEntry::Kind::Symlink, "TarnWick/escape", "../../outside"}}));
   ASSERT_TRUE(test.invoke("check_beta_update"));
   ASSERT_EQ(test.invoke("download_beta_update"), Json(nullptr));
   const auto installed = test.invoke("install_beta_update");
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error(),
-            "failed to install beta update: the package link `TarnWick.app/escape` leads outside "
+            "failed to install beta update: the package link `TarnWick/escape` leads outside "
             "its folder");
   EXPECT_EQ(read_file(test.installed_bundle() / "version.txt"), "0.5.6");
   EXPECT_EQ(test.invoke("install_beta_update"), failure(("No beta update is pending")));
+}
+
+TEST_F(BetaUpdatesTest, ACopyOutsideItsBundleRefusesAndTouchesNothing) {
+  // The program copied into a folder of the user's own, beside files that are not ours.
+  const auto folder = test.installed_bundle();
+  std::filesystem::remove(folder / ".bundle");
+  std::ofstream(folder / "my-notes.txt") << "notes";
+  std::ofstream(folder / "other-tool") << "tool";
+  EXPECT_EQ(test.invoke("updater:installable"),
+            Json({{"installable", false}, {"reason", platform::NOT_IN_A_BUNDLE}}));
+
+  publish(BETA_MANIFEST, "0.6.0", bundle_package("0.6.0"));
+  ASSERT_TRUE(test.invoke("check_beta_update"));
+  ASSERT_EQ(test.invoke("download_beta_update"), Json(nullptr));
+  EXPECT_EQ(test.invoke("install_beta_update"),
+            failure("failed to install beta update: " + std::string(platform::NOT_IN_A_BUNDLE)));
+  EXPECT_EQ(read_file(folder / "my-notes.txt"), "notes");
+  EXPECT_EQ(read_file(folder / "other-tool"), "tool");
+  EXPECT_FALSE(std::filesystem::exists(folder / "version.txt"));
+  // Nothing was left beside the folder either.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  mark_bundle(folder);
+  EXPECT_EQ(test.invoke("updater:installable"), Json({{"installable", true}}));
 }
 
 }  // namespace

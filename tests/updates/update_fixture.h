@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/updates.h"
+#include "support/app_bundle.h"
 #include "support/minisign_keys.h"
 #include "support/tar_gz.h"
 #include "support/temp_dir.h"
@@ -17,12 +18,12 @@ namespace tarnwick::testing {
 
 inline constexpr std::string_view BETA_MANIFEST = "/beta/latest_beta.json";
 inline constexpr std::string_view DEV_MANIFEST = "/dev/latest_dev.json";
-inline constexpr std::string_view PACKAGE_PATH = "/packages/TarnWick.app.tar.gz";
+inline constexpr std::string_view PACKAGE_PATH = "/packages/TarnWick-0.6.0-linux-x86_64.tar.gz";
 
-// A bundle of one file, as an update package holds it.
-inline std::string bundle_package(std::string_view marker) {
-  return make_tar_gz({{TarEntry::Kind::Folder, "TarnWick.app/", ""},
-                      {TarEntry::Kind::File, "TarnWick.app/version.txt", std::string(marker)}});
+// An application bundle whose version file and program name `version`, as an update package
+// holds it.
+inline std::string bundle_package(std::string_view version) {
+  return make_tar_gz(bundle_entries(version));
 }
 
 // A real app whose updater settings point at a loopback update host and a throwaway key.

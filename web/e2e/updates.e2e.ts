@@ -56,6 +56,21 @@ describe("update rows of the Help menu", () => {
     expect(await menu.count()).toBe(0);
   });
 
+  it("says why a copy outside its application folder cannot restart into the update", async () => {
+    const reason = "This copy of TarnWick is not running from its application folder, so it cannot update itself.";
+    const view = await openMain({
+      get_release_info: { ok: { ...RELEASE, channel: "beta" } },
+      "updater:check": { ok: null },
+      check_beta_update: { ok: { version: "0.6.0-beta.1" } },
+      "updater:installable": { ok: { installable: false, reason } },
+    });
+    const menu = await openHelp(view);
+    await menu.getByText("Beta 0.6.0-beta.1 ready.").waitFor();
+    await menu.getByText(reason).waitFor();
+    expect(await menu.getByRole("menuitem", { name: "Restart to update" }).count()).toBe(0);
+    expect(await names(view)).not.toContain("install_beta_update");
+  });
+
   it("offers the choice when both builds are newer and fetches only the one picked", async () => {
     const view = await openMain(
       {

@@ -115,7 +115,7 @@ bindings::CommandOutcome install_update(shell::App& app, UpdateChannel& channel,
     return std::unexpected(
         update_failure(names.install_failed, "this system has no install location"));
   }
-  if (auto installed = location->install(*taken->bytes); !installed) {
+  if (auto installed = location->install((*taken->bytes)->bytes()); !installed) {
     return std::unexpected(update_failure(names.install_failed, installed.error()));
   }
   return nullptr;

@@ -25,7 +25,7 @@ namespace tarnwick::commands::updates {
 // once a download succeeded.
 struct PendingUpdate {
   tarnwick::updates::Update update;
-  std::optional<std::vector<std::uint8_t>> bytes;
+  std::optional<tarnwick::updates::Package> bytes;
 };
 
 // What a check that found a build answers (`BetaUpdateInfo`, `DevUpdateInfo`).

@@ -75,6 +75,24 @@ describe("useUpdater", () => {
     expect(result.current.status).toEqual({ status: "idle" });
   });
 
+  it("a copy outside its application folder says why instead of installing at the restart", async () => {
+    const reason = "This copy of TarnWick is not running from its application folder.";
+    const shell = installFakeShell({
+      "updater:check": STABLE,
+      "updater:download": null,
+      "updater:installable": { installable: false, reason },
+      "updater:install": null,
+      "process:restart": null,
+    });
+    const { result } = await mountUpdater({});
+    expect(result.current.status).toEqual({ status: "ready", channel: "stable", version: "1.5.0", blocked: reason });
+    await act(async () => result.current.restartToUpdate());
+    await settle();
+    const names = shell.invoke.mock.calls.map(([name]) => name);
+    expect(names).not.toContain("updater:install");
+    expect(names).not.toContain("process:restart");
+  });
+
   it("downloads a single stable build by itself with its camelCase progress, then installs and restarts", async () => {
     const download = pending<null>();
     const shell = installFakeShell({

@@ -13,6 +13,7 @@ import {
 import {
   checkStableUpdate,
   downloadStableUpdate,
+  installBlocker,
   installStableUpdate,
   restartApp,
   type StableUpdate,
@@ -84,6 +85,14 @@ export function useUpdater({
     if (mounted.current) setRendered(next);
   }, []);
 
+  const setReady = useCallback(
+    async (channel: UpdateChannel, version: string) => {
+      const blocked = await installBlocker();
+      setStatus(blocked ? { status: "ready", channel, version, blocked } : { status: "ready", channel, version });
+    },
+    [setStatus],
+  );
+
   const stableDownload = useCallback(
     async (handle: StableUpdate, version: string) => {
       stableHandle.current = handle;
@@ -103,9 +112,9 @@ export function useUpdater({
         setStatus({ status: "downloading", progress: downloadPercent(done, total) });
       });
       downloaded.current = "stable";
-      setStatus({ status: "ready", channel: "stable", version });
+      await setReady("stable", version);
     },
-    [setStatus],
+    [setReady, setStatus],
   );
 
   const nativeDownload = useCallback(
@@ -114,9 +123,9 @@ export function useUpdater({
       setStatus({ status: "downloading", progress: -1 });
       await (channel === "beta" ? downloadBetaUpdate() : downloadDevUpdate());
       downloaded.current = channel;
-      setStatus({ status: "ready", channel, version });
+      await setReady(channel, version);
     },
-    [setStatus],
+    [setReady, setStatus],
   );
 
   const findUpdate = useCallback(async (): Promise<CheckOutcome> => {
@@ -197,7 +206,7 @@ export function useUpdater({
 
   const restartToUpdate = useCallback(() => {
     const ready = current.current;
-    if (!insideShell() || busy.current || ready.status !== "ready") return;
+    if (!insideShell() || busy.current || ready.status !== "ready" || ready.blocked) return;
     busy.current = true;
     setStatus({ status: "installing" });
     const install = async () => {

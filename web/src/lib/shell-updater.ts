@@ -37,3 +37,14 @@ export async function installStableUpdate(): Promise<void> {
 export async function restartApp(): Promise<void> {
   await invoke<null>("process:restart");
 }
+
+// Why this copy cannot install an update (it does not run from its unpacked application folder),
+// or null when it can. A shell that does not say counts as able: the install then answers for itself.
+export async function installBlocker(): Promise<string | null> {
+  try {
+    const answer = await invoke<{ installable: boolean; reason?: string } | null | undefined>("updater:installable");
+    return answer?.installable === false ? (answer.reason ?? "This copy of TarnWick cannot update itself.") : null;
+  } catch {
+    return null;
+  }
+}

@@ -10,7 +10,8 @@ export type UpdateStatus =
   | { status: "choice"; stableVersion: string; betaVersion: string }
   // -1 while the package's size is unknown.
   | { status: "downloading"; progress: number }
-  | { status: "ready"; channel: UpdateChannel; version: string }
+  // `blocked`: why this copy cannot install it; the menu says so instead of offering the restart.
+  | { status: "ready"; channel: UpdateChannel; version: string; blocked?: string }
   | { status: "installing" }
   | { status: "error"; message: string };
 

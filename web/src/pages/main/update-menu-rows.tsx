@@ -53,7 +53,7 @@ export function UpdateMenuRows({ status, onChoose, onRestart, onClose }: UpdateM
       return (
         <>
           <StatusLine>{`${READY_LABEL[status.channel]} ${status.version} ready.`}</StatusLine>
-          {item("Restart to update", onRestart)}
+          {status.blocked ? <StatusLine>{status.blocked}</StatusLine> : item("Restart to update", onRestart)}
         </>
       );
     default:

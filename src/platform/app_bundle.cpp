@@ -1,0 +1,54 @@
+#include "platform/app_bundle.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "config/identity.h"
+
+namespace tarnwick::platform {
+
+namespace {
+
+// The marker is one short line; anything longer is not ours.
+constexpr std::size_t MARKER_LIMIT = 256;
+
+std::string trimmed(std::string text) {
+  const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  while (!text.empty() && space(text.back())) text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && space(text[start])) ++start;
+  return text.substr(start);
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_bundle(const std::filesystem::path& folder) {
+  std::error_code error;
+  const auto marker = folder / BUNDLE_MARKER;
+  const auto status = std::filesystem::symlink_status(marker, error);
+  if (folder.empty() || error || !std::filesystem::is_regular_file(status)) {
+    return std::unexpected(std::string(NOT_IN_A_BUNDLE));
+  }
+  std::ifstream in(marker, std::ios::binary);
+  std::string text(MARKER_LIMIT, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return std::unexpected(std::string(NOT_IN_A_BUNDLE));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (trimmed(std::move(text)) != config::IDENTIFIER) {
+    return std::unexpected(std::string(NOT_IN_A_BUNDLE));
+  }
+  return {};
+}
+
+std::filesystem::path running_bundle() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || executable.parent_path().filename() != "bin") return {};
+  return executable.parent_path().parent_path();
+}
+
+std::filesystem::path bundle_program(const std::filesystem::path& bundle) {
+  return bundle / BUNDLE_PROGRAM;
+}
+
+}  // namespace tarnwick::platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::platform {
+
+// The Linux application bundle: one folder (`TarnWick/` as unpacked) holding the program at
+// `bin/tarnwick`, its desktop entry and icons, and the marker file `.bundle` naming the bundle
+// identifier. An update replaces such a folder whole, so only a folder that says it is one may be
+// replaced: anything else (a build tree, `~/.local/bin`) holds files that are not ours.
+inline constexpr std::string_view BUNDLE_MARKER = ".bundle";
+inline constexpr std::string_view BUNDLE_PROGRAM = "bin/tarnwick";
+
+// What the user reads when this copy cannot update itself.
+inline constexpr std::string_view NOT_IN_A_BUNDLE =
+    "This copy of TarnWick is not running from its application folder, so it cannot update "
+    "itself. Download the new version, unpack it and start TarnWick/bin/tarnwick.";
+
+// Fails unless `folder` holds a plain-file marker naming this program's bundle identifier.
+[[nodiscard]] std::expected<void, std::string> check_bundle(const std::filesystem::path& folder);
+
+// The bundle this program was started from: the folder above the `bin/` that holds the running
+// executable, or an empty path when the executable cannot be found. Whether it is a bundle at all
+// is check_bundle's to say. Read it at start: once an update has replaced the bundle, the running
+// executable's own path names the removed copy.
+std::filesystem::path running_bundle();
+
+// The program a restart runs: the bundle's `bin/tarnwick`, by path, so the installed build starts.
+std::filesystem::path bundle_program(const std::filesystem::path& bundle);
+
+}  // namespace tarnwick::platform
