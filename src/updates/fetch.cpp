@@ -25,9 +25,11 @@ struct Transfer {
   CURL* handle = nullptr;
   const FetchLimits* limits = nullptr;
   const ChunkObserver* on_chunk = nullptr;
+  const BodySink* sink = nullptr;
   const std::stop_token* stop = nullptr;
   std::optional<std::uint64_t> content_length = std::nullopt;
-  std::string body = {};
+  std::string body = {};  // unless a sink takes it
+  std::uint64_t received = 0;
   std::optional<std::string> refusal = std::nullopt;  // why the transfer was cut short by us
 };
 
@@ -80,11 +82,19 @@ size_t on_body(char* data, size_t size, size_t count, void* target) {
                                    *transfer.content_length, cap);
     return 0;
   }
-  if (transfer.body.size() + length > cap) {
+  if (transfer.received + length > cap) {
     transfer.refusal = fmt::format("the answer is more than the {} bytes allowed", cap);
     return 0;
   }
-  transfer.body.append(data, length);
+  if (*transfer.sink) {
+    if (auto kept = (*transfer.sink)({data, length}); !kept) {
+      transfer.refusal = std::move(kept).error();
+      return 0;
+    }
+  } else {
+    transfer.body.append(data, length);
+  }
+  transfer.received += length;
   if (*transfer.on_chunk) (*transfer.on_chunk)(length, transfer.content_length);
   return length;
 }
@@ -103,10 +113,10 @@ void ensure_curl_initialised() {
 
 std::expected<FetchAnswer, std::string> fetch(const FetchRequest& request,
                                               const FetchLimits& limits,
-                                              const ChunkObserver& on_chunk) {
+                                              const ChunkObserver& on_chunk, const BodySink& sink) {
   ensure_curl_initialised();
   char detail[CURL_ERROR_SIZE] = {};
-  Transfer transfer{.limits = &limits, .on_chunk = &on_chunk, .stop = &request.stop};
+  Transfer transfer{.limits = &limits, .on_chunk = &on_chunk, .sink = &sink, .stop = &request.stop};
   std::unique_ptr<CURL, EasyCloser> easy(curl_easy_init());
   if (!easy) return std::unexpected(std::string("out of memory"));
   CURL* handle = easy.get();
@@ -141,6 +151,7 @@ std::expected<FetchAnswer, std::string> fetch(const FetchRequest& request,
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes_per_second);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                    static_cast<long>(limits.low_speed_window.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
 
   const CURLcode code = curl_easy_perform(handle);
   if (transfer.refusal) return std::unexpected(std::move(*transfer.refusal));
@@ -150,9 +161,9 @@ std::expected<FetchAnswer, std::string> fetch(const FetchRequest& request,
   }
   const long status = status_of(handle);
   if (!is_success(status)) return FetchAnswer{.status = status, .body = {}, .content_length = {}};
-  if (transfer.content_length && *transfer.content_length != transfer.body.size()) {
+  if (transfer.content_length && *transfer.content_length != transfer.received) {
     return std::unexpected(fmt::format("the answer announced {} bytes but carried {}",
-                                       *transfer.content_length, transfer.body.size()));
+                                       *transfer.content_length, transfer.received));
   }
   return FetchAnswer{.status = status,
                      .body = std::move(transfer.body),

@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -23,6 +24,9 @@ struct FetchLimits {
   long low_speed_bytes_per_second = 64;
   std::chrono::seconds low_speed_window = std::chrono::seconds(30);
   std::uint64_t max_bytes = 512ull * 1024 * 1024;
+  // The whole transfer, however it trickles: a host sending a byte now and then must not hold
+  // the update flag for hours. Sized for a large package on a slow line.
+  std::chrono::milliseconds total_timeout = std::chrono::minutes(30);
 };
 
 struct FetchRequest {
@@ -41,11 +45,17 @@ struct FetchAnswer {
 // when missing or not a plain decimal number).
 using ChunkObserver = std::function<void(std::size_t chunk, std::optional<std::uint64_t> total)>;
 
+// Takes each received chunk of a 2xx body instead of the answer's `body`; a failure ends the
+// transfer with its text.
+using BodySink = std::function<std::expected<void, std::string>(std::span<const char> chunk)>;
+
 // One GET over libcurl, following at most five redirects to https addresses (curl keeps the
-// "Authorization" header to the first host). The body of a 2xx answer is read whole into memory,
-// within `limits.max_bytes`, and must be as long as its "Content-Length". Blocks; thread-safe.
+// "Authorization" header to the first host). The body of a 2xx answer is read into memory, or
+// handed to `sink` when one is given, within `limits.max_bytes`, and must be as long as its
+// "Content-Length". Blocks; thread-safe.
 [[nodiscard]] std::expected<FetchAnswer, std::string> fetch(const FetchRequest& request,
                                                             const FetchLimits& limits,
-                                                            const ChunkObserver& on_chunk = {});
+                                                            const ChunkObserver& on_chunk = {},
+                                                            const BodySink& sink = {});
 
 }  // namespace tarnwick::updates

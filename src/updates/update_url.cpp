@@ -1,7 +1,9 @@
 #include "updates/update_url.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
@@ -38,7 +40,13 @@ std::string UpdateUrl::origin() const {
 }
 
 bool UpdateUrl::is_loopback() const {
-  return host == "localhost" || host == "::1" || host.starts_with("127.");
+  // Only what cannot be anything but this machine: a name such as "127.evil.example" is resolved
+  // by whoever answers for it.
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 std::expected<UpdateUrl, std::string> parse_update_url(std::string_view text) {

@@ -15,6 +15,7 @@ struct UpdateUrl {
 
   // "scheme://host:port": what a bearer token is bound to.
   std::string origin() const;
+  // "localhost" and the literal loopback addresses (127.0.0.0/8, ::1); never a name.
   bool is_loopback() const;
 };
 

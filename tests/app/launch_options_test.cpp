@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
 #include "app/lib.h"
+#include "config/release_channel.h"
 
 namespace tarnwick {
 namespace {
 
-TEST(LaunchOptionsTest, DevelopmentOverridesAreTakenWithTheirValues) {
+TEST(LaunchOptionsTest, UpdateOverridesAreTakenOnlyByDeveloperBuilds) {
   const auto options =
       parse_launch_options({"--headless", "--api-base", "http://127.0.0.1:1", "--update-base",
                             "http://127.0.0.1:2", "--update-pubkey", "S0VZ"});
+  if (!config::IS_DEV_BUILD) {
+    EXPECT_EQ(options,
+              std::unexpected(std::string("--update-base is available in developer builds only")));
+    EXPECT_EQ(
+        parse_launch_options({"--update-pubkey", "S0VZ"}),
+        std::unexpected(std::string("--update-pubkey is available in developer builds only")));
+    return;
+  }
   ASSERT_TRUE(options) << options.error();
   EXPECT_EQ(options->api_base, "http://127.0.0.1:1");
   EXPECT_EQ(options->update_base, "http://127.0.0.1:2");
@@ -27,8 +36,12 @@ TEST(LaunchOptionsTest, OverrideWithoutItsValueIsRefused) {
   const struct {
     const char* flag;
     const char* error;
-  } cases[] = {{"--update-base", "--update-base needs a URL"},
-               {"--update-pubkey", "--update-pubkey needs a key"}};
+  } cases[] = {{"--update-base", config::IS_DEV_BUILD
+                                     ? "--update-base needs a URL"
+                                     : "--update-base is available in developer builds only"},
+               {"--update-pubkey", config::IS_DEV_BUILD
+                                       ? "--update-pubkey needs a key"
+                                       : "--update-pubkey is available in developer builds only"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flag);
     const auto options = parse_launch_options({"--headless", c.flag});

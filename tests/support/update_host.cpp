@@ -50,7 +50,19 @@ struct UpdateHost::Impl {
     }
     response.status = answer.status;
     auto body = std::make_shared<std::string>(std::move(answer.body));
-    if (answer.cut_after) {
+    if (answer.trickle) {
+      response.set_chunked_content_provider(
+          "application/octet-stream",
+          [body, every = *answer.trickle](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body->size()) {
+              sink.done();
+              return true;
+            }
+            std::this_thread::sleep_for(every);
+            // A client that gave up ends the answer.
+            return sink.is_writable() && sink.write(body->data() + offset, 1);
+          });
+    } else if (answer.cut_after) {
       const auto cut = *answer.cut_after;
       response.set_content_provider(body->size(), "application/octet-stream",
                                     [body, cut](size_t offset, size_t, httplib::DataSink& sink) {

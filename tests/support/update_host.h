@@ -19,6 +19,8 @@ struct HostedAnswer {
   bool with_length = true;
   // Sends this many bytes of the body, then drops the connection.
   std::optional<std::size_t> cut_after = std::nullopt;
+  // Sends the body one byte per this interval (a host that trickles), with no "Content-Length".
+  std::optional<std::chrono::milliseconds> trickle = std::nullopt;
 };
 
 // A loopback update host (cpp-httplib) serving manifests and packages by path, recording the

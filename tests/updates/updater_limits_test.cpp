@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "updates/update_fixture.h"
 #include "updates/updater.h"
 
@@ -35,7 +38,13 @@ TEST_F(UpdaterLimitsTest, AddressesMustUseHttpsExceptOnLoopback) {
                         {"http://updates.example.com/stable/latest.json", false},
                         {"http://127.0.0.1:9/stable/latest.json", true},
                         {"http://[::1]:9/stable/latest.json", true},
-                        {"http://localhost:9/stable/latest.json", true}};
+                        {"http://localhost:9/stable/latest.json", true},
+                        {"http://127.0.0.2:9/stable/latest.json", true},
+                        // Names that only look like this machine: whoever owns them answers.
+                        {"http://127.evil.example/pkg.tar.gz", false},
+                        {"http://127.0.0.1.evil.example/pkg.tar.gz", false},
+                        {"http://localhost.evil.example/pkg.tar.gz", false},
+                        {"http://[::2]:9/stable/latest.json", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     auto made = builder();
@@ -70,6 +79,50 @@ TEST_F(UpdaterLimitsTest, AStalledHostIsAbandoned) {
   const auto checked = made.build()->check();
   ASSERT_FALSE(checked);
   EXPECT_NE(checked.error().find("Operation too slow"), std::string::npos) << checked.error();
+}
+
+TEST_F(UpdaterLimitsTest, ATricklingHostMeetsTheDeadline) {
+  // Fast enough for the low-speed guard, far too slow to finish: only a deadline ends it.
+  host.serve(std::string(BETA_MANIFEST),
+             {.body = std::string(400, ' ') + "{}", .trickle = std::chrono::milliseconds(20)});
+  auto made = builder({.low_speed_bytes_per_second = 1,
+                       .low_speed_window = std::chrono::seconds(30),
+                       .total_timeout = std::chrono::seconds(1)});
+  ASSERT_TRUE(made.endpoints(
+      {updates::parse_update_url(host.base_url() + std::string(BETA_MANIFEST)).value()}));
+  const auto started = std::chrono::steady_clock::now();
+  const auto checked = made.build()->check();
+  ASSERT_FALSE(checked);
+  EXPECT_NE(checked.error().find("timed out"), std::string::npos) << checked.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST_F(UpdaterLimitsTest, ALargePackageIsReportedAFewTimesASecondAndKeptOutOfMemory) {
+  std::string package(8 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < package.size(); ++i) package[i] = static_cast<char>(i * 131 % 251);
+  host.serve(std::string(PACKAGE_PATH), {.body = package});
+  const auto updater = builder().build().value();
+  std::size_t reports = 0;
+  std::uint64_t received = 0;
+  const auto started = std::chrono::steady_clock::now();
+  const auto downloaded =
+      updater.download(update_at(host.base_url() + std::string(PACKAGE_PATH), package),
+                       [&](std::size_t chunk, std::optional<std::uint64_t> total) {
+                         ++reports;
+                         received += chunk;
+                         EXPECT_EQ(total, package.size());
+                       },
+                       {});
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(downloaded) << downloaded.error();
+  EXPECT_EQ(received, package.size());
+  // The first chunk at once, one more per quarter second, and what is left at the end.
+  EXPECT_LE(reports, 2 + static_cast<std::size_t>(elapsed / std::chrono::milliseconds(250)));
+  // The verified package is a file of this process's own, not a copy in memory.
+  const auto& file = **downloaded;
+  EXPECT_EQ(file.size(), package.size());
+  EXPECT_TRUE(std::equal(file.bytes().begin(), file.bytes().end(),
+                         reinterpret_cast<const std::uint8_t*>(package.data())));
 }
 
 TEST_F(UpdaterLimitsTest, PackagesOverTheSizeCapAreRefused) {
