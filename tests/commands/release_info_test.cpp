@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "config/release_channel.h"
 #include "support/test_app.h"
 
 namespace tarnwick::commands::release_info {
@@ -9,7 +10,8 @@ using nlohmann::json;
 
 TEST(ReleaseInfoTest, EveryWindowGetsTheBuildsConstants) {
   testing::TestApp test;
-  const json info = {{"channel", "stable"},
+  // The build switch decides the channel and the developer flag together.
+  const json info = {{"channel", config::IS_DEV_BUILD ? "dev" : "stable"},
                      {"hasDevTools", false},
                      {"forceOnboardingEveryLaunch", false},
                      {"autoUpdateEnabled", true}};
@@ -19,7 +21,7 @@ TEST(ReleaseInfoTest, EveryWindowGetsTheBuildsConstants) {
     const auto answered = test.invoke("get_release_info", json::object(), window);
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->dump(), info.dump());
-    EXPECT_EQ(test.invoke("is_dev_build", json::object(), window), json(false));
+    EXPECT_EQ(test.invoke("is_dev_build", json::object(), window), json(config::IS_DEV_BUILD));
     EXPECT_EQ(test.invoke("get_dev_tools_state", json::object(), window), tools);
   }
 }

@@ -8,8 +8,7 @@ namespace tarnwick::commands::updates::dev_updater {
 
 bindings::CommandOutcome check_dev_update_with_session(shell::App& app) {
   return check_update(
-      update_channels(app).dev, DEV_NAMES,
-      [&app]() -> error::AppResult<tarnwick::updates::Updater> {
+      update_channels(app).dev, DEV_NAMES, [&app]() -> error::AppResult<tarnwick::updates::Updater> {
         const auto failed = [](std::string_view what, const std::string& why) {
           return std::unexpected(update_failure(what, why));
         };
