@@ -5,7 +5,7 @@
 #include <exception>
 #include <system_error>
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "app/command_registry.h"
 #include "app/deep_link.h"
 #include "app/deferred_startup.h"
@@ -194,11 +194,11 @@ std::expected<void, std::string> setup(shell::App& app) {
 
   auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
 
-  auto state = std::make_shared<state::AppState>();
+  auto state = std::make_shared<dictation::AppState>();
   state->db = std::move(*db);
   state->api_client = std::move(api_client);
   state->auth_tokens.lock().value().operator*() = std::move(session);
-  state::register_app_state(app, state);
+  dictation::register_app_state(app, state);
   dictation::backends::register_backends(app);
   ui_hooks::register_ui_hooks(app);
   services::streaming_transcript::resume_interrupted(app);

@@ -1,6 +1,6 @@
 #include "app/quit.h"
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "app/lib.h"
 #include "app/shortcuts.h"
 #include "app/ui_hooks.h"
@@ -22,7 +22,7 @@ void cleanup_before_exit(shell::App& app) {
   if (CLEANUP_DONE.exchange(true)) return;
   log::info(log::LIB, "cleaning up before exit");
   // Without the app state (start-up ended early) there is no dictation to stop.
-  if (app.try_state<state::AppState>()) dictation::pipeline::force_stop_dictation(app);
+  if (app.try_state<dictation::AppState>()) dictation::pipeline::force_stop_dictation(app);
   tray::teardown(app);
   shortcuts::unregister_managed_shortcut(app);
   ui_hooks::ui_hooks_of(app).hide_main(app);

@@ -1,8 +1,6 @@
 #include "app/shortcuts.h"
 
 #include "base/log.h"
-#include "bindings/command_names.h"
-#include "bindings/dispatcher.h"
 #include "dictation/shortcut.h"
 #include "shell/app.h"
 #include "shell/shortcut_keys.h"

@@ -1,6 +1,6 @@
 #include "commands/dictation.h"
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
@@ -22,7 +22,7 @@ namespace names = bindings::command_names;
 using bindings::Call;
 using bindings::CommandOutcome;
 using bindings::Execution;
-using tarnwick::state::AppState;
+using tarnwick::dictation::AppState;
 namespace phases = tarnwick::dictation::state;
 
 CommandOutcome toggle_dictation(Call& call) {

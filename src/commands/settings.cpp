@@ -1,6 +1,6 @@
 #include "commands/settings.h"
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "app/shortcuts.h"
 #include "auth/api/analytics_preference.h"
 #include "base/error.h"
@@ -53,7 +53,7 @@ void replace_overlay_in_background(shell::App& app) {
 
 // A poisoned session lock reads as Idle: not active.
 bool dictation_active(shell::App& app) {
-  auto state = app.try_state<state::AppState>();
+  auto state = app.try_state<dictation::AppState>();
   if (!state) return false;
   switch (dictation::state::dictation_phase(*state)) {
     case DictationPhase::Listening:

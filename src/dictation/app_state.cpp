@@ -1,8 +1,8 @@
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 
 #include "shell/app.h"
 
-namespace tarnwick::state {
+namespace tarnwick::dictation {
 
 void AppState::clear_identity_caches() {
   if (auto guard = readiness.lock()) (*guard)->reset();
@@ -13,4 +13,4 @@ void register_app_state(shell::App& app, std::shared_ptr<AppState> state) {
   app.manage(std::move(state));
 }
 
-}  // namespace tarnwick::state
+}  // namespace tarnwick::dictation

@@ -13,7 +13,7 @@ namespace tarnwick::shell {
 class App;
 }
 
-namespace tarnwick::state {
+namespace tarnwick::dictation {
 
 // The transcript waiting in the review panel, and where its dictation's text was headed.
 struct PendingReview {
@@ -35,4 +35,4 @@ struct AppState : auth::AccountState {
 // Registers `state` with `app`, both whole and as its account share.
 void register_app_state(shell::App& app, std::shared_ptr<AppState> state);
 
-}  // namespace tarnwick::state
+}  // namespace tarnwick::dictation

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
@@ -47,9 +47,9 @@ std::expected<storage::models::TranscriptRecord, std::string> finished_transcrip
 // text went so that the panel's own paste reaches the same application.
 void open_review_panel(shell::App& app, const storage::models::StoredAppSettings& settings,
                        Delivery& delivery) {
-  auto& app_state = app.state<tarnwick::state::AppState>();
+  auto& app_state = app.state<tarnwick::dictation::AppState>();
   if (auto pending = app_state.pending_review.lock()) {
-    **pending = tarnwick::state::PendingReview{delivery.preview.id, std::move(delivery.sink)};
+    **pending = tarnwick::dictation::PendingReview{delivery.preview.id, std::move(delivery.sink)};
   }
   if (auto shown = panels::show_and_wait(app, panels::PanelWindow::ReviewPanel); !shown) {
     log::warn(LOG_TARGET, "failed to show transcript review panel: {}", shown.error());
@@ -81,7 +81,7 @@ void finish_success(shell::App& app, Delivery delivery) {
   // Read in the same hold as Pasted, which only applies while this dictation is still Pasting: a
   // newer dictation that took the session meanwhile is neither told Pasted nor reset.
   std::optional<uint64_t> generation;
-  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+  if (auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock()) {
     auto& session = **guard;
     if (session.transition(DictationEvent::Pasted) == state::TransitionOutcome::Applied) {
       generation = session.generation();
@@ -91,7 +91,7 @@ void finish_success(shell::App& app, Delivery delivery) {
   if (!settings.auto_paste && !delivery.onboarding) open_review_panel(app, settings, delivery);
 
   bool reset = false;
-  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+  if (auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock()) {
     auto& session = **guard;
     if (generation && session.generation() == *generation) {
       session.transition(DictationEvent::Reset);
@@ -127,7 +127,7 @@ std::expected<void, std::string> process_streaming_transcript(
   if (!record) return std::unexpected(std::move(record).error());
 
   auto delivery = [&] {
-    const dictation::DictationService service(app, app.state<tarnwick::state::AppState>().db,
+    const dictation::DictationService service(app, app.state<tarnwick::dictation::AppState>().db,
                                               std::move(settings), std::move(data_root));
     return service.deliver_streaming_transcript(*record, std::move(sink));
   }();

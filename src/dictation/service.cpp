@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "auth/api/session_invalidation.h"
 #include "auth/session.h"
 #include "base/event_names.h"
@@ -57,7 +57,7 @@ providers::ProviderResult<providers::ProviderBundle> DictationService::provider_
     return std::unexpected(providers::ProviderError::unauthorized());
   }
   return providers::resolve_provider_bundle_with_client(
-      *app_, app_->state<tarnwick::state::AppState>().api_client);
+      *app_, app_->state<tarnwick::dictation::AppState>().api_client);
 }
 
 providers::context::AiActionContext DictationService::action_context(
@@ -73,7 +73,7 @@ TransitionOutcome DictationService::transition_phase(DictationEvent event,
   // With the session lock unusable nothing can be applied, but the pages still learn where the
   // dictation has got to.
   auto outcome = TransitionOutcome::Invalid;
-  if (auto session = app_->state<tarnwick::state::AppState>().dictation.lock()) {
+  if (auto session = app_->state<tarnwick::dictation::AppState>().dictation.lock()) {
     outcome = (*session)->transition(event);
     if (outcome == TransitionOutcome::Invalid) return outcome;
   }

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "app/quit.h"
 #include "app/ui_hooks.h"
 #include "auth/session.h"
@@ -18,7 +18,7 @@ namespace {
 
 // 0 when the history cannot say.
 int64_t saved_recordings(shell::App& app) {
-  auto state = app.try_state<state::AppState>();
+  auto state = app.try_state<dictation::AppState>();
   if (!state || !state->db) return 0;
   return state->db->count_saved_recordings().value_or(0);
 }

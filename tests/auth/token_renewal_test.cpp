@@ -9,7 +9,7 @@
 #include <regex>
 #include <thread>
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "commands/auth/sign_out.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"

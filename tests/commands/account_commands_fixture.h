@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "commands/auth.h"
 #include "crypto/digest.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "dictation/service.h"
 #include "support/account_test_bed.h"

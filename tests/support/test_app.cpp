@@ -111,9 +111,9 @@ TestApp::TestApp(TestAppOptions options)
   if (options.updater) config.updater = *options.updater;
   app_ = std::move(builder.build(std::move(config)).value());
   if (options.with_state) {
-    auto state = std::make_shared<state::AppState>();
+    auto state = std::make_shared<dictation::AppState>();
     state->api_client = auth::api::build_api_client();
-    state::register_app_state(*app_, std::move(state));
+    dictation::register_app_state(*app_, std::move(state));
   }
   if (options.run_loop) {
     std::promise<void> started;
