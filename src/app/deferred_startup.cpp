@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "dictation/app_state.h"
-#include "app/ui_hooks.h"
+#include "main_window/ui_hooks.h"
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"

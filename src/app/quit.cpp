@@ -2,8 +2,8 @@
 
 #include "dictation/app_state.h"
 #include "app/lib.h"
-#include "app/shortcuts.h"
-#include "app/ui_hooks.h"
+#include "dictation/managed_shortcut.h"
+#include "main_window/ui_hooks.h"
 #include "base/log.h"
 #include "dictation/pipeline.h"
 #include "panels/panels.h"

@@ -2,7 +2,7 @@
 
 #include "app/lib.h"
 #include "app/quit.h"
-#include "app/ui_hooks.h"
+#include "main_window/ui_hooks.h"
 #include "shell/app.h"
 
 namespace tarnwick {

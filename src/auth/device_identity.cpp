@@ -1,4 +1,4 @@
-#include "services/device_identity.h"
+#include "auth/device_identity.h"
 
 #include <optional>
 
@@ -6,7 +6,7 @@
 #include "platform/io_registry.h"
 #include "text/unicode.h"
 
-namespace tarnwick::services::device_identity {
+namespace tarnwick::auth::device_identity {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::expected<std::string, std::string> device_hash(platform::IoRegistry& regist
   return hash_of_listing(*listing);
 }
 
-}  // namespace tarnwick::services::device_identity
+}  // namespace tarnwick::auth::device_identity

@@ -7,7 +7,7 @@ namespace tarnwick::platform {
 class IoRegistry;
 }
 
-namespace tarnwick::services::device_identity {
+namespace tarnwick::auth::device_identity {
 
 // The anonymous identifier of this machine that the account service sees: 64 lower-case hex
 // digits of SHA-256 over a fixed prefix and the upper-cased platform UUID, which itself never
@@ -15,4 +15,4 @@ namespace tarnwick::services::device_identity {
 // answers. Failures: "ioreg failed: {}" and "IOPlatformUUID not found in ioreg output".
 std::expected<std::string, std::string> device_hash(platform::IoRegistry& registry);
 
-}  // namespace tarnwick::services::device_identity
+}  // namespace tarnwick::auth::device_identity

@@ -1,10 +1,10 @@
-#include "bindings/args.h"
+#include "base/json_args.h"
 
 #include <fmt/format.h>
 
 #include <limits>
 
-namespace tarnwick::bindings {
+namespace tarnwick::json_args {
 
 std::string describe_json_value(const nlohmann::json& value) {
   switch (value.type()) {
@@ -98,4 +98,4 @@ std::expected<bool, std::string> decode_json_argument(const nlohmann::json& valu
   return value.get<bool>();
 }
 
-}  // namespace tarnwick::bindings
+}  // namespace tarnwick::json_args

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-namespace tarnwick::bindings {
+namespace tarnwick::json_args {
 
 // Readers of command arguments. Each is strict where nlohmann/json is lenient: 1.5, 4294967296 and
 // true are not an i32; null is not a text. Failures give the reason shown after
@@ -37,4 +37,4 @@ struct IsOptionalArgument : std::false_type {};
 template <typename T>
 struct IsOptionalArgument<std::optional<T>> : std::true_type {};
 
-}  // namespace tarnwick::bindings
+}  // namespace tarnwick::json_args

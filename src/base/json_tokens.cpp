@@ -1,4 +1,4 @@
-#include "bindings/json_tokens.h"
+#include "base/json_tokens.h"
 
 #include <fmt/format.h>
 
@@ -7,9 +7,9 @@
 
 #include "base/json_input.h"
 #include "base/try.h"
-#include "bindings/args.h"
+#include "base/json_args.h"
 
-namespace tarnwick::bindings::json_tokens {
+namespace tarnwick::json_tokens {
 
 namespace {
 
@@ -62,7 +62,7 @@ std::string describe(const Token& token) {
     case Kind::BeginArray:
       return "sequence";
     default:
-      return describe_json_value(token.value);
+      return json_args::describe_json_value(token.value);
   }
 }
 
@@ -156,14 +156,14 @@ std::expected<double, std::string> Reader::read_f64() {
 
 std::expected<uint32_t, std::string> Reader::read_u32() {
   if (peek().kind != Kind::Scalar) return std::unexpected(invalid_type("u32"));
-  auto value = TRY(decode_json_argument(peek().value, std::type_identity<uint32_t>{}));
+  auto value = TRY(json_args::decode_json_argument(peek().value, std::type_identity<uint32_t>{}));
   next();
   return value;
 }
 
 std::expected<int64_t, std::string> Reader::read_i64() {
   if (peek().kind != Kind::Scalar) return std::unexpected(invalid_type("i64"));
-  auto value = TRY(decode_json_argument(peek().value, std::type_identity<int64_t>{}));
+  auto value = TRY(json_args::decode_json_argument(peek().value, std::type_identity<int64_t>{}));
   next();
   return value;
 }
@@ -345,4 +345,4 @@ std::expected<void, std::string> read_all(
   return {};
 }
 
-}  // namespace tarnwick::bindings::json_tokens
+}  // namespace tarnwick::json_tokens

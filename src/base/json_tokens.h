@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnwick::bindings::json_tokens {
+namespace tarnwick::json_tokens {
 
 // One event of reading a JSON value, in document order. Unlike a parsed tree, a token stream
 // keeps the order of an object's members and every member given twice, which strict readers
@@ -140,4 +140,4 @@ Tokens with_changed_members(Tokens object, const nlohmann::json& before,
 std::expected<void, std::string> read_all(
     Tokens tokens, const std::function<std::expected<void, std::string>(Reader&)>& read);
 
-}  // namespace tarnwick::bindings::json_tokens
+}  // namespace tarnwick::json_tokens

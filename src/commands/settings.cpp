@@ -1,7 +1,7 @@
 #include "commands/settings.h"
 
 #include "dictation/app_state.h"
-#include "app/shortcuts.h"
+#include "dictation/managed_shortcut.h"
 #include "auth/api/analytics_preference.h"
 #include "base/error.h"
 #include "base/event_names.h"

@@ -1,6 +1,6 @@
 #include "commands/shortcuts.h"
 
-#include "app/shortcuts.h"
+#include "dictation/managed_shortcut.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"

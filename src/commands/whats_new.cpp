@@ -1,6 +1,6 @@
 #include "commands/whats_new.h"
 
-#include "app/ui_hooks.h"
+#include "main_window/ui_hooks.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/command_answer.h"

@@ -1,4 +1,4 @@
-#include "app/shortcuts.h"
+#include "dictation/managed_shortcut.h"
 
 #include "base/log.h"
 #include "dictation/shortcut.h"

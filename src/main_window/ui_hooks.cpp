@@ -1,4 +1,4 @@
-#include "app/ui_hooks.h"
+#include "main_window/ui_hooks.h"
 
 #include <memory>
 #include <string_view>

@@ -5,7 +5,7 @@
 
 #include "dictation/app_state.h"
 #include "app/quit.h"
-#include "app/ui_hooks.h"
+#include "main_window/ui_hooks.h"
 #include "auth/session.h"
 #include "base/log.h"
 #include "shell/app.h"

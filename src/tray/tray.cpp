@@ -3,7 +3,7 @@
 #include <cassert>
 #include <chrono>
 
-#include "app/ui_hooks.h"
+#include "main_window/ui_hooks.h"
 #include "base/log.h"
 #include "runtime/channel.h"
 #include "shell/app.h"

@@ -6,7 +6,7 @@
 
 #include "app/lib.h"
 #include "app/run_events.h"
-#include "app/shortcuts.h"
+#include "dictation/managed_shortcut.h"
 #include "app/ui_hooks_recorder.h"
 #include "services/onboarding.h"
 #include "support/main_loop_stall.h"

@@ -1,4 +1,4 @@
-#include "services/device_identity.h"
+#include "auth/device_identity.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "platform/io_registry_machine_id.h"
 #include "support/temp_dir.h"
 
-namespace tarnwick::services::device_identity {
+namespace tarnwick::auth::device_identity {
 namespace {
 
 class ListingRegistry final : public platform::IoRegistry {
@@ -76,4 +76,4 @@ TEST(DeviceHash, MachineIdStandsInForThePlatformUuid) {
 }
 
 }  // namespace
-}  // namespace tarnwick::services::device_identity
+}  // namespace tarnwick::auth::device_identity

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui_hooks.h"
+#include "main_window/ui_hooks.h"
 #include "commands/wizard_store.h"
 #include "support/test_app.h"
 

@@ -1,4 +1,4 @@
-#include "app/shortcuts.h"
+#include "dictation/managed_shortcut.h"
 
 #include <gtest/gtest.h>
 
