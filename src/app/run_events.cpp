@@ -1,7 +1,7 @@
 #include "app/run_events.h"
 
 #include "app/lib.h"
-#include "app/quit.h"
+#include "tray/quit.h"
 #include "main_window/ui_hooks.h"
 #include "shell/app.h"
 

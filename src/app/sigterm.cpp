@@ -14,7 +14,7 @@
 #include <stop_token>
 
 #include "app/lib.h"
-#include "app/quit.h"
+#include "tray/quit.h"
 #include "base/log.h"
 #include "shell/app.h"
 

@@ -1,6 +1,6 @@
 #include "commands/app.h"
 
-#include "app/quit.h"
+#include "tray/quit.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 

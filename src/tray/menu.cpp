@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "dictation/app_state.h"
-#include "app/quit.h"
+#include "tray/quit.h"
 #include "main_window/ui_hooks.h"
 #include "auth/session.h"
 #include "base/log.h"

@@ -1,7 +1,6 @@
-#include "app/quit.h"
+#include "tray/quit.h"
 
 #include "dictation/app_state.h"
-#include "app/lib.h"
 #include "dictation/managed_shortcut.h"
 #include "main_window/ui_hooks.h"
 #include "base/log.h"

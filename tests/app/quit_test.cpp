@@ -1,4 +1,4 @@
-#include "app/quit.h"
+#include "tray/quit.h"
 
 #include <gtest/gtest.h>
 
