@@ -30,6 +30,8 @@ struct AppState : auth::AccountState {
       readiness;
 
   void clear_identity_caches() override;
+  // Tells the user to sign in before dictating.
+  void session_rejected(shell::App& app) override;
 };
 
 // Registers `state` with `app`, both whole and as its account share.

@@ -43,6 +43,21 @@ std::expected<storage::models::TranscriptRecord, std::string> finished_transcrip
   return std::unexpected(std::string(WAITING_FOR_CONNECTION));
 }
 
+// The last text step of the session's result, under the settings and the account the session
+// began with: a transcript left "cleaning" gets its final text while the dictation shows Cleaning.
+// The pages are told of the finished row.
+std::optional<services::streaming_transcript::StreamingResult> finish(
+    shell::App& app, const services::streaming_transcript::StreamingTranscriptHandle& handle,
+    std::optional<services::streaming_transcript::StreamingResult> result) {
+  if (!result || !*result) return result;
+  const dictation::DictationService service(app, app.state<tarnwick::dictation::AppState>().db,
+                                            handle.settings(), handle.data_root());
+  auto finalized = service.finalize_streaming_transcript(std::move(**result));
+  if (!finalized) return std::unexpected(finalized.error().display());
+  events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
+  return std::move(*finalized);
+}
+
 // Opens the review panel on the delivered transcript, after remembering where its dictation's
 // text went so that the panel's own paste reaches the same application.
 void open_review_panel(shell::App& app, const storage::models::StoredAppSettings& settings,
@@ -123,7 +138,7 @@ std::expected<void, std::string> process_streaming_transcript(
   auto data_root = auth::session::active_data_root(app);
   // Held to the end: an account switch asked for meanwhile waits until the text is delivered.
   auth::DictationScope scope(app);
-  auto record = finished_transcript(handle.wait_result());
+  auto record = finished_transcript(finish(app, handle, handle.wait_result()));
   if (!record) return std::unexpected(std::move(record).error());
 
   auto delivery = [&] {

@@ -1,10 +1,10 @@
 // What a dictation falls back on when a clean-up or a paste fails.
 
 #include "base/log.h"
-#include "dictation/service.h"
+#include "text_steps/text_steps.h"
 #include "text/unicode.h"
 
-namespace tarnwick::dictation {
+namespace tarnwick::text_steps {
 
 providers::CleanupResult cleanup_result_or_fallback(
     const providers::ProviderResult<providers::CleanupResult>& result, std::string raw_text) {
@@ -28,4 +28,4 @@ error::AppError clipboard_app_error(const text::paste::PasteError& error) {
   return error::AppError::invalid(error.display());
 }
 
-}  // namespace tarnwick::dictation
+}  // namespace tarnwick::text_steps

@@ -4,13 +4,13 @@
 #include "base/event_names.h"
 #include "base/log.h"
 #include "base/try.h"
-#include "dictation/service.h"
+#include "text_steps/text_steps.h"
 #include "shell/events.h"
 #include "storage/db.h"
 #include "storage/recordings.h"
 #include "text/unicode.h"
 
-namespace tarnwick::dictation {
+namespace tarnwick::text_steps {
 
 namespace {
 
@@ -32,7 +32,7 @@ inline AppResult<void> stored(storage::db::DbResult<void> result) {
 // The section's text for the final text: its cleaned text, cleaned now when the background
 // clean-up did not get to it, or its raw text when that clean-up fails. Only a database failure
 // is an error.
-AppResult<std::string> section_text(const DictationService& service, int64_t transcript_id,
+AppResult<std::string> section_text(const TextSteps& service, int64_t transcript_id,
                                     const TranscriptCleanupSection& section) {
   if (section.cleaned_text) return *section.cleaned_text;
   // Results are stored only on a claimed section.
@@ -58,7 +58,7 @@ std::string kept_recording_path(std::string_view session_id) {
 
 }  // namespace
 
-AppResult<std::string> DictationService::assemble_streaming_cleanup(int64_t transcript_id) const {
+AppResult<std::string> TextSteps::assemble_streaming_cleanup(int64_t transcript_id) const {
   const auto sections = TRY(stored(db_->streaming_cleanup_sections(transcript_id)));
   std::string final_text;
   // One section after the other: each may send a request, and the order is the text's.
@@ -72,12 +72,9 @@ AppResult<std::string> DictationService::assemble_streaming_cleanup(int64_t tran
   return final_text;
 }
 
-AppResult<storage::models::TranscriptRecord> DictationService::finalize_streaming_transcript(
+AppResult<storage::models::TranscriptRecord> TextSteps::finalize_streaming_transcript(
     storage::models::TranscriptRecord record) const {
   if (record.status != "cleaning") return record;
-  // Also run by the resume at start-up, with no dictation to move: its outcome does not matter.
-  transition_phase(dictation::state::DictationEvent::Cleaning,
-                   dictation::state::DictationPhase::Cleaning);
 
   const auto final_text = TRY(assemble_streaming_cleanup(record.id));
   const auto session_id = TRY(stored(db_->streaming_session_id(record.id)));
@@ -111,4 +108,4 @@ AppResult<storage::models::TranscriptRecord> DictationService::finalize_streamin
   return finalized;
 }
 
-}  // namespace tarnwick::dictation
+}  // namespace tarnwick::text_steps

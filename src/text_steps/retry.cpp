@@ -7,13 +7,13 @@
 #include "auth/api/token_renewal.h"
 #include "base/event_names.h"
 #include "base/log.h"
-#include "dictation/service.h"
+#include "text_steps/text_steps.h"
 #include "shell/events.h"
 #include "storage/db.h"
 #include "storage/recordings.h"
 #include "text/snippets.h"
 
-namespace tarnwick::dictation {
+namespace tarnwick::text_steps {
 
 namespace {
 
@@ -44,7 +44,7 @@ void store_retry_error(shell::App& app, storage::db::Database& db, int64_t trans
 
 }  // namespace
 
-providers::ProviderResult<TranscribedAudio> DictationService::transcribe_with_auth_retry(
+providers::ProviderResult<TranscribedAudio> TextSteps::transcribe_with_auth_retry(
     const std::filesystem::path& audio_path,
     std::optional<providers::TranscriptionPartContext> part) const {
   const providers::TranscriptionOptions options{.vocabulary = settings_.vocabulary,
@@ -76,7 +76,7 @@ providers::ProviderResult<TranscribedAudio> DictationService::transcribe_with_au
   return TranscribedAudio{.transcript = std::move(*second), .bundle = std::move(*fresh_bundle)};
 }
 
-providers::CleanupResult DictationService::clean_with_auth_retry(
+providers::CleanupResult TextSteps::clean_with_auth_retry(
     const providers::ProviderBundle& bundle, std::string text,
     const providers::CleanupOptions& options) const {
   auto answer = bundle.cleanup->cleanup(text, options);
@@ -101,7 +101,7 @@ providers::CleanupResult DictationService::clean_with_auth_retry(
   return cleanup_result_or_fallback(answer, std::move(text));
 }
 
-error::AppResult<TranscriptRecord> DictationService::retry_transcript(int64_t transcript_id) const {
+error::AppResult<TranscriptRecord> TextSteps::retry_transcript(int64_t transcript_id) const {
   auto row = db_->get_transcript(transcript_id);
   if (!row) return std::unexpected(AppError::from_db(row.error()));
   if (!*row) return std::unexpected(AppError::invalid("transcript not found"));
@@ -166,4 +166,4 @@ error::AppResult<TranscriptRecord> DictationService::retry_transcript(int64_t tr
   return result;
 }
 
-}  // namespace tarnwick::dictation
+}  // namespace tarnwick::text_steps

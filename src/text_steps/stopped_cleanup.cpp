@@ -1,13 +1,13 @@
 // The later AI clean-up of a recording that was stopped and saved without it.
 
 #include "base/event_names.h"
-#include "dictation/service.h"
+#include "text_steps/text_steps.h"
 #include "shell/events.h"
 #include "storage/db.h"
 
-namespace tarnwick::dictation {
+namespace tarnwick::text_steps {
 
-error::AppResult<storage::models::TranscriptRecord> DictationService::clean_stopped_transcript(
+error::AppResult<storage::models::TranscriptRecord> TextSteps::clean_stopped_transcript(
     int64_t transcript_id) const {
   auto row = db_->get_transcript(transcript_id);
   if (!row) return std::unexpected(error::AppError::from_db(row.error()));
@@ -22,4 +22,4 @@ error::AppResult<storage::models::TranscriptRecord> DictationService::clean_stop
   return std::move(*saved);
 }
 
-}  // namespace tarnwick::dictation
+}  // namespace tarnwick::text_steps

@@ -1,14 +1,14 @@
-// The three text actions of the dictation service: one request each, sent with a fresh session,
+// The three text actions of the text steps: one request each, sent with a fresh session,
 // renewed and sent once more after a 401, and a blank answer refused.
 
 #include <functional>
 
 #include "auth/api/token_renewal.h"
-#include "dictation/service.h"
+#include "text_steps/text_steps.h"
 #include "text/snippets.h"
 #include "text/unicode.h"
 
-namespace tarnwick::dictation {
+namespace tarnwick::text_steps {
 
 namespace {
 
@@ -31,7 +31,7 @@ using Send = std::function<ProviderResult<Answer>(const CleanupProvider&)>;
 // it and sends the same request once more, whose outcome stands. Nothing is sent when the
 // account changed since the service was made.
 template <typename Answer>
-AppResult<Answer> send_text_request(const DictationService& service,
+AppResult<Answer> send_text_request(const TextSteps& service,
                                     std::string_view blank_answer_message,
                                     const Send<Answer>& send) {
   if (auto fresh = auth::api::ensure_fresh_tokens(service.app()); !fresh) {
@@ -58,7 +58,7 @@ AppResult<Answer> send_text_request(const DictationService& service,
 
 }  // namespace
 
-AppResult<CleanedSection> DictationService::clean_streaming_section(
+AppResult<CleanedSection> TextSteps::clean_streaming_section(
     std::string raw_text, std::optional<std::string> language, double duration_secs) const {
   if (is_blank(raw_text)) return CleanedSection{.text = "", .language = std::move(language)};
   // Spoken snippets travel as placeholders, so the clean-up cannot reword them.
@@ -76,7 +76,7 @@ AppResult<CleanedSection> DictationService::clean_streaming_section(
                         .language = std::move(stored_language)};
 }
 
-AppResult<std::string> DictationService::repolish_review_text(
+AppResult<std::string> TextSteps::repolish_review_text(
     std::string text, storage::models::Tone tone,
     std::optional<std::string> source_language) const {
   if (is_blank(text)) return std::string();
@@ -86,7 +86,7 @@ AppResult<std::string> DictationService::repolish_review_text(
       [&](const CleanupProvider& provider) { return provider.repolish(text, options); });
 }
 
-AppResult<providers::TranslationResult> DictationService::translate_review_text(
+AppResult<providers::TranslationResult> TextSteps::translate_review_text(
     std::string text, std::string target_language,
     std::optional<std::string> source_language) const {
   if (is_blank(text)) {
@@ -99,4 +99,4 @@ AppResult<providers::TranslationResult> DictationService::translate_review_text(
       [&](const CleanupProvider& provider) { return provider.translate(text, options); });
 }
 
-}  // namespace tarnwick::dictation
+}  // namespace tarnwick::text_steps
