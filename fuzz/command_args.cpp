@@ -6,8 +6,8 @@
 #include <string>
 #include <type_traits>
 
-#include "base/json_input.h"
 #include "base/json_args.h"
+#include "base/json_input.h"
 #include "base/json_tokens.h"
 #include "storage/settings_model_reader.h"
 #include "support/scratch_folder.h"

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "dictation/app_state.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "commands/auth/sign_in_completion.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "text/url.h"
 

@@ -6,13 +6,13 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "dictation/app_state.h"
-#include "main_window/ui_hooks.h"
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "commands/auth/launch_warm_up.h"
 #include "commands/auth/sign_out.h"
+#include "dictation/app_state.h"
+#include "main_window/ui_hooks.h"
 #include "panels/notch_overlay.h"
 #include "panels/panels.h"
 #include "platform/utf8.h"

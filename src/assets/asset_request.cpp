@@ -1,13 +1,15 @@
-#include "config/asset_request.h"
+#include "assets/asset_request.h"
 
+#include "shell/page_assets.h"
 #include "text/unicode.h"
 #include "text/url.h"
 
-namespace tarnwick::config {
+namespace tarnwick::assets {
 
 std::string request_path(std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
-  auto path = url.starts_with(PAGE_ORIGIN) ? url.substr(PAGE_ORIGIN.size()) : std::string_view();
+  auto path = url.starts_with(shell::PAGE_ORIGIN) ? url.substr(shell::PAGE_ORIGIN.size())
+                                                  : std::string_view();
   if (path.ends_with('/')) path.remove_suffix(1);
   auto decoded = text::unicode::from_utf8_lossy(text::url::percent_decode(path));
   if (decoded.empty()) return "index.html";
@@ -15,4 +17,4 @@ std::string request_path(std::string_view url) {
   return decoded;
 }
 
-}  // namespace tarnwick::config
+}  // namespace tarnwick::assets

@@ -1,13 +1,13 @@
-#include "config/asset_responder.h"
+#include "assets/asset_responder.h"
 
 #include <optional>
 
-#include "config/asset_request.h"
-#include "config/content_type.h"
+#include "assets/asset_request.h"
+#include "assets/content_type.h"
 #include "config/page_policy.h"
 #include "text/unicode.h"
 
-namespace tarnwick::config {
+namespace tarnwick::assets {
 
 namespace {
 
@@ -17,7 +17,7 @@ struct Found {
 };
 
 // A stream that does not decompress counts as missing, so the next candidate gets its chance.
-std::optional<Found> look_up(const AssetTable& table, const std::string& path) {
+std::optional<Found> look_up(const config::AssetTable& table, const std::string& path) {
   for (auto key :
        {"/" + path, "/" + path + ".html", "/" + path + "/index.html", std::string("/index.html")}) {
     if (auto bytes = table.load(key)) return Found{std::move(key), std::move(*bytes)};
@@ -30,7 +30,7 @@ std::optional<Found> look_up(const AssetTable& table, const std::string& path) {
 AssetResponse AssetResponder::answer(std::string_view url) const {
   const auto path = request_path(url);
   AssetResponse response;
-  response.headers.emplace_back("Access-Control-Allow-Origin", PAGE_ORIGIN);
+  response.headers.emplace_back("Access-Control-Allow-Origin", shell::PAGE_ORIGIN);
   auto found = look_up(*table_, path);
   if (!found) {
     response.status = 500;
@@ -41,7 +41,8 @@ AssetResponse AssetResponder::answer(std::string_view url) const {
   std::optional<std::string> policy_header;
   if (found->key.ends_with(".html")) {
     const auto hashes = table_->hashes_for_page(found->key);
-    auto page = apply_page_policy(policy_, text::unicode::from_utf8_lossy(found->bytes), hashes);
+    auto page =
+        config::apply_page_policy(policy_, text::unicode::from_utf8_lossy(found->bytes), hashes);
     found->bytes = std::move(page.text);
     policy_header = std::move(page.header);
   }
@@ -53,4 +54,4 @@ AssetResponse AssetResponder::answer(std::string_view url) const {
   return response;
 }
 
-}  // namespace tarnwick::config
+}  // namespace tarnwick::assets

@@ -1,10 +1,10 @@
-#include "config/content_type.h"
+#include "assets/content_type.h"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 
-namespace tarnwick::config {
+namespace tarnwick::assets {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::string_view content_type(std::string_view path, std::string_view body) {
   return "text/html";
 }
 
-}  // namespace tarnwick::config
+}  // namespace tarnwick::assets

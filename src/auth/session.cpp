@@ -6,13 +6,13 @@
 
 #include "auth/account_state.h"
 #include "auth/token_claims.h"
-#include "base/log.h"
 #include "base/json_args.h"
+#include "base/log.h"
+#include "base/try.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
 #include "text/unicode.h"
-#include "base/try.h"
 
 namespace tarnwick::auth::session {
 

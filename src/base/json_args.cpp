@@ -8,8 +8,10 @@ namespace tarnwick::json_args {
 
 std::string describe_json_value(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
     case nlohmann::json::value_t::number_integer:
       return fmt::format("integer `{}`", value.get<int64_t>());
     case nlohmann::json::value_t::number_unsigned:
@@ -18,9 +20,12 @@ std::string describe_json_value(const nlohmann::json& value) {
       return fmt::format("floating point `{}`", value.dump());
     case nlohmann::json::value_t::string:
       return fmt::format("string {}", value.dump());
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "bytes";
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    case nlohmann::json::value_t::object:
+      return "map";
+    default:
+      return "bytes";
   }
 }
 
@@ -44,11 +49,13 @@ std::expected<Int, std::string> decode_integer(const nlohmann::json& value, std:
     if constexpr (std::is_signed_v<Int>) {
       if (number < static_cast<int64_t>(std::numeric_limits<Int>::min()) ||
           number > static_cast<int64_t>(std::numeric_limits<Int>::max())) {
-        return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", number, name));
+        return std::unexpected(
+            fmt::format("invalid value: integer `{}`, expected {}", number, name));
       }
     } else {
       if (number < 0 || static_cast<uint64_t>(number) > std::numeric_limits<Int>::max()) {
-        return std::unexpected(fmt::format("invalid value: integer `{}`, expected {}", number, name));
+        return std::unexpected(
+            fmt::format("invalid value: integer `{}`, expected {}", number, name));
       }
     }
     return static_cast<Int>(number);

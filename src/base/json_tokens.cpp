@@ -5,9 +5,9 @@
 #include <iterator>
 #include <optional>
 
+#include "base/json_args.h"
 #include "base/json_input.h"
 #include "base/try.h"
-#include "base/json_args.h"
 
 namespace tarnwick::json_tokens {
 

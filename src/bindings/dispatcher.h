@@ -11,8 +11,8 @@
 
 #include "base/error.h"
 #include "base/json_args.h"
-#include "bindings/descriptions/type_collection.h"
 #include "base/json_tokens.h"
+#include "bindings/descriptions/type_collection.h"
 #include "shell/app.h"
 #include "shell/invocation.h"
 

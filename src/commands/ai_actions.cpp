@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "base/error.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/review.h"
+#include "dictation/app_state.h"
 #include "dictation/service.h"
 #include "shell/app.h"
 #include "storage/db.h"

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "dictation/app_state.h"
 #include "base/event_names.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
@@ -13,6 +12,7 @@
 #include "commands/auth/sign_in_completion.h"
 #include "commands/auth/sign_in_link.h"
 #include "commands/auth/sign_out.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "shell/events.h"
 

@@ -1,10 +1,10 @@
 #include "commands/dictation.h"
 
-#include "dictation/app_state.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/command_answer.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/pipeline.h"
 #include "dictation/readiness.h"

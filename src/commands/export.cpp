@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "dictation/app_state.h"
 #include "base/error.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "bindings/shutdown_refusal.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/calendar.h"
 #include "text/unicode.h"

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "dictation/app_state.h"
 #include "base/error.h"
 #include "base/event_names.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "panels/panels.h"
 #include "runtime/poisoning_mutex.h"
@@ -87,8 +87,9 @@ void clear_pending_review(tarnwick::dictation::AppState& state, int64_t id) {
 }
 
 // True when pasted into the target application, false when the text is only on the clipboard.
-error::AppResult<bool> paste_review_transcript(shell::App& app, tarnwick::dictation::AppState& state,
-                                               int64_t id, const std::string& text) {
+error::AppResult<bool> paste_review_transcript(shell::App& app,
+                                               tarnwick::dictation::AppState& state, int64_t id,
+                                               const std::string& text) {
   if (auto saved = save_review_text(app, state, id, text); !saved) {
     return std::unexpected(std::move(saved).error());
   }

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "dictation/app_state.h"
 #include "base/error.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/db.h"
 

@@ -4,10 +4,10 @@
 
 #include "auth/session.h"
 #include "base/event_names.h"
+#include "base/json_tokens.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
-#include "base/json_tokens.h"
 #include "services/words_sync.h"
 #include "shell/app.h"
 #include "shell/events.h"

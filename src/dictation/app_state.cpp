@@ -13,8 +13,8 @@ void AppState::clear_identity_caches() {
 }
 
 void AppState::session_rejected(shell::App& app) {
-  readiness::show_attention_bubble(app,
-                                   readiness::DictationReadiness::attention(SESSION_EXPIRED_NOTICE));
+  readiness::show_attention_bubble(
+      app, readiness::DictationReadiness::attention(SESSION_EXPIRED_NOTICE));
 }
 
 void register_app_state(shell::App& app, std::shared_ptr<AppState> state) {

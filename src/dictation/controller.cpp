@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "dictation/app_state.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/log_targets.h"
 #include "dictation/pipeline.h"

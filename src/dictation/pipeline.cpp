@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "dictation/app_state.h"
 #include "base/event_names.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/readiness.h"
 #include "dictation/state.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/pipeline.h"
 #include "dictation/review_payload.h"

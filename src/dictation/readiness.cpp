@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
 #include "panels/panels.h"
 #include "shell/app.h"
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
-#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "base/try.h"
+#include "dictation/app_state.h"
 #include "dictation/service.h"
 #include "services/streaming_transcript/part_retry.h"
 #include "storage/db.h"
@@ -40,7 +40,8 @@ error::AppResult<TranscriptRecord> retry_single_file(shell::App& app,
 }  // namespace
 
 error::AppResult<TranscriptRecord> retry_transcript(shell::App& app,
-                                                    tarnwick::dictation::AppState& state, int64_t id) {
+                                                    tarnwick::dictation::AppState& state,
+                                                    int64_t id) {
   auto settings = storage::settings::load_settings(app);
   auto row = state.db->get_transcript(id);
   if (!row) return std::unexpected(error::AppError::from_db(row.error()));

@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
-#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "base/log.h"
 #include "crypto/digest.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/controller.h"
 #include "dictation/log_targets.h"

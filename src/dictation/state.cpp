@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "dictation/app_state.h"
 #include "base/event_names.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
 #include "dictation/log_targets.h"
 #include "runtime/poisoning_mutex.h"
 #include "shell/events.h"

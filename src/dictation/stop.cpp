@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "dictation/app_state.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/log_targets.h"
 #include "dictation/pipeline.h"
@@ -72,7 +72,8 @@ void drain_recording(shell::App& app, DictationSettings settings, Handover hando
 
 }  // namespace
 
-std::expected<void, std::string> stop_dictation(shell::App& app, tarnwick::dictation::AppState& state) {
+std::expected<void, std::string> stop_dictation(shell::App& app,
+                                                tarnwick::dictation::AppState& state) {
   const auto& backends = backends::backends_of(app);
   auto settings = backends.load_settings(app);
   Handover handover;

@@ -21,7 +21,8 @@ inline constexpr const char* TRANSCRIPTION_STOPPED =
 // to Transcribing at once, the capture ends on a thread of its own and the pipeline runs on a
 // runtime task. Any other phase is left alone. Fails only when the session lock is unusable.
 // Never waits for the capture to end, so the main thread may call it.
-std::expected<void, std::string> stop_dictation(shell::App& app, tarnwick::dictation::AppState& state);
+std::expected<void, std::string> stop_dictation(shell::App& app,
+                                                tarnwick::dictation::AppState& state);
 
 // Listening to Paused and back; any other phase is left alone. Fails only when the session lock
 // is unusable. Any thread.

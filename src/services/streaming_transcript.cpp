@@ -73,8 +73,7 @@ std::expected<StreamingTranscriptHandle, std::string> start(
   (void)app.runtime().spawn(
       [&app, inputs = SessionTaskInputs{
                  std::move(settings), std::move(data_root), std::move(session_id), record.id,
-                 std::move(segments),
-                 std::move(control_rx), std::move(result_tx),
+                 std::move(segments), std::move(control_rx), std::move(result_tx),
                  std::move(on_silence_limit)}]() mutable { run_session(app, std::move(inputs)); });
   return handle;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,8 +51,8 @@ class StreamingTranscriptHandle {
 
   // Tells the session that the recording ended well (`Finish`), then waits for its one result: the
   // transcript with every part transcribed, which a "cleaning" status leaves to the caller to
-  // finish; nullopt when the session ended without sending one. Blocks: for runtime workers. Call at
-  // most once, after the recorder has stopped.
+  // finish; nullopt when the session ended without sending one. Blocks: for runtime workers. Call
+  // at most once, after the recorder has stopped.
   std::optional<StreamingResult> wait_result();
 
   // Ask the session to stop and save, or to cancel; return at once, never waiting for the session.

@@ -1,4 +1,4 @@
-#include "shell/headless/headless_controls.h"
+#include "shell/controls.h"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 
 #include "shell/app.h"
 
-namespace tarnwick::shell::headless {
+namespace tarnwick::shell::controls {
 
 namespace {
 
@@ -182,4 +182,4 @@ std::expected<std::string, std::string> text_argument(const nlohmann::json& args
   return found->get<std::string>();
 }
 
-}  // namespace tarnwick::shell::headless
+}  // namespace tarnwick::shell::controls

@@ -13,7 +13,7 @@ namespace tarnwick::shell {
 class App;
 }
 
-namespace tarnwick::shell::headless {
+namespace tarnwick::shell::controls {
 
 // The control verbs that play what the desktop would deliver to the shell:
 // - "deep_link" {"urls": [text]}: the deep-link facility hands over links of the app's scheme
@@ -26,7 +26,7 @@ namespace tarnwick::shell::headless {
 // - "window.event" {"label", "kind": "focused"|"blurred"|"close_requested"}: a window event;
 // - "tray.click" {"button": "left"|"right"} clicks the first status item and answers
 //   {"menu": the menu it popped up, or null}; {"item": id} chooses a native menu item.
-// Registered by the App itself.
+// Both backends answer them; registered by the App itself.
 void register_shell_controls(App& app);
 
 // A menu as the tray controls list it: {"id", "label", "enabled"} per item, {"separator": true}
@@ -45,4 +45,4 @@ using VisibilityProbe = std::function<bool(std::string_view label)>;
 std::expected<nlohmann::json, std::string> window_state(App& app, const nlohmann::json& args,
                                                         const VisibilityProbe& shown = {});
 
-}  // namespace tarnwick::shell::headless
+}  // namespace tarnwick::shell::controls

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/damaged_file.h"
 #include "base/json_tokens.h"
 #include "shell/store.h"
-#include "base/damaged_file.h"
 #include "storage/legacy_settings.h"
 #include "storage/settings.h"
 #include "storage/settings_model_reader.h"

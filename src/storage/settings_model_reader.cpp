@@ -145,8 +145,7 @@ std::expected<Tone, std::string> decode_token_argument(Tokens tokens, std::type_
 }
 
 std::expected<Tone, std::string> decode_tone_argument(const nlohmann::json& value) {
-  return decode_token_argument(json_tokens::tokens_from_value(value),
-                               std::type_identity<Tone>{});
+  return decode_token_argument(json_tokens::tokens_from_value(value), std::type_identity<Tone>{});
 }
 
 std::expected<PublicAppSettings, std::string> decode_token_argument(

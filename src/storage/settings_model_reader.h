@@ -15,11 +15,9 @@ namespace tarnwick::storage::models {
 // "vocabulary"), defaults for the others, "showBubble" and "show_bubble" as aliases of
 // "showDictationBar", unknown keys ignored, enumerations by wire name. All-or-nothing: the first
 // problem, in the order the input gives it, fails the read with serde's wording.
-std::expected<StoredAppSettings, std::string> read_stored_settings(
-    json_tokens::Tokens tokens);
+std::expected<StoredAppSettings, std::string> read_stored_settings(json_tokens::Tokens tokens);
 std::expected<StoredAppSettings, std::string> read_stored_settings(const nlohmann::json& value);
-std::expected<PublicAppSettings, std::string> read_public_settings(
-    json_tokens::Tokens tokens);
+std::expected<PublicAppSettings, std::string> read_public_settings(json_tokens::Tokens tokens);
 
 // A `Tone` given as a command argument: its wire name, or the one-entry object form; any other
 // value fails with "invalid type: {}, expected string or map".

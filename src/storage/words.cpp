@@ -6,8 +6,8 @@
 
 #include "base/damaged_file.h"
 #include "base/file_write.h"
-#include "base/try.h"
 #include "base/json_tokens.h"
+#include "base/try.h"
 #include "storage/data_root.h"
 #include "storage/vocabulary.h"
 

@@ -1,8 +1,8 @@
 // What a dictation falls back on when a clean-up or a paste fails.
 
 #include "base/log.h"
-#include "text_steps/text_steps.h"
 #include "text/unicode.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::text_steps {
 

@@ -4,11 +4,11 @@
 #include "base/event_names.h"
 #include "base/log.h"
 #include "base/try.h"
-#include "text_steps/text_steps.h"
 #include "shell/events.h"
 #include "storage/db.h"
 #include "storage/recordings.h"
 #include "text/unicode.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::text_steps {
 

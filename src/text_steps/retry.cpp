@@ -7,11 +7,11 @@
 #include "auth/api/token_renewal.h"
 #include "base/event_names.h"
 #include "base/log.h"
-#include "text_steps/text_steps.h"
 #include "shell/events.h"
 #include "storage/db.h"
 #include "storage/recordings.h"
 #include "text/snippets.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::text_steps {
 

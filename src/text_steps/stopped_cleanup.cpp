@@ -1,9 +1,9 @@
 // The later AI clean-up of a recording that was stopped and saved without it.
 
 #include "base/event_names.h"
-#include "text_steps/text_steps.h"
 #include "shell/events.h"
 #include "storage/db.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::text_steps {
 

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "auth/api/token_renewal.h"
-#include "text_steps/text_steps.h"
 #include "text/snippets.h"
 #include "text/unicode.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::text_steps {
 
@@ -31,8 +31,7 @@ using Send = std::function<ProviderResult<Answer>(const CleanupProvider&)>;
 // it and sends the same request once more, whose outcome stands. Nothing is sent when the
 // account changed since the service was made.
 template <typename Answer>
-AppResult<Answer> send_text_request(const TextSteps& service,
-                                    std::string_view blank_answer_message,
+AppResult<Answer> send_text_request(const TextSteps& service, std::string_view blank_answer_message,
                                     const Send<Answer>& send) {
   if (auto fresh = auth::api::ensure_fresh_tokens(service.app()); !fresh) {
     return std::unexpected(fresh.error());
@@ -58,8 +57,9 @@ AppResult<Answer> send_text_request(const TextSteps& service,
 
 }  // namespace
 
-AppResult<CleanedSection> TextSteps::clean_streaming_section(
-    std::string raw_text, std::optional<std::string> language, double duration_secs) const {
+AppResult<CleanedSection> TextSteps::clean_streaming_section(std::string raw_text,
+                                                             std::optional<std::string> language,
+                                                             double duration_secs) const {
   if (is_blank(raw_text)) return CleanedSection{.text = "", .language = std::move(language)};
   // Spoken snippets travel as placeholders, so the clean-up cannot reword them.
   auto snippets = text::snippets::apply_snippets(raw_text, words_.cue, words_.snippets);

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "dictation/app_state.h"
-#include "tray/quit.h"
-#include "main_window/ui_hooks.h"
 #include "auth/session.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
+#include "main_window/ui_hooks.h"
 #include "shell/app.h"
 #include "storage/db.h"
+#include "tray/quit.h"
 #include "tray/tray.h"
 
 namespace tarnwick::tray {

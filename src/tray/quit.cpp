@@ -1,10 +1,10 @@
 #include "tray/quit.h"
 
+#include "base/log.h"
 #include "dictation/app_state.h"
 #include "dictation/managed_shortcut.h"
-#include "main_window/ui_hooks.h"
-#include "base/log.h"
 #include "dictation/pipeline.h"
+#include "main_window/ui_hooks.h"
 #include "panels/panels.h"
 #include "runtime/channel.h"
 #include "services/onboarding.h"

@@ -1,15 +1,19 @@
-#include "config/asset_responder.h"
+#include "assets/asset_responder.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include "config/fixture_assets.h"
 #include "config/page_policy.h"
-#include "fixture_assets.h"
-#include "policy_directives.h"
+#include "config/policy_directives.h"
 
-namespace tarnwick::config {
+namespace tarnwick::assets {
 namespace {
+
+using config::AssetEntry;
+using config::AssetTable;
+using config::page_policy;
 
 constexpr std::string_view ACCOUNT_ORIGIN = "https://accounts.example.test";
 
@@ -160,4 +164,4 @@ TEST(AssetResponderBrokenStreamTest, AStreamThatDoesNotDecompressFallsBackToTheE
 }
 
 }  // namespace
-}  // namespace tarnwick::config
+}  // namespace tarnwick::assets

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "commands/auth.h"
 #include "crypto/digest.h"
+#include "dictation/app_state.h"
 #include "storage/db.h"
 #include "support/jwt.h"
 #include "support/test_app.h"

@@ -142,8 +142,7 @@ TEST(SettingsModel, WrittenRecordReadsBackEqual) {
   settings.theme_preference = ThemePreference::Dark;
   settings.overlay_placement = OverlayPlacement::Floating;
   settings.floating_overlay_positions["2560x1440+0+0"] = {40, 80};
-  auto read =
-      read_public_settings(json_tokens::tokens_from_value(to_public_json(settings)));
+  auto read = read_public_settings(json_tokens::tokens_from_value(to_public_json(settings)));
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(*read, settings);
   auto stored = read_stored_settings(to_stored_json(settings));

@@ -100,7 +100,7 @@ TestApp::TestApp(TestAppOptions options)
   write_file(machine_id_file(), "0123456789abcdef0123456789abcdef\n");
   platform.io_registry = std::make_shared<platform::MachineIdIoRegistry>(machine_id_file());
   shell::Builder builder;
-  builder.platform(std::move(platform)).transport(transport_);
+  builder.platform(std::move(platform)).backend(transport_);
   builder.invoke_handler(
       [commands = bindings::builder()](shell::App& app, shell::Invocation& call) {
         return commands->dispatch(app, call);

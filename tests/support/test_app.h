@@ -30,7 +30,7 @@
 namespace tarnwick::testing {
 
 // Records what the app sends to pages, for assertions. Thread-safe.
-class RecordingTransport final : public shell::PageTransport {
+class RecordingTransport final : public shell::Backend {
  public:
   void deliver_event(const shell::Event& event) override;
   void deliver_dialog(const nlohmann::json& dialog) override;

@@ -10,10 +10,10 @@
 #include "auth/api/http_errors.h"
 #include "auth/api/session_invalidation.h"
 #include "auth/api/token_refresh.h"
+#include "auth/device_identity.h"
 #include "base/log.h"
 #include "base/try.h"
 #include "crypto/digest.h"
-#include "auth/device_identity.h"
 #include "shell/app.h"
 
 namespace tarnwick::auth::api {

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "dictation/app_state.h"
 #include "auth/token_claims.h"
 #include "base/try.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 
 namespace tarnwick::commands::auth {

@@ -2,7 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include "dictation/app_state.h"
 #include "auth/api.h"
 #include "auth/api/answers.h"
 #include "auth/api/base_address.h"
@@ -13,6 +12,7 @@
 #include "base/try.h"
 #include "commands/auth.h"
 #include "commands/onboarding.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
 

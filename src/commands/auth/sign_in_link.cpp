@@ -1,10 +1,10 @@
 #include "commands/auth/sign_in_link.h"
 
-#include "dictation/app_state.h"
 #include "auth/api.h"
 #include "auth/api/base_address.h"
 #include "auth/api/pkce.h"
 #include "auth/api/sign_in.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
 

@@ -1,12 +1,12 @@
 #include <optional>
 #include <string>
 
-#include "dictation/app_state.h"
 #include "auth/session.h"
 #include "base/error.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "commands/stats.h"
+#include "dictation/app_state.h"
 #include "providers/session_discard.h"
 #include "shell/app.h"
 #include "shell/events.h"

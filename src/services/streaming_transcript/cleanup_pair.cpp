@@ -1,10 +1,10 @@
 #include "base/log.h"
 #include "base/try.h"
-#include "text_steps/text_steps.h"
 #include "services/streaming_transcript.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "text/unicode.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::services::streaming_transcript {
 

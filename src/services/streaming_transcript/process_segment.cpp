@@ -3,10 +3,10 @@
 #include "auth/api/http_errors.h"
 #include "auth/api/token_renewal.h"
 #include "base/try.h"
-#include "text_steps/text_steps.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "shell/app.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::services::streaming_transcript {
 

@@ -12,6 +12,8 @@
 
 namespace tarnwick::shell::headless {
 
+using controls::text_argument;
+
 namespace {
 
 using nlohmann::json;
