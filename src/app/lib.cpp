@@ -251,7 +251,7 @@ int run(int argc, char** argv) {
   auto commands = bindings::builder();
   // Before any child process starts: none of them may inherit the channel.
   auto stdio = shell::headless::channel_on_private_stdio();
-  std::shared_ptr<shell::PageTransport> channel = stdio.channel;
+  std::shared_ptr<shell::Backend> channel = stdio.channel;
   auto desktop = open_desktop(*options, options->stdio ? channel : nullptr);
   shell::Builder builder;
   for (const char* facility :

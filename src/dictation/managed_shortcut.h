@@ -9,9 +9,6 @@
 namespace tarnwick::shell {
 class App;
 }
-namespace tarnwick::bindings {
-class CommandTable;
-}
 
 namespace tarnwick::shortcuts {
 

@@ -10,7 +10,7 @@
 
 #include "text/snippets.h"
 
-namespace tarnwick::bindings::json_tokens {
+namespace tarnwick::json_tokens {
 class Reader;
 }
 
