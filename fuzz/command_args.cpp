@@ -6,33 +6,34 @@
 #include <string>
 #include <type_traits>
 
+#include "base/json_args.h"
 #include "base/json_input.h"
-#include "bindings/args.h"
-#include "bindings/json_tokens.h"
+#include "base/json_tokens.h"
 #include "storage/settings_model_reader.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
-namespace bindings = tarnwick::bindings;
+namespace json_args = tarnwick::json_args;
+namespace json_tokens = tarnwick::json_tokens;
 namespace models = tarnwick::storage::models;
 
 template <typename... T>
 void decode_scalars(const nlohmann::json& value) {
-  ((void)bindings::decode_json_argument(value, std::type_identity<T>{}), ...);
+  ((void)json_args::decode_json_argument(value, std::type_identity<T>{}), ...);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto text = tarnwick::fuzz::as_text(data, size);
-  auto tokens = bindings::json_tokens::tokens_from_text(text);
+  auto tokens = json_tokens::tokens_from_text(text);
   if (!tokens) return 0;
   (void)models::read_public_settings(*tokens);
   (void)models::decode_token_argument(*tokens, std::type_identity<models::Tone>{});
   auto body = tarnwick::json_input::parse(text);
   if (!body) return 0;
-  (void)bindings::describe_json_value(*body);
+  (void)json_args::describe_json_value(*body);
   (void)models::decode_tone_argument(*body);
   decode_scalars<std::string, std::optional<std::string>, int32_t, int64_t, uint32_t, double, bool>(
       *body);
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [key, member] : body->items()) {
     decode_scalars<std::string, std::optional<std::string>, int32_t, int64_t, uint32_t, double,
                    bool>(member);
-    if (auto member_tokens = bindings::json_tokens::member_tokens(*tokens, key)) {
+    if (auto member_tokens = json_tokens::member_tokens(*tokens, key)) {
       (void)models::decode_token_argument(std::move(*member_tokens),
                                           std::type_identity<models::PublicAppSettings>{});
     }

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_state.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "commands/auth/sign_in_completion.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "text/url.h"
 
@@ -86,7 +86,7 @@ void complete_sign_in_from_callback(shell::App& app, const std::string& url) {
   if (completed) return;
   const auto& message = completed.error().display();
   log::warn(log::LIB, "auth callback failed: {}", message);
-  app.state<state::AppState>().set_auth_error(message);
+  app.state<dictation::AppState>().set_auth_error(message);
   (void)app.events().emit(event_names::AUTH_ERROR, message);
 }
 

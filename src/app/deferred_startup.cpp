@@ -6,13 +6,13 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "app/app_state.h"
-#include "app/ui_hooks.h"
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "commands/auth/launch_warm_up.h"
 #include "commands/auth/sign_out.h"
+#include "dictation/app_state.h"
+#include "main_window/ui_hooks.h"
 #include "panels/notch_overlay.h"
 #include "panels/panels.h"
 #include "platform/utf8.h"
@@ -87,7 +87,7 @@ void check_secure_storage(shell::App& app) {
   auto checked = storage::auth_tokens::secure_storage_self_check(*app.platform().keychain);
   if (checked) return;
   log::error(log::LIB, "secure storage self-check FAILED: {}", checked.error());
-  app.state<state::AppState>().set_auth_error(std::string(SECURE_STORAGE_SIGN_IN_ERROR));
+  app.state<dictation::AppState>().set_auth_error(std::string(SECURE_STORAGE_SIGN_IN_ERROR));
   (void)app.events().emit(event_names::AUTH_ERROR, "Secure storage unavailable");
 }
 

@@ -5,15 +5,13 @@
 #include <exception>
 #include <system_error>
 
-#include "app/app_state.h"
 #include "app/command_registry.h"
 #include "app/deep_link.h"
 #include "app/deferred_startup.h"
 #include "app/relaunch.h"
 #include "app/run_events.h"
-#include "app/shortcuts.h"
 #include "app/sigterm.h"
-#include "app/ui_hooks.h"
+#include "assets/asset_responder.h"
 #include "auth/api.h"
 #include "auth/api/base_address.h"
 #include "base/event_names.h"
@@ -27,8 +25,11 @@
 #include "config/updates.h"
 #include "config/url_scheme.h"
 #include "crypto/digest.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
+#include "dictation/managed_shortcut.h"
 #include "main_window/main_window.h"
+#include "main_window/ui_hooks.h"
 #include "platform/platform.h"
 #include "providers/hosted/access.h"
 #include "services/streaming_transcript/resume.h"
@@ -44,6 +45,7 @@
 #include "shell/headless/private_stdio.h"
 #include "shell/headless/screen_controls.h"
 #include "shell/headless/shortcut_controls.h"
+#include "shell/page_assets.h"
 #include "shell/paths.h"
 #include "shell/window_geometry.h"
 #include "storage/account_scope.h"
@@ -66,17 +68,19 @@ void attach_transcript_relay(shell::App& app) {
   });
 }
 
-config::AssetResponder page_responder() {
-  return config::AssetResponder(config::embedded_assets(),
-                                config::page_policy(auth::api::DEFAULT_API_BASE));
+// The pages' origin answers from the embedded pages under their security policy.
+shell::AssetAnswer page_answer() {
+  auto responder = std::make_shared<const assets::AssetResponder>(
+      config::embedded_assets(), config::page_policy(auth::api::DEFAULT_API_BASE));
+  return [responder](std::string_view url) { return responder->answer(url); };
 }
 
 // The windowed backend when a display is there and headless was not asked for; a display that
 // cannot be opened leaves the app headless.
 std::shared_ptr<shell::gtk::Desktop> open_desktop(const LaunchOptions& options,
-                                                  std::shared_ptr<shell::PageTransport> channel) {
+                                                  std::shared_ptr<shell::Backend> channel) {
   if (options.headless || !shell::gtk::display_present()) return nullptr;
-  auto desktop = shell::gtk::Desktop::open(std::move(channel));
+  auto desktop = shell::gtk::Desktop::open(std::move(channel), page_answer());
   if (!desktop) {
     std::fprintf(stderr, "running headless: %s\n", desktop.error().c_str());
     return nullptr;
@@ -198,11 +202,11 @@ std::expected<void, std::string> setup(shell::App& app) {
 
   auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
 
-  auto state = std::make_shared<state::AppState>();
+  auto state = std::make_shared<dictation::AppState>();
   state->db = std::move(*db);
   state->api_client = std::move(api_client);
   state->auth_tokens.lock().value().operator*() = std::move(session);
-  state::register_app_state(app, state);
+  dictation::register_app_state(app, state);
   dictation::backends::register_backends(app);
   ui_hooks::register_ui_hooks(app);
   services::streaming_transcript::resume_interrupted(app);
@@ -218,7 +222,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   shell::headless::register_paste_controls(app);
   shell::headless::register_screen_controls(app);
   shell::headless::register_microphone_controls(app);
-  shell::headless::register_asset_controls(app, page_responder());
+  shell::headless::register_asset_controls(app, page_answer());
   log::info(log::LIB, "TarnWick started ({} channel)", config::RELEASE_CHANNEL);
 
   deep_link::attach_deep_link_handler(app);
@@ -252,7 +256,7 @@ int run(int argc, char** argv) {
   auto commands = bindings::builder();
   // Before any child process starts: none of them may inherit the channel.
   auto stdio = shell::headless::channel_on_private_stdio();
-  std::shared_ptr<shell::PageTransport> channel = stdio.channel;
+  std::shared_ptr<shell::Backend> channel = stdio.channel;
   auto desktop = open_desktop(*options, options->stdio ? channel : nullptr);
   shell::Builder builder;
   for (const char* facility :
@@ -271,7 +275,7 @@ int run(int argc, char** argv) {
     if (auto instance = later.lock(); ready && instance) hear_later_launches(app, *instance);
     return ready;
   });
-  builder.transport(desktop ? desktop : channel);
+  builder.backend(desktop ? desktop : channel);
 
   auto context = config::build_context_on_thread(config::inner);
   if (!context) return config::report_context_failure(context.error());
@@ -281,7 +285,6 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "error while building the application: %s\n", app.error().c_str());
     return 1;
   }
-  if (desktop) desktop->attach(**app, page_responder());
   if (auto log_dir = (*app)->app_log_dir()) {
     shell::install_file_log(*log_dir, std::string(config::PRODUCT_NAME) + ".log");
   }

@@ -1,9 +1,9 @@
 #include "app/run_events.h"
 
 #include "app/lib.h"
-#include "app/quit.h"
-#include "app/ui_hooks.h"
+#include "main_window/ui_hooks.h"
 #include "shell/app.h"
+#include "tray/quit.h"
 
 namespace tarnwick {
 

@@ -14,9 +14,9 @@
 #include <stop_token>
 
 #include "app/lib.h"
-#include "app/quit.h"
 #include "base/log.h"
 #include "shell/app.h"
+#include "tray/quit.h"
 
 namespace tarnwick {
 

@@ -57,6 +57,9 @@ struct AccountState {
   // Forgets what was worked out for the previous account; the parts of the application that
   // cache such things extend it.
   virtual void clear_identity_caches() {}
+  // The hosted service turned this account's session down mid-work, after it was forgotten; the
+  // parts of the application that must then stop asking for it extend it.
+  virtual void session_rejected(shell::App& /*app*/) {}
 };
 
 // Held while a dictation, a transcript retry or resume, or an AI text action runs: an account

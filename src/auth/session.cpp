@@ -6,13 +6,13 @@
 
 #include "auth/account_state.h"
 #include "auth/token_claims.h"
+#include "base/json_args.h"
 #include "base/log.h"
-#include "bindings/args.h"
+#include "base/try.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
 #include "text/unicode.h"
-#include "base/try.h"
 
 namespace tarnwick::auth::session {
 
@@ -24,7 +24,7 @@ constexpr std::array<const char*, 8> KEYS = {"accessToken", "refreshToken", "ref
 
 std::expected<std::optional<std::string>, std::string> optional_text(const nlohmann::json& value) {
   if (value.is_null()) return std::optional<std::string>();
-  if (!value.is_string()) return std::unexpected(bindings::invalid_type(value, "a string"));
+  if (!value.is_string()) return std::unexpected(json_args::invalid_type(value, "a string"));
   return std::optional<std::string>(value.get<std::string>());
 }
 
@@ -33,7 +33,7 @@ template <typename At>
 std::expected<AuthTokens, std::string> read_fields(At at) {
   AuthTokens tokens;
   const nlohmann::json& access = at(0);
-  if (!access.is_string()) return std::unexpected(bindings::invalid_type(access, "a string"));
+  if (!access.is_string()) return std::unexpected(json_args::invalid_type(access, "a string"));
   tokens.access_token = access.get<std::string>();
   std::optional<std::string>* texts[] = {&tokens.refresh_token, &tokens.refresh_rotation_id,
                                          &tokens.user_email,    &tokens.user_name,
@@ -46,7 +46,7 @@ std::expected<AuthTokens, std::string> read_fields(At at) {
   const nlohmann::json& anonymous = at(7);
   if (!anonymous.is_null()) {
     if (!anonymous.is_boolean())
-      return std::unexpected(bindings::invalid_type(anonymous, "a boolean"));
+      return std::unexpected(json_args::invalid_type(anonymous, "a boolean"));
     tokens.anonymous = anonymous.get<bool>();
   }
   return tokens;
@@ -153,7 +153,7 @@ std::expected<AuthTokens, std::string> auth_tokens_from_json(const nlohmann::jso
     return read_fields(
         [&](std::size_t i) -> const nlohmann::json& { return i < value.size() ? value[i] : NONE; });
   }
-  return std::unexpected(bindings::invalid_type(value, "struct AuthTokens"));
+  return std::unexpected(json_args::invalid_type(value, "struct AuthTokens"));
 }
 
 error::AppResult<std::optional<AuthTokens>> load_tokens(shell::App& app) {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "bindings/args.h"
+#include "base/json_args.h"
+#include "base/json_tokens.h"
 #include "bindings/descriptions/type_collection.h"
-#include "bindings/json_tokens.h"
 #include "shell/app.h"
 #include "shell/invocation.h"
 
@@ -134,7 +134,7 @@ error::AppResult<T> Call::arg(std::string_view key) const {
   auto found = member(key);
   if (!found) return std::unexpected(found.error());
   if (*found == nullptr) {
-    if constexpr (IsOptionalArgument<T>::value) {
+    if constexpr (json_args::IsOptionalArgument<T>::value) {
       return T{};
     } else {
       return std::unexpected(invalid(
@@ -145,6 +145,7 @@ error::AppResult<T> Call::arg(std::string_view key) const {
     if constexpr (TokenArgument<T>) {
       return decode_token_argument(member_tokens(key, **found), std::type_identity<T>{});
     } else {
+      using json_args::decode_json_argument;
       return decode_json_argument(**found, std::type_identity<T>{});
     }
   }();

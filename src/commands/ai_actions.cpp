@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
 #include "auth/session.h"
 #include "base/error.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/review.h"
+#include "dictation/app_state.h"
 #include "dictation/service.h"
 #include "shell/app.h"
 #include "storage/db.h"
@@ -26,7 +26,7 @@ using bindings::Call;
 using bindings::CommandOutcome;
 using dictation::DictationService;
 using storage::models::Tone;
-using tarnwick::state::AppState;
+using tarnwick::dictation::AppState;
 
 constexpr const char* TRANSCRIPT_NOT_FOUND = "Transcript not found";
 
@@ -106,7 +106,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!id) return std::unexpected(id.error());
               auto tone = call.arg<Tone>("tone");
               if (!tone) return std::unexpected(tone.error());
-              auto state = call.state<state::AppState>();
+              auto state = call.state<dictation::AppState>();
               if (!state) return std::unexpected(state.error());
               auto updated = repolish_review_transcript(call.app(), *state, *id, *tone);
               if (!updated) return std::unexpected(updated.error());
@@ -122,7 +122,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!source_language) return std::unexpected(source_language.error());
               auto target_language = call.arg<std::string>("targetLanguage");
               if (!target_language) return std::unexpected(target_language.error());
-              auto state = call.state<state::AppState>();
+              auto state = call.state<dictation::AppState>();
               if (!state) return std::unexpected(state.error());
               auto translated = translate_review_transcript(call.app(), *state, *id, *text,
                                                             std::move(*source_language),

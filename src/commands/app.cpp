@@ -1,8 +1,8 @@
 #include "commands/app.h"
 
-#include "app/quit.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "tray/quit.h"
 
 namespace tarnwick::commands::app {
 

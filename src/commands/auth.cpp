@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
 #include "base/event_names.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
@@ -13,6 +12,7 @@
 #include "commands/auth/sign_in_completion.h"
 #include "commands/auth/sign_in_link.h"
 #include "commands/auth/sign_out.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "shell/events.h"
 
@@ -23,7 +23,7 @@ namespace session = tarnwick::auth::session;
 namespace {
 
 // The stored sign-in error, taken out; none when there is none or its lock is unusable.
-std::optional<std::string> take_auth_error(state::AppState& state) {
+std::optional<std::string> take_auth_error(dictation::AppState& state) {
   auto error = state.auth_error.lock();
   if (!error) return std::nullopt;
   return std::exchange(**error, std::nullopt);
@@ -48,7 +48,7 @@ void register_commands(bindings::CommandTable& table) {
             });
   table.add(bindings::command_names::TAKE_AUTH_ERROR, bindings::Execution::Sync,
             [](bindings::Call& call) -> bindings::CommandOutcome {
-              const auto error = take_auth_error(call.app().state<state::AppState>());
+              const auto error = take_auth_error(call.app().state<dictation::AppState>());
               return error ? nlohmann::json(*error) : nlohmann::json(nullptr);
             });
   table.add(bindings::command_names::SIGN_IN_WITH_TOKEN, bindings::Execution::Sync,

@@ -1,10 +1,10 @@
 #include "commands/dictation.h"
 
-#include "app/app_state.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/command_answer.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/pipeline.h"
 #include "dictation/readiness.h"
@@ -22,7 +22,7 @@ namespace names = bindings::command_names;
 using bindings::Call;
 using bindings::CommandOutcome;
 using bindings::Execution;
-using tarnwick::state::AppState;
+using tarnwick::dictation::AppState;
 namespace phases = tarnwick::dictation::state;
 
 CommandOutcome toggle_dictation(Call& call) {

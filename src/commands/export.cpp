@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/app_state.h"
 #include "base/error.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "bindings/shutdown_refusal.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/calendar.h"
 #include "text/unicode.h"
@@ -69,7 +69,7 @@ std::string transcript_moment(int64_t timestamp) {
 }
 
 error::AppResult<std::shared_ptr<storage::db::Database>> database(const bindings::Call& call) {
-  auto state = TRY(call.state<state::AppState>());
+  auto state = TRY(call.state<dictation::AppState>());
   if (!state.get().db) {
     return std::unexpected(error::AppError::storage("history database is not open"));
   }

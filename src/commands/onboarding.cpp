@@ -1,11 +1,11 @@
 #include "commands/onboarding.h"
 
-#include "app/ui_hooks.h"
 #include "audio/mic_permission/macos.h"
 #include "auth/api.h"
 #include "auth/api/anonymous_sign_in.h"
 #include "auth/api/authenticated_request.h"
 #include "auth/api/base_address.h"
+#include "auth/device_identity.h"
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
@@ -13,7 +13,7 @@
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/command_answer.h"
-#include "services/device_identity.h"
+#include "main_window/ui_hooks.h"
 #include "services/onboarding.h"
 #include "services/whats_new/whats_new.h"
 #include "shell/app.h"
@@ -41,7 +41,7 @@ bool has_account_session(shell::App& app) {
 
 void link_device(shell::App& app) {
   namespace api = tarnwick::auth::api;
-  const auto hash = services::device_identity::device_hash(*app.platform().io_registry);
+  const auto hash = auth::device_identity::device_hash(*app.platform().io_registry);
   if (!hash || !has_account_session(app)) return;
   auto linked = [&]() -> error::AppResult<void> {
     const auto answer = TRY(api::authenticated_json_request<api::LinkResponse>(
@@ -125,7 +125,7 @@ error::AppResult<void> ensure_anonymous_session(shell::App& app, bool force) {
   if (loaded && *loaded && (*loaded)->anonymous && keeps_anonymous_session(app, **loaded, force)) {
     return {};
   }
-  auto hash = services::device_identity::device_hash(*app.platform().io_registry);
+  auto hash = auth::device_identity::device_hash(*app.platform().io_registry);
   if (!hash) return std::unexpected(error::AppError::auth(std::move(hash.error())));
   const auto tokens = TRY(tarnwick::auth::api::anonymous_sign_in(
       *tarnwick::auth::api::shared_client::CLIENT, tarnwick::auth::api::resolve_api_base(), *hash));

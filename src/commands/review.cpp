@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "app/app_state.h"
 #include "base/error.h"
 #include "base/event_names.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "panels/panels.h"
 #include "runtime/poisoning_mutex.h"
@@ -33,7 +33,7 @@ std::unexpected<error::AppError> poisoned() {
 }
 
 error::AppResult<nlohmann::ordered_json> get_pending_review(shell::App& app,
-                                                            tarnwick::state::AppState& state) {
+                                                            tarnwick::dictation::AppState& state) {
   int64_t id = 0;
   {
     auto pending = state.pending_review.lock();
@@ -55,7 +55,7 @@ error::AppResult<nlohmann::ordered_json> get_pending_review(shell::App& app,
   });
 }
 
-error::AppResult<void> copy_review_transcript(shell::App& app, tarnwick::state::AppState& state,
+error::AppResult<void> copy_review_transcript(shell::App& app, tarnwick::dictation::AppState& state,
                                               int64_t id, const std::string& text) {
   if (auto saved = save_review_text(app, state, id, text); !saved) {
     return std::unexpected(std::move(saved).error());
@@ -67,7 +67,7 @@ error::AppResult<void> copy_review_transcript(shell::App& app, tarnwick::state::
 }
 
 // The pending transcript's paste target, as a second reference that leaves the record in place.
-error::AppResult<text::focus::DictationSink> pending_sink(tarnwick::state::AppState& state,
+error::AppResult<text::focus::DictationSink> pending_sink(tarnwick::dictation::AppState& state,
                                                           int64_t id) {
   auto pending = state.pending_review.lock();
   if (!pending) return poisoned();
@@ -79,7 +79,7 @@ error::AppResult<text::focus::DictationSink> pending_sink(tarnwick::state::AppSt
 
 // Forgets the pending review once its text reached its target, unless a newer dictation has
 // put its own transcript there meanwhile.
-void clear_pending_review(tarnwick::state::AppState& state, int64_t id) {
+void clear_pending_review(tarnwick::dictation::AppState& state, int64_t id) {
   if (auto pending = state.pending_review.lock();
       pending && **pending && (**pending)->transcript_id == id) {
     (*pending)->reset();
@@ -87,8 +87,9 @@ void clear_pending_review(tarnwick::state::AppState& state, int64_t id) {
 }
 
 // True when pasted into the target application, false when the text is only on the clipboard.
-error::AppResult<bool> paste_review_transcript(shell::App& app, tarnwick::state::AppState& state,
-                                               int64_t id, const std::string& text) {
+error::AppResult<bool> paste_review_transcript(shell::App& app,
+                                               tarnwick::dictation::AppState& state, int64_t id,
+                                               const std::string& text) {
   if (auto saved = save_review_text(app, state, id, text); !saved) {
     return std::unexpected(std::move(saved).error());
   }
@@ -119,7 +120,7 @@ error::AppResult<bool> paste_review_transcript(shell::App& app, tarnwick::state:
   return std::unexpected(text::paste::to_app_error(std::move(*pasted).error()));
 }
 
-void dismiss_review(shell::App& app, tarnwick::state::AppState& state) {
+void dismiss_review(shell::App& app, tarnwick::dictation::AppState& state) {
   if (auto pending = state.pending_review.lock()) (*pending)->reset();
   panels::hide_logged(app, panels::PanelWindow::ReviewPanel);
 }
@@ -128,7 +129,7 @@ void dismiss_review(shell::App& app, tarnwick::state::AppState& state) {
 template <typename Body>
 bindings::CommandFn with_state(Body body) {
   return [body = std::move(body)](bindings::Call& call) -> bindings::CommandOutcome {
-    auto state = call.state<state::AppState>();
+    auto state = call.state<dictation::AppState>();
     if (!state) return std::unexpected(state.error());
     return body(call, state->get());
   };
@@ -149,7 +150,7 @@ error::AppResult<IdAndText> id_and_text(bindings::Call& call) {
 
 }  // namespace
 
-error::AppResult<void> ensure_pending_review(tarnwick::state::AppState& state, int64_t id) {
+error::AppResult<void> ensure_pending_review(tarnwick::dictation::AppState& state, int64_t id) {
   auto pending = state.pending_review.lock();
   if (!pending) return poisoned();
   if (!**pending || (**pending)->transcript_id != id) {
@@ -159,7 +160,7 @@ error::AppResult<void> ensure_pending_review(tarnwick::state::AppState& state, i
 }
 
 error::AppResult<storage::models::TranscriptRecord> save_review_text(
-    shell::App& app, tarnwick::state::AppState& state, int64_t id, std::string_view text) {
+    shell::App& app, tarnwick::dictation::AppState& state, int64_t id, std::string_view text) {
   if (auto pending = ensure_pending_review(state, id); !pending) {
     return std::unexpected(std::move(pending).error());
   }
@@ -176,7 +177,7 @@ void register_commands(bindings::CommandTable& table) {
   using bindings::Call;
   using bindings::CommandOutcome;
   using bindings::Execution;
-  using tarnwick::state::AppState;
+  using tarnwick::dictation::AppState;
 
   table.add(bindings::command_names::GET_PENDING_REVIEW, Execution::Sync,
             with_state([](Call& call, AppState& state) -> CommandOutcome {

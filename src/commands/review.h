@@ -18,7 +18,7 @@ class CommandTable;
 namespace tarnwick::shell {
 class App;
 }
-namespace tarnwick::state {
+namespace tarnwick::dictation {
 struct AppState;
 }
 
@@ -37,13 +37,13 @@ inline constexpr const char* EMPTY_TEXT = "Transcript text cannot be empty";
 // clear the record, never across the database, the clipboard or a paste.
 
 // Succeeds when `id` is the transcript awaiting review; changes nothing.
-[[nodiscard]] error::AppResult<void> ensure_pending_review(tarnwick::state::AppState& state,
+[[nodiscard]] error::AppResult<void> ensure_pending_review(tarnwick::dictation::AppState& state,
                                                            int64_t id);
 
 // Stores `text` (as given, not trimmed) as the pending transcript's final text and broadcasts
 // "transcript:updated". Refuses a text that is blank after trimming.
 [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> save_review_text(
-    shell::App& app, tarnwick::state::AppState& state, int64_t id, std::string_view text);
+    shell::App& app, tarnwick::dictation::AppState& state, int64_t id, std::string_view text);
 
 // Appends `term`, stripped of surrounding punctuation, to the account's vocabulary; false when
 // the vocabulary has it already (compared ignoring ASCII case).

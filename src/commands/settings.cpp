@@ -1,13 +1,13 @@
 #include "commands/settings.h"
 
-#include "app/app_state.h"
-#include "app/shortcuts.h"
 #include "auth/api/analytics_preference.h"
 #include "base/error.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
+#include "dictation/managed_shortcut.h"
 #include "panels/panels.h"
 #include "shell/app.h"
 #include "shell/events.h"
@@ -53,7 +53,7 @@ void replace_overlay_in_background(shell::App& app) {
 
 // A poisoned session lock reads as Idle: not active.
 bool dictation_active(shell::App& app) {
-  auto state = app.try_state<state::AppState>();
+  auto state = app.try_state<dictation::AppState>();
   if (!state) return false;
   switch (dictation::state::dictation_phase(*state)) {
     case DictationPhase::Listening:

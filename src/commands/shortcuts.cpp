@@ -1,10 +1,10 @@
 #include "commands/shortcuts.h"
 
-#include "app/shortcuts.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/command_answer.h"
+#include "dictation/managed_shortcut.h"
 
 namespace tarnwick::commands::shortcuts {
 

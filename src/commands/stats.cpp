@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
 #include "base/error.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/db.h"
 
@@ -28,7 +28,7 @@ constexpr int64_t MAX_PAGE_LIMIT = 100;
 
 // The history database of the application state.
 error::AppResult<std::shared_ptr<Database>> database(const Call& call) {
-  auto state = TRY(call.state<state::AppState>());
+  auto state = TRY(call.state<dictation::AppState>());
   if (!state.get().db) {
     return std::unexpected(error::AppError::storage("history database is not open"));
   }
@@ -153,7 +153,7 @@ void register_commands(bindings::CommandTable& table) {
   table.add(bindings::command_names::DELETE_TRANSCRIPT, Execution::Async,
             [](Call& call) -> CommandOutcome {
               const int32_t id = TRY(call.arg<int32_t>("id"));
-              auto state = TRY(call.state<state::AppState>());
+              auto state = TRY(call.state<dictation::AppState>());
               TRY_VOID(delete_transcript(call.app(), state.get(), id));
               return nullptr;
             });

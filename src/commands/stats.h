@@ -12,7 +12,7 @@ class CommandTable;
 namespace tarnwick::shell {
 class App;
 }
-namespace tarnwick::state {
+namespace tarnwick::dictation {
 struct AppState;
 }
 
@@ -31,7 +31,7 @@ void register_commands(bindings::CommandTable& table);
 // and stays queued, for the next start-up, when it cannot be sent now. No such row is success.
 // A database failure is a Storage error, an audio file that cannot be removed an Io one.
 // Blocks on the database, the disk and the network: for runtime workers.
-[[nodiscard]] error::AppResult<void> delete_transcript(shell::App& app, state::AppState& state,
+[[nodiscard]] error::AppResult<void> delete_transcript(shell::App& app, dictation::AppState& state,
                                                        int64_t id);
 
 }  // namespace tarnwick::commands::stats

@@ -1,9 +1,9 @@
 #include "commands/whats_new.h"
 
-#include "app/ui_hooks.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/command_answer.h"
+#include "main_window/ui_hooks.h"
 #include "services/whats_new/release_notes.h"
 #include "services/whats_new/whats_new.h"
 

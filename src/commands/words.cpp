@@ -4,10 +4,10 @@
 
 #include "auth/session.h"
 #include "base/event_names.h"
+#include "base/json_tokens.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
-#include "bindings/json_tokens.h"
 #include "services/words_sync.h"
 #include "shell/app.h"
 #include "shell/events.h"
@@ -17,8 +17,8 @@ namespace tarnwick::commands::words {
 
 namespace {
 
-using bindings::json_tokens::Field;
-using bindings::json_tokens::Reader;
+using json_tokens::Field;
+using json_tokens::Reader;
 using storage::words::Snippet;
 using storage::words::WordsDoc;
 using ReadResult = std::expected<void, std::string>;
@@ -48,7 +48,7 @@ std::string normalise_cue(std::string_view received) {
 
 }  // namespace
 
-std::expected<WordsInput, std::string> decode_token_argument(bindings::json_tokens::Tokens tokens,
+std::expected<WordsInput, std::string> decode_token_argument(json_tokens::Tokens tokens,
                                                              std::type_identity<WordsInput>) {
   WordsInput input;
   auto read_vocabulary = [&input](Reader& reader) -> ReadResult {
@@ -68,7 +68,7 @@ std::expected<WordsInput, std::string> decode_token_argument(bindings::json_toke
   const Field fields[] = {{"vocabulary", {}, true, read_vocabulary},
                           {"snippets", {}, true, read_snippets},
                           {"cue", {}, true, read_cue}};
-  TRY_VOID(bindings::json_tokens::read_all(std::move(tokens), [&](Reader& reader) {
+  TRY_VOID(json_tokens::read_all(std::move(tokens), [&](Reader& reader) {
     return read_struct(reader, "struct WordsInput", fields);
   }));
   return input;

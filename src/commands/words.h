@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "bindings/json_tokens.h"
+#include "base/json_tokens.h"
 #include "storage/words.h"
 
 namespace tarnwick::bindings {
@@ -28,7 +28,7 @@ struct WordsInput {
 
 // Strict, on the argument as the page wrote it: a missing key, a key given twice, a wrong type or
 // a snippet lacking one of its four keys is refused.
-std::expected<WordsInput, std::string> decode_token_argument(bindings::json_tokens::Tokens tokens,
+std::expected<WordsInput, std::string> decode_token_argument(json_tokens::Tokens tokens,
                                                              std::type_identity<WordsInput>);
 
 // The active account's words document; starts a words sync in the background. Never fails.

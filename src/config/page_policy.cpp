@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "config/asset_request.h"
+#include "shell/page_assets.h"
 
 namespace tarnwick::config {
 
@@ -98,7 +98,7 @@ std::string page_policy(std::string_view account_origin) {
       "connect-src 'self' {origin} {account} {edge} {ai} {local} {ingestion} {analytics_assets}",
       fmt::arg("content", CONTENT_HOST), fmt::arg("account", account_origin),
       fmt::arg("edge", EDGE_HOSTS), fmt::arg("local", LOCAL_API_SERVER),
-      fmt::arg("origin", PAGE_ORIGIN), fmt::arg("ai", AI_PROVIDER_HOST),
+      fmt::arg("origin", shell::PAGE_ORIGIN), fmt::arg("ai", AI_PROVIDER_HOST),
       fmt::arg("ingestion", ANALYTICS_INGESTION_HOST),
       fmt::arg("analytics_assets", ANALYTICS_ASSET_HOST));
 }

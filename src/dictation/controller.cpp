@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/app_state.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/log_targets.h"
 #include "dictation/pipeline.h"
@@ -26,8 +26,8 @@ using mode::KeyState;
 using state::DictationEvent;
 using state::DictationPhase;
 
-tarnwick::state::AppState& app_state(shell::App& app) {
-  return app.state<tarnwick::state::AppState>();
+tarnwick::dictation::AppState& app_state(shell::App& app) {
+  return app.state<tarnwick::dictation::AppState>();
 }
 
 // Whole milliseconds from press to release, rounded down.

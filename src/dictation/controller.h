@@ -5,9 +5,6 @@
 
 #include "dictation/mode.h"
 
-namespace tarnwick::bindings {
-class CommandTable;
-}
 namespace tarnwick::shell {
 class App;
 }

@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "storage/settings_model.h"
+
 namespace tarnwick::dictation::mode {
 
-// How the dictation shortcut drives a dictation: in toggle mode a press starts or stops it; in
-// push-to-talk mode a press starts it and the release stops it.
-enum class DictationMode : uint8_t { Toggle, PushToTalk };
+// How the dictation shortcut drives a dictation; a setting, so the settings model owns the type.
+using DictationMode = storage::models::DictationMode;
 
 // One event of the dictation shortcut.
 enum class KeyState : uint8_t { Pressed, Released };

@@ -4,11 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "app/app_state.h"
 #include "base/event_names.h"
 #include "base/log.h"
-#include "bindings/command_names.h"
-#include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/readiness.h"
 #include "dictation/state.h"
@@ -31,7 +29,7 @@ void reset_after_error(shell::App& app, uint64_t generation) {
   if (current_generation(app) != generation) return;  // a newer dictation owns the session
   panels::hide_logged(app, panels::PanelWindow::CompanionBar);
   std::optional<DictationPhase> phase;  // none: the lock is unusable
-  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+  if (auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock()) {
     auto& session = **guard;
     if (session.phase() == DictationPhase::Error) session.transition(DictationEvent::Reset);
     phase = session.phase();
@@ -64,7 +62,7 @@ void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inact
   }
   if (!session_id) return;
   const auto audio_path = std::string(RECORDING_SESSIONS_PATH) + "/" + *session_id;
-  auto& db = *app.state<tarnwick::state::AppState>().db;
+  auto& db = *app.state<tarnwick::dictation::AppState>().db;
   auto saved = inactive ? db.save_inactive_stopped_recording(transcript_id, *duration, audio_path)
                         : db.save_stopped_recording(transcript_id, *duration, audio_path);
   if (!saved) {
@@ -79,7 +77,7 @@ void handle_error(shell::App& app, std::string message, uint64_t generation) {
   // Checked in the same hold as Fail: a newer dictation may have taken the session meanwhile.
   // With the lock unusable the reset compares against 0, which is what it then reads too.
   uint64_t reset_generation = 0;
-  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+  if (auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock()) {
     auto& session = **guard;
     if (session.generation() != generation) return;
     session.transition(DictationEvent::Fail);
@@ -91,7 +89,7 @@ void handle_error(shell::App& app, std::string message, uint64_t generation) {
 }
 
 void force_stop_dictation(shell::App& app) {
-  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+  if (auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock()) {
     (*guard)->transition(DictationEvent::ForceReset);
   }
   panels::hide_logged(app, panels::PanelWindow::CompanionBar);
@@ -99,14 +97,14 @@ void force_stop_dictation(shell::App& app) {
 }
 
 uint64_t current_generation(shell::App& app) {
-  auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
+  auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock();
   return guard ? (*guard)->generation() : 0;
 }
 
 error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive) {
   StoppedCapture capture;
   {
-    auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
+    auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock();
     if (!guard) return std::unexpected(error::AppError::invalid(runtime::PoisonedLock::MESSAGE));
     auto& session = **guard;
     if (!state::is_recording(session.phase())) return {};

@@ -12,9 +12,6 @@
 #include "storage/settings_model.h"
 #include "text/focus.h"
 
-namespace tarnwick::bindings {
-class CommandTable;
-}
 namespace tarnwick::shell {
 class App;
 }

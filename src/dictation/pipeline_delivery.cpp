@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/pipeline.h"
 #include "dictation/review_payload.h"
@@ -43,13 +43,28 @@ std::expected<storage::models::TranscriptRecord, std::string> finished_transcrip
   return std::unexpected(std::string(WAITING_FOR_CONNECTION));
 }
 
+// The last text step of the session's result, under the settings and the account the session
+// began with: a transcript left "cleaning" gets its final text while the dictation shows Cleaning.
+// The pages are told of the finished row.
+std::optional<services::streaming_transcript::StreamingResult> finish(
+    shell::App& app, const services::streaming_transcript::StreamingTranscriptHandle& handle,
+    std::optional<services::streaming_transcript::StreamingResult> result) {
+  if (!result || !*result) return result;
+  const dictation::DictationService service(app, app.state<tarnwick::dictation::AppState>().db,
+                                            handle.settings(), handle.data_root());
+  auto finalized = service.finalize_streaming_transcript(std::move(**result));
+  if (!finalized) return std::unexpected(finalized.error().display());
+  events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
+  return std::move(*finalized);
+}
+
 // Opens the review panel on the delivered transcript, after remembering where its dictation's
 // text went so that the panel's own paste reaches the same application.
 void open_review_panel(shell::App& app, const storage::models::StoredAppSettings& settings,
                        Delivery& delivery) {
-  auto& app_state = app.state<tarnwick::state::AppState>();
+  auto& app_state = app.state<tarnwick::dictation::AppState>();
   if (auto pending = app_state.pending_review.lock()) {
-    **pending = tarnwick::state::PendingReview{delivery.preview.id, std::move(delivery.sink)};
+    **pending = tarnwick::dictation::PendingReview{delivery.preview.id, std::move(delivery.sink)};
   }
   if (auto shown = panels::show_and_wait(app, panels::PanelWindow::ReviewPanel); !shown) {
     log::warn(LOG_TARGET, "failed to show transcript review panel: {}", shown.error());
@@ -81,7 +96,7 @@ void finish_success(shell::App& app, Delivery delivery) {
   // Read in the same hold as Pasted, which only applies while this dictation is still Pasting: a
   // newer dictation that took the session meanwhile is neither told Pasted nor reset.
   std::optional<uint64_t> generation;
-  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+  if (auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock()) {
     auto& session = **guard;
     if (session.transition(DictationEvent::Pasted) == state::TransitionOutcome::Applied) {
       generation = session.generation();
@@ -91,7 +106,7 @@ void finish_success(shell::App& app, Delivery delivery) {
   if (!settings.auto_paste && !delivery.onboarding) open_review_panel(app, settings, delivery);
 
   bool reset = false;
-  if (auto guard = app.state<tarnwick::state::AppState>().dictation.lock()) {
+  if (auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock()) {
     auto& session = **guard;
     if (generation && session.generation() == *generation) {
       session.transition(DictationEvent::Reset);
@@ -123,11 +138,11 @@ std::expected<void, std::string> process_streaming_transcript(
   auto data_root = auth::session::active_data_root(app);
   // Held to the end: an account switch asked for meanwhile waits until the text is delivered.
   auth::DictationScope scope(app);
-  auto record = finished_transcript(handle.wait_result());
+  auto record = finished_transcript(finish(app, handle, handle.wait_result()));
   if (!record) return std::unexpected(std::move(record).error());
 
   auto delivery = [&] {
-    const dictation::DictationService service(app, app.state<tarnwick::state::AppState>().db,
+    const dictation::DictationService service(app, app.state<tarnwick::dictation::AppState>().db,
                                               std::move(settings), std::move(data_root));
     return service.deliver_streaming_transcript(*record, std::move(sink));
   }();

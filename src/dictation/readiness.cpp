@@ -2,12 +2,10 @@
 
 #include <chrono>
 
-#include "app/app_state.h"
 #include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
-#include "bindings/command_names.h"
-#include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
 #include "panels/panels.h"
 #include "shell/app.h"
 
@@ -15,7 +13,7 @@ namespace tarnwick::dictation::readiness {
 
 namespace {
 
-using tarnwick::state::AppState;
+using tarnwick::dictation::AppState;
 
 // The bar's page may still be loading at the first broadcast; the second reaches it.
 constexpr std::chrono::milliseconds REBROADCAST_DELAY{400};

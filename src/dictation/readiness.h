@@ -4,9 +4,6 @@
 #include <optional>
 #include <string>
 
-namespace tarnwick::bindings {
-class CommandTable;
-}
 namespace tarnwick::shell {
 class App;
 }

@@ -3,11 +3,9 @@
 #include <optional>
 #include <utility>
 
-#include "app/app_state.h"
 #include "auth/session.h"
 #include "base/try.h"
-#include "bindings/command_names.h"
-#include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
 #include "dictation/service.h"
 #include "services/streaming_transcript/part_retry.h"
 #include "storage/db.h"
@@ -29,7 +27,7 @@ bool takes_session_retry(const TranscriptRecord& record) {
 }
 
 error::AppResult<TranscriptRecord> retry_single_file(shell::App& app,
-                                                     tarnwick::state::AppState& state,
+                                                     tarnwick::dictation::AppState& state,
                                                      storage::models::StoredAppSettings settings,
                                                      int64_t id) {
   const auto data_root = auth::session::active_data_root(app);
@@ -42,7 +40,8 @@ error::AppResult<TranscriptRecord> retry_single_file(shell::App& app,
 }  // namespace
 
 error::AppResult<TranscriptRecord> retry_transcript(shell::App& app,
-                                                    tarnwick::state::AppState& state, int64_t id) {
+                                                    tarnwick::dictation::AppState& state,
+                                                    int64_t id) {
   auto settings = storage::settings::load_settings(app);
   auto row = state.db->get_transcript(id);
   if (!row) return std::unexpected(error::AppError::from_db(row.error()));
@@ -57,7 +56,7 @@ error::AppResult<TranscriptRecord> retry_transcript(shell::App& app,
 }
 
 error::AppResult<TranscriptRecord> cleanup_transcript(shell::App& app,
-                                                      tarnwick::state::AppState& state,
+                                                      tarnwick::dictation::AppState& state,
                                                       int64_t id) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);

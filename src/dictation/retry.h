@@ -7,13 +7,10 @@
 #include "base/error.h"
 #include "storage/models.h"
 
-namespace tarnwick::bindings {
-class CommandTable;
-}
 namespace tarnwick::shell {
 class App;
 }
-namespace tarnwick::state {
+namespace tarnwick::dictation {
 struct AppState;
 }
 
@@ -25,11 +22,11 @@ namespace tarnwick::dictation::retry {
 // again whole. Any other row comes back unchanged. Blocks on the database, the disk and the
 // network: for runtime workers.
 [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> retry_transcript(
-    shell::App& app, tarnwick::state::AppState& state, int64_t id);
+    shell::App& app, tarnwick::dictation::AppState& state, int64_t id);
 
 // Gives a recording that was stopped and saved ("stopped", "stopped_inactive") its AI clean-up;
 // any other row comes back unchanged. Blocks: for runtime workers.
 [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> cleanup_transcript(
-    shell::App& app, tarnwick::state::AppState& state, int64_t id);
+    shell::App& app, tarnwick::dictation::AppState& state, int64_t id);
 
 }  // namespace tarnwick::dictation::retry

@@ -3,12 +3,10 @@
 #include <optional>
 #include <utility>
 
-#include "app/app_state.h"
 #include "auth/session.h"
 #include "base/log.h"
-#include "bindings/command_names.h"
-#include "bindings/dispatcher.h"
 #include "crypto/digest.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/controller.h"
 #include "dictation/log_targets.h"
@@ -37,7 +35,7 @@ struct Admission {
 
 // Moves the session to Starting and hands it the paste target, unless a dictation is already
 // running. The pages are not told: Starting is never broadcast.
-std::expected<Admission, std::string> admit(tarnwick::state::AppState& state,
+std::expected<Admission, std::string> admit(tarnwick::dictation::AppState& state,
                                             text::focus::DictationSink sink) {
   auto guard = state.dictation.lock();
   if (!guard) return state::session_lock_unusable();
@@ -73,7 +71,7 @@ std::expected<std::optional<Live>, std::string> go_live(
     shell::App& app, uint64_t generation, mode::DictationMode dictation_mode,
     std::unique_ptr<RecorderHandle> recorder, std::unique_ptr<TranscriptionHandle> streaming) {
   {
-    auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
+    auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock();
     if (!guard) return state::session_lock_unusable();
     auto& session = **guard;
     if (session.phase() == DictationPhase::Starting && session.generation() == generation) {
@@ -120,7 +118,7 @@ std::expected<void, std::string> start_dictation_internal(shell::App& app) {
 
 std::expected<void, std::string> start_dictation_core(shell::App& app, DictationSettings settings) {
   const auto& backends = backends::backends_of(app);
-  auto& app_state = app.state<tarnwick::state::AppState>();
+  auto& app_state = app.state<tarnwick::dictation::AppState>();
 
   // No earlier transcript waits for the review panel once a new dictation begins.
   if (auto pending = app_state.pending_review.lock()) (*pending)->reset();
@@ -184,7 +182,7 @@ std::expected<void, std::string> start_dictation_core(shell::App& app, Dictation
 }
 
 bool abort_dictation_start(shell::App& app, uint64_t generation) {
-  auto guard = app.state<tarnwick::state::AppState>().dictation.lock();
+  auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock();
   if (!guard) return true;
   auto& session = **guard;
   if (session.generation() != generation) return false;

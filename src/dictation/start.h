@@ -7,9 +7,6 @@
 
 #include "dictation/dictation_settings.h"
 
-namespace tarnwick::bindings {
-class CommandTable;
-}
 namespace tarnwick::shell {
 class App;
 }

@@ -3,11 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "app/app_state.h"
 #include "base/event_names.h"
 #include "base/log.h"
-#include "bindings/command_names.h"
-#include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
 #include "dictation/log_targets.h"
 #include "runtime/poisoning_mutex.h"
 #include "shell/events.h"
@@ -162,7 +160,7 @@ std::unexpected<std::string> session_lock_unusable() {
   return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
 }
 
-DictationPhase dictation_phase(tarnwick::state::AppState& state) {
+DictationPhase dictation_phase(tarnwick::dictation::AppState& state) {
   auto guard = state.dictation.lock();
   return guard ? (*guard)->phase() : DictationPhase::Idle;
 }

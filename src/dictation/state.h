@@ -12,13 +12,10 @@
 #include "runtime/clock.h"
 #include "text/focus.h"
 
-namespace tarnwick::bindings {
-class CommandTable;
-}
 namespace tarnwick::shell {
 class App;
 }
-namespace tarnwick::state {
+namespace tarnwick::dictation {
 struct AppState;
 }
 
@@ -147,6 +144,6 @@ void emit_state(shell::App& app, DictationPhase phase,
 std::unexpected<std::string> session_lock_unusable();
 
 // The current phase; Idle when the session lock is unusable.
-DictationPhase dictation_phase(tarnwick::state::AppState& state);
+DictationPhase dictation_phase(tarnwick::dictation::AppState& state);
 
 }  // namespace tarnwick::dictation::state

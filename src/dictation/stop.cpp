@@ -4,10 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/app_state.h"
 #include "base/log.h"
-#include "bindings/command_names.h"
-#include "bindings/dispatcher.h"
+#include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/log_targets.h"
 #include "dictation/pipeline.h"
@@ -74,7 +72,8 @@ void drain_recording(shell::App& app, DictationSettings settings, Handover hando
 
 }  // namespace
 
-std::expected<void, std::string> stop_dictation(shell::App& app, tarnwick::state::AppState& state) {
+std::expected<void, std::string> stop_dictation(shell::App& app,
+                                                tarnwick::dictation::AppState& state) {
   const auto& backends = backends::backends_of(app);
   auto settings = backends.load_settings(app);
   Handover handover;
@@ -111,7 +110,7 @@ std::expected<void, std::string> stop_dictation(shell::App& app, tarnwick::state
 }
 
 std::expected<void, std::string> toggle_pause_dictation(shell::App& app,
-                                                        tarnwick::state::AppState& state) {
+                                                        tarnwick::dictation::AppState& state) {
   DictationPhase now;
   {
     auto guard = state.dictation.lock();

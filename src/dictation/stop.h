@@ -3,13 +3,10 @@
 #include <expected>
 #include <string>
 
-namespace tarnwick::bindings {
-class CommandTable;
-}
 namespace tarnwick::shell {
 class App;
 }
-namespace tarnwick::state {
+namespace tarnwick::dictation {
 struct AppState;
 }
 
@@ -24,11 +21,12 @@ inline constexpr const char* TRANSCRIPTION_STOPPED =
 // to Transcribing at once, the capture ends on a thread of its own and the pipeline runs on a
 // runtime task. Any other phase is left alone. Fails only when the session lock is unusable.
 // Never waits for the capture to end, so the main thread may call it.
-std::expected<void, std::string> stop_dictation(shell::App& app, tarnwick::state::AppState& state);
+std::expected<void, std::string> stop_dictation(shell::App& app,
+                                                tarnwick::dictation::AppState& state);
 
 // Listening to Paused and back; any other phase is left alone. Fails only when the session lock
 // is unusable. Any thread.
 std::expected<void, std::string> toggle_pause_dictation(shell::App& app,
-                                                        tarnwick::state::AppState& state);
+                                                        tarnwick::dictation::AppState& state);
 
 }  // namespace tarnwick::dictation::stop

@@ -23,9 +23,13 @@ struct StreamingTranscriptHandle::Channels {
 };
 
 StreamingTranscriptHandle::StreamingTranscriptHandle(std::string session_id, int64_t transcript_id,
+                                                     storage::models::StoredAppSettings settings,
+                                                     std::filesystem::path data_root,
                                                      std::unique_ptr<Channels> channels)
     : session_id_(std::move(session_id)),
       transcript_id_(transcript_id),
+      settings_(std::move(settings)),
+      data_root_(std::move(data_root)),
       channels_(std::move(channels)) {}
 
 StreamingTranscriptHandle::StreamingTranscriptHandle(StreamingTranscriptHandle&&) noexcept =
@@ -59,16 +63,17 @@ std::expected<StreamingTranscriptHandle, std::string> start(
 
   auto [result_tx, result_rx] = runtime::OneShot<StreamingResult>::make();
   auto [control_tx, control_rx] = runtime::OneShot<StreamingTranscriptControl>::make();
+  auto data_root = auth::session::active_data_root(app);
   StreamingTranscriptHandle handle(
-      session_id, record.id,
+      session_id, record.id, settings, data_root,
       std::make_unique<StreamingTranscriptHandle::Channels>(
           StreamingTranscriptHandle::Channels{std::move(control_tx), std::move(result_rx)}));
   // A refused spawn (the app is shutting down) drops the inputs: the handle then sees the session
   // end without a result.
   (void)app.runtime().spawn(
       [&app, inputs = SessionTaskInputs{
-                 std::move(settings), std::move(session_id), record.id, std::move(segments),
-                 std::move(control_rx), std::move(result_tx),
+                 std::move(settings), std::move(data_root), std::move(session_id), record.id,
+                 std::move(segments), std::move(control_rx), std::move(result_tx),
                  std::move(on_silence_limit)}]() mutable { run_session(app, std::move(inputs)); });
   return handle;
 }

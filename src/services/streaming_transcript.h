@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +35,8 @@ class StreamingTranscriptHandle {
   struct Channels;
 
   StreamingTranscriptHandle(std::string session_id, int64_t transcript_id,
-                            std::unique_ptr<Channels> channels);
+                            storage::models::StoredAppSettings settings,
+                            std::filesystem::path data_root, std::unique_ptr<Channels> channels);
   StreamingTranscriptHandle(StreamingTranscriptHandle&&) noexcept;
   StreamingTranscriptHandle& operator=(StreamingTranscriptHandle&&) noexcept;
   ~StreamingTranscriptHandle();
@@ -42,10 +44,15 @@ class StreamingTranscriptHandle {
   // The recording session's id: names its folder and goes with every upload as "sessionId".
   const std::string& session_id() const { return session_id_; }
   int64_t transcript_id() const { return transcript_id_; }
+  // The settings and the account data root the session began with; its transcript is finished
+  // under them.
+  const storage::models::StoredAppSettings& settings() const { return settings_; }
+  const std::filesystem::path& data_root() const { return data_root_; }
 
-  // Tells the session that the recording ended well (`Finish`), then waits for its one result;
-  // nullopt when the session ended without sending one. Blocks: for runtime workers. Call at
-  // most once, after the recorder has stopped.
+  // Tells the session that the recording ended well (`Finish`), then waits for its one result: the
+  // transcript with every part transcribed, which a "cleaning" status leaves to the caller to
+  // finish; nullopt when the session ended without sending one. Blocks: for runtime workers. Call
+  // at most once, after the recorder has stopped.
   std::optional<StreamingResult> wait_result();
 
   // Ask the session to stop and save, or to cancel; return at once, never waiting for the session.
@@ -55,6 +62,8 @@ class StreamingTranscriptHandle {
  private:
   std::string session_id_;
   int64_t transcript_id_ = 0;
+  storage::models::StoredAppSettings settings_;
+  std::filesystem::path data_root_;
   std::unique_ptr<Channels> channels_;
 };
 

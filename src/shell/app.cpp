@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "base/log.h"
-#include "shell/headless/headless_controls.h"
+#include "shell/controls.h"
 #include "shell/page_key.h"
 #include "shell/page_operations.h"
 #include "shell/paths.h"
@@ -26,24 +26,24 @@ App::App(AppConfig config, platform::Platform platform, std::shared_ptr<runtime:
       stores_([this] { return app_data_dir(); }),
       events_(
           [this](const Event& event) {
-            if (transport_) transport_->deliver_event(event);
+            if (backend_) backend_->deliver_event(event);
           },
           [this](std::string_view label) { return windows_.exists(label); }),
       dialogs_([this](const nlohmann::json& dialog) {
-        if (transport_) transport_->deliver_dialog(dialog);
+        if (backend_) backend_->deliver_dialog(dialog);
       }),
       runtime_(std::make_unique<runtime::Runtime>()) {
   if (!config_.authority) config_.authority = std::make_shared<const CommandAuthority>();
   for (const auto& window : config_.windows) windows_.create(window);
   register_control("dialog.answer",
                    [this](const nlohmann::json& args) { return dialogs_.answer(args); });
-  headless::register_shell_controls(*this);
+  controls::register_shell_controls(*this);
   register_page_operations(*this);
   report_window_moves(*this);
 }
 
 App::~App() {
-  if (transport_) transport_->shutdown();
+  if (backend_) backend_->shutdown();
   shutdown_.request_stop();
   // The runtime stays reachable while its pools drain: a finishing task may still spawn.
   runtime_->shutdown();
@@ -171,7 +171,7 @@ int App::run(RunEventHandler handler) {
         return;
       }
     }
-    if (transport_) transport_->on_ready(*this);
+    backend_->on_ready(*this);
     RunEvent ready{RunEvent::Kind::Ready, std::nullopt, false, nullptr};
     if (run_event_handler_) run_event_handler_(*this, ready);
   });
@@ -200,8 +200,8 @@ Builder& Builder::window_event_handler(WindowEventHandler handler) {
   return *this;
 }
 
-Builder& Builder::transport(std::shared_ptr<PageTransport> transport) {
-  transport_ = std::move(transport);
+Builder& Builder::backend(std::shared_ptr<Backend> backend) {
+  backend_ = std::move(backend);
   return *this;
 }
 
@@ -225,7 +225,9 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppConfig config
   app->command_handler_ = std::move(command_handler_);
   app->setup_ = std::move(setup_);
   app->window_event_handler_ = std::move(window_event_handler_);
-  app->transport_ = std::move(transport_);
+  app->backend_ = backend_ ? std::move(backend_) : std::make_shared<Backend>();
+  if (auto driver = app->backend_->loop_driver()) app->loop_.set_driver(std::move(driver));
+  app->backend_->attach(*app);
   return app;
 }
 

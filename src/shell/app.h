@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <expected>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -17,6 +16,7 @@
 #include "platform/platform.h"
 #include "runtime/clock.h"
 #include "runtime/runtime.h"
+#include "shell/backend.h"
 #include "shell/config.h"
 #include "shell/dialogs.h"
 #include "shell/event_bus.h"
@@ -52,26 +52,14 @@ struct WindowEvent {
   bool* prevent_close = nullptr;
 };
 
-// What the pages are on the other side of: the headless JSON-lines channel, or web views.
-class PageTransport {
- public:
-  virtual ~PageTransport() = default;
-  virtual void deliver_event(const Event& event) = 0;
-  // Presents a native dialog described as Dialogs::Presenter says.
-  virtual void deliver_dialog(const nlohmann::json& dialog) = 0;
-  // Called once the setup step has run and the app takes calls.
-  virtual void on_ready(App& app) = 0;
-  // Called first when the app is destroyed: nothing may reach the app afterwards.
-  virtual void shutdown() {}
-};
-
 // A page's call reaches the program through this; false means "not one of ours".
 using CommandHandler = std::function<bool(App&, Invocation&)>;
 using SetupStep = std::function<std::expected<void, std::string>(App&)>;
 using RunEventHandler = std::function<void(App&, RunEvent&)>;
 using WindowEventHandler = std::function<void(App&, std::string_view label, WindowEvent&)>;
 // A verb of the headless control channel that drives a stand-in.
-using ControlHandler = std::function<std::expected<nlohmann::json, std::string>(const nlohmann::json&)>;
+using ControlHandler =
+    std::function<std::expected<nlohmann::json, std::string>(const nlohmann::json&)>;
 
 // The application handle: the desktop shell's facilities for the rest of the program. It lives
 // for the whole process once built. Thread-safe unless a method says otherwise.
@@ -92,6 +80,8 @@ class App {
   GlobalShortcuts& global_shortcuts() { return global_shortcuts_; }
   TrayRegistry& trays() { return trays_; }
   platform::Platform& platform() { return platform_; }
+  // What the windows, the pages and the desktop's facilities stand on.
+  Backend& backend() { return *backend_; }
   // The shell operations this backend answers to the pages.
   FacilityOperations& facility_operations() { return facility_operations_; }
   // The key the pages of this launch must send with every call.
@@ -135,7 +125,8 @@ class App {
   void invoke(Invocation invocation);
 
   void register_control(std::string verb, ControlHandler handler);
-  std::expected<nlohmann::json, std::string> control(std::string_view verb, const nlohmann::json& args);
+  std::expected<nlohmann::json, std::string> control(std::string_view verb,
+                                                     const nlohmann::json& args);
 
   // Asks the run loop to end with `code`; the run-event handler hears ExitRequested with it.
   void exit(int code);
@@ -164,7 +155,7 @@ class App {
   std::vector<std::string> facilities_;
   CommandHandler command_handler_;
   SetupStep setup_;
-  std::shared_ptr<PageTransport> transport_;
+  std::shared_ptr<Backend> backend_;
   RunEventHandler run_event_handler_;
   WindowEventHandler window_event_handler_;
   int exit_code_ = 0;
@@ -196,7 +187,9 @@ class Builder {
   Builder& invoke_handler(CommandHandler handler);
   Builder& setup(SetupStep step);
   Builder& window_event_handler(WindowEventHandler handler);
-  Builder& transport(std::shared_ptr<PageTransport> transport);
+  // The backend the app stands on; without one the pages reach nothing and the windows live in
+  // the registry only.
+  Builder& backend(std::shared_ptr<Backend> backend);
   Builder& platform(platform::Platform platform);
   Builder& clock(std::shared_ptr<runtime::Clock> clock);
 
@@ -207,7 +200,7 @@ class Builder {
   CommandHandler command_handler_;
   SetupStep setup_;
   WindowEventHandler window_event_handler_;
-  std::shared_ptr<PageTransport> transport_;
+  std::shared_ptr<Backend> backend_;
   std::optional<platform::Platform> platform_;
   std::shared_ptr<runtime::Clock> clock_;
 };

@@ -51,6 +51,12 @@ struct WindowState {
   std::optional<double> min_height = std::nullopt;
   // Mouse events pass through the window to whatever lies below.
   bool click_through = false;
+  // A click may give it the keyboard focus.
+  bool focusable = true;
+  // Shown on every workspace.
+  bool sticky = false;
+  bool minimized = false;
+  bool maximized = false;
   bool shadow = true;
   // The window server's number of the window, unique in the process.
   int64_t window_number = 0;

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "bindings/json_tokens.h"
-#include "shell/store.h"
 #include "base/damaged_file.h"
+#include "base/json_tokens.h"
+#include "shell/store.h"
 #include "storage/legacy_settings.h"
 #include "storage/settings.h"
 #include "storage/settings_model_reader.h"
@@ -44,7 +44,7 @@ std::optional<DeviceSettings> read_device_settings(const shell::Store& store) {
   // and sorted the members, so it would neither refuse the one nor report problems in file order.
   const auto text = store.text(APP_SETTINGS_KEY);
   if (!text) return std::nullopt;
-  auto tokens = bindings::json_tokens::tokens_from_text(*text);
+  auto tokens = json_tokens::tokens_from_text(*text);
   if (!tokens) {
     keep_damaged_settings(store, tokens.error());
     return std::nullopt;
@@ -52,7 +52,7 @@ std::optional<DeviceSettings> read_device_settings(const shell::Store& store) {
   const auto before = value;
   const bool migrated = legacy_settings::migrate(value);
   if (migrated) {
-    tokens = bindings::json_tokens::with_changed_members(std::move(*tokens), before, value);
+    tokens = json_tokens::with_changed_members(std::move(*tokens), before, value);
   }
   auto settings = models::read_stored_settings(std::move(*tokens));
   if (!settings) {

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "dictation/mode.h"
-
 namespace tarnwick::storage::models {
 
-// The enumerations of the settings travel as their wire names (case-sensitive). The dictation mode
-// is the dictation controller's own type; the log shows it by `mode::log_name`.
-using DictationMode = dictation::mode::DictationMode;
+// The enumerations of the settings travel as their wire names (case-sensitive).
+// How the dictation shortcut drives a dictation: in toggle mode a press starts or stops it; in
+// push-to-talk mode a press starts it and the release stops it. The dictation controller reads it
+// as `dictation::mode::DictationMode`.
+enum class DictationMode : uint8_t { Toggle, PushToTalk };
 enum class Tone : uint8_t { Natural, Professional };
 enum class ThemePreference : uint8_t { System, Light, Dark };
 enum class OverlayPlacement : uint8_t { Auto, Notch, Floating };

@@ -9,9 +9,9 @@ namespace tarnwick::storage::models {
 
 namespace {
 
-using bindings::json_tokens::Field;
-using bindings::json_tokens::Reader;
-using bindings::json_tokens::Tokens;
+using json_tokens::Field;
+using json_tokens::Reader;
+using json_tokens::Tokens;
 using ReadResult = std::expected<void, std::string>;
 
 constexpr std::string_view STORED_RECORD = "struct StoredAppSettings";
@@ -119,7 +119,7 @@ template <typename Record>
 std::expected<Record, std::string> read_settings(Tokens tokens, std::string_view what) {
   Record record;
   const auto fields = settings_fields(record);
-  TRY_VOID(bindings::json_tokens::read_all(
+  TRY_VOID(json_tokens::read_all(
       std::move(tokens), [&](Reader& reader) { return read_struct(reader, what, fields); }));
   return record;
 }
@@ -131,7 +131,7 @@ std::expected<StoredAppSettings, std::string> read_stored_settings(Tokens tokens
 }
 
 std::expected<StoredAppSettings, std::string> read_stored_settings(const nlohmann::json& value) {
-  return read_stored_settings(bindings::json_tokens::tokens_from_value(value));
+  return read_stored_settings(json_tokens::tokens_from_value(value));
 }
 
 std::expected<PublicAppSettings, std::string> read_public_settings(Tokens tokens) {
@@ -140,13 +140,12 @@ std::expected<PublicAppSettings, std::string> read_public_settings(Tokens tokens
 
 std::expected<Tone, std::string> decode_token_argument(Tokens tokens, std::type_identity<Tone>) {
   Tone tone = Tone::Natural;
-  TRY_VOID(bindings::json_tokens::read_all(std::move(tokens), into(tone, TONE_NAMES)));
+  TRY_VOID(json_tokens::read_all(std::move(tokens), into(tone, TONE_NAMES)));
   return tone;
 }
 
 std::expected<Tone, std::string> decode_tone_argument(const nlohmann::json& value) {
-  return decode_token_argument(bindings::json_tokens::tokens_from_value(value),
-                               std::type_identity<Tone>{});
+  return decode_token_argument(json_tokens::tokens_from_value(value), std::type_identity<Tone>{});
 }
 
 std::expected<PublicAppSettings, std::string> decode_token_argument(

@@ -6,8 +6,8 @@
 
 #include "base/damaged_file.h"
 #include "base/file_write.h"
+#include "base/json_tokens.h"
 #include "base/try.h"
-#include "bindings/json_tokens.h"
 #include "storage/data_root.h"
 #include "storage/vocabulary.h"
 
@@ -15,8 +15,8 @@ namespace tarnwick::storage::words {
 
 namespace {
 
-using bindings::json_tokens::Field;
-using bindings::json_tokens::Reader;
+using json_tokens::Field;
+using json_tokens::Reader;
 using ReadResult = std::expected<void, std::string>;
 
 constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::words";
@@ -46,7 +46,7 @@ const auto READ_STRING = [](Reader& reader) { return reader.read_string(); };
 // Reads the text of a words file with the document's rules; the text keeps every key given twice,
 // which a parsed tree would have merged.
 std::expected<WordsDoc, std::string> read_words_doc(std::string_view text) {
-  auto tokens = TRY(bindings::json_tokens::tokens_from_text(text));
+  auto tokens = TRY(json_tokens::tokens_from_text(text));
   WordsDoc doc;
   auto read_snippets = [&doc](Reader& reader) -> ReadResult {
     std::vector<Snippet> snippets;
@@ -67,7 +67,7 @@ std::expected<WordsDoc, std::string> read_words_doc(std::string_view text) {
       {"syncedAt", {}, false, member(doc.synced_at, [](Reader& r) { return r.read_i64(); })},
       {"dirty", {}, false, member(doc.dirty, [](Reader& r) { return r.read_bool(); })},
   };
-  TRY_VOID(bindings::json_tokens::read_all(std::move(tokens), [&](Reader& reader) {
+  TRY_VOID(json_tokens::read_all(std::move(tokens), [&](Reader& reader) {
     return read_struct(reader, "struct WordsDoc", fields);
   }));
   return doc;

@@ -10,7 +10,7 @@
 
 #include "text/snippets.h"
 
-namespace tarnwick::bindings::json_tokens {
+namespace tarnwick::json_tokens {
 class Reader;
 }
 
@@ -39,7 +39,7 @@ nlohmann::ordered_json to_json(const Snippet& snippet);
 // Keys "vocabulary", "snippets", "cue", "syncedAt", "dirty" in this order.
 nlohmann::ordered_json to_json(const WordsDoc& doc);
 // Reads one snippet object strictly: the four texts required, each once; other keys skipped.
-std::expected<Snippet, std::string> read_snippet(bindings::json_tokens::Reader& reader);
+std::expected<Snippet, std::string> read_snippet(json_tokens::Reader& reader);
 // A snippet from a JSON object whose four members are texts; missing or other members read as "".
 Snippet snippet_from_json(const nlohmann::json& value);
 

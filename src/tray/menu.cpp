@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_state.h"
-#include "app/quit.h"
-#include "app/ui_hooks.h"
 #include "auth/session.h"
 #include "base/log.h"
+#include "dictation/app_state.h"
+#include "main_window/ui_hooks.h"
 #include "shell/app.h"
 #include "storage/db.h"
+#include "tray/quit.h"
 #include "tray/tray.h"
 
 namespace tarnwick::tray {
@@ -18,7 +18,7 @@ namespace {
 
 // 0 when the history cannot say.
 int64_t saved_recordings(shell::App& app) {
-  auto state = app.try_state<state::AppState>();
+  auto state = app.try_state<dictation::AppState>();
   if (!state || !state->db) return 0;
   return state->db->count_saved_recordings().value_or(0);
 }

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <chrono>
 
-#include "app/ui_hooks.h"
 #include "base/log.h"
+#include "main_window/ui_hooks.h"
 #include "runtime/channel.h"
 #include "shell/app.h"
 #include "tray/icon.h"

@@ -1,4 +1,4 @@
-#include "app/quit.h"
+#include "tray/quit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "app/lib.h"
 #include "app/run_events.h"
-#include "app/shortcuts.h"
 #include "app/ui_hooks_recorder.h"
+#include "dictation/managed_shortcut.h"
 #include "services/onboarding.h"
 #include "support/main_loop_stall.h"
 #include "support/test_app.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_hooks.h"
+#include "main_window/ui_hooks.h"
 #include "runtime/clock.h"
 #include "shell/app.h"
 #include "support/fake_panels.h"

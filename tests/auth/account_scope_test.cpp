@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "auth/session.h"
 #include "commands/auth.h"
 #include "crypto/digest.h"
+#include "dictation/app_state.h"
 #include "storage/db.h"
 #include "support/jwt.h"
 #include "support/test_app.h"
@@ -57,7 +57,7 @@ class AccountScopeTest : public ::testing::Test {
   }
 
   shell::App& app() { return test_.app(); }
-  state::AppState& state() { return test_.state(); }
+  dictation::AppState& state() { return test_.state(); }
   fs::path data_dir() { return test_.home().data_dir(); }
   fs::path account_db(std::string_view email) {
     return data_dir() / "accounts" / crypto::sha256_hex(email) / "tarnwick.db";

@@ -9,8 +9,8 @@
 #include <regex>
 #include <thread>
 
-#include "app/app_state.h"
 #include "commands/auth/sign_out.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
 #include "support/account_test_bed.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
 #include "auth/session.h"
 #include "commands/auth.h"
 #include "crypto/digest.h"
+#include "dictation/app_state.h"
 #include "storage/auth_tokens.h"
 #include "storage/db.h"
 #include "support/account_test_bed.h"

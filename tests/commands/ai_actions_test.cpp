@@ -38,7 +38,7 @@ class AiActions : public ::testing::Test {
   }
   void await_review(int64_t id) {
     **bed_.test.state().pending_review.lock() =
-        state::PendingReview{id, text::focus::DictationSink::in_app("main")};
+        dictation::PendingReview{id, text::focus::DictationSink::in_app("main")};
   }
   void use_output_language(std::string language) {
     auto settings = storage::settings::load_device_settings(bed_.app());

@@ -71,7 +71,7 @@ class ReviewCommands : public ::testing::Test {
     return id;
   }
   void await_review(int64_t id, DictationSink sink = DictationSink::in_app("main")) {
-    **test_.state().pending_review.lock() = state::PendingReview{id, std::move(sink)};
+    **test_.state().pending_review.lock() = dictation::PendingReview{id, std::move(sink)};
   }
   std::optional<int64_t> pending_id() {
     const auto& pending = **test_.state().pending_review.lock();

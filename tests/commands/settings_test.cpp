@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "app/shortcuts.h"
+#include "dictation/managed_shortcut.h"
 #include "storage/settings.h"
 #include "storage/settings_model.h"
 #include "support/test_app.h"

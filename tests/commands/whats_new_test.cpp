@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui_hooks.h"
 #include "commands/wizard_store.h"
+#include "main_window/ui_hooks.h"
 #include "support/test_app.h"
 
 namespace tarnwick::commands::whats_new {

@@ -167,7 +167,7 @@ TEST_F(DictationControllerTest, StartWhileTranscribingIsRefusedAfterClearingTheP
   ASSERT_EQ(invoke("start_dictation"), nlohmann::json(nullptr));
   ASSERT_EQ(invoke("stop_dictation"), nlohmann::json(nullptr));
   if (auto pending = h_.test().state().pending_review.lock())
-    **pending = tarnwick::state::PendingReview{42, {}};
+    **pending = tarnwick::dictation::PendingReview{42, {}};
 
   EXPECT_EQ(invoke("start_dictation"),
             std::unexpected(std::string("Invalid phase transition from Transcribing")));

@@ -143,7 +143,7 @@ TEST_F(DictationFinalizeTest, RecordNotBeingCleanedComesBackUnchanged) {
   EXPECT_TRUE(bed_.stub.requests().empty());
 }
 
-// The step a live session and a retried recording both end with.
+// The step a retried recording ends with; a live session's transcript is finished by its stop.
 TEST_F(DictationFinalizeTest, TheLastStepOfASessionFinalisesOnlyACleaningTranscript) {
   const auto cleaning = finished({"complete:hello"});
   const auto needs_attention =

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
 #include "auth/session.h"
+#include "dictation/app_state.h"
 #include "dictation/service.h"
 #include "support/account_test_bed.h"
 #include "support/history_fixture.h"

@@ -21,6 +21,7 @@
 #include "storage/db.h"
 #include "support/account_test_bed.h"
 #include "support/wav_files.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::services::streaming_transcript {
 namespace {
@@ -72,6 +73,16 @@ class StreamingSessionTest : public ::testing::Test {
     return {path, seconds, index, verdict};
   }
   void send(const RecordingSegment& segment) { ASSERT_TRUE(sender_->send(segment)); }
+  // The session's result finished as the dictation finishes it after its stop.
+  std::optional<StreamingResult> finished(const StreamingTranscriptHandle& handle,
+                                          std::optional<StreamingResult> result) {
+    if (!result || !*result) return result;
+    const text_steps::TextSteps steps(app(), bed_.test.state().db, handle.settings(),
+                                      handle.data_root());
+    auto finalized = steps.finalize_streaming_transcript(std::move(**result));
+    if (!finalized) return StreamingResult(std::unexpected(finalized.error().display()));
+    return StreamingResult(std::move(*finalized));
+  }
   void end_recording() { sender_.reset(); }
 
   std::vector<storage::models::TranscriptPart> parts(int64_t id) {
@@ -116,7 +127,11 @@ TEST_F(StreamingSessionTest, UploadsSpeechTwoAtATimeAndCleansTheFirstPairWhileRe
   ASSERT_TRUE(stub().wait_for_requests(POST, "/v1/cleanup", 1));
   end_recording();
 
-  const auto result = handle.wait_result();
+  auto result = handle.wait_result();
+  ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+  // Every part is transcribed; the final text is left to the one who stopped the recording.
+  EXPECT_EQ((*result)->status, "cleaning");
+  result = finished(handle, std::move(result));
   ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
   EXPECT_EQ((*result)->status, "complete");
   EXPECT_EQ((*result)->final_text, "hello world hello world hello world");
@@ -161,7 +176,7 @@ TEST_F(StreamingSessionTest, A401AnsweredByARefreshAndAResendIsOneAttempt) {
   end_recording();
 
   // No retry wait is needed: the result comes without moving the clock.
-  const auto result = handle.wait_result();
+  const auto result = finished(handle, handle.wait_result());
   ASSERT_TRUE(result && *result);
   EXPECT_EQ((*result)->status, "complete");
   const auto sent = stub().requests(POST, TRANSCRIBE);

@@ -124,7 +124,7 @@ TEST_F(DbRecovery, RecordingsOfAQuarantinedHistoryOutliveTheStartUpSweeps) {
   platform.keychain = test_.app().platform().keychain;
   auto next = shell::Builder()
                   .platform(std::move(platform))
-                  .transport(std::make_shared<testing::RecordingTransport>())
+                  .backend(std::make_shared<testing::RecordingTransport>())
                   .build(config::inner())
                   .value();
   ASSERT_NO_FATAL_FAILURE(start_up(*next));
@@ -199,7 +199,7 @@ TEST(DbRecoverySecondOpen, FailureKeepsTheQuarantinedFileAndShowsNoDialog) {
   auto transport = std::make_shared<testing::RecordingTransport>();
   auto app = shell::Builder()
                  .platform(std::move(platform))
-                 .transport(transport)
+                 .backend(transport)
                  .build(config::inner())
                  .value();
   const auto path = home.home() / "tarnwick.db";

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/json_tokens.h"
+#include "base/json_tokens.h"
 #include "storage/settings_model_reader.h"
 
 namespace tarnwick::storage::models {
@@ -17,7 +17,7 @@ std::string with_required(const std::string& extra) {
 }
 
 std::expected<PublicAppSettings, std::string> read_text(const std::string& text) {
-  auto tokens = bindings::json_tokens::tokens_from_text(text);
+  auto tokens = json_tokens::tokens_from_text(text);
   if (!tokens) return std::unexpected(tokens.error());
   return read_public_settings(std::move(*tokens));
 }
@@ -142,8 +142,7 @@ TEST(SettingsModel, WrittenRecordReadsBackEqual) {
   settings.theme_preference = ThemePreference::Dark;
   settings.overlay_placement = OverlayPlacement::Floating;
   settings.floating_overlay_positions["2560x1440+0+0"] = {40, 80};
-  auto read =
-      read_public_settings(bindings::json_tokens::tokens_from_value(to_public_json(settings)));
+  auto read = read_public_settings(json_tokens::tokens_from_value(to_public_json(settings)));
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(*read, settings);
   auto stored = read_stored_settings(to_stored_json(settings));

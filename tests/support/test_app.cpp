@@ -103,7 +103,7 @@ TestApp::TestApp(TestAppOptions options)
   write_file(machine_id_file(), "0123456789abcdef0123456789abcdef\n");
   platform.io_registry = std::make_shared<platform::MachineIdIoRegistry>(machine_id_file());
   shell::Builder builder;
-  builder.platform(std::move(platform)).transport(transport_);
+  builder.platform(std::move(platform)).backend(transport_);
   builder.invoke_handler(
       [commands = bindings::builder()](shell::App& app, shell::Invocation& call) {
         return commands->dispatch(app, call);
@@ -114,9 +114,9 @@ TestApp::TestApp(TestAppOptions options)
   if (options.updater) config.updater = *options.updater;
   app_ = std::move(builder.build(std::move(config)).value());
   if (options.with_state) {
-    auto state = std::make_shared<state::AppState>();
+    auto state = std::make_shared<dictation::AppState>();
     state->api_client = auth::api::build_api_client();
-    state::register_app_state(*app_, std::move(state));
+    dictation::register_app_state(*app_, std::move(state));
   }
   if (options.run_loop) {
     std::promise<void> started;

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
+#include "dictation/app_state.h"
 #include "platform/accessibility_stand_in.h"
 #include "platform/applications_stand_in.h"
 #include "platform/audio_input_wav_fed.h"
@@ -30,7 +30,7 @@
 namespace tarnwick::testing {
 
 // Records what the app sends to pages, for assertions. Thread-safe.
-class RecordingTransport final : public shell::PageTransport {
+class RecordingTransport final : public shell::Backend {
  public:
   void deliver_event(const shell::Event& event) override;
   void deliver_dialog(const nlohmann::json& dialog) override;
@@ -78,7 +78,7 @@ class TestApp {
   ~TestApp();
 
   shell::App& app() { return *app_; }
-  state::AppState& state() { return app_->state<state::AppState>(); }
+  dictation::AppState& state() { return app_->state<dictation::AppState>(); }
   platform::InMemoryKeychain& keychain() { return *keychain_; }
   platform::StandInAccessibility& accessibility() { return *accessibility_; }
   platform::StandInApplications& applications() { return *applications_; }

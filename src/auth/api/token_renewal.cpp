@@ -10,10 +10,10 @@
 #include "auth/api/http_errors.h"
 #include "auth/api/session_invalidation.h"
 #include "auth/api/token_refresh.h"
+#include "auth/device_identity.h"
 #include "base/log.h"
 #include "base/try.h"
 #include "crypto/digest.h"
-#include "services/device_identity.h"
 #include "shell/app.h"
 
 namespace tarnwick::auth::api {
@@ -52,7 +52,7 @@ error::AppResult<void> save_over(shell::App& app, const AuthTokens& started,
 }
 
 error::AppResult<AuthTokens> renew_anonymous_session(shell::App& app, const AuthTokens& started) {
-  auto hash = services::device_identity::device_hash(*app.platform().io_registry);
+  auto hash = device_identity::device_hash(*app.platform().io_registry);
   if (!hash) return std::unexpected(error::AppError::auth(std::move(hash.error())));
   log::info(LOG_TARGET, "refreshing near-expiry anonymous session");
   auto renewed = TRY(anonymous_sign_in(*shared_client::CLIENT, resolve_api_base(), *hash));

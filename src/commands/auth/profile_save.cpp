@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "app/app_state.h"
 #include "auth/token_claims.h"
 #include "base/try.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 
 namespace tarnwick::commands::auth {
@@ -28,7 +28,7 @@ std::optional<SessionOwner> owner_of_saved_session(shell::App& app) {
 error::AppResult<void> save_confirmed_change(
     shell::App& app, const std::optional<SessionOwner>& made_for,
     const std::function<void(session::AuthTokens&)>& change) {
-  std::lock_guard serialised(app.state<state::AppState>().refresh_lock);
+  std::lock_guard serialised(app.state<dictation::AppState>().refresh_lock);
   auto saved = TRY(session::load_tokens(app));
   // Signed out, or signed in as someone else, while the request ran: the reply is not theirs.
   if (!saved || !made_for || owner_of(*saved) != *made_for) return {};

@@ -2,7 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include "app/app_state.h"
 #include "auth/api.h"
 #include "auth/api/answers.h"
 #include "auth/api/base_address.h"
@@ -13,6 +12,7 @@
 #include "base/try.h"
 #include "commands/auth.h"
 #include "commands/onboarding.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
 
@@ -74,7 +74,7 @@ error::AppResult<session::AuthStatus> sign_in_complete(shell::App& app,
   if (auto cleared = store::clear_keychain(keychain, store::PENDING_ITEM); !cleared) {
     log::warn(LOG_TARGET, "failed to clear completed sign-in request: {}", cleared.error());
   }
-  app.state<state::AppState>().clear_auth_error();
+  app.state<dictation::AppState>().clear_auth_error();
   onboarding::link_device_in_background(app);
   auto status = session::auth_status(app);
   emit_auth_updated(app, status);

@@ -1,10 +1,10 @@
 #include "commands/auth/sign_in_link.h"
 
-#include "app/app_state.h"
 #include "auth/api.h"
 #include "auth/api/base_address.h"
 #include "auth/api/pkce.h"
 #include "auth/api/sign_in.h"
+#include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
 
@@ -14,7 +14,7 @@ namespace api = tarnwick::auth::api;
 
 error::AppResult<std::string> request_sign_in_link(shell::App& app, std::string_view email,
                                                    std::string_view name) {
-  app.state<state::AppState>().clear_auth_error();
+  app.state<dictation::AppState>().clear_auth_error();
   const auto base = api::resolve_api_base();
   const storage::auth_tokens::PendingDesktopAuth pending{
       .code_verifier = api::pkce::new_secret(),

@@ -1,12 +1,12 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
 #include "auth/session.h"
 #include "base/error.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "commands/stats.h"
+#include "dictation/app_state.h"
 #include "providers/session_discard.h"
 #include "shell/app.h"
 #include "shell/events.h"
@@ -28,7 +28,7 @@ std::optional<std::string> ordering_email(shell::App& app) {
 
 // Queues the deletion of the service's copy of the session first, so that a deletion that cannot
 // be sent now is sent by a later start-up, then sends it.
-error::AppResult<void> delete_hosted_session(shell::App& app, state::AppState& state,
+error::AppResult<void> delete_hosted_session(shell::App& app, dictation::AppState& state,
                                              const std::string& session_id) {
   if (auto queued = state.db->queue_transcription_deletion(session_id, ordering_email(app));
       !queued) {
@@ -47,7 +47,7 @@ error::AppResult<void> delete_hosted_session(shell::App& app, state::AppState& s
 
 }  // namespace
 
-error::AppResult<void> delete_transcript(shell::App& app, state::AppState& state, int64_t id) {
+error::AppResult<void> delete_transcript(shell::App& app, dictation::AppState& state, int64_t id) {
   auto deleted = state.db->delete_transcript(id);
   if (!deleted) return std::unexpected(error::AppError::from_db(deleted.error()));
   if (!*deleted) return {};

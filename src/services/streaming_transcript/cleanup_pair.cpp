@@ -1,10 +1,10 @@
 #include "base/log.h"
 #include "base/try.h"
-#include "dictation/service.h"
 #include "services/streaming_transcript.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "text/unicode.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -23,7 +23,7 @@ std::expected<void, std::string> cleanup_ready_pair(shell::App& app, const Uploa
     return as_text(db->complete_cleanup_pair(transcript_id, pair, "", section->language));
   }
 
-  const dictation::DictationService service(app, db, session.settings, session.data_root);
+  const text_steps::TextSteps service(app, db, session.settings, session.data_root);
   auto cleaned = service.clean_streaming_section(std::move(section->raw_text), section->language,
                                                  section->duration_secs);
   if (cleaned) {

@@ -15,11 +15,11 @@ class Database;
 
 namespace tarnwick::services::streaming_transcript {
 
-// The one last step of a finished streaming transcript, whether its live session or a retry of
-// its stored recording finished it: a transcript in status "cleaning" gets its final text,
-// statistics and recording retention under the session's settings (the dictation shows Cleaning
-// meanwhile); any other comes back as it is. The pages are told of the row either way. Gives the
-// failed step's text. Blocks: for runtime workers.
+// The one last step of a streaming transcript that a retry of its stored recording finished (a
+// live session's is the dictation's own, after its stop): a transcript in status "cleaning" gets
+// its final text, statistics and recording retention under the session's settings; any other
+// comes back as it is. The pages are told of the row either way. Gives the failed step's text.
+// Blocks: for runtime workers.
 [[nodiscard]] StreamingResult finalize_finished_transcript(
     shell::App& app, std::shared_ptr<storage::db::Database> db, const UploadSession& session,
     storage::models::TranscriptRecord finished);

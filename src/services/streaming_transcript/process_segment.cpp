@@ -3,10 +3,10 @@
 #include "auth/api/http_errors.h"
 #include "auth/api/token_renewal.h"
 #include "base/try.h"
-#include "dictation/service.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "shell/app.h"
+#include "text_steps/text_steps.h"
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -25,7 +25,7 @@ providers::TranscriptionOptions options_for(const UploadSession& session, const 
       .stop = std::move(stop)};
 }
 
-providers::ProviderResult<Transcript> send(const dictation::DictationService& service,
+providers::ProviderResult<Transcript> send(const text_steps::TextSteps& service,
                                            const UploadSession& session, const PartUpload& part,
                                            std::stop_token stop) {
   auto bundle = service.provider_bundle();
@@ -34,7 +34,7 @@ providers::ProviderResult<Transcript> send(const dictation::DictationService& se
 }
 
 // One attempt: a fresh session, the request, and after a 401 one forced renewal and one resend.
-AttemptResult attempt_transcription(shell::App& app, const dictation::DictationService& service,
+AttemptResult attempt_transcription(shell::App& app, const text_steps::TextSteps& service,
                                     const UploadSession& session, const PartUpload& part,
                                     const std::stop_token& stop) {
   if (auto fresh = auth::api::ensure_fresh_tokens(app); !fresh) {
@@ -70,7 +70,7 @@ std::expected<void, std::string> process_segment(shell::App& app, const UploadSe
     if (stop.stop_requested()) return {};
     TRY_VOID(as_text(db->mark_transcript_part_processing(transcript_id, part.sequence)));
 
-    const dictation::DictationService service(app, db, session.settings, session.data_root);
+    const text_steps::TextSteps service(app, db, session.settings, session.data_root);
     auto transcript = attempt_transcription(app, service, session, part, stop);
     // An aborted upload leaves its part as it stands: the session that aborted it owns the row.
     if (stop.stop_requested()) return {};

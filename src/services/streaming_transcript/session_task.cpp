@@ -6,10 +6,8 @@
 #include <utility>
 
 #include "auth/account_state.h"
-#include "auth/session.h"
 #include "base/log.h"
 #include "base/try.h"
-#include "services/streaming_transcript/finalize.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "shell/app.h"
@@ -39,7 +37,7 @@ class SessionTask {
         segments_(std::move(inputs.segments)),
         control_(std::move(inputs.control)),
         session_(std::make_shared<const UploadSession>(
-            UploadSession{std::move(inputs.settings), auth::session::active_data_root(app),
+            UploadSession{std::move(inputs.settings), std::move(inputs.data_root),
                           std::move(inputs.session_id), inputs.transcript_id})),
         on_silence_limit_(std::move(inputs.on_silence_limit)),
         scope_(app) {}
@@ -113,7 +111,8 @@ class SessionTask {
       broadcast_transcript_updated(app_);
       return std::move(*kept);
     }
-    return finalize_finished_transcript(app_, std::move(db), *session_, std::move(record));
+    // The last step, the final text, is the dictation's: it waits for this result after its stop.
+    return record;
   }
 
   // Whoever asked for this stops the recorder next; every segment it still hands over, the last

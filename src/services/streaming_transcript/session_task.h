@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "audio/recorder/recording_segment.h"
@@ -17,6 +18,8 @@ namespace tarnwick::services::streaming_transcript {
 // Everything `start` hands to the session task.
 struct SessionTaskInputs {
   storage::models::StoredAppSettings settings;
+  // The account data root when the session began.
+  std::filesystem::path data_root;
   std::string session_id;
   int64_t transcript_id = 0;
   audio::recorder::SegmentReceiver segments;

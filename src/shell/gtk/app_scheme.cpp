@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "config/url_scheme.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace tarnwick::shell::gtk {
@@ -13,9 +12,9 @@ namespace tarnwick::shell::gtk {
 namespace {
 
 void answer(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& responder = *static_cast<const config::AssetResponder*>(data);
+  const auto& answer_of = *static_cast<const AssetAnswer*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  auto response = responder.answer(uri ? uri : "");
+  auto response = answer_of(uri ? uri : "");
   const auto size = static_cast<gint64>(response.body.size());
   // The bytes move into GLib's keeping with the body's own buffer.
   auto* body = new std::string(std::move(response.body));
@@ -39,10 +38,10 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const config::AssetResponder& responder) {
-  const std::string scheme(config::URL_SCHEME);
+void register_app_scheme(WebKitWebContext* context, const AssetAnswer& answer_of) {
+  const std::string scheme(PAGE_SCHEME);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), answer,
-                                         const_cast<config::AssetResponder*>(&responder), nullptr);
+                                         const_cast<AssetAnswer*>(&answer_of), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

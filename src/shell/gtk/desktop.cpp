@@ -12,8 +12,8 @@
 #include "base/json_input.h"
 #include "base/json_member_text.h"
 #include "base/log.h"
-#include "config/url_scheme.h"
 #include "runtime/channel.h"
+#include "shell/controls.h"
 #include "shell/gtk/app_scheme.h"
 #include "shell/gtk/desktop_clipboard.h"
 #include "shell/gtk/desktop_screens.h"
@@ -24,7 +24,6 @@
 #include "shell/gtk/page_bridge_script.h"
 #include "shell/gtk/web_window.h"
 #include "shell/gtk/x11_services.h"
-#include "shell/headless/headless_controls.h"
 #include "shell/page_key.h"
 #include "shell/window_reports.h"
 
@@ -38,8 +37,9 @@ constexpr auto CONTROL_TIMEOUT = std::chrono::seconds(20);
 
 using nlohmann::json;
 using ControlResult = std::expected<json, std::string>;
+using controls::text_argument;
 
-std::string own_origin() { return std::string(config::URL_SCHEME) + "://localhost"; }
+std::string own_origin() { return std::string(PAGE_ORIGIN); }
 
 bool from_own_origin(std::string_view uri) {
   const std::string origin = own_origin();
@@ -58,15 +58,6 @@ const WindowConfig* declared(const AppConfig& config, std::string_view label) {
   return nullptr;
 }
 
-std::expected<std::string, std::string> text_argument(const json& args, const char* key,
-                                                      std::string_view verb) {
-  const auto found = args.find(key);
-  if (found == args.end() || !found->is_string()) {
-    return std::unexpected(std::string(verb) + " needs \"" + key + "\" as text");
-  }
-  return found->get<std::string>();
-}
-
 }  // namespace
 
 bool display_present() {
@@ -78,9 +69,9 @@ bool display_present() {
 }
 
 struct Desktop::Impl {
-  std::shared_ptr<PageTransport> channel;
+  std::shared_ptr<Backend> channel;
   std::shared_ptr<GlibLoopDriver> driver = std::make_shared<GlibLoopDriver>();
-  std::optional<config::AssetResponder> responder;
+  AssetAnswer answer;
   GObjectPtr<WebKitWebContext> context;
   // Main thread only.
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
@@ -252,7 +243,7 @@ struct Desktop::Impl {
       });
     });
     app.register_control("window.state", [this, &app](const json& args) {
-      return headless::window_state(app, args, [this](std::string_view label) {
+      return controls::window_state(app, args, [this](std::string_view label) {
         const auto* shown = window(label);
         return shown && shown->on_screen();
       });
@@ -274,7 +265,7 @@ struct Desktop::Impl {
     app.register_control("tray.indicator", [this, &app](const json&) -> ControlResult {
       auto menu = app.loop().post_and_wait("tray indicator", [this]() -> ControlResult {
         if (!tray) return std::unexpected(std::string("no tray indicator"));
-        return json{{"menu", headless::menu_json(tray->menu())}};
+        return json{{"menu", controls::menu_json(tray->menu())}};
       });
       if (!menu) return std::unexpected(menu.error());
       return std::move(*menu);
@@ -313,23 +304,25 @@ Desktop::~Desktop() {
   impl_->windows.clear();
 }
 
-std::expected<std::shared_ptr<Desktop>, std::string> Desktop::open(
-    std::shared_ptr<PageTransport> channel) {
+std::expected<std::shared_ptr<Desktop>, std::string> Desktop::open(std::shared_ptr<Backend> channel,
+                                                                   AssetAnswer answer) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected(std::string("GTK could not open the display"));
   }
   auto impl = std::make_unique<Impl>();
   impl->channel = std::move(channel);
+  impl->answer = std::move(answer);
   return std::shared_ptr<Desktop>(new Desktop(std::move(impl)));
 }
 
-void Desktop::attach(App& app, config::AssetResponder responder) {
+std::shared_ptr<LoopDriver> Desktop::loop_driver() { return impl_->driver; }
+
+void Desktop::attach(App& app) {
   Impl& impl = *impl_;
   {
     std::lock_guard lock(impl.app_mutex);
     impl.app = &app;
   }
-  app.loop().set_driver(impl.driver);
   app.platform().clipboard = std::make_shared<DesktopClipboard>(app.loop());
   if (GdkDisplay* display = gdk_display_get_default()) {
     app.platform().screens = std::make_shared<DesktopScreens>(display);
@@ -337,9 +330,8 @@ void Desktop::attach(App& app, config::AssetResponder responder) {
     log::warn(LOG_TARGET, "no GDK display: the screens stay the stand-in's");
   }
   attach_x11_services(app);
-  impl.responder.emplace(std::move(responder));
   impl.context.reset(webkit_web_context_new());
-  register_app_scheme(impl.context.get(), *impl.responder);
+  register_app_scheme(impl.context.get(), impl.answer);
   for (const auto& label : app.windows().labels()) {
     if (const auto* config = declared(app.config(), label)) impl.create_window(app, *config);
   }

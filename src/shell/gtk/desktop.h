@@ -4,8 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "config/asset_responder.h"
 #include "shell/app.h"
+#include "shell/backend.h"
+#include "shell/page_assets.h"
 
 namespace tarnwick::shell::gtk {
 
@@ -17,17 +18,20 @@ bool display_present();
 // events back into the pages, the clipboard and native dialogs through GTK. With a channel (the
 // JSON-lines one), it also hears and echoes as the headless backend does, and native dialogs go to
 // it.
-class Desktop final : public PageTransport {
+class Desktop final : public Backend {
  public:
   // Opens the display on the calling thread, which becomes the main thread. Fails when GTK
   // cannot.
-  static std::expected<std::shared_ptr<Desktop>, std::string> open(
-      std::shared_ptr<PageTransport> channel);
+  // The pages are served from `answer`.
+  static std::expected<std::shared_ptr<Desktop>, std::string> open(std::shared_ptr<Backend> channel,
+                                                                   AssetAnswer answer);
   ~Desktop() override;
 
-  // Takes over the app's main loop and creates its windows, hidden until shown. Before
-  // `App::run`, on the thread that called `open`.
-  void attach(App& app, config::AssetResponder responder);
+  // GLib's main loop, which the app's main loop runs inside.
+  std::shared_ptr<LoopDriver> loop_driver() override;
+  // Takes over the clipboard, the screens and the X11 services and creates the app's windows,
+  // hidden until shown. On the thread that called `open`.
+  void attach(App& app) override;
 
   void deliver_event(const Event& event) override;
   void deliver_dialog(const nlohmann::json& dialog) override;

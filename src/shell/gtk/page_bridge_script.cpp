@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/url_scheme.h"
+#include "shell/page_assets.h"
 
 namespace tarnwick::shell::gtk {
 
@@ -86,7 +86,7 @@ std::string page_bridge_script(std::string_view label, std::string_view key) {
   return script;
 }
 
-std::string bridge_page_pattern() { return std::string(config::URL_SCHEME) + "://localhost/*"; }
+std::string bridge_page_pattern() { return std::string(PAGE_ORIGIN) + "/*"; }
 
 std::string answer_script(const std::string& id_json, bool ok, const std::string& value_json) {
   return fmt::format("window.__TARNWICK__ && window.__TARNWICK__.__answer({}, {}, {});", id_json,

@@ -12,12 +12,12 @@ namespace {
 
 using nlohmann::json;
 
-std::expected<json, std::string> fetch(const config::AssetResponder& responder, const json& args) {
+std::expected<json, std::string> fetch(const AssetAnswer& answer, const json& args) {
   const auto url = args.find("url");
   if (url == args.end() || !url->is_string()) {
     return std::unexpected(std::string("asset.fetch needs \"url\" as text"));
   }
-  const auto response = responder.answer(url->get<std::string>());
+  const auto response = answer(url->get<std::string>());
   json headers = json::object();
   for (const auto& [name, value] : response.headers) headers[name] = value;
   const auto body = std::as_bytes(std::span(response.body));
@@ -30,9 +30,9 @@ std::expected<json, std::string> fetch(const config::AssetResponder& responder, 
 
 }  // namespace
 
-void register_asset_controls(App& app, config::AssetResponder responder) {
-  app.register_control("asset.fetch", [responder = std::move(responder)](const json& args) {
-    return fetch(responder, args);
+void register_asset_controls(App& app, AssetAnswer answer) {
+  app.register_control("asset.fetch", [answer = std::move(answer)](const json& args) {
+    return fetch(answer, args);
   });
 }
 

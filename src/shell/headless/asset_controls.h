@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/asset_responder.h"
+#include "shell/page_assets.h"
 
 namespace tarnwick::shell {
 class App;
@@ -9,7 +9,7 @@ class App;
 namespace tarnwick::shell::headless {
 
 // The control verb "asset.fetch" {"url": "tarnwick://localhost/..."} → {"status", "headers":
-// {name: value}, "body_base64"}: the answer the pages' origin gives that request, from `responder`.
-void register_asset_controls(App& app, config::AssetResponder responder);
+// {name: value}, "body_base64"}: the answer the pages' origin gives that request, from `answer`.
+void register_asset_controls(App& app, AssetAnswer answer);
 
 }  // namespace tarnwick::shell::headless

@@ -16,7 +16,7 @@ namespace tarnwick::shell::headless {
 // sends a page event, {"id","control",...} drives a stand-in. Out: {"ready":true,"key"} once set
 // up (the key every page call must carry), {"id","ok"|"err"} answers, every event sent to pages
 // and every native dialog shown. End of input asks the app to quit. Thread-safe.
-class HeadlessChannel final : public PageTransport {
+class HeadlessChannel final : public Backend {
  public:
   using LineWriter = std::function<void(const std::string&)>;
 

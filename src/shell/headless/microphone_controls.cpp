@@ -8,9 +8,11 @@
 #include "platform/audio_input_wav_fed.h"
 #include "platform/microphone_permission_stand_in.h"
 #include "shell/app.h"
-#include "shell/headless/headless_controls.h"
+#include "shell/controls.h"
 
 namespace tarnwick::shell::headless {
+
+using controls::text_argument;
 
 namespace {
 

@@ -5,10 +5,11 @@
 
 #include <cctype>
 
-#include "config/asset_request.h"
+#include "assets/asset_responder.h"
 #include "config/fixture_assets.h"
 #include "config/page_policy.h"
 #include "crypto/base64.h"
+#include "shell/page_assets.h"
 #include "support/headless_process.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -20,7 +21,7 @@ using nlohmann::json;
 
 // The page URL of a table key, with every byte but the unreserved ones and "/" escaped.
 std::string url_of(std::string_view key) {
-  std::string url(config::PAGE_ORIGIN);
+  std::string url(PAGE_ORIGIN);
   for (const char c : key) {
     const auto byte = static_cast<unsigned char>(c);
     if (std::isalnum(byte) || std::string_view("-._~/").find(c) != std::string_view::npos) {
@@ -43,9 +44,10 @@ void expect_file(const json& answer, std::string_view key, const std::string& by
 
 TEST(AssetFetchTest, AnswersAsThePagesOriginDoes) {
   testing::TestApp app;
-  const config::AssetResponder responder(testing::fixture_assets(),
+  const assets::AssetResponder responder(testing::fixture_assets(),
                                          config::page_policy("https://a.example.test"));
-  register_asset_controls(app.app(), responder);
+  register_asset_controls(app.app(),
+                          [&responder](std::string_view url) { return responder.answer(url); });
 
   for (const auto& [key, bytes] : testing::files_by_key(testing::fixture_dist())) {
     auto answer = app.app().control("asset.fetch", {{"url", url_of(key)}});

@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/shortcuts.h"
+#include "dictation/managed_shortcut.h"
 #include "dictation/shortcut.h"
 #include "storage/settings.h"
 #include "support/test_app.h"

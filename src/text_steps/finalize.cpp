@@ -1,0 +1,111 @@
+// The end of a streaming dictation: its final text assembled from the cleaned sections, then
+// stored with its statistics, and its recording kept or removed.
+
+#include "base/event_names.h"
+#include "base/log.h"
+#include "base/try.h"
+#include "shell/events.h"
+#include "storage/db.h"
+#include "storage/recordings.h"
+#include "text/unicode.h"
+#include "text_steps/text_steps.h"
+
+namespace tarnwick::text_steps {
+
+namespace {
+
+using error::AppError;
+using error::AppResult;
+using storage::models::TranscriptCleanupSection;
+
+template <typename T>
+AppResult<T> stored(storage::db::DbResult<T> result) {
+  if (!result) return std::unexpected(AppError::from_db(result.error()));
+  return std::move(*result);
+}
+
+inline AppResult<void> stored(storage::db::DbResult<void> result) {
+  if (!result) return std::unexpected(AppError::from_db(result.error()));
+  return {};
+}
+
+// The section's text for the final text: its cleaned text, cleaned now when the background
+// clean-up did not get to it, or its raw text when that clean-up fails. Only a database failure
+// is an error.
+AppResult<std::string> section_text(const TextSteps& service, int64_t transcript_id,
+                                    const TranscriptCleanupSection& section) {
+  if (section.cleaned_text) return *section.cleaned_text;
+  // Results are stored only on a claimed section.
+  TRY_VOID(stored(service.db()->claim_cleanup_section(transcript_id, section.sequence)));
+  auto cleaned =
+      service.clean_streaming_section(section.raw_text, section.language, section.duration_secs);
+  if (cleaned) {
+    TRY_VOID(stored(service.db()->complete_cleanup_pair(transcript_id, section.sequence,
+                                                        cleaned->text, cleaned->language)));
+    return std::move(cleaned->text);
+  }
+  const auto& reason = cleaned.error().display();
+  log::warn(LOG_TARGET, "final cleanup section {} failed ({}); keeping its raw text",
+            section.sequence, reason);
+  TRY_VOID(stored(service.db()->fail_cleanup_pair(transcript_id, section.sequence, reason)));
+  return section.raw_text;
+}
+
+// Where a kept recording is filed, relative to the data root.
+std::string kept_recording_path(std::string_view session_id) {
+  return "History/RecordingSessions/" + std::string(session_id);
+}
+
+}  // namespace
+
+AppResult<std::string> TextSteps::assemble_streaming_cleanup(int64_t transcript_id) const {
+  const auto sections = TRY(stored(db_->streaming_cleanup_sections(transcript_id)));
+  std::string final_text;
+  // One section after the other: each may send a request, and the order is the text's.
+  for (const auto& section : sections) {
+    const auto text = TRY(section_text(*this, transcript_id, section));
+    const auto trimmed = text::unicode::trim(text);
+    if (trimmed.empty()) continue;
+    if (!final_text.empty()) final_text += ' ';
+    final_text += trimmed;
+  }
+  return final_text;
+}
+
+AppResult<storage::models::TranscriptRecord> TextSteps::finalize_streaming_transcript(
+    storage::models::TranscriptRecord record) const {
+  if (record.status != "cleaning") return record;
+
+  const auto final_text = TRY(assemble_streaming_cleanup(record.id));
+  const auto session_id = TRY(stored(db_->streaming_session_id(record.id)));
+  if (!session_id) return std::unexpected(AppError::storage("recording session is unavailable"));
+  const bool skipped_silence = TRY(stored(db_->streaming_transcript_has_skipped_audio(record.id)));
+  const auto folder = storage::recordings::recording_session_dir(data_root_, *session_id);
+  const uint32_t untranscribed = storage::recordings::count_untranscribed_segment_files(folder);
+  if (untranscribed != 0) {
+    log::warn(LOG_TARGET, "keeping recording session {}: {} segment file(s) were not transcribed",
+              *session_id, untranscribed);
+  }
+  // Audio skipped as silence, or left in a segment that could not be finished, was never
+  // transcribed: the recording is all there is of it.
+  const bool keep_recording =
+      settings_.keep_audio_recordings || skipped_silence || untranscribed != 0;
+  if (keep_recording) {
+    TRY_VOID(
+        stored(db_->set_streaming_transcript_audio(record.id, kept_recording_path(*session_id))));
+  }
+  const auto translated = settings_.output_language == "same" ? storage::db::Translated::No
+                                                              : storage::db::Translated::Yes;
+  auto finalized = TRY(stored(db_->finalize_streaming_transcript_text(
+      record.id, final_text, translated, settings_.transcript_retention_days, data_root_)));
+  if (!keep_recording) {
+    if (auto removed = storage::recordings::delete_audio_file(data_root_, folder); !removed) {
+      log::warn(LOG_TARGET, "failed to remove completed recording session: {}",
+                removed.error().display());
+    }
+  }
+  events::emit_logged(*app_, event_names::TRANSCRIPT_UPDATED);
+  return finalized;
+}
+
+}  // namespace tarnwick::text_steps
