@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ShellBridge } from "./shell";
-import { commands, errorMessage, signInWithToken, startDictation, toCommandResult, unwrap } from "./calls";
+import { errorMessage, signInWithToken, startDictation, unwrap } from "./calls";
+import { commands } from "./commands";
+import { toCommandResult } from "./result";
 
 // A shell whose commands answer from a table: a value resolves, { reject } rejects with that value.
 function installShell(answers: Record<string, unknown>) {

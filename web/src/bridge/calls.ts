@@ -1,10 +1,8 @@
 // The commands as plain functions that answer their data or raise the native message.
 import { commands } from "./commands";
-import { toCommandResult, type CommandResult } from "./result";
-import { invoke } from "./shell";
-
-export { commands, toCommandResult };
-export type { CommandResult };
+import type { CommandResult } from "./result";
+import { invokeShell } from "./shell";
+import { SHELL_OPERATIONS } from "./shell-tables";
 
 type Commands = typeof commands;
 type CommandName = keyof Commands;
@@ -124,6 +122,6 @@ export async function dismissReview(): Promise<void> {
 }
 
 export function getAppVersion(): Promise<string> {
-  return invoke<string>("app:version");
+  return invokeShell<string>(SHELL_OPERATIONS.appVersion);
 }
 

@@ -1,7 +1,7 @@
 // The theme: the page follows the stored preference, or the system's while it is "system", and
 // tells the shell which appearance its window should take.
 import { useEffect } from "react";
-import { insideShell, invoke, listen } from "../bridge/shell";
+import { EVENTS, SHELL_OPERATIONS, insideShell, invokeShell, subscribe } from "../bridge";
 import { loadSettings, type ThemePreference } from "../lib/settings";
 
 const DARK_SCHEME_QUERY = "(prefers-color-scheme: dark)";
@@ -17,7 +17,7 @@ export function applyTheme(preference: ThemePreference, systemDark: boolean = sy
   root.style.colorScheme = dark ? "dark" : "light";
   if (!insideShell()) return;
   const theme = preference === "light" || preference === "dark" ? preference : null;
-  invoke("app:set_theme", { theme }).catch(() => {});
+  invokeShell(SHELL_OPERATIONS.appSetTheme, { theme }).catch(() => {});
 }
 
 export function useDarkMode(): void {
@@ -37,15 +37,11 @@ export function useDarkMode(): void {
     apply();
     reload();
     query.addEventListener("change", apply);
-    let unlisten: (() => void) | undefined;
-    listen("settings:updated", reload).then(
-      (stop) => (mounted ? (unlisten = stop) : stop()),
-      () => {},
-    );
+    const unsubscribe = subscribe(EVENTS.settingsUpdated, reload);
     return () => {
       mounted = false;
       query.removeEventListener("change", apply);
-      unlisten?.();
+      unsubscribe();
     };
   }, []);
 }

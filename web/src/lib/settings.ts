@@ -1,41 +1,18 @@
 // The settings as the pages read and save them, and the defaults a page draws with until the
 // native side answers.
-import { commands, type PublicAppSettings } from "../bridge/commands";
-import { invoke } from "../bridge/shell";
-import { unwrap } from "../bridge/calls";
+import { DEFAULT_SETTINGS, commands, unwrap, type PublicAppSettings } from "../bridge";
 
 export type AppSettings = PublicAppSettings;
 export type ThemePreference = AppSettings["themePreference"];
 
-export const defaultSettings: Readonly<AppSettings> = Object.freeze({
-  shortcut: "Alt+Space",
-  dictationMode: "toggle",
-  autoPaste: false,
-  showDictationBar: false,
-  showTranscriptPreview: true,
-  companionX: null,
-  companionY: null,
-  soundOnStartStop: false,
-  tone: "natural",
-  spokenLanguage: "auto",
-  outputLanguage: "same",
-  vocabulary: [],
-  keepAudioRecordings: true,
-  transcriptRetentionDays: null,
-  betaUpdatesEnabled: false,
-  themePreference: "system",
-  inputDevice: null,
-  homeStatPicks: ["words", "wpm", "saved", "currentStreak", "longestStreak"],
-  analyticsEnabled: true,
-  overlayPlacement: "auto",
-  floatingOverlayPositions: {},
-});
+// The native side's own defaults, so that a page draws what a fresh installation holds.
+export const defaultSettings: Readonly<AppSettings> = DEFAULT_SETTINGS;
 
 // Never fails: a page must always be able to draw, so a missing answer means the defaults.
 export async function loadSettings(): Promise<AppSettings> {
   const defaults = structuredClone(defaultSettings) as AppSettings;
   try {
-    const answer = await invoke<Partial<AppSettings>>("get_settings");
+    const answer: Partial<AppSettings> = await commands.getSettings();
     return { ...defaults, ...answer };
   } catch {
     return defaults;

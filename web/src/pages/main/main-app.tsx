@@ -1,6 +1,6 @@
-import { useDarkMode } from "../lib/use-dark-mode";
-import { useWindowClass } from "../lib/use-window-class";
-import { MainShell } from "./main/main-shell";
+import { useDarkMode } from "../../hooks/use-dark-mode";
+import { useWindowClass } from "../../lib/use-window-class";
+import { MainShell } from "./main-shell";
 
 export function MainApp() {
   useDarkMode();
