@@ -16,8 +16,6 @@ using shell::Responder;
 
 namespace {
 
-constexpr std::string_view PROGRESS_EVENT = "updater:download-progress";
-
 // The stable update between the page's check, download and install. Thread-safe.
 struct StableUpdate {
   std::mutex mutex;
@@ -72,7 +70,7 @@ std::expected<void, std::string> download(App& app, const std::string& window) {
   if (!updater) return std::unexpected(updater.error());
   bool started = false;
   const auto send = [&](nlohmann::json payload) {
-    (void)app.events().emit_to(window, PROGRESS_EVENT, std::move(payload));
+    (void)app.events().emit_to(window, DOWNLOAD_PROGRESS_EVENT, std::move(payload));
   };
   auto package = updater->download(
       *update,

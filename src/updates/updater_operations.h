@@ -1,15 +1,20 @@
 #pragma once
 
+#include <string_view>
+
 namespace tarnwick::shell {
 class App;
 }  // namespace tarnwick::shell
 
 namespace tarnwick::updates {
 
+// Sent to the window that asked "updater:download" while the package comes in.
+inline constexpr std::string_view DOWNLOAD_PROGRESS_EVENT = "updater:download-progress";
+
 // The updater's shell operations for the stable channel, with the updater settings unchanged:
 // "updater:check" answers the newer build {"version", "currentVersion", "date", "body",
 // "rawJson"} or null and keeps it; "updater:download" fetches and verifies its package, sending
-// the calling window "updater:download-progress" with {"event": "Started", "data":
+// the calling window DOWNLOAD_PROGRESS_EVENT with {"event": "Started", "data":
 // {"contentLength"}}, {"event": "Progress", "data": {"chunkLength"}} and {"event": "Finished"};
 // "updater:install" puts the downloaded bundle in place (no restart: "process:restart" does that);
 // "updater:download_and_install" does both; "updater:installable" answers {"installable": true}, or

@@ -30,7 +30,7 @@ export function windowWeights(): Plugin {
       const styles = Object.keys(bundle).filter((name) => name.endsWith(".css"));
       const overBudget: string[] = [];
       for (const [label, { module }] of WINDOW_PAGES) {
-        const page = chunks.find((chunk) => chunk.facadeModuleId && path.parse(chunk.facadeModuleId).name === module);
+        const page = chunks.find((chunk) => chunk.facadeModuleId && path.parse(chunk.facadeModuleId).name === path.basename(module));
         if (!page) this.error(`no chunk for the ${label} window's page ${module}`);
         const files = new Set<string>(styles);
         staticClosure(bundle, entry, files);

@@ -2,7 +2,7 @@ import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
-import { defaultSettings, type AppSettings } from "../src/lib/use-dark-mode";
+import { defaultSettings, type AppSettings } from "../src/lib/settings";
 import { installFakeBridge, type Answer, type RecordedCall } from "./fake-bridge";
 import { serveFolder, type StaticServer } from "./static-server";
 

@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { expect } from "vitest";
-import type { AppSettings } from "../src/lib/use-dark-mode";
+import type { AppSettings } from "../src/lib/settings";
 import type { Answer } from "./fake-bridge";
 import type { Harness, OpenWindow } from "./harness";
 

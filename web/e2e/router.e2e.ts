@@ -10,7 +10,8 @@ afterAll(async () => {
   await harness?.close();
 });
 
-const PAGE_MODULES = [...WINDOW_PAGES.values()].map(({ module }) => module);
+// The chunk of a page is named after its module's file, without the window's folder.
+const PAGE_MODULES = [...WINDOW_PAGES.values()].map(({ module }) => module.slice(module.lastIndexOf("/") + 1));
 
 function pageModulesLoaded(view: OpenWindow): string[] {
   return PAGE_MODULES.filter((module) => view.requests.some((p) => p.startsWith(`/assets/${module}-`)));

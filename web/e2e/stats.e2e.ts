@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { DashboardStats, DayActivity } from "../src/bridge/commands";
+import type { DashboardStats, DayActivity } from "../src/bridge";
 import type { Answer } from "./fake-bridge";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { SIGNED_IN } from "./main-window-fixture";

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { ReleaseNotes } from "../src/bridge/commands";
+import type { ReleaseNotes } from "../src/bridge";
 import { startHarness, type Harness } from "./harness";
 import { callsOf } from "./main-window-fixture";
 

@@ -1,5 +1,5 @@
 import { Component, lazy, Suspense, type ComponentType, type ReactNode } from "react";
-import { windowLabel } from "./bridge/shell";
+import { windowLabel } from "./bridge";
 import { WINDOW_PAGES } from "./window-table";
 
 // A page that fails to load leaves the window empty; there is nothing useful to show instead.
@@ -13,11 +13,15 @@ class EmptyOnError extends Component<{ children: ReactNode }, { failed: boolean 
   }
 }
 
+// Each window's page is a chunk of its own, loaded only by that window.
+const PAGE_MODULES = import.meta.glob<Record<string, unknown>>("./pages/*/*-app.tsx");
+
 function lazyPage(label: string): ComponentType | null {
   const entry = WINDOW_PAGES.get(label);
-  if (!entry) return null;
+  const load = entry && PAGE_MODULES[`./pages/${entry.module}.tsx`];
+  if (!entry || !load) return null;
   return lazy(async () => {
-    const module: Record<string, unknown> = await import(`./pages/${entry.module}.tsx`);
+    const module = await load();
     return { default: module[entry.page] as ComponentType };
   });
 }

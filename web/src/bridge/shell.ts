@@ -1,5 +1,6 @@
 // The one door to the native shell. The shell injects `window.__TARNWICK__` before any page script
 // runs; it carries the per-launch key itself, so nothing here ever sees it.
+import type { EventName, ShellOperation } from "./shell-tables";
 
 export interface ShellBridge {
   label: string;
@@ -35,6 +36,7 @@ export function windowLabel(): string | null {
   return bridge()?.label ?? null;
 }
 
+// A named command; the pages call them through `commands` (./commands), which names them right.
 export function invoke<T>(name: string, args?: Record<string, unknown>): Promise<T> {
   try {
     return required().invoke(name, args) as Promise<T>;
@@ -43,7 +45,13 @@ export function invoke<T>(name: string, args?: Record<string, unknown>): Promise
   }
 }
 
-export function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<() => void> {
+// One of the shell's own operations the pages may call (SHELL_OPERATIONS).
+export function invokeShell<T>(operation: ShellOperation, args?: Record<string, unknown>): Promise<T> {
+  return invoke<T>(operation, args);
+}
+
+// Pages subscribe through `subscribe` or `useShellEvent`, which end a late subscription.
+export function listen<T = unknown>(event: EventName, handler: (payload: T) => void): Promise<() => void> {
   try {
     return required().listen(event, handler as (payload: unknown) => void);
   } catch (error) {
@@ -51,7 +59,7 @@ export function listen<T = unknown>(event: string, handler: (payload: T) => void
   }
 }
 
-export function emit(event: string, payload?: unknown): Promise<void> {
+export function emit(event: EventName, payload?: unknown): Promise<void> {
   try {
     return required().emit(event, payload);
   } catch (error) {

@@ -1,6 +1,6 @@
 import { useMemo, useState } from "react";
 import { identiconDataUrl } from "../lib/identicon";
-import { cx } from "../lib/use-dark-mode";
+import { cx } from "../lib/cx";
 
 export interface IdenticonAvatarProps {
   seed: string;

@@ -1,5 +1,5 @@
 import { keyParts } from "../lib/accelerator";
-import { cx } from "../lib/use-dark-mode";
+import { cx } from "../lib/cx";
 import type { KeySize } from "./key-combo";
 
 const CAP: Record<KeySize, string> = {

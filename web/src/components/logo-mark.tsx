@@ -1,4 +1,4 @@
-import { cx } from "../lib/use-dark-mode";
+import { cx } from "../lib/cx";
 
 export const LOGO_VIEW_BOX = "0 0 464 302";
 

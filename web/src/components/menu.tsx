@@ -1,6 +1,6 @@
 import { Check, ChevronDown } from "lucide-react";
 import type { ComponentProps, ReactNode } from "react";
-import { cx } from "../lib/use-dark-mode";
+import { cx } from "../lib/cx";
 
 // The look of a menu's popover surface.
 export const MENU_SURFACE_CLASS =

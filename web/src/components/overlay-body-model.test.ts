@@ -10,7 +10,7 @@ import {
   overlayUiState,
   shouldUpdateWaveformLevel,
 } from "./overlay-body-model";
-import { clampToWorkArea } from "../pages/notch-overlay-position";
+import { clampToWorkArea } from "../pages/notch/notch-overlay-position";
 
 describe("overlayUiState", () => {
   it.each([

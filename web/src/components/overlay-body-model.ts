@@ -1,4 +1,4 @@
-import type { DictationPhase, NotchPlacementPayload } from "../bridge/commands";
+import type { DictationPhase, NotchPlacementPayload } from "../bridge";
 import { fallbackNoticeShort } from "../hooks/use-input-device-fallback";
 
 // What the overlay shows, whichever look it has.

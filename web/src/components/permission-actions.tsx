@@ -1,6 +1,5 @@
 import { useState, type ReactNode } from "react";
-import type { PermissionStatus } from "../bridge/commands";
-import { openPrivacySettings, requestAccessibility, requestMicPermission } from "../lib/use-dark-mode";
+import { type PermissionStatus, openPrivacySettings, requestAccessibility, requestMicPermission } from "../bridge";
 import { Button } from "./button";
 
 const ignore = () => {};

@@ -3,7 +3,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefO
 import { createPortal } from "react-dom";
 import { TRANSITION_SMOOTH } from "../lib/motion";
 import { placePopover, type PopoverAlign, type PopoverSide } from "../lib/popover-placement";
-import { cx } from "../lib/use-dark-mode";
+import { cx } from "../lib/cx";
 
 export interface PopoverProps {
   anchorRef: RefObject<HTMLElement | null>;

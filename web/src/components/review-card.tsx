@@ -1,9 +1,9 @@
 import { Check, ChevronDown, Copy, Languages, Loader2, Plus, X } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
 import type { ReactNode, Ref, SyntheticEvent } from "react";
-import type { Tone } from "../bridge/commands";
+import type { Tone } from "../bridge";
 import { EASE_SMOOTH } from "../lib/motion";
-import { cx } from "../lib/use-dark-mode";
+import { cx } from "../lib/cx";
 
 export const MAX_TERM_LENGTH = 80;
 

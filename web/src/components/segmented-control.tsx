@@ -1,4 +1,4 @@
-import { cx } from "../lib/use-dark-mode";
+import { cx } from "../lib/cx";
 import type { Option } from "../lib/ui-settings";
 
 export interface SegmentedControlProps<V> {

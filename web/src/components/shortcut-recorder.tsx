@@ -1,6 +1,6 @@
 import { useShortcutCapture } from "../hooks/use-shortcut-capture";
 import { formatAccelerator } from "../lib/accelerator";
-import { cx } from "../lib/use-dark-mode";
+import { cx } from "../lib/cx";
 import { KeyCombo } from "./key-combo";
 
 const FRAME =

@@ -1,15 +1,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import type { AuthStatus } from "../bridge/commands";
-import { useShellEvent } from "../hooks/use-shell-event";
+import { EVENTS, type AuthStatus, useShellEvent, devSignInCmd, errorMessage, getAuthStatus, requestSignInLink, takeAuthError } from "../bridge";
 import { errorStore } from "../lib/error-store";
-import {
-  devSignInCmd,
-  emailLocalPart,
-  errorMessage,
-  getAuthStatus,
-  requestSignInLink,
-  takeAuthError,
-} from "../lib/use-dark-mode";
+import { emailLocalPart } from "../lib/format";
 import { Button } from "./button";
 
 export type SignInMode = "signin" | "signup";
@@ -72,11 +64,11 @@ export function SignInForm({
     };
   }, []);
 
-  useShellEvent<AuthStatus>("auth:updated", (status) => {
+  useShellEvent<AuthStatus>(EVENTS.authUpdated, (status) => {
     setInfo(null);
     signedIn.current?.(status);
   });
-  useShellEvent<string>("auth:error", (text) => {
+  useShellEvent<string>(EVENTS.authError, (text) => {
     setError(text);
     showStoredError();
   });

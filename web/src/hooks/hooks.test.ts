@@ -8,6 +8,7 @@ import { useDevTools } from "./use-dev-tools";
 import { useDictationElapsed } from "./use-dictation-elapsed";
 import { useDictationPhase } from "./use-dictation-phase";
 import { useInputDeviceFallback } from "./use-input-device-fallback";
+import { EVENTS } from "../bridge";
 
 const advance = (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
 
@@ -32,7 +33,7 @@ describe("useDictationElapsed", () => {
   it("leaves out both pauses and ticks while listening", async () => {
     const shell = installFakeShell();
     const { result } = await renderHook(useDictationElapsed);
-    const phase = (state: string) => shell.emit("dictation:state", { state });
+    const phase = (state: string) => shell.emit(EVENTS.dictationState, { state });
 
     await phase("listening");
     await advance(3_000);
@@ -56,9 +57,9 @@ describe("useDictationElapsed", () => {
   it("shows the time up to the pause while paused", async () => {
     const shell = installFakeShell();
     const { result } = await renderHook(useDictationElapsed);
-    await shell.emit("dictation:state", { state: "listening" });
+    await shell.emit(EVENTS.dictationState, { state: "listening" });
     await advance(1_500);
-    await shell.emit("dictation:state", { state: "paused" });
+    await shell.emit(EVENTS.dictationState, { state: "paused" });
     await advance(10_000);
     expect(result.current).toBe(1.5);
   });
@@ -70,9 +71,9 @@ describe("useInputDeviceFallback", () => {
     const shell = installFakeShell();
     const { result } = await renderHook(useInputDeviceFallback);
     expect(result.current).toBeNull();
-    await shell.emit("audio:input-fallback", { requested: "USB Mic" });
+    await shell.emit(EVENTS.audioInputFallback, { requested: "USB Mic" });
     await advance(3_000);
-    await shell.emit("audio:input-fallback", { requested: "Desk Mic" });
+    await shell.emit(EVENTS.audioInputFallback, { requested: "Desk Mic" });
     await advance(3_999);
     expect(result.current).toBe("Desk Mic");
     await advance(1);
@@ -86,9 +87,9 @@ describe("state hooks", () => {
     const { result } = await renderHook(useDictationPhase);
     expect(result.current).toEqual({ phase: "idle", isRecording: false, isProcessing: false });
     expect(errorStore.getState().message).toBe("State unavailable");
-    await shell.emit("dictation:state", { state: "paused" });
+    await shell.emit(EVENTS.dictationState, { state: "paused" });
     expect(result.current).toMatchObject({ isRecording: true, isProcessing: false });
-    await shell.emit("dictation:state", { state: "cleaning" });
+    await shell.emit(EVENTS.dictationState, { state: "cleaning" });
     expect(result.current).toMatchObject({ isRecording: false, isProcessing: true });
   });
 
@@ -96,10 +97,10 @@ describe("state hooks", () => {
     const shell = installFakeShell({ get_auth_status: () => Promise.reject("Keychain locked") });
     const { result, unmount } = await renderHook(useAuthStatus);
     expect(result.current).toBeNull();
-    await shell.emit("auth:updated", { kind: "signedOut" });
+    await shell.emit(EVENTS.authUpdated, { kind: "signedOut" });
     expect(result.current).toEqual({ kind: "signedOut" });
     await unmount();
-    expect(shell.listeners("auth:updated")).toBe(0);
+    expect(shell.listeners(EVENTS.authUpdated)).toBe(0);
   });
 
   it("useDevTools hides both flags on a failed read and takes the answer of setVisible", async () => {

@@ -1,10 +1,8 @@
 import { useEffect, useState } from "react";
-import type { AuthStatus } from "../bridge/commands";
-import { getAuthStatus } from "../lib/use-dark-mode";
-import { useShellEvent } from "./use-shell-event";
+import { EVENTS, type AuthStatus, getAuthStatus, useShellEvent } from "../bridge";
 
 // The account's status, or null until the first answer (and for good when that read failed,
-// until "auth:updated" says otherwise).
+// until EVENTS.authUpdated says otherwise).
 export function useAuthStatus(): AuthStatus | null {
   const [status, setStatus] = useState<AuthStatus | null>(null);
   useEffect(() => {
@@ -17,6 +15,6 @@ export function useAuthStatus(): AuthStatus | null {
       mounted = false;
     };
   }, []);
-  useShellEvent<AuthStatus>("auth:updated", setStatus);
+  useShellEvent<AuthStatus>(EVENTS.authUpdated, setStatus);
   return status;
 }

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
-import type { DevToolsState } from "../bridge/commands";
-import { getDevToolsState, setDevToolsVisible } from "../lib/use-dark-mode";
+import { type DevToolsState, getDevToolsState, setDevToolsVisible } from "../bridge";
 
 const HIDDEN: DevToolsState = { available: false, visible: false };
 

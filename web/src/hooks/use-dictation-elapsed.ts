@@ -1,18 +1,17 @@
 import { useEffect, useRef, useState } from "react";
-import type { DictationPhase } from "../bridge/commands";
+import { EVENTS, type DictationPhase, useShellEvent } from "../bridge";
 import { elapsedSeconds, nextTimer, type DictationTimer } from "../lib/dictation-timer";
-import { useShellEvent } from "./use-shell-event";
 
 const TICK_MS = 100;
 
 // Seconds the current dictation has recorded, pauses left out. It knows of a recording only from
-// "dictation:state" events, so it reads 0 until the next one arrives.
+// EVENTS.dictationState events, so it reads 0 until the next one arrives.
 export function useDictationElapsed(): number {
   const [seconds, setSeconds] = useState(0);
   const [phase, setPhase] = useState<DictationPhase>("idle");
   const timer = useRef<DictationTimer | null>(null);
 
-  useShellEvent<{ state: DictationPhase }>("dictation:state", ({ state }) => {
+  useShellEvent<{ state: DictationPhase }>(EVENTS.dictationState, ({ state }) => {
     const now = Date.now();
     const next = nextTimer(timer.current, state, now);
     timer.current = next;

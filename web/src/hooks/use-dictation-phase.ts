@@ -1,8 +1,6 @@
 import { useEffect, useState } from "react";
-import type { DictationPhase } from "../bridge/commands";
+import { EVENTS, type DictationPhase, getDictationState, useShellEvent } from "../bridge";
 import { withErrorBanner } from "../lib/error-store";
-import { getDictationState } from "../lib/use-dark-mode";
-import { useShellEvent } from "./use-shell-event";
 
 export const PROCESSING_PHASES: readonly DictationPhase[] = ["transcribing", "cleaning", "pasting"];
 
@@ -23,7 +21,7 @@ export function useDictationPhase(): DictationPhaseView {
       mounted = false;
     };
   }, []);
-  useShellEvent<{ state: DictationPhase }>("dictation:state", ({ state }) => setPhase(state));
+  useShellEvent<{ state: DictationPhase }>(EVENTS.dictationState, ({ state }) => setPhase(state));
   return {
     phase,
     isRecording: phase === "listening" || phase === "paused",

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { useShellEvent } from "./use-shell-event";
+import { EVENTS, useShellEvent } from "../bridge";
 
 const NOTICE_MS = 4_000;
 
@@ -16,7 +16,7 @@ export function useInputDeviceFallback(): string | null {
   const [device, setDevice] = useState<string | null>(null);
   const timeout = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
-  useShellEvent<{ requested: string }>("audio:input-fallback", ({ requested }) => {
+  useShellEvent<{ requested: string }>(EVENTS.audioInputFallback, ({ requested }) => {
     clearTimeout(timeout.current);
     setDevice(requested);
     timeout.current = setTimeout(() => setDevice(null), NOTICE_MS);

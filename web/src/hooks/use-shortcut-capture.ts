@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { acceleratorFromKeys } from "../lib/accelerator";
+import { defaultSettings } from "../lib/settings";
 
 // The shortcut the app ships with; Escape while recording goes back to it.
-export const DEFAULT_SHORTCUT = "Alt+Space";
+export const DEFAULT_SHORTCUT = defaultSettings.shortcut;
 const FOCUS_DELAY_MS = 10;
 
 export interface ShortcutCaptureOptions {

@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell } from "../test-support/fake-shell";
 import { UPDATE_CHECK_INTERVAL_MS, useUpdater, type Updater, type UpdaterInputs } from "./use-updater";
+import { EVENTS } from "../bridge";
 
 const STABLE = { version: "1.5.0", currentVersion: "1.4.0", date: null, body: null };
 const CHECKS = ["updater:check", "check_beta_update", "check_dev_update"];
@@ -103,8 +104,8 @@ describe("useUpdater", () => {
     });
     const { result } = await mountUpdater({});
     expect(result.current.status).toEqual({ status: "downloading", progress: -1 });
-    await shell.emit("updater:download-progress", { event: "Started", data: { contentLength: 200 } });
-    await shell.emit("updater:download-progress", { event: "Progress", data: { chunkLength: 50 } });
+    await shell.emit(EVENTS.updaterDownloadProgress, { event: "Started", data: { contentLength: 200 } });
+    await shell.emit(EVENTS.updaterDownloadProgress, { event: "Progress", data: { chunkLength: 50 } });
     expect(result.current.status).toEqual({ status: "downloading", progress: 25 });
     download.resolve(null);
     await settle();
@@ -149,10 +150,10 @@ describe("useUpdater", () => {
       download_beta_update: () => download.promise,
     });
     const { result } = await mountUpdater({ releaseChannel: "beta" });
-    await shell.emit("beta-update:progress", { event: "Started", data: { content_length: null } });
-    await shell.emit("beta-update:progress", { event: "Progress", data: { chunk_length: 4096 } });
+    await shell.emit(EVENTS.betaUpdateProgress, { event: "Started", data: { content_length: null } });
+    await shell.emit(EVENTS.betaUpdateProgress, { event: "Progress", data: { chunk_length: 4096 } });
     expect(result.current.status).toEqual({ status: "downloading", progress: -1 });
-    await shell.emit("beta-update:progress", { event: "Finished" });
+    await shell.emit(EVENTS.betaUpdateProgress, { event: "Finished" });
     expect(result.current.status).toEqual({ status: "downloading", progress: 100 });
     download.resolve(null);
     await settle();
@@ -204,8 +205,8 @@ describe("useUpdater", () => {
       window.dispatchEvent(new Event("focus"));
       document.dispatchEvent(new Event("visibilitychange"));
     });
-    await shell.emit("app:update-check-requested", null);
-    await shell.emit("window:focus-changed", true);
+    await shell.emit(EVENTS.appUpdateCheckRequested, null);
+    await shell.emit(EVENTS.windowFocusChanged, true);
     await act(async () => void vi.advanceTimersByTime(UPDATE_CHECK_INTERVAL_MS));
     expect(checks()).toBe(1);
     const first = answer;
@@ -227,10 +228,10 @@ describe("useUpdater", () => {
     await act(async () => void vi.advanceTimersByTime(UPDATE_CHECK_INTERVAL_MS));
     await settle();
     expect(checks()).toBe(2);
-    await shell.emit("window:focus-changed", false);
+    await shell.emit(EVENTS.windowFocusChanged, false);
     await settle();
     expect(checks()).toBe(2);
-    await shell.emit("window:focus-changed", true);
+    await shell.emit(EVENTS.windowFocusChanged, true);
     await settle();
     expect(checks()).toBe(3);
     await rerender({ betaUpdatesEnabled: true });

@@ -1,6 +1,16 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { ReleaseChannel } from "../bridge/commands";
-import { insideShell, listen } from "../bridge/shell";
+import {
+  EVENTS,
+  type ReleaseChannel,
+  insideShell,
+  checkBetaUpdate,
+  checkDevUpdate,
+  downloadBetaUpdate,
+  downloadDevUpdate,
+  installBetaUpdate,
+  installDevUpdate,
+  subscribe,
+} from "../bridge";
 import {
   bothChecksFailed,
   checkOutcome,
@@ -18,18 +28,10 @@ import {
   restartApp,
   type StableUpdate,
 } from "../lib/shell-updater";
-import {
-  checkBetaUpdate,
-  checkDevUpdate,
-  downloadBetaUpdate,
-  downloadDevUpdate,
-  installBetaUpdate,
-  installDevUpdate,
-} from "../lib/use-dark-mode";
 
 export const UPDATE_CHECK_INTERVAL_MS = 900_000;
-const CHECK_REQUESTED_EVENT = "app:update-check-requested";
-const WINDOW_FOCUS_EVENT = "window:focus-changed";
+const CHECK_REQUESTED_EVENT = EVENTS.appUpdateCheckRequested;
+const WINDOW_FOCUS_EVENT = EVENTS.windowFocusChanged;
 
 export interface UpdaterInputs {
   releaseChannel?: ReleaseChannel;
@@ -49,17 +51,8 @@ type NativeProgress =
   | { event: "Progress"; data?: { chunk_length?: number } }
   | { event: "Finished" };
 
-function subscribe<T>(event: string, handler: (payload: T) => void, failure: string): () => void {
-  let active = true;
-  let stop: (() => void) | undefined;
-  listen<T>(event, (payload) => active && handler(payload)).then(
-    (unlisten) => (active ? (stop = unlisten) : unlisten()),
-    () => console.error(failure),
-  );
-  return () => {
-    active = false;
-    stop?.();
-  };
+function reporting(failure: string) {
+  return { onFailure: () => console.error(failure) };
 }
 
 // Looks for newer builds on the channels the inputs allow, downloads a single one by itself and
@@ -234,9 +227,9 @@ export function useUpdater({
     if (!updatesEnabled || !insideShell()) return;
     const event =
       releaseChannel === "dev"
-        ? "dev-update:progress"
+        ? EVENTS.devUpdateProgress
         : releaseChannel === "beta" || betaUpdatesEnabled
-          ? "beta-update:progress"
+          ? EVENTS.betaUpdateProgress
           : null;
     if (!event) return;
     let total: number | undefined;
@@ -255,7 +248,7 @@ export function useUpdater({
           setStatus({ status: "downloading", progress: 100 });
         }
       },
-      `Failed to listen for ${event}`,
+      reporting(`Failed to listen for ${event}`),
     );
   }, [releaseChannel, betaUpdatesEnabled, updatesEnabled, setStatus]);
 
@@ -273,8 +266,8 @@ export function useUpdater({
     document.addEventListener("visibilitychange", onVisibility);
     const stops = insideShell()
       ? [
-          subscribe(CHECK_REQUESTED_EVENT, trigger, `Failed to listen for ${CHECK_REQUESTED_EVENT}`),
-          subscribe<boolean>(WINDOW_FOCUS_EVENT, (focused) => focused === true && trigger(), "Failed to listen for main-window focus"),
+          subscribe(CHECK_REQUESTED_EVENT, trigger, reporting(`Failed to listen for ${CHECK_REQUESTED_EVENT}`)),
+          subscribe<boolean>(WINDOW_FOCUS_EVENT, (focused) => focused === true && trigger(), reporting("Failed to listen for main-window focus")),
         ]
       : [];
     return () => {

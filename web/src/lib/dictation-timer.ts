@@ -1,4 +1,4 @@
-import type { DictationPhase } from "../bridge/commands";
+import type { DictationPhase } from "../bridge";
 
 export interface DictationTimer {
   startedAt: number;

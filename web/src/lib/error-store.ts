@@ -1,5 +1,5 @@
 import { createStore } from "zustand/vanilla";
-import { errorMessage } from "./use-dark-mode";
+import { errorMessage } from "../bridge";
 
 export interface ErrorState {
   message: string | null;

@@ -1,7 +1,7 @@
 // The desktop shell's own updater for stable builds, and its restart: the shell checks the stable
 // manifest, keeps what it found for the download and the install, and reports the download's
 // progress to the calling window in camelCase.
-import { invoke, listen } from "../bridge/shell";
+import { EVENTS, SHELL_OPERATIONS, invokeShell, listen } from "../bridge";
 
 export interface StableUpdate {
   version: string;
@@ -15,27 +15,27 @@ export type StableDownloadEvent =
   | { event: "Progress"; data: { chunkLength: number } }
   | { event: "Finished" };
 
-const DOWNLOAD_PROGRESS_EVENT = "updater:download-progress";
+const DOWNLOAD_PROGRESS_EVENT = EVENTS.updaterDownloadProgress;
 
 export function checkStableUpdate(): Promise<StableUpdate | null> {
-  return invoke<StableUpdate | null>("updater:check");
+  return invokeShell<StableUpdate | null>(SHELL_OPERATIONS.updaterCheck);
 }
 
 export async function downloadStableUpdate(onEvent: (event: StableDownloadEvent) => void): Promise<void> {
   const stop = await listen<StableDownloadEvent>(DOWNLOAD_PROGRESS_EVENT, onEvent);
   try {
-    await invoke<null>("updater:download");
+    await invokeShell<null>(SHELL_OPERATIONS.updaterDownload);
   } finally {
     stop();
   }
 }
 
 export async function installStableUpdate(): Promise<void> {
-  await invoke<null>("updater:install");
+  await invokeShell<null>(SHELL_OPERATIONS.updaterInstall);
 }
 
 export async function restartApp(): Promise<void> {
-  await invoke<null>("process:restart");
+  await invokeShell<null>(SHELL_OPERATIONS.processRestart);
 }
 
 // Why this copy cannot install an update (it does not run from its unpacked application folder),

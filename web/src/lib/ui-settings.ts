@@ -1,4 +1,4 @@
-import type { AppSettings } from "./use-dark-mode";
+import type { AppSettings } from "./settings";
 
 export interface Option<V> {
   value: V;

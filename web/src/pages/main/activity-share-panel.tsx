@@ -1,12 +1,10 @@
 import { Check, Copy, Download, LoaderCircle, X } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
-import type { DashboardStats } from "../../bridge/commands";
-import { invoke } from "../../bridge/shell";
+import { type DashboardStats, SHELL_OPERATIONS, commands, errorMessage, invokeShell } from "../../bridge";
 import { SegmentedControl } from "../../components/segmented-control";
 import { withErrorBanner } from "../../lib/error-store";
 import { openUrl } from "../../lib/open-url";
-import { commands, errorMessage } from "../../lib/use-dark-mode";
 import { formatSize, SHARE_APPEARANCES, SHARE_FORMATS, ShareCard, type ShareAppearance, type ShareFormat } from "./share-card";
 import type { ShareIdentity } from "./share-identity";
 import { shareAddress, shareText, type ShareTarget } from "./share-links";
@@ -132,7 +130,7 @@ export function ActivitySharePanel({ stats, picks, identity, onClose }: Activity
   const copy = () => {
     if (!offscreen.current?.firstElementChild) return;
     runCopy(async () => {
-      await invoke("clipboard:write_image", { pngBase64: bytesToBase64(await renderCopy()) });
+      await invokeShell(SHELL_OPERATIONS.clipboardWriteImage, { pngBase64: bytesToBase64(await renderCopy()) });
     });
   };
   const share = (target: ShareTarget) => void openUrl(shareAddress(target, shareText(stats))).catch(() => {});

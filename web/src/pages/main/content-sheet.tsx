@@ -1,6 +1,6 @@
 import { motion, useReducedMotion } from "motion/react";
 import { TRANSITION_QUICK } from "../../lib/motion";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import { ErrorBanner } from "./error-banner";
 import { useMainView } from "./main-view-store";
 import { MicrophoneSelector } from "./microphone/microphone-selector";

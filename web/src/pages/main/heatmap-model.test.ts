@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { DayActivity } from "../../bridge/commands";
+import type { DayActivity } from "../../bridge";
 import { cardCentre, filledCells, heatLevel, heatmapWeeks, maxWords, speakingPace, timeSavedSeconds, weekValues } from "./heatmap-model";
 import { formatDuration } from "./stat-pool";
 

@@ -1,7 +1,7 @@
 // The 52-week activity grid: which days it shows, how its weeks read in each mode, and the
 // numbers of its hover card. Day texts are calendar days; their weekday is taken at noon UTC so
 // it is the same in every time zone.
-import type { DayActivity } from "../../bridge/commands";
+import type { DayActivity } from "../../bridge";
 
 export type HeatmapMode = "daily" | "weekly" | "cumulative";
 

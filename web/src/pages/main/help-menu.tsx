@@ -5,7 +5,8 @@ import { Popover } from "../../components/popover";
 import type { Updater } from "../../hooks/use-updater";
 import { showsUpdateRows, updateNeedsAttention } from "../../lib/update-status";
 import { openUrl } from "../../lib/open-url";
-import { cx, openWhatsNewWindow } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
+import { openWhatsNewWindow } from "../../bridge";
 import { UpdateMenuRows } from "./update-menu-rows";
 
 export const FEEDBACK_URL = "https://feedback.tarnwick.app";

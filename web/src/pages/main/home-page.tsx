@@ -1,9 +1,7 @@
 import { List, Share } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import type { DashboardStats, TranscriptRecord } from "../../bridge/commands";
-import { useShellEvent } from "../../hooks/use-shell-event";
+import { EVENTS, type DashboardStats, type TranscriptRecord, useShellEvent, getTranscriptHistory, retryTranscript } from "../../bridge";
 import { withErrorBanner } from "../../lib/error-store";
-import { getTranscriptHistory, retryTranscript } from "../../lib/use-dark-mode";
 import { IconButton } from "./icon-button";
 import { mainViewStore } from "./main-view-store";
 import { StatPicker } from "./stat-picker";
@@ -50,7 +48,7 @@ export function HomePage() {
     );
   }, [startLoad]);
   useEffect(load, [load]);
-  useShellEvent("panel:refresh", load);
+  useShellEvent(EVENTS.panelRefresh, load);
 
   const copy = async (item: TranscriptRecord) => {
     if (await copyText(item.finalText)) markCopied(item.id);

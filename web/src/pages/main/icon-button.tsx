@@ -1,5 +1,5 @@
 import type { ComponentProps } from "react";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 
 export interface IconButtonProps extends Omit<ComponentProps<"button">, "aria-label"> {
   label: string;

@@ -1,8 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import type { AuthStatus } from "../../bridge/commands";
-import { useShellEvent } from "../../hooks/use-shell-event";
+import { EVENTS, type AuthStatus, useShellEvent, getAppVersion, getAuthStatus } from "../../bridge";
 import { useUpdater } from "../../hooks/use-updater";
-import { getAppVersion, getAuthStatus } from "../../lib/use-dark-mode";
 import { AboutDialog } from "./about-dialog";
 import { ContentSheet } from "./content-sheet";
 import { mainViewStore, useMainView, type MainView } from "./main-view-store";
@@ -27,7 +25,7 @@ function useGateStatus(): AuthStatus | undefined {
       mounted = false;
     };
   }, []);
-  useShellEvent<AuthStatus>("auth:updated", setStatus);
+  useShellEvent<AuthStatus>(EVENTS.authUpdated, setStatus);
   return status;
 }
 
@@ -63,8 +61,8 @@ function useCommandK(toggle: () => void): void {
 }
 
 // Everything around the views: the sign-in gate, or the rail and the content sheet with the
-// palette and the About dialog above them. The native side steers it with "tray:navigate" and
-// "panel:show".
+// palette and the About dialog above them. The native side steers it with EVENTS.trayNavigate and
+// EVENTS.panelShow.
 export function MainShell() {
   const status = useGateStatus();
   const version = useAppVersion();
@@ -75,11 +73,11 @@ export function MainShell() {
   const root = useRef<HTMLDivElement>(null);
 
   const focusShell = () => requestAnimationFrame(() => root.current?.focus({ preventScroll: true }));
-  useShellEvent<MainView>("tray:navigate", (view) => {
+  useShellEvent<MainView>(EVENTS.trayNavigate, (view) => {
     mainViewStore.getState().setActiveView(view);
     focusShell();
   });
-  useShellEvent("panel:show", () => {
+  useShellEvent(EVENTS.panelShow, () => {
     const store = mainViewStore.getState();
     store.setActiveView("home");
     store.setShowAbout(false);

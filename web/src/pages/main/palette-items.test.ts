@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { TranscriptRecord } from "../../bridge/commands";
+import type { TranscriptRecord } from "../../bridge";
 import { highlightedIndex, movedSelection, paletteGroups } from "./palette-items";
 
 const titles = (query: string, results: TranscriptRecord[] = []) =>

@@ -1,5 +1,5 @@
 // What the search palette lists for a query, and how the arrow keys move through it.
-import type { TranscriptRecord } from "../../bridge/commands";
+import type { TranscriptRecord } from "../../bridge";
 import type { MainView } from "./main-view-store";
 import { VIEWS } from "./views";
 

@@ -5,10 +5,11 @@ import { KeyCombo } from "../../components/key-combo";
 import { LogoMark } from "../../components/logo-mark";
 import { useAuthStatus } from "../../hooks/use-auth-status";
 import { useDictationPhase } from "../../hooks/use-dictation-phase";
-import { useShellEvent } from "../../hooks/use-shell-event";
+import { EVENTS, useShellEvent, startDictation, stopAndSaveDictation } from "../../bridge";
 import type { Updater } from "../../hooks/use-updater";
 import { formatAccelerator } from "../../lib/accelerator";
-import { cx, defaultSettings, loadSettings, startDictation, stopAndSaveDictation } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
+import { defaultSettings, loadSettings } from "../../lib/settings";
 import { HelpMenu } from "./help-menu";
 import { mainViewStore, useMainView } from "./main-view-store";
 import { VIEWS, type ViewEntry } from "./views";
@@ -22,7 +23,7 @@ function useShortcutText(): string {
   const [shortcut, setShortcut] = useState(defaultSettings.shortcut);
   const reload = () => void loadSettings().then((settings) => setShortcut(settings.shortcut));
   useEffect(reload, []);
-  useShellEvent("settings:updated", reload);
+  useShellEvent(EVENTS.settingsUpdated, reload);
   return formatAccelerator(shortcut);
 }
 

@@ -1,10 +1,10 @@
 import { FileText, Mic, Search, type LucideIcon } from "lucide-react";
 import { AnimatePresence, motion, useReducedMotion } from "motion/react";
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import type { TranscriptRecord } from "../../bridge/commands";
+import { type TranscriptRecord, searchTranscripts, startDictation } from "../../bridge";
 import { withErrorBanner } from "../../lib/error-store";
 import { EASE_SMOOTH } from "../../lib/motion";
-import { cx, searchTranscripts, startDictation } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import { mainViewStore } from "./main-view-store";
 import {
   highlightedIndex,

@@ -1,6 +1,6 @@
 import { User } from "lucide-react";
 import type { CSSProperties, ReactNode } from "react";
-import type { DashboardStats, DayActivity } from "../../bridge/commands";
+import type { DashboardStats, DayActivity } from "../../bridge";
 import { IdenticonAvatar } from "../../components/identicon-avatar";
 import { LOGO_VIEW_BOX, LogoPath } from "../../components/logo-mark";
 import { heatLevel } from "./heatmap-model";

@@ -1,4 +1,4 @@
-import type { AuthStatus } from "../../bridge/commands";
+import type { AuthStatus } from "../../bridge";
 
 export interface ShareIdentity {
   label: string;

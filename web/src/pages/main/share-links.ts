@@ -1,5 +1,5 @@
 // What a share posts: the text, the product's site and the three sites' share addresses.
-import type { DashboardStats } from "../../bridge/commands";
+import type { DashboardStats } from "../../bridge";
 import { groupedNumber } from "./stat-pool";
 
 export const SITE_URL = "https://tarnwick.app";

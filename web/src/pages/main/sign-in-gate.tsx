@@ -4,7 +4,7 @@ import { SignInForm } from "../../components/sign-in-form";
 import { useDevTools } from "../../hooks/use-dev-tools";
 import { EASE_SMOOTH } from "../../lib/motion";
 
-// Shown while no account is signed in; "auth:updated" lets the shell replace it.
+// Shown while no account is signed in; EVENTS.authUpdated lets the shell replace it.
 export function SignInGate() {
   const { showDevTools } = useDevTools();
   const reduceMotion = useReducedMotion();

@@ -2,7 +2,7 @@ import { Check, Settings } from "lucide-react";
 import { useRef, useState } from "react";
 import { MENU_SURFACE_CLASS } from "../../components/menu";
 import { Popover } from "../../components/popover";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import { IconButton } from "./icon-button";
 import { MAX_STAT_PICKS, STAT_POOL, togglePick } from "./stat-pool";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { DashboardStats } from "../../bridge/commands";
+import type { DashboardStats } from "../../bridge";
 import { formatDuration, pickedStats, STAT_POOL, togglePick } from "./stat-pool";
 
 describe("formatDuration", () => {

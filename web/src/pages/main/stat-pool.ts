@@ -1,7 +1,7 @@
 // The lifetime statistics a user can pick for the Home strip, the Stats page and the share card,
 // with their labels and how each value is written.
-import type { DashboardStats } from "../../bridge/commands";
-import { formatNumber } from "../../lib/use-dark-mode";
+import type { DashboardStats } from "../../bridge";
+import { formatNumber } from "../../lib/format";
 
 export type StatKey = "words" | "wpm" | "saved" | "peakDay" | "longestDictation" | "currentStreak" | "longestStreak";
 

@@ -1,4 +1,4 @@
-import type { DashboardStats } from "../../bridge/commands";
+import type { DashboardStats } from "../../bridge";
 import { pickedStats } from "./stat-pool";
 
 export interface StatStripProps {

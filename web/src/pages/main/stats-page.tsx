@@ -1,9 +1,10 @@
 import { Share, User } from "lucide-react";
 import { useEffect, useState } from "react";
-import type { AuthStatus, DashboardStats } from "../../bridge/commands";
+import type { AuthStatus, DashboardStats } from "../../bridge";
 import { IdenticonAvatar } from "../../components/identicon-avatar";
 import { useAuthStatus } from "../../hooks/use-auth-status";
-import { formatNumber, loadSettings } from "../../lib/use-dark-mode";
+import { formatNumber } from "../../lib/format";
+import { loadSettings } from "../../lib/settings";
 import { ActivitySharePanel } from "./activity-share-panel";
 import { IconButton } from "./icon-button";
 import { mainViewStore, useMainView } from "./main-view-store";

@@ -1,5 +1,5 @@
 import { Check, Square, VolumeX, WifiOff, type LucideIcon } from "lucide-react";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import { statusSentence, type DisplayStatus } from "./transcript-status";
 
 interface ChipLook {

@@ -1,8 +1,8 @@
 import { Check, ChevronLeft, Copy, FileText, RotateCw, Trash2, WandSparkles } from "lucide-react";
 import { useState } from "react";
-import type { TranscriptRecord } from "../../bridge/commands";
+import type { TranscriptRecord } from "../../bridge";
 import { Button } from "../../components/button";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import { IconButton } from "./icon-button";
 import { StatusChip } from "./status-chip";
 import { detailsLine } from "./transcript-row";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { TranscriptRecord } from "../../bridge/commands";
+import type { TranscriptRecord } from "../../bridge";
 import { appendPage, matchesText, mergeRefreshed } from "./transcript-list";
 
 const rows = (...ids: number[]) => ids.map((id) => ({ id }) as TranscriptRecord);

@@ -1,5 +1,5 @@
 // How freshly fetched pages of transcripts join the rows already loaded.
-import type { TranscriptRecord } from "../../bridge/commands";
+import type { TranscriptRecord } from "../../bridge";
 
 export const TRANSCRIPT_PAGE_SIZE = 20;
 

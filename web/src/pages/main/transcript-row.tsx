@@ -1,7 +1,7 @@
 import { Check, Copy, RotateCw } from "lucide-react";
 import type { KeyboardEvent, MouseEvent } from "react";
-import type { TranscriptRecord } from "../../bridge/commands";
-import { cx } from "../../lib/use-dark-mode";
+import type { TranscriptRecord } from "../../bridge";
+import { cx } from "../../lib/cx";
 import { IconButton } from "./icon-button";
 import { StatusChip } from "./status-chip";
 import { displayStatus, relativeAge, rowTitle, shortLength, statusSentence, transcriptActions } from "./transcript-status";

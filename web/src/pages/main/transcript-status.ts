@@ -1,7 +1,7 @@
 // How a stored dictation is presented wherever transcripts are listed: its chip, the sentence
 // that stands in for missing text, its title, age, length and the actions it offers. Pure
 // functions of one record and the current time.
-import type { TranscriptRecord } from "../../bridge/commands";
+import type { TranscriptRecord } from "../../bridge";
 
 // Old rows carry no status word.
 export type StatusFields = Pick<TranscriptRecord, "rawText" | "finalText" | "audioPath"> & {

@@ -1,8 +1,8 @@
 import { Check, FileDown, Search, X } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import { useShellEvent } from "../../hooks/use-shell-event";
+import { EVENTS, useShellEvent, exportTranscripts, getTranscriptCount } from "../../bridge";
 import { withErrorBanner } from "../../lib/error-store";
-import { cx, exportTranscripts, getTranscriptCount } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import { IconButton } from "./icon-button";
 import { mainViewStore, useMainView } from "./main-view-store";
 import { useFlashMark } from "./use-flash-mark";
@@ -41,7 +41,7 @@ function ExportButton() {
     void withErrorBanner(getTranscriptCount).then((answer) => answer !== undefined && setCount(answer));
   }, []);
   useEffect(readCount, [readCount]);
-  useShellEvent("transcript:updated", readCount);
+  useShellEvent(EVENTS.transcriptUpdated, readCount);
 
   const empty = count === undefined || count === 0;
   const run = async () => {

@@ -1,9 +1,8 @@
 import { AnimatePresence, motion, useReducedMotion } from "motion/react";
 import { useState } from "react";
-import type { TranscriptRecord } from "../../bridge/commands";
+import { type TranscriptRecord, cleanupTranscript, deleteTranscript, retryTranscript } from "../../bridge";
 import { withErrorBanner } from "../../lib/error-store";
 import { TRANSITION_SMOOTH } from "../../lib/motion";
-import { cleanupTranscript, deleteTranscript, retryTranscript } from "../../lib/use-dark-mode";
 import { mainViewStore, useMainView } from "./main-view-store";
 import { TranscriptDetail } from "./transcript-detail";
 import { matchesText } from "./transcript-list";

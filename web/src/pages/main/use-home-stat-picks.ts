@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
-import { useShellEvent } from "../../hooks/use-shell-event";
-import { defaultSettings, loadSettings, saveSettings } from "../../lib/use-dark-mode";
+import { EVENTS, useShellEvent } from "../../bridge";
+import { defaultSettings, loadSettings, saveSettings } from "../../lib/settings";
 
 // The chosen stat kinds, kept in the settings. A new choice shows at once; when it cannot be
 // saved the stored choice is read back, so the screen never shows picks that were not kept.
@@ -10,7 +10,7 @@ export function useHomeStatPicks(): [string[], (picks: string[]) => void] {
     void loadSettings().then((settings) => setPicks(settings.homeStatPicks));
   }, []);
   useEffect(reread, [reread]);
-  useShellEvent("settings:updated", reread);
+  useShellEvent(EVENTS.settingsUpdated, reread);
 
   const choose = useCallback(
     (next: string[]) => {

@@ -1,7 +1,7 @@
 import { useCallback, useRef } from "react";
-import type { DashboardStats } from "../../bridge/commands";
+import { type DashboardStats, getStatsForRange } from "../../bridge";
 import { withErrorBanner } from "../../lib/error-store";
-import { getStatsForRange, toLocalDateKey } from "../../lib/use-dark-mode";
+import { toLocalDateKey } from "../../lib/format";
 import { ALL_TIME_START } from "./stat-pool";
 
 // The lifetime statistics up to today's local date; a failure shows in the banner and answers nothing.

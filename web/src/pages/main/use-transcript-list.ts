@@ -1,8 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { TranscriptPage, TranscriptRecord } from "../../bridge/commands";
-import { useShellEvent } from "../../hooks/use-shell-event";
+import { EVENTS, type TranscriptPage, type TranscriptRecord, useShellEvent, getTranscriptHistory, searchTranscripts } from "../../bridge";
 import { withErrorBanner } from "../../lib/error-store";
-import { getTranscriptHistory, searchTranscripts } from "../../lib/use-dark-mode";
 import { mainViewStore, useMainView } from "./main-view-store";
 import { appendPage, mergeRefreshed, TRANSCRIPT_PAGE_SIZE } from "./transcript-list";
 
@@ -60,7 +58,7 @@ export function useTranscriptList(): TranscriptList {
     };
   }, [query]);
 
-  useShellEvent("transcript:updated", () => {
+  useShellEvent(EVENTS.transcriptUpdated, () => {
     const generation = ++refreshGeneration.current;
     const before = current.current;
     void fetchTranscripts(before.query, 0, Math.max(before.items.length, TRANSCRIPT_PAGE_SIZE)).then((page) => {

@@ -1,8 +1,7 @@
 import { useEffect, useState } from "react";
-import type { ReleaseChannel } from "../../bridge/commands";
-import { useShellEvent } from "../../hooks/use-shell-event";
+import { EVENTS, type ReleaseChannel, useShellEvent, getReleaseInfo } from "../../bridge";
 import type { UpdaterInputs } from "../../hooks/use-updater";
-import { getReleaseInfo, loadSettings } from "../../lib/use-dark-mode";
+import { loadSettings } from "../../lib/settings";
 
 // What the main window's update checks go by: nothing is checked until the build says updates are
 // on, and beta builds are looked for only once the settings are read.
@@ -28,6 +27,6 @@ export function useUpdateInputs(): Required<UpdaterInputs> {
       () => {},
     );
   useEffect(readSettings, []);
-  useShellEvent("settings:updated", readSettings);
+  useShellEvent(EVENTS.settingsUpdated, readSettings);
   return { releaseChannel: release.channel, betaUpdatesEnabled, updatesEnabled: release.enabled };
 }

@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import type { DayActivity } from "../../bridge/commands";
+import type { DayActivity } from "../../bridge";
 import { SegmentedControl } from "../../components/segmented-control";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import {
   cardCentre,
   filledCells,

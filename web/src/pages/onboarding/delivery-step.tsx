@@ -2,7 +2,7 @@ import { motion } from "motion/react";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { SegmentedControl } from "../../components/segmented-control";
 import { DEMO_SOURCE_TEXT_SHORT } from "../../lib/ui-settings";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import { DemoReviewCard } from "./demo-review-card";
 import { OverlayPreview } from "./overlay-preview";
 import { MainButton, StepColumn, StepHeading, StepLine } from "./step-column";

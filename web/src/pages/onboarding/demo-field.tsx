@@ -1,6 +1,6 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { Keycaps } from "../../components/keycaps";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import type { DemoPhase } from "./use-demo-flow";
 
 export interface DemoFieldProps {

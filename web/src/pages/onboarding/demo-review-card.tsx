@@ -2,7 +2,8 @@ import { useRef, useState } from "react";
 import { MENU_SURFACE_CLASS, MenuItem, MenuTrigger } from "../../components/menu";
 import { Popover } from "../../components/popover";
 import { DEMO_LANGUAGES, DEMO_OUTPUTS, DEMO_SOURCE_TEXT, TONE_OPTIONS, type DemoLanguage } from "../../lib/ui-settings";
-import { cx, type AppSettings } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
+import type { AppSettings } from "../../lib/settings";
 
 type Tone = AppSettings["tone"];
 const SIMULATED_WAIT_MS = 500;

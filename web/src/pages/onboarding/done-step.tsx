@@ -1,6 +1,6 @@
 import { motion, useReducedMotion } from "motion/react";
 import { useState } from "react";
-import { finishOnboarding, getPermissionStatus } from "../../lib/use-dark-mode";
+import { finishOnboarding, getPermissionStatus } from "../../bridge";
 import { setSetupPending } from "../../lib/setup-pending";
 import { Confetti } from "./confetti";
 import { MainButton, StepColumn, StepHeading, StepLine } from "./step-column";

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type CSSProperties } from "react";
-import type { NotchPlacementPayload } from "../../bridge/commands";
+import type { NotchPlacementPayload } from "../../bridge";
 import { LogoPath, LOGO_VIEW_BOX } from "../../components/logo-mark";
 import { OverlayBody, notchShape } from "../../components/overlay-body";
 import { usePreviewSimulation } from "./use-preview-simulation";

@@ -1,8 +1,8 @@
 import { Check, Square } from "lucide-react";
 import { useState } from "react";
-import type { NotchPlacementPayload } from "../../bridge/commands";
+import type { NotchPlacementPayload } from "../../bridge";
 import { ElapsedRing } from "../../components/overlay-body";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import { OverlayPreview, type PreviewMode } from "./overlay-preview";
 import { MainButton, StepColumn, StepHeading, StepLine } from "./step-column";
 import { hasNotch, overlayChoice, saveChoice, usePlacementAndSettings } from "./use-placement-and-settings";

@@ -3,7 +3,9 @@ import { Keycaps } from "../../components/keycaps";
 import { useDictationPhase } from "../../hooks/use-dictation-phase";
 import { useShortcutCapture } from "../../hooks/use-shortcut-capture";
 import { formatAccelerator } from "../../lib/accelerator";
-import { cx, errorMessage, loadSettings, saveSettings, updateGlobalShortcut, type AppSettings } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
+import { errorMessage, updateGlobalShortcut } from "../../bridge";
+import { loadSettings, saveSettings, type AppSettings } from "../../lib/settings";
 import { MainButton, StepColumn, StepHeading, StepLine } from "./step-column";
 
 const AREA = "flex min-h-[68px] min-w-[220px] items-center justify-center rounded-[16px] border bg-vx-tile px-5 outline-none";

@@ -1,7 +1,7 @@
 import { motion, useReducedMotion } from "motion/react";
 import type { ReactNode } from "react";
 import { Button, type ButtonProps } from "../../components/button";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 
 export function StepColumn({ width = 300, children }: { width?: number; children: ReactNode }) {
   const reduceMotion = useReducedMotion();

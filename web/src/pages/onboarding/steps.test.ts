@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { AuthStatus } from "../../bridge/commands";
+import type { AuthStatus } from "../../bridge";
 import { nextStep, previousStep, startStep } from "./steps";
 
 const SIGNED_IN: AuthStatus = { kind: "signedIn", userId: "u", email: "a@b.c", name: "A", username: "a", avatarUrl: null };

@@ -1,4 +1,4 @@
-import type { AuthStatus, OnboardingState } from "../../bridge/commands";
+import type { AuthStatus, OnboardingState } from "../../bridge";
 
 export const STEPS = [
   "welcome-signin",

@@ -1,7 +1,5 @@
 import { useEffect, useState } from "react";
-import type { DictationPhase } from "../../bridge/commands";
-import { useShellEvent } from "../../hooks/use-shell-event";
-import { ensureAnonymousSession } from "../../lib/use-dark-mode";
+import { EVENTS, type DictationPhase, useShellEvent, ensureAnonymousSession } from "../../bridge";
 
 export type DemoPhase = "idle" | "recording" | "transcribing" | "done" | "error";
 
@@ -34,8 +32,8 @@ export function useDemoFlow(): DemoFlow & { reset(): void } {
     // Lets a dictation run before any account exists; without one the practice simply fails.
     ensureAnonymousSession(false).catch(() => {});
   }, []);
-  useShellEvent<{ text: string }>("onboarding:transcript", ({ text }) => setFlow(demoFlowOnTranscript(text)));
-  useShellEvent<{ state: DictationPhase; message?: string | null }>("dictation:state", ({ state, message }) =>
+  useShellEvent<{ text: string }>(EVENTS.onboardingTranscript, ({ text }) => setFlow(demoFlowOnTranscript(text)));
+  useShellEvent<{ state: DictationPhase; message?: string | null }>(EVENTS.dictationState, ({ state, message }) =>
     setFlow((current) => demoFlowOnState(current, state, message)),
   );
   return { ...flow, reset: () => setFlow(IDLE) };

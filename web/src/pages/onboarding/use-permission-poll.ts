@@ -1,6 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import type { PermissionStatus } from "../../bridge/commands";
-import { getPermissionStatus } from "../../lib/use-dark-mode";
+import { type PermissionStatus, getPermissionStatus } from "../../bridge";
 
 const POLL_MS = 1_000;
 const JUST_GRANTED_MS = 1_300;

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import type { NotchPlacementPayload } from "../../bridge/commands";
-import { getNotchPlacement, loadSettings, saveSettings, type AppSettings } from "../../lib/use-dark-mode";
+import { type NotchPlacementPayload, getNotchPlacement } from "../../bridge";
+import { loadSettings, saveSettings, type AppSettings } from "../../lib/settings";
 import type { PreviewMode } from "./overlay-preview";
 
 export interface PlacementAndSettings {

@@ -1,6 +1,6 @@
 import { ArrowLeft } from "lucide-react";
 import type { ReactNode } from "react";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 import { ProductTitleBar } from "../whats-new/title-bar";
 import { STEPS, STEPS_WITH_BACK, stepIndex, type Step } from "./steps";
 

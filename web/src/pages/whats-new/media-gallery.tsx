@@ -1,8 +1,8 @@
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { motion, useReducedMotion, type PanInfo } from "motion/react";
 import { useState, type KeyboardEvent } from "react";
-import type { ReleaseMedia } from "../../bridge/commands";
-import { cx } from "../../lib/use-dark-mode";
+import type { ReleaseMedia } from "../../bridge";
+import { cx } from "../../lib/cx";
 
 const SWIPE_PX = 60;
 

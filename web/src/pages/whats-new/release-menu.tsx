@@ -1,10 +1,10 @@
 import { ArrowUpRight } from "lucide-react";
 import { useRef } from "react";
-import type { ReleaseNotes } from "../../bridge/commands";
+import type { ReleaseNotes } from "../../bridge";
 import { MENU_SURFACE_CLASS, MenuItem, MenuTrigger } from "../../components/menu";
 import { Popover } from "../../components/popover";
 import { openUrl } from "../../lib/open-url";
-import { cx } from "../../lib/use-dark-mode";
+import { cx } from "../../lib/cx";
 
 export const CHANGELOG_URL = "https://tarnwick.app/changelog";
 

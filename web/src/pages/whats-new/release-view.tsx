@@ -1,8 +1,8 @@
 import { ChevronDown } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
 import { useState } from "react";
-import type { ReleaseNotes, ReleaseNotesSection } from "../../bridge/commands";
-import { cx } from "../../lib/use-dark-mode";
+import type { ReleaseNotes, ReleaseNotesSection } from "../../bridge";
+import { cx } from "../../lib/cx";
 import { MediaGallery } from "./media-gallery";
 import { formatReleaseDate } from "./release-date";
 import { sectionLabel, splitSections } from "./sections";

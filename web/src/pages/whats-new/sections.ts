@@ -1,4 +1,4 @@
-import type { ReleaseNotesSection } from "../../bridge/commands";
+import type { ReleaseNotesSection } from "../../bridge";
 
 export const BUG_FIXES = "Bug Fixes";
 

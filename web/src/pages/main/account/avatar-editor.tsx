@@ -1,11 +1,10 @@
 import { Camera } from "lucide-react";
 import { useRef, useState } from "react";
-import type { AuthStatus } from "../../../bridge/commands";
+import { type AuthStatus, removeAvatar, uploadAvatar } from "../../../bridge";
 import { IdenticonAvatar } from "../../../components/identicon-avatar";
 import { MenuItem, MENU_SURFACE_CLASS } from "../../../components/menu";
 import { Popover } from "../../../components/popover";
 import { errorStore } from "../../../lib/error-store";
-import { removeAvatar, uploadAvatar } from "../../../lib/use-dark-mode";
 import { prepareAvatar } from "./prepare-avatar";
 
 export interface AvatarEditorProps {

@@ -2,7 +2,7 @@ import { LoaderCircle, Trash2, X } from "lucide-react";
 import { AnimatePresence, motion, useReducedMotion } from "motion/react";
 import { useEffect, useId, useRef, useState } from "react";
 import { Button } from "../../../components/button";
-import { cx } from "../../../lib/use-dark-mode";
+import { cx } from "../../../lib/cx";
 import { ACCOUNT_FIELD } from "./field";
 
 export type DeletionOutcome = { ok: true } | { ok: false; message?: string };

@@ -1,9 +1,8 @@
 import { LogOut, Pencil } from "lucide-react";
 import { useRef, useState } from "react";
-import type { AuthStatus } from "../../../bridge/commands";
+import { type AuthStatus, updateProfileName } from "../../../bridge";
 import { Button } from "../../../components/button";
 import { withErrorBanner } from "../../../lib/error-store";
-import { updateProfileName } from "../../../lib/use-dark-mode";
 import { AvatarEditor } from "./avatar-editor";
 import { EditActions, EditModeSwap } from "./edit-mode";
 import { ACCOUNT_FIELD } from "./field";

@@ -2,7 +2,8 @@ import { Pencil } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
 import { useRef, useState } from "react";
 import { Button } from "../../../components/button";
-import { cx, errorMessage, updateUsername } from "../../../lib/use-dark-mode";
+import { cx } from "../../../lib/cx";
+import { errorMessage, updateUsername } from "../../../bridge";
 import { EditActions, EditModeSwap } from "./edit-mode";
 import { USERNAME_MAX_LENGTH, validateUsername } from "./validate-username";
 

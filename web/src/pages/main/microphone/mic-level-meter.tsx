@@ -1,26 +1,19 @@
 import { motion, useReducedMotion } from "motion/react";
 import { useEffect, useState } from "react";
-import type { DictationPhase } from "../../../bridge/commands";
-import { listen } from "../../../bridge/shell";
+import { EVENTS, type DictationPhase, subscribe } from "../../../bridge";
 import { barHeights } from "./microphone-view";
 
 const SPRING = { type: "spring", stiffness: 500, damping: 30 } as const;
 
-// The input level, following "audio-level" only while the dictation listens; 0 otherwise.
+// The input level, following EVENTS.audioLevel only while the dictation listens; 0 otherwise.
 function useListeningLevel(phase: DictationPhase): number {
   const [level, setLevel] = useState(0);
   useEffect(() => {
     setLevel(0);
     if (phase !== "listening") return;
-    let mounted = true;
-    let stop: (() => void) | undefined;
-    listen<number>("audio-level", (payload) => mounted && setLevel(payload)).then(
-      (unlisten) => (mounted ? (stop = unlisten) : unlisten()),
-      () => {},
-    );
+    const stop = subscribe<number>(EVENTS.audioLevel, setLevel);
     return () => {
-      mounted = false;
-      stop?.();
+      stop();
       setLevel(0);
     };
   }, [phase]);

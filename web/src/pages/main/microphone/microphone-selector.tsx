@@ -1,12 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { InputDevice } from "../../../bridge/commands";
+import { EVENTS, type InputDevice, useShellEvent, getPermissionStatus, listInputDevices, setInputDeviceCmd } from "../../../bridge";
 import { MenuItem, MenuTrigger, MENU_SURFACE_CLASS } from "../../../components/menu";
 import { Popover } from "../../../components/popover";
 import { useDictationElapsed } from "../../../hooks/use-dictation-elapsed";
 import { useDictationPhase } from "../../../hooks/use-dictation-phase";
-import { useShellEvent } from "../../../hooks/use-shell-event";
 import { withErrorBanner } from "../../../lib/error-store";
-import { getPermissionStatus, listInputDevices, loadSettings, setInputDeviceCmd } from "../../../lib/use-dark-mode";
+import { loadSettings } from "../../../lib/settings";
 import { MicLevelMeter } from "./mic-level-meter";
 import { formatElapsed, triggerView } from "./microphone-view";
 
@@ -34,7 +33,7 @@ function useInputDevices(): [InputDevice[] | null, () => void] {
   return [devices, refresh];
 }
 
-// The pinned microphone as stored in the settings, re-read on every "settings:updated".
+// The pinned microphone as stored in the settings, re-read on every EVENTS.settingsUpdated.
 function useStoredSelection(): [string | null, (selected: string | null) => void] {
   const [selected, setSelected] = useState<string | null>(null);
   const mounted = useRef(true);
@@ -48,7 +47,7 @@ function useStoredSelection(): [string | null, (selected: string | null) => void
       mounted.current = false;
     };
   }, [read]);
-  useShellEvent("settings:updated", read);
+  useShellEvent(EVENTS.settingsUpdated, read);
   return [selected, setSelected];
 }
 
@@ -60,7 +59,7 @@ export function MicrophoneSelector() {
   const elapsed = useDictationElapsed();
   const anchor = useRef<HTMLButtonElement>(null);
 
-  useShellEvent("audio:input-fallback", () => {
+  useShellEvent(EVENTS.audioInputFallback, () => {
     if (devices !== null) refresh();
   });
 

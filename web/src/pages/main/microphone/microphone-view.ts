@@ -1,4 +1,4 @@
-import type { InputDevice } from "../../../bridge/commands";
+import type { InputDevice } from "../../../bridge";
 
 const BAR_WEIGHTS = [0.45, 0.75, 1, 0.8, 0.55] as const;
 const BAR_MIN_PX = 2;

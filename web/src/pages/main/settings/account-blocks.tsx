@@ -1,7 +1,6 @@
-import type { AuthStatus } from "../../../bridge/commands";
+import { type AuthStatus, deleteAccount, errorMessage, signOut } from "../../../bridge";
 import { Button } from "../../../components/button";
 import { withErrorBanner } from "../../../lib/error-store";
-import { deleteAccount, errorMessage, signOut } from "../../../lib/use-dark-mode";
 import { DeleteAccountDialog, type DeletionOutcome } from "../account/delete-account-dialog";
 import { ProfileRow } from "../account/profile-row";
 import { UsernameRow } from "../account/username-row";

@@ -1,9 +1,8 @@
 import { useState } from "react";
-import type { AuthStatus } from "../../../bridge/commands";
+import { type AuthStatus, resetOnboarding, signInWithToken } from "../../../bridge";
 import { Button } from "../../../components/button";
 import { useDevTools } from "../../../hooks/use-dev-tools";
 import { withErrorBanner } from "../../../lib/error-store";
-import { resetOnboarding, signInWithToken } from "../../../lib/use-dark-mode";
 import { ACCOUNT_FIELD } from "../account/field";
 import { SettingsRow, SettingsSection, ToggleRow } from "./rows";
 

@@ -1,10 +1,9 @@
 import { useEffect, useState } from "react";
-import type { InputDevice } from "../../../bridge/commands";
+import { type InputDevice, listInputDevices, setInputDeviceCmd } from "../../../bridge";
 import { withErrorBanner } from "../../../lib/error-store";
-import { listInputDevices, setInputDeviceCmd } from "../../../lib/use-dark-mode";
 import { SelectRow, type SelectOption } from "./rows";
 
-// The choice is stored by the native side, which announces it with "settings:updated"; the row
+// The choice is stored by the native side, which announces it with EVENTS.settingsUpdated; the row
 // shows it only once it comes back that way.
 export function MicrophoneRow({ inputDevice }: { inputDevice: string | null }) {
   const [devices, setDevices] = useState<InputDevice[]>([]);

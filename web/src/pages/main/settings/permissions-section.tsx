@@ -1,8 +1,7 @@
 import { useEffect, useState } from "react";
-import type { PermissionStatus } from "../../../bridge/commands";
+import { type PermissionStatus, getPermissionStatus } from "../../../bridge";
 import { AllowedBadge } from "../../../components/allowed-badge";
 import { usePermissionActions } from "../../../components/permission-actions";
-import { getPermissionStatus } from "../../../lib/use-dark-mode";
 import { SettingsRow, SettingsSection } from "./rows";
 
 const POLL_MS = 2_000;

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { cx } from "../../../lib/use-dark-mode";
+import { cx } from "../../../lib/cx";
 
 // The row family that the Settings and Words pages share: a titled box of rows split by hairlines.
 

@@ -1,6 +1,6 @@
 import type { Option } from "../../../lib/ui-settings";
 import { DEMO_LANGUAGES } from "../../../lib/ui-settings";
-import type { AppSettings } from "../../../lib/use-dark-mode";
+import type { AppSettings } from "../../../lib/settings";
 
 export type AfterDictation = "immediate" | "review";
 

@@ -1,8 +1,7 @@
 import { useEffect, useState } from "react";
-import type { AuthStatus } from "../../../bridge/commands";
+import { EVENTS, type AuthStatus, useShellEvent, getAppVersion, getAuthStatus, getNotchPlacement, quitApp } from "../../../bridge";
 import { SegmentedControl } from "../../../components/segmented-control";
 import { ShortcutRecorder } from "../../../components/shortcut-recorder";
-import { useShellEvent } from "../../../hooks/use-shell-event";
 import { withErrorBanner } from "../../../lib/error-store";
 import {
   DICTATION_MODE_OPTIONS,
@@ -11,7 +10,7 @@ import {
   THEME_OPTIONS,
   TONE_OPTIONS,
 } from "../../../lib/ui-settings";
-import { applyTheme, getAppVersion, getAuthStatus, getNotchPlacement, quitApp } from "../../../lib/use-dark-mode";
+import { applyTheme } from "../../../hooks/use-dark-mode";
 import { mainViewStore } from "../main-view-store";
 import { AccountSection, DangerZone } from "./account-blocks";
 import { DeveloperSection } from "./developer-section";
@@ -51,7 +50,7 @@ function useAccountState(): [AuthStatus | null, (status: AuthStatus) => void] {
       mounted = false;
     };
   }, []);
-  useShellEvent<AuthStatus>("auth:updated", setAuth);
+  useShellEvent<AuthStatus>(EVENTS.authUpdated, setAuth);
   return [auth, setAuth];
 }
 

@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useShellEvent } from "../../../hooks/use-shell-event";
+import { EVENTS, useShellEvent, errorMessage } from "../../../bridge";
 import { errorStore, withErrorBanner } from "../../../lib/error-store";
-import { applyTheme, defaultSettings, errorMessage, loadSettings, saveSettings, type AppSettings } from "../../../lib/use-dark-mode";
+import { applyTheme } from "../../../hooks/use-dark-mode";
+import { defaultSettings, loadSettings, saveSettings, type AppSettings } from "../../../lib/settings";
 
 export interface SettingsEditor {
   settings: AppSettings;
@@ -35,7 +36,7 @@ export function useSettingsEditor(): SettingsEditor {
 
   // The microphone is chosen through its own command; the native side reports the stored choice
   // back this way. Everything else changed elsewhere waits until the page mounts again.
-  useShellEvent("settings:updated", () => {
+  useShellEvent(EVENTS.settingsUpdated, () => {
     void withErrorBanner(loadSettings).then((loaded) => {
       if (!mounted.current || loaded === undefined) return;
       lastSaved.current = { ...lastSaved.current, inputDevice: loaded.inputDevice };

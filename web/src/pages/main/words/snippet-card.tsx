@@ -1,6 +1,6 @@
 import { Pencil, Trash2 } from "lucide-react";
 import { useState } from "react";
-import type { Snippet } from "../../../bridge/commands";
+import type { Snippet } from "../../../bridge";
 import { Button } from "../../../components/button";
 import { IconButton } from "../icon-button";
 

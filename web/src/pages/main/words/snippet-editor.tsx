@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from "react";
-import type { Snippet } from "../../../bridge/commands";
+import type { Snippet } from "../../../bridge";
 import { Button } from "../../../components/button";
 import { SNIPPET_BOX } from "./snippet-card";
 

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import type { Snippet, WordsDoc } from "../../../bridge/commands";
+import type { Snippet, WordsDoc } from "../../../bridge";
 import { SettingsRow, SettingsSection } from "../settings/rows";
 import { SnippetCard } from "./snippet-card";
 import { SnippetEditor } from "./snippet-editor";

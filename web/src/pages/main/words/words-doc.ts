@@ -1,4 +1,4 @@
-import type { Snippet, WordsDoc, WordsInput } from "../../../bridge/commands";
+import type { Snippet, WordsDoc, WordsInput } from "../../../bridge";
 
 export const DEFAULT_CUE = "tarn insert";
 

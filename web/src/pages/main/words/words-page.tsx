@@ -1,7 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { WordsDoc } from "../../../bridge/commands";
-import { useShellEvent } from "../../../hooks/use-shell-event";
-import { getWords, saveWords } from "../../../lib/use-dark-mode";
+import { EVENTS, type WordsDoc, useShellEvent, getWords, saveWords } from "../../../bridge";
 import { SettingsSection } from "../settings/rows";
 import { SnippetsSection } from "./snippets-section";
 import { VocabularyEditor } from "./vocabulary-editor";
@@ -31,7 +29,7 @@ function useWordsDoc(): [WordsDoc | null, (edit: Partial<WordsDoc>) => void] {
       mounted.current = false;
     };
   }, [load]);
-  useShellEvent("words:updated", load);
+  useShellEvent(EVENTS.wordsUpdated, load);
 
   const apply = useCallback((edit: Partial<WordsDoc>) => {
     if (shown.current === null) return;

@@ -1,13 +1,13 @@
 import { motion, useReducedMotion } from "motion/react";
 import { useEffect, useRef, useState } from "react";
-import type { ReleaseNotes } from "../bridge/commands";
-import { Button } from "../components/button";
-import { EASE_SMOOTH } from "../lib/motion";
-import { dismissWhatsNew, getReleaseNotes, useDarkMode } from "../lib/use-dark-mode";
-import { useWindowClass } from "../lib/use-window-class";
-import { ReleaseMenu } from "./whats-new/release-menu";
-import { ReleaseView } from "./whats-new/release-view";
-import { ProductTitleBar } from "./whats-new/title-bar";
+import { type ReleaseNotes, dismissWhatsNew, getReleaseNotes } from "../../bridge";
+import { Button } from "../../components/button";
+import { EASE_SMOOTH } from "../../lib/motion";
+import { useDarkMode } from "../../hooks/use-dark-mode";
+import { useWindowClass } from "../../lib/use-window-class";
+import { ReleaseMenu } from "./release-menu";
+import { ReleaseView } from "./release-view";
+import { ProductTitleBar } from "./title-bar";
 
 // Older releases are one link away, in the menu.
 const SHOWN_RELEASES = 4;

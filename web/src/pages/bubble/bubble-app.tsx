@@ -8,11 +8,22 @@ import {
   type MouseEvent,
   type PointerEvent as ReactPointerEvent,
 } from "react";
-import type { DictationPhase, DictationReadiness } from "../bridge/commands";
-import { invoke, listen } from "../bridge/shell";
-import { useDictationElapsed } from "../hooks/use-dictation-elapsed";
-import { fallbackNotice, useInputDeviceFallback } from "../hooks/use-input-device-fallback";
-import { useShellEvent } from "../hooks/use-shell-event";
+import {
+  EVENTS,
+  type DictationPhase,
+  type DictationReadiness,
+  useShellEvent,
+  getDictationReadiness,
+  hideCompanionCmd,
+  stopAndSaveDictation,
+  togglePauseDictation,
+  updateCompanionPosition,
+  SHELL_OPERATIONS,
+  invokeShell,
+  subscribe,
+} from "../../bridge";
+import { useDictationElapsed } from "../../hooks/use-dictation-elapsed";
+import { fallbackNotice, useInputDeviceFallback } from "../../hooks/use-input-device-fallback";
 import {
   MAX_SAMPLES,
   MIN_VELOCITY,
@@ -23,17 +34,10 @@ import {
   rubberBand,
   snapBackStep,
   type DragSample,
-} from "../lib/bubble-strip";
-import {
-  cx,
-  getDictationReadiness,
-  hideCompanionCmd,
-  stopAndSaveDictation,
-  togglePauseDictation,
-  updateCompanionPosition,
-  useDarkMode,
-} from "../lib/use-dark-mode";
-import { useWindowClass } from "../lib/use-window-class";
+} from "../../lib/bubble-strip";
+import { cx } from "../../lib/cx";
+import { useDarkMode } from "../../hooks/use-dark-mode";
+import { useWindowClass } from "../../lib/use-window-class";
 
 export const BUBBLE_LAYOUT = {
   windowWidth: 660,
@@ -47,7 +51,7 @@ export const BUBBLE_LAYOUT = {
 export const NOTICE_MS = 12_000;
 export const POSITION_SAVE_DELAY_MS = 400;
 // The window's move notifications, as the shell sends them to its page.
-const WINDOW_MOVED_EVENT = "window:moved";
+const WINDOW_MOVED_EVENT = EVENTS.windowMoved;
 const PROCESSING: readonly DictationPhase[] = ["transcribing", "cleaning", "pasting"];
 
 type BarMode = "attention" | "processing" | "paused" | "listening";
@@ -56,36 +60,28 @@ type BorderLevel = "attention" | "recording" | "ready";
 // Reports the window's place 400 ms after it last moved.
 function useReportedPosition() {
   useEffect(() => {
-    let mounted = true;
-    let stop: (() => void) | undefined;
     let timer: ReturnType<typeof setTimeout> | undefined;
-    listen(WINDOW_MOVED_EVENT, () => {
+    const stop = subscribe(WINDOW_MOVED_EVENT, () => {
       clearTimeout(timer);
       timer = setTimeout(async () => {
         try {
-          const position = await invoke<{ x: number; y: number }>("window:outer_position");
+          const position = await invokeShell<{ x: number; y: number }>(SHELL_OPERATIONS.windowOuterPosition);
           await updateCompanionPosition(position.x, position.y);
         } catch {
           // The bar keeps its place for this run.
         }
       }, POSITION_SAVE_DELAY_MS);
-    }).then(
-      (unlisten) => (mounted ? (stop = unlisten) : unlisten()),
-      () => {},
-    );
+    });
     return () => {
-      mounted = false;
       clearTimeout(timer);
-      stop?.();
+      stop();
     };
   }, []);
 }
 
-// Each call on its own: an operation the access list refuses must not keep the others from running.
+// The window is declared frameless and without shadow; only its size follows the layout.
 function prepareWindow() {
-  void invoke("window:set_decorations", { decorations: false }).catch(() => {});
-  void invoke("window:set_shadow", { enable: false }).catch(() => {});
-  void invoke("window:set_size", { width: BUBBLE_LAYOUT.windowWidth, height: BUBBLE_LAYOUT.windowHeight }).catch(() => {});
+  void invokeShell(SHELL_OPERATIONS.windowSetSize, { width: BUBBLE_LAYOUT.windowWidth, height: BUBBLE_LAYOUT.windowHeight }).catch(() => {});
 }
 
 interface StripProps {
@@ -274,7 +270,7 @@ export function FloatingBubble() {
       clearTimeout(noticeTimer.current);
     };
   }, [applyReadiness]);
-  useShellEvent<{ state: DictationPhase }>("dictation:state", ({ state }) => {
+  useShellEvent<{ state: DictationPhase }>(EVENTS.dictationState, ({ state }) => {
     setPhase(state);
     if (state === "listening") {
       clearTimeout(noticeTimer.current);
@@ -283,8 +279,8 @@ export function FloatingBubble() {
     }
     if (state === "idle" || state === "error") setLevel(0);
   });
-  useShellEvent<DictationReadiness>("dictation:readiness", applyReadiness);
-  useShellEvent<number>("audio-level", (value) => {
+  useShellEvent<DictationReadiness>(EVENTS.dictationReadiness, applyReadiness);
+  useShellEvent<number>(EVENTS.audioLevel, (value) => {
     if (recording) setLevel(value);
   });
   useEffect(() => {
@@ -377,7 +373,7 @@ export function FloatingBubble() {
       <div
         data-mode={mode}
         onPointerDown={(event) => {
-          if (event.button === 0) void invoke("window:start_dragging").catch(() => {});
+          if (event.button === 0) void invokeShell(SHELL_OPERATIONS.windowStartDragging).catch(() => {});
         }}
         className={cx("bubble-pill bubble-drag-region flex min-w-0 flex-1 items-center gap-2.5 rounded-full px-2", `bubble-pill-${border}`)}
         style={{ height: BUBBLE_LAYOUT.pillHeight }}

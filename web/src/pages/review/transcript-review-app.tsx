@@ -1,10 +1,10 @@
 import { AnimatePresence } from "motion/react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { ReviewPayload, Tone } from "../bridge/commands";
-import { insideShell, invoke, listen } from "../bridge/shell";
-import { ReviewCard, type ReviewMenu, type ReviewSaveState, type TranslationOption } from "../components/review-card";
-import { DEMO_LANGUAGES } from "../lib/ui-settings";
 import {
+  EVENTS,
+  type ReviewPayload,
+  type Tone,
+  insideShell,
   addReviewVocabulary,
   copyReviewTranscript,
   dismissReview,
@@ -12,9 +12,14 @@ import {
   repolishReviewTranscript,
   translateReviewTranscript,
   updateReviewTranscript,
-  useDarkMode,
-} from "../lib/use-dark-mode";
-import { useWindowClass } from "../lib/use-window-class";
+  SHELL_OPERATIONS,
+  invokeShell,
+  subscribe,
+} from "../../bridge";
+import { ReviewCard, type ReviewMenu, type ReviewSaveState, type TranslationOption } from "../../components/review-card";
+import { DEMO_LANGUAGES } from "../../lib/ui-settings";
+import { useDarkMode } from "../../hooks/use-dark-mode";
+import { useWindowClass } from "../../lib/use-window-class";
 
 export const AUTO_CLOSE_MS = 5_000;
 export const AUTOSAVE_DELAY_MS = 450;
@@ -51,9 +56,9 @@ function useWindowHeight(height: number) {
     requested.current = height;
     void (async () => {
       try {
-        const position = await invoke<{ x: number; y: number }>("window:outer_position");
-        await invoke("window:set_size", { width: PANEL_WIDTH, height });
-        await invoke("window:set_position", position);
+        const position = await invokeShell<{ x: number; y: number }>(SHELL_OPERATIONS.windowOuterPosition);
+        await invokeShell(SHELL_OPERATIONS.windowSetSize, { width: PANEL_WIDTH, height });
+        await invokeShell(SHELL_OPERATIONS.windowSetPosition, position);
       } catch {
         // The window keeps its size.
       }
@@ -114,21 +119,18 @@ export function TranscriptReviewPanel() {
 
   useEffect(() => {
     let mounted = true;
-    let stop: (() => void) | undefined;
-    listen<ReviewPayload>("transcript:review", (payload) => {
-      if (mounted) loadReview(payload);
-    })
-      .then((unlisten) => {
-        if (!mounted) return unlisten();
-        stop = unlisten;
-        return getPendingReview().then((pending) => {
-          if (mounted && pending) loadReview(pending);
-        });
-      })
-      .catch(() => {});
+    // A review shown before the subscription was taken is fetched once it is.
+    const stop = subscribe<ReviewPayload>(EVENTS.transcriptReview, loadReview, {
+      onReady: () =>
+        void getPendingReview()
+          .then((pending) => {
+            if (mounted && pending) loadReview(pending);
+          })
+          .catch(() => {}),
+    });
     return () => {
       mounted = false;
-      stop?.();
+      stop();
     };
   }, [loadReview]);
 

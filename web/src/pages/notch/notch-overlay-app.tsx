@@ -1,7 +1,16 @@
 import { useCallback, useEffect, useRef, useState, type PointerEvent } from "react";
-import { commands, type DictationPhase, type NotchPlacementPayload } from "../bridge/commands";
-import { emit, invoke, listen } from "../bridge/shell";
-import { LogoMark } from "../components/logo-mark";
+import {
+  EVENTS,
+  SHELL_OPERATIONS,
+  commands,
+  type DictationPhase,
+  type NotchPlacementPayload,
+  emit,
+  invokeShell,
+  subscribe,
+  useShellEvent,
+} from "../../bridge";
+import { LogoMark } from "../../components/logo-mark";
 import {
   COPIED_HOLD_MS,
   OverlayBody,
@@ -16,15 +25,14 @@ import {
   overlayUiState,
   shouldUpdateWaveformLevel,
   type OverlayUiState,
-} from "../components/overlay-body";
-import { useShellEvent } from "../hooks/use-shell-event";
-import { useDictationElapsed } from "../hooks/use-dictation-elapsed";
-import { useInputDeviceFallback } from "../hooks/use-input-device-fallback";
-import { useDarkMode } from "../lib/use-dark-mode";
-import { useWindowClass } from "../lib/use-window-class";
+} from "../../components/overlay-body";
+import { useDictationElapsed } from "../../hooks/use-dictation-elapsed";
+import { useInputDeviceFallback } from "../../hooks/use-input-device-fallback";
+import { useDarkMode } from "../../hooks/use-dark-mode";
+import { useWindowClass } from "../../lib/use-window-class";
 import { clampToWorkArea } from "./notch-overlay-position";
 
-export { appendWaveformLevel, notchFallbackNotice, notchStatusText, shouldUpdateWaveformLevel } from "../components/overlay-body";
+export { appendWaveformLevel, notchFallbackNotice, notchStatusText, shouldUpdateWaveformLevel } from "../../components/overlay-body";
 
 export const FLOATING_PILL_SIZE = { width: 233, height: 52 };
 export const HELLO_OUT_MS = 2_900;
@@ -35,7 +43,7 @@ const KNOB_WAKE_CHECK_MS = 500;
 const DEFAULT_OCCLUDED_TOP = 34;
 const GREETING_SHAPE = { width: 380, height: 112, topRadius: 24, bottomRadius: 30 };
 // The window's move notifications, as the shell sends them to its page.
-const WINDOW_MOVED_EVENT = "window:moved";
+const WINDOW_MOVED_EVENT = EVENTS.windowMoved;
 
 export const HELLO_PATH =
   "M22 90 C24 68 26 34 34 24 C40 16 48 20 46 32 C43 48 38 74 40 90 C44 66 56 54 66 60 C74 65 70 84 72 90 " +
@@ -95,11 +103,11 @@ export function NotchOverlayApp() {
     };
   }, []);
 
-  useShellEvent<NotchPlacementPayload>("notch:placement", (payload) => {
+  useShellEvent<NotchPlacementPayload>(EVENTS.notchPlacement, (payload) => {
     logPlacement("event", payload);
     setPlacement(payload);
   });
-  useShellEvent<{ state: DictationPhase; message?: string | null }>("dictation:state", ({ state, message }) => {
+  useShellEvent<{ state: DictationPhase; message?: string | null }>(EVENTS.dictationState, ({ state, message }) => {
     setPhase(state);
     setErrorMessage(state === "error" ? (message ?? "Something went wrong.") : null);
     if (state === "pasted") return;
@@ -111,7 +119,7 @@ export function NotchOverlayApp() {
     }
     setUiState(overlayUiState(state));
   });
-  useShellEvent("notch:copied", () => {
+  useShellEvent(EVENTS.notchCopied, () => {
     clearTimeout(copiedTimer.current);
     setUiState("copied");
     copiedTimer.current = setTimeout(
@@ -119,16 +127,16 @@ export function NotchOverlayApp() {
       COPIED_HOLD_MS,
     );
   });
-  useShellEvent<number>("audio-level", (level) => {
+  useShellEvent<number>(EVENTS.audioLevel, (level) => {
     const now = Date.now();
     if (!shouldUpdateWaveformLevel(lastLevelAt.current, now)) return;
     lastLevelAt.current = now;
     setLevels((current) => appendWaveformLevel(current, level));
   });
-  useShellEvent("notch:preview-toggle", () => setPreviewShown((shown) => !shown));
+  useShellEvent(EVENTS.notchPreviewToggle, () => setPreviewShown((shown) => !shown));
   const greetingTimers = useRef<ReturnType<typeof setTimeout>[]>([]);
   useEffect(() => () => greetingTimers.current.forEach(clearTimeout), []);
-  useShellEvent("notch:hello", () => {
+  useShellEvent(EVENTS.notchHello, () => {
     greetingTimers.current.forEach(clearTimeout);
     setGreetingShown(true);
     setGreetingOut(false);
@@ -139,7 +147,7 @@ export function NotchOverlayApp() {
       setTimeout(() => {
         setGreetingShown(false);
         setGreetingOut(false);
-        void emit("notch:hello-complete");
+        void emit(EVENTS.notchHelloComplete);
       }, HELLO_COMPLETE_MS),
     ];
   });
@@ -188,21 +196,18 @@ export function NotchOverlayApp() {
   useEffect(() => {
     if (behind) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
-    let stop: (() => void) | undefined;
-    let mounted = true;
     const pill = { width: FLOATING_PILL_SIZE.width * scale, height: FLOATING_PILL_SIZE.height * scale };
-    listen(WINDOW_MOVED_EVENT, () => {
+    const stop = subscribe(WINDOW_MOVED_EVENT, () => {
       clearTimeout(timer);
       timer = setTimeout(async () => {
-        const position = await invoke<{ x: number; y: number }>("window:outer_position");
+        const position = await invokeShell<{ x: number; y: number }>(SHELL_OPERATIONS.windowOuterPosition);
         const target = work ? clampToWorkArea(position.x, position.y, work, pill) : position;
         void commands.updateFloatingOverlayPosition(target.x, target.y);
       }, POSITION_SAVE_DELAY_MS);
-    }).then((unlisten) => (mounted ? (stop = unlisten) : unlisten()));
+    });
     return () => {
-      mounted = false;
       clearTimeout(timer);
-      stop?.();
+      stop();
     };
     // The work area is compared by value.
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -1,17 +1,18 @@
 import { AnimatePresence, motion, useReducedMotion } from "motion/react";
 import { useEffect, useState } from "react";
-import { EASE_SMOOTH } from "../lib/motion";
-import { getAuthStatus, getOnboardingState, setOnboardingStep, useDarkMode } from "../lib/use-dark-mode";
-import { useWindowClass } from "../lib/use-window-class";
-import { DeliveryStep } from "./onboarding/delivery-step";
-import { DemoStep } from "./onboarding/demo-step";
-import { DoneStep } from "./onboarding/done-step";
-import { OverlayStep } from "./onboarding/overlay-step";
-import { PermissionsStep } from "./onboarding/permissions-step";
-import { ShortcutStep } from "./onboarding/shortcut-step";
-import { nextStep, previousStep, startStep, stepIndex, type Step } from "./onboarding/steps";
-import { WelcomeStep } from "./onboarding/welcome-step";
-import { WizardPanel, WizardTitleBar } from "./onboarding/wizard-frame";
+import { EASE_SMOOTH } from "../../lib/motion";
+import { getAuthStatus, getOnboardingState, setOnboardingStep } from "../../bridge";
+import { useDarkMode } from "../../hooks/use-dark-mode";
+import { useWindowClass } from "../../lib/use-window-class";
+import { DeliveryStep } from "./delivery-step";
+import { DemoStep } from "./demo-step";
+import { DoneStep } from "./done-step";
+import { OverlayStep } from "./overlay-step";
+import { PermissionsStep } from "./permissions-step";
+import { ShortcutStep } from "./shortcut-step";
+import { nextStep, previousStep, startStep, stepIndex, type Step } from "./steps";
+import { WelcomeStep } from "./welcome-step";
+import { WizardPanel, WizardTitleBar } from "./wizard-frame";
 
 const SLIDE_PX = 32;
 // Keyed by the direction of the move, which the leaving step learns only as it leaves.

@@ -1,19 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ShellBridge } from "../bridge/shell";
-import {
-  applyTheme,
-  defaultSettings,
-  emailLocalPart,
-  errorMessage,
-  formatNumber,
-  loadSettings,
-  signInWithToken,
-  startDictation,
-  commands,
-  toCommandResult,
-  toLocalDateKey,
-  unwrap,
-} from "./use-dark-mode";
+import type { ShellBridge } from "./shell";
+import { errorMessage, signInWithToken, startDictation, unwrap } from "./calls";
+import { commands } from "./commands";
+import { toCommandResult } from "./result";
 
 // A shell whose commands answer from a table: a value resolves, { reject } rejects with that value.
 function installShell(answers: Record<string, unknown>) {
@@ -29,7 +18,6 @@ function installShell(answers: Record<string, unknown>) {
 
 afterEach(() => {
   delete window.__TARNWICK__;
-  document.documentElement.className = "";
 });
 
 describe("errorMessage", () => {
@@ -90,80 +78,5 @@ describe("command wrappers", () => {
     const invoke = installShell({ sign_in_with_token: { kind: "signedIn" } });
     await expect(signInWithToken("access")).resolves.toEqual({ kind: "signedIn" });
     expect(invoke).toHaveBeenCalledWith("sign_in_with_token", { accessToken: "access", refreshToken: null });
-  });
-});
-
-describe("loadSettings", () => {
-  it("keeps the default of a key the answer lacks and takes lists whole", async () => {
-    const { homeStatPicks: _, ...answer } = { ...defaultSettings, tone: "professional", vocabulary: ["Kotlin"] };
-    installShell({ get_settings: answer });
-    const settings = await loadSettings();
-    expect(settings.homeStatPicks).toEqual(["words", "wpm", "saved", "currentStreak", "longestStreak"]);
-    expect(settings.tone).toBe("professional");
-    expect(settings.vocabulary).toEqual(["Kotlin"]);
-  });
-
-  it.each([
-    ["the call fails", () => installShell({ get_settings: { reject: "Store unreadable" } })],
-    ["there is no shell", () => {}],
-  ])("gives a full copy of the defaults when %s", async (_, setUp) => {
-    setUp();
-    const settings = await loadSettings();
-    expect(settings).toEqual(defaultSettings);
-    expect(settings).not.toBe(defaultSettings);
-    settings.homeStatPicks.push("wpm");
-    expect(defaultSettings.homeStatPicks).toHaveLength(5);
-  });
-});
-
-describe("applyTheme", () => {
-  it.each([
-    ["system", true, true, null],
-    ["system", false, false, null],
-    ["light", true, false, "light"],
-    ["dark", false, true, "dark"],
-  ] as const)("%s on a system that prefers dark=%s", (preference, systemDark, dark, theme) => {
-    const invoke = installShell({});
-    applyTheme(preference, systemDark);
-    expect(document.documentElement.classList.contains("dark")).toBe(dark);
-    expect(document.documentElement.style.colorScheme).toBe(dark ? "dark" : "light");
-    expect(invoke).toHaveBeenCalledWith("app:set_theme", { theme });
-  });
-
-  it("still themes the page when the appearance call fails or there is no shell", () => {
-    installShell({ "app:set_theme": { reject: "no appearance" } });
-    applyTheme("dark", false);
-    delete window.__TARNWICK__;
-    applyTheme("system", true);
-    expect(document.documentElement.classList.contains("dark")).toBe(true);
-  });
-});
-
-describe("formatters", () => {
-  it.each([
-    [1234, "1,234"],
-    [1234.56, "1,234.6"],
-    [2.25, "2.3"],
-    [2.04, "2"],
-    [-0.05, "-0.1"],
-    [Infinity, "0"],
-    [-Infinity, "0"],
-    [NaN, "0"],
-  ])("formatNumber(%s) is %s", (value, expected) => {
-    expect(formatNumber(value)).toBe(expected);
-  });
-
-  it("toLocalDateKey uses the local calendar date", () => {
-    expect(toLocalDateKey(new Date(2024, 0, 5, 23, 59))).toBe("2024-01-05");
-    expect(toLocalDateKey(new Date(987, 11, 31))).toBe("0987-12-31");
-  });
-
-  it.each([
-    ["  ada@example.com ", "ada"],
-    ["no-at-sign ", "no-at-sign"],
-    ["@host", ""],
-    ["a@b@c", "a"],
-  ])("emailLocalPart(%j) is %j", (text, expected) => {
-    expect(emailLocalPart(text)).toBe(expected);
   });
 });

@@ -1,15 +1,8 @@
-// Every page's way into the native side: the command object, plain functions that answer data or
-// raise the native message, the settings with the page's own copy of the defaults, the theme hook
-// and the small formatters that all pages share.
-import { clsx, type ClassValue } from "clsx";
-import { useEffect } from "react";
-import { twMerge } from "tailwind-merge";
-import { commands } from "../bridge/commands";
-import { toCommandResult, type CommandResult } from "../bridge/result";
-import { insideShell, invoke, listen } from "../bridge/shell";
-
-export { commands, toCommandResult };
-export type { CommandResult };
+// The commands as plain functions that answer their data or raise the native message.
+import { commands } from "./commands";
+import type { CommandResult } from "./result";
+import { invokeShell } from "./shell";
+import { SHELL_OPERATIONS } from "./shell-tables";
 
 type Commands = typeof commands;
 type CommandName = keyof Commands;
@@ -17,11 +10,7 @@ type Answer<K extends CommandName> = Awaited<ReturnType<Commands[K]>>;
 // Not distributive: each arm of an envelope would otherwise infer its own data type.
 type Unwrapped<A> = [A] extends [CommandResult<infer T, string>] ? T : A;
 
-export type AppSettings = Answer<"getSettings">;
-export type ThemePreference = AppSettings["themePreference"];
-
 const UNEXPECTED_ERROR = "An unexpected error occurred";
-const DARK_SCHEME_QUERY = "(prefers-color-scheme: dark)";
 
 export function errorMessage(error: unknown): string {
   if (typeof error === "string") return error;
@@ -132,112 +121,7 @@ export async function dismissReview(): Promise<void> {
   await commands.dismissReview();
 }
 
-export const defaultSettings: Readonly<AppSettings> = Object.freeze({
-  shortcut: "Alt+Space",
-  dictationMode: "toggle",
-  autoPaste: false,
-  showDictationBar: false,
-  showTranscriptPreview: true,
-  companionX: null,
-  companionY: null,
-  soundOnStartStop: false,
-  tone: "natural",
-  spokenLanguage: "auto",
-  outputLanguage: "same",
-  vocabulary: [],
-  keepAudioRecordings: true,
-  transcriptRetentionDays: null,
-  betaUpdatesEnabled: false,
-  themePreference: "system",
-  inputDevice: null,
-  homeStatPicks: ["words", "wpm", "saved", "currentStreak", "longestStreak"],
-  analyticsEnabled: true,
-  overlayPlacement: "auto",
-  floatingOverlayPositions: {},
-});
-
-// Never fails: a page must always be able to draw, so a missing answer means the defaults.
-export async function loadSettings(): Promise<AppSettings> {
-  const defaults = structuredClone(defaultSettings) as AppSettings;
-  try {
-    const answer = await invoke<Partial<AppSettings>>("get_settings");
-    return { ...defaults, ...answer };
-  } catch {
-    return defaults;
-  }
-}
-
-export async function saveSettings({ settings }: { settings: AppSettings }): Promise<void> {
-  await unwrap(() => commands.saveSettingsCmd(settings));
-}
-
-function systemPrefersDark(): boolean {
-  return window.matchMedia(DARK_SCHEME_QUERY).matches;
-}
-
-export function applyTheme(preference: ThemePreference, systemDark: boolean = systemPrefersDark()): void {
-  const dark = preference === "dark" || (preference !== "light" && systemDark);
-  const root = document.documentElement;
-  root.classList.toggle("dark", dark);
-  root.style.colorScheme = dark ? "dark" : "light";
-  if (!insideShell()) return;
-  const theme = preference === "light" || preference === "dark" ? preference : null;
-  invoke("app:set_theme", { theme }).catch(() => {});
-}
-
-export function useDarkMode(): void {
-  useEffect(() => {
-    let mounted = true;
-    let preference: ThemePreference = "system";
-    const query = window.matchMedia(DARK_SCHEME_QUERY);
-    const apply = () => applyTheme(preference, query.matches);
-    // Overlapping reads each apply on arrival, so the last answer to arrive wins.
-    const reload = () => {
-      void loadSettings().then((settings) => {
-        if (!mounted) return;
-        preference = settings.themePreference;
-        apply();
-      });
-    };
-    apply();
-    reload();
-    query.addEventListener("change", apply);
-    let unlisten: (() => void) | undefined;
-    listen("settings:updated", reload).then(
-      (stop) => (mounted ? (unlisten = stop) : stop()),
-      () => {},
-    );
-    return () => {
-      mounted = false;
-      query.removeEventListener("change", apply);
-      unlisten?.();
-    };
-  }, []);
-}
-
-const wholeNumber = new Intl.NumberFormat("en-US", { maximumFractionDigits: 0 });
-const oneDecimal = new Intl.NumberFormat("en-US", { maximumFractionDigits: 1 });
-
-export function formatNumber(value: number): string {
-  if (!Number.isFinite(value)) return "0";
-  return (Number.isInteger(value) ? wholeNumber : oneDecimal).format(value);
-}
-
-export function toLocalDateKey(date: Date): string {
-  const pad = (n: number, width: number) => String(n).padStart(width, "0");
-  return `${pad(date.getFullYear(), 4)}-${pad(date.getMonth() + 1, 2)}-${pad(date.getDate(), 2)}`;
-}
-
-export function emailLocalPart(text: string): string {
-  const trimmed = text.trim();
-  const at = trimmed.indexOf("@");
-  return at < 0 ? trimmed : trimmed.slice(0, at);
-}
-
 export function getAppVersion(): Promise<string> {
-  return invoke<string>("app:version");
+  return invokeShell<string>(SHELL_OPERATIONS.appVersion);
 }
 
-export function cx(...parts: ClassValue[]): string {
-  return twMerge(clsx(parts));
-}
