@@ -229,6 +229,10 @@ class Database {
   [[nodiscard]] DbResult<bool> streaming_transcript_has_skipped_audio(int64_t transcript_id);
   [[nodiscard]] DbResult<void> set_streaming_transcript_audio(
       int64_t transcript_id, const std::optional<std::string>& audio_path);
+  // A recording that cannot be finished as it is (audio that could not be recovered): it needs
+  // attention, with `error` saying why. A complete transcript is left as it is.
+  [[nodiscard]] DbResult<models::TranscriptRecord> hold_streaming_transcript(
+      int64_t transcript_id, std::string_view error);
   // A cancelled dictation: its parts go, and its row unless its statistics were counted.
   [[nodiscard]] DbResult<void> delete_streaming_transcript(int64_t transcript_id);
   // Stitches the contiguous run of done parts from sequence 0 into the transcript's raw and final
