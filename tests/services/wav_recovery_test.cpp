@@ -148,6 +148,7 @@ TEST_F(WavRecovery, PartialThatCannotBeRepairedIsSkippedAndKept) {
   for (const auto& [name, write, error] : cases) {
     SCOPED_TRACE(name);
     const auto damaged = folder_ / "segment-000001.wav.partial";
+    const auto logged_before = logs_.matching(error).size();
     write(damaged);
     write_segment(folder_ / "segment-000000.wav", 1);
     write_partial(folder_ / "segment-000002.wav.partial", 3200);
@@ -160,7 +161,7 @@ TEST_F(WavRecovery, PartialThatCannotBeRepairedIsSkippedAndKept) {
     EXPECT_EQ(segments[0].index, 0);
     EXPECT_EQ(segments[1].index, 2);
     EXPECT_TRUE(fs::exists(damaged));
-    EXPECT_EQ(logs_.matching(error).size(), 1u);
+    EXPECT_EQ(logs_.matching(error).size(), logged_before + 1);
     EXPECT_EQ(recovered->unrecoverable,
               std::vector<std::string>{std::string("segment-000001.wav.partial: ") + error});
     fs::remove_all(folder_);

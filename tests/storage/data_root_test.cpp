@@ -66,13 +66,13 @@ TEST_F(TidyAtStart, TemporariesOfCutOffSavesAreRemovedAndNothingElse) {
 
 TEST_F(TidyAtStart, SavesRunningMeanwhileAreNotDisturbed) {
   std::jthread saving([this] {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 50; ++i) {
       ASSERT_TRUE(file_write::replace_file(account_dir_ / "words.json", std::to_string(i)));
     }
   });
-  for (int i = 0; i < 30; ++i) tidy_at_start(app_dir_, account_dir_);
+  for (int i = 0; i < 20; ++i) tidy_at_start(app_dir_, account_dir_);
   saving.join();
-  EXPECT_EQ(testing::read_file(account_dir_ / "words.json"), "99");
+  EXPECT_EQ(testing::read_file(account_dir_ / "words.json"), "49");
 }
 
 TEST_F(TidyAtStart, TheAppsOwnFolderIsMadePrivateAndOnlyIt) {

@@ -188,22 +188,17 @@ TEST(DamagedHistoryAtStartUp, TheUserIsToldAsForDamageFoundAtOpening) {
 // Outside the start-up path nobody could tell the user: the damage is only reported.
 TEST(DamagedHistoryWithoutListener, IsReportedAndLeftInPlace) {
   testing::DbFiles files;
-  auto db = files.open();
-  for (int i = 0; i < 200; ++i) files.insert_transcript(std::string(300, 'a' + i % 26));
-  db.reset();
-  std::string bytes = read_bytes(files.path());
-  bytes.replace(2 * PAGE_BYTES, PAGE_BYTES, std::string(PAGE_BYTES, '\x5a'));
-  testing::write_file(files.path(), bytes);
+  files.open().reset();
+  files.execute(HISTORY);
+  const auto damaged = with_page_overwritten(read_bytes(files.path()), 3);
+  testing::write_file(files.path(), damaged);
 
-  db = files.open();
-  const auto failure = db->search_transcripts("zzz", 1000, 0);
+  const auto failure = use_history(*files.open());
 
-  ASSERT_FALSE(failure);
-  EXPECT_TRUE(failure.error().is_damage());
-  EXPECT_EQ(read_bytes(files.path()), bytes);
-  for (const auto& entry : fs::directory_iterator(files.path().parent_path())) {
-    EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos);
-  }
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(failure->is_damage()) << failure->display();
+  EXPECT_EQ(read_bytes(files.path()), damaged);
+  EXPECT_TRUE(others_in(files.path().parent_path(), files.path()).empty());
 }
 
 TEST(DbErrorDamage, OnlyAMalformedFileOrNotADatabaseIsDamage) {
