@@ -50,6 +50,7 @@
 #include "shell/window_geometry.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
+#include "storage/data_root.h"
 #include "storage/db_recovery.h"
 #include "storage/referenced_audio.h"
 #include "storage/settings.h"
@@ -191,6 +192,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   }
   const auto data_root =
       storage::account_scope::real_account_subtree(*data_dir, session).value_or(*data_dir);
+  storage::data_root::tidy_at_start(*data_dir, data_root);
 
   auto db = storage::db_recovery::open_and_notify(app, data_root / "tarnwick.db");
   if (!db) return std::unexpected(db.error().display());

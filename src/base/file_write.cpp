@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -84,10 +87,26 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+constexpr std::string_view TEMPORARY_MARK = ".tmp-";
+constexpr std::size_t TEMPORARY_UNIQUE_CHARS = 6;
+
+// The file a temporary of `write_and_rename` was to replace; none for any other name.
+std::optional<fs::path> replaced_by_temporary(const fs::path& path) {
+  const std::string name = path.filename().string();
+  if (name.size() <= TEMPORARY_MARK.size() + TEMPORARY_UNIQUE_CHARS) return std::nullopt;
+  const std::size_t mark = name.size() - TEMPORARY_UNIQUE_CHARS - TEMPORARY_MARK.size();
+  if (name.compare(mark, TEMPORARY_MARK.size(), TEMPORARY_MARK) != 0) return std::nullopt;
+  // mkstemp fills its six places with letters and digits only.
+  const bool unique_part = std::ranges::all_of(name.substr(name.size() - TEMPORARY_UNIQUE_CHARS),
+                                               [](unsigned char c) { return std::isalnum(c); });
+  if (!unique_part) return std::nullopt;
+  return path.parent_path() / name.substr(0, mark);
+}
+
 // Writes `contents` to a new file beside `path` and renames it over `path`.
 std::expected<void, std::string> write_and_rename(const fs::path& path, std::string_view contents) {
   // mkstemp gives every save a name of its own, created afresh with mode 0600.
-  std::string temporary = path.string() + ".tmp-XXXXXX";
+  std::string temporary = path.string() + std::string(TEMPORARY_MARK) + "XXXXXX";
   Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(last_os_error());
   auto failed = [&temporary](std::string reason) -> std::expected<void, std::string> {
@@ -144,6 +163,24 @@ std::expected<void, std::string> replace_file_with(const fs::path& path,
   const auto turn = file_turns().for_file(path);
   std::lock_guard lock(*turn);
   return write_and_rename(path, contents());
+}
+
+std::vector<fs::path> sweep_temporaries(const fs::path& folder) {
+  std::vector<fs::path> removed;
+  std::error_code error;
+  for (fs::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const auto& path = entries->path();
+    const auto replaced = replaced_by_temporary(path);
+    if (!replaced) continue;
+    // A save of the same file holds its turn from the temporary's creation to its rename.
+    const auto turn = file_turns().for_file(*replaced);
+    std::lock_guard lock(*turn);
+    std::error_code status_error;
+    if (!fs::is_regular_file(fs::symlink_status(path, status_error))) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+  }
+  return removed;
 }
 
 std::expected<void, std::error_code> create_new_file(const fs::path& path,

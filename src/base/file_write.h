@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace tarnwick::file_write {
 
@@ -26,6 +27,13 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 // file, the one that made its text later is the one left on disk.
 std::expected<void, std::string> replace_file_with(const std::filesystem::path& path,
                                                    const std::function<std::string()>& contents);
+
+// Removes from `folder` the temporary files a save cut off by a crash left behind
+// ("<name>.tmp-" and six letters or digits, plain files only; links and anything else stay). Each
+// is removed while its file's turn is held, so a save running now in this process is never
+// disturbed. Gives the paths removed; a folder that cannot be listed gives none. Blocks on the
+// file system.
+std::vector<std::filesystem::path> sweep_temporaries(const std::filesystem::path& folder);
 
 // Creates the file `path` (its folder must exist) holding `contents`, readable by the user only.
 // Never replaces a file: when the name is taken it fails with std::errc::file_exists. A file left

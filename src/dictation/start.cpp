@@ -160,9 +160,12 @@ std::expected<void, std::string> start_dictation_core(shell::App& app, Dictation
 
   auto streaming = capture.start_transcription(settings, std::move(session_id));
   if (!streaming) {
+    // The transcription session starts with the dictation's row in the history; without it the
+    // words would go nowhere, and the user must see why nothing is being recorded.
     std::move(*capture.recorder).cancel();
-    abort_dictation_start(app, generation);
-    return std::unexpected(streaming.error());
+    log::warn(SHORTCUT_LOG_TARGET, "dictation refused: {}", streaming.error());
+    fail_visibly(app, generation, readiness::HISTORY_UNAVAILABLE);
+    return {};
   }
 
   auto live = go_live(app, generation, settings.dictation_mode, std::move(capture.recorder),

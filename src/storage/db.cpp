@@ -1,15 +1,18 @@
 #include "storage/db.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 #include <system_error>
 
 #include "base/file_write.h"
+#include "base/log.h"
 #include "base/try.h"
 #include "platform/keychain.h"
 #include "storage/db_encryption.h"
 #include "storage/db_key.h"
+#include "storage/db_quarantine.h"
 #include "storage/history_connection.h"
 
 namespace tarnwick::storage::db {
@@ -18,6 +21,12 @@ DbError DbError::keychain(std::string text) {
   DbError error(Kind::Encryption, std::move(text));
   error.keychain_failure_ = true;
   return error;
+}
+
+bool DbError::is_damage() const {
+  if (kind_ != Kind::Sqlite) return false;
+  const int primary = cause_->code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 std::string DbError::display() const {
@@ -55,6 +64,7 @@ DbResult<std::shared_ptr<Database>> Database::open(const std::filesystem::path& 
   {
     auto guard = database->connection_.lock();
     **guard = std::move(connection);
+    database->path_ = path;
   }
   TRY_VOID(database->init_schema());
   return database;
@@ -79,12 +89,59 @@ DbResult<void> Database::reopen(const std::filesystem::path& path) {
   auto guard = connection_.lock();
   if (!guard) return std::unexpected(DbError::poisoned());
   **guard = std::move(connection);  // the old connection closes here
+  path_ = path;
   // Upgraded before the lock is released, so no operation meets the new file half-upgraded.
   return upgrade_schema((**guard).get());
 }
 
 DbResult<void> Database::init_schema() {
   return with_connection([](sqlite3* connection) { return upgrade_schema(connection); });
+}
+
+void Database::on_set_aside(SetAsideListener listener) {
+  std::lock_guard lock(listener_mutex_);
+  set_aside_listener_ = std::move(listener);
+}
+
+std::optional<Database::SetAside> Database::set_aside_damaged(sqlite::Connection& connection,
+                                                              const DbError& cause) {
+  {
+    std::lock_guard lock(listener_mutex_);
+    if (!set_aside_listener_) return std::nullopt;
+  }
+  if (path_.empty()) return std::nullopt;
+  const auto now = std::chrono::system_clock::from_time_t(now_unix_seconds());
+  auto kept_at = db_quarantine::set_aside(path_, now);
+  if (!kept_at) {
+    log::error(LOG_TARGET, "database at {} is damaged ({}) and could not be set aside: {}",
+               path_.string(), cause.display(), kept_at.error());
+    return std::nullopt;
+  }
+  auto fresh = open_connection(path_);
+  if (fresh) {
+    if (auto upgraded = upgrade_schema(fresh->get()); !upgraded) {
+      fresh = std::unexpected(std::move(upgraded.error()));
+    }
+  }
+  if (!fresh) {
+    // Without a fresh history the damaged one is still the best there is; its connection stayed
+    // open on the file through both renames.
+    log::error(LOG_TARGET, "database at {} is damaged ({}) and no fresh one could be started: {}",
+               path_.string(), cause.display(), fresh.error().display());
+    db_quarantine::put_back(path_, *kept_at);
+    return std::nullopt;
+  }
+  connection = std::move(*fresh);  // the damaged file's connection closes here
+  return SetAside{.path = path_, .kept_at = std::move(*kept_at), .cause = cause};
+}
+
+void Database::report_set_aside(const SetAside& set_aside) const {
+  SetAsideListener listener;
+  {
+    std::lock_guard lock(listener_mutex_);
+    listener = set_aside_listener_;
+  }
+  if (listener) listener(set_aside);
 }
 
 void Database::poison_for_testing() {

@@ -47,6 +47,8 @@ class DbError {
 
   Kind kind() const { return kind_; }
   bool is_keychain_failure() const { return keychain_failure_; }
+  // The engine found the file damaged ("database disk image is malformed") or not a database.
+  bool is_damage() const;
   // The driver error behind a Sqlite failure; null for the other kinds.
   const sqlite::SqliteError* cause() const { return cause_ ? &*cause_ : nullptr; }
 
@@ -178,6 +180,21 @@ class Database {
   // Marks the lock poisoned as a fault inside an operation would.
   void poison_for_testing();
 
+  // A history found damaged while the app ran, moved aside whole (nothing deleted) with a fresh,
+  // empty history started under its name.
+  struct SetAside {
+    std::filesystem::path path;     // where the history was and the fresh one now is
+    std::filesystem::path kept_at;  // the damaged file's new name
+    DbError cause;                  // the failure that showed the damage
+  };
+  using SetAsideListener = std::function<void(const SetAside&)>;
+  // From now on an operation that finds the file damaged sets it aside as start-up does (the same
+  // naming), opens a fresh history in its place and calls `listener` (outside the lock, on the
+  // operation's thread) for the user to be told; the operation itself still fails with the
+  // damage. Until a listener is set, damage is only reported to the caller: nobody could tell the
+  // user. Thread-safe.
+  void on_set_aside(SetAsideListener listener);
+
   // Where the operations below read the current time (transcript timestamps, statistics days and
   // months, retention). The process's real clock until set. Thread-safe.
   void set_clock(std::shared_ptr<runtime::Clock> clock);
@@ -229,6 +246,10 @@ class Database {
   [[nodiscard]] DbResult<bool> streaming_transcript_has_skipped_audio(int64_t transcript_id);
   [[nodiscard]] DbResult<void> set_streaming_transcript_audio(
       int64_t transcript_id, const std::optional<std::string>& audio_path);
+  // A recording that cannot be finished as it is (audio that could not be recovered): it needs
+  // attention, with `error` saying why. A complete transcript is left as it is.
+  [[nodiscard]] DbResult<models::TranscriptRecord> hold_streaming_transcript(
+      int64_t transcript_id, std::string_view error);
   // A cancelled dictation: its parts go, and its row unless its statistics were counted.
   [[nodiscard]] DbResult<void> delete_streaming_transcript(int64_t transcript_id);
   // Stitches the contiguous run of done parts from sequence 0 into the transcript's raw and final
@@ -349,13 +370,28 @@ class Database {
   static DbResult<void> upgrade_schema(sqlite3* connection);
 
   // Runs `operation(sqlite3*)` under the lock; Poisoned, without touching the connection, when the
-  // lock is poisoned.
+  // lock is poisoned. A failure that shows the file damaged has the file set aside
+  // (`on_set_aside`) before it is returned.
   template <typename Operation>
   std::invoke_result_t<Operation, sqlite3*> with_connection(Operation&& operation) {
-    auto guard = connection_.lock();
-    if (!guard) return std::unexpected(DbError::poisoned());
-    return operation((**guard).get());
+    using Outcome = std::invoke_result_t<Operation, sqlite3*>;
+    std::optional<SetAside> set_aside;
+    Outcome outcome = [&]() -> Outcome {
+      auto guard = connection_.lock();
+      if (!guard) return std::unexpected(DbError::poisoned());
+      Outcome result = operation((**guard).get());
+      if (!result && result.error().is_damage())
+        set_aside = set_aside_damaged(**guard, result.error());
+      return result;
+    }();
+    if (set_aside) report_set_aside(*set_aside);
+    return outcome;
   }
+  // Moves the damaged file of `connection` aside and puts a fresh history's connection in its
+  // place; none when no listener is set or the file could not be replaced (it then stays in use).
+  // REQUIRES: the connection's lock is held.
+  std::optional<SetAside> set_aside_damaged(sqlite::Connection& connection, const DbError& cause);
+  void report_set_aside(const SetAside& set_aside) const;
 
   // The current time, whole Unix seconds, from the set clock.
   int64_t now_unix_seconds() const;
@@ -377,6 +413,11 @@ class Database {
 
   const std::shared_ptr<platform::Keychain> keychain_;
   runtime::PoisoningMutex<sqlite::Connection> connection_;
+  // The path the connection was opened with: a damaged file is replaced under the same path text,
+  // which names its key. Guarded by connection_'s lock (set before the handle is shared).
+  std::filesystem::path path_;
+  mutable std::mutex listener_mutex_;
+  SetAsideListener set_aside_listener_;  // Guarded by listener_mutex_
   mutable std::mutex clock_mutex_;
   std::shared_ptr<runtime::Clock> clock_;  // Guarded by clock_mutex_; null: the system clock
 };

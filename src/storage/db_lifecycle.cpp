@@ -68,6 +68,9 @@ constexpr std::string_view COUNT_PARTS_NOT_DONE =
     "AND status NOT IN ('complete', 'skipped_silence')";
 constexpr std::string_view TRANSCRIPT_NEEDS_ATTENTION =
     "UPDATE transcripts SET status = 'needs_attention' WHERE id = ?1";
+constexpr std::string_view TRANSCRIPT_HELD =
+    "UPDATE transcripts SET status = 'needs_attention', error = ?2 "
+    "WHERE id = ?1 AND status != 'complete'";
 constexpr std::string_view SELECT_RAW_TEXT = "SELECT raw_text FROM transcripts WHERE id = ?1";
 constexpr std::string_view TRANSCRIPT_NO_SPEECH =
     "UPDATE transcripts SET status = 'no_speech', error = NULL WHERE id = ?1";
@@ -346,6 +349,14 @@ DbResult<void> Database::set_streaming_transcript_audio(
   return with_connection([&](sqlite3* connection) -> DbResult<void> {
     TRY_VOID(execute(connection, SET_AUDIO, transcript_id, audio_path, audio_path.has_value()));
     return {};
+  });
+}
+
+DbResult<models::TranscriptRecord> Database::hold_streaming_transcript(int64_t transcript_id,
+                                                                       std::string_view error) {
+  return with_connection([&](sqlite3* connection) -> DbResult<models::TranscriptRecord> {
+    TRY_VOID(execute(connection, TRANSCRIPT_HELD, transcript_id, error));
+    return get_transcript_from_connection(connection, transcript_id);
   });
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/log.h"
 #include "shell/app.h"
+#include "storage/db_quarantine.h"
 
 namespace tarnwick::storage::db_recovery {
 
@@ -20,32 +21,12 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view DIALOG_TITLE = "TarnWick";
 constexpr std::string_view DIALOG_BUTTON = "Open TarnWick";
-constexpr std::string_view QUARANTINE_EXTENSION = "db.unreadable-";
-
-std::string local_stamp(runtime::Clock& clock) {
-  const std::time_t now = std::chrono::system_clock::to_time_t(clock.utc_now());
-  return fmt::format("{:%Y%m%d-%H%M%S}", fmt::localtime(now));
-}
-
-bool entry_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
-
-// The first free name among <stem>.db.unreadable-<stamp>, then -1, -2, ... after the stamp.
-fs::path quarantine_path(const fs::path& path, const std::string& stamp) {
-  const std::string extension = std::string(QUARANTINE_EXTENSION) + stamp;
-  auto candidate = fs::path(path).replace_extension(extension);
-  for (int n = 1; entry_exists(candidate); ++n) {
-    candidate = fs::path(path).replace_extension(fmt::format("{}-{}", extension, n));
-  }
-  return candidate;
-}
 
 // A history set aside at an earlier start-up and still kept next to `path`. Its recordings are
 // still in the recordings folder, and the database opened since references none of them.
 std::optional<fs::path> kept_history(const fs::path& path) {
-  const auto prefix = fs::path(path).replace_extension(QUARANTINE_EXTENSION).filename().string();
+  const auto prefix =
+      fs::path(path).replace_extension(db_quarantine::EXTENSION).filename().string();
   std::error_code error;
   fs::directory_iterator entries(path.parent_path(), error);
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
@@ -68,6 +49,26 @@ std::string dialog_message(const fs::path& quarantined) {
       quarantined.string());
 }
 
+void tell_user(shell::App& app, const fs::path& path, const db::DbError& cause,
+               const fs::path& quarantined) {
+  log::error(LOG_TARGET, "database at {} was unreadable ({}); quarantined to {}", path.string(),
+             cause.display(), quarantined.string());
+  remember_quarantine(app, quarantined);
+  app.dialogs().show_message({.level = shell::MessageLevel::Warning,
+                              .title = std::string(DIALOG_TITLE),
+                              .message = dialog_message(quarantined),
+                              .button = std::string(DIALOG_BUTTON)});
+}
+
+// Damage met later in the run is handled as damage met now: the handle sets the file aside and
+// starts afresh, and the user is told the same way.
+std::shared_ptr<db::Database> watched(shell::App& app, std::shared_ptr<db::Database> database) {
+  database->on_set_aside([&app](const db::Database::SetAside& set_aside) {
+    tell_user(app, set_aside.path, set_aside.cause, set_aside.kept_at);
+  });
+  return database;
+}
+
 }  // namespace
 
 std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell::App& app,
@@ -76,7 +77,7 @@ std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell:
   auto opened = db::Database::open(path, keychain);
   if (opened) {
     if (const auto kept = kept_history(path)) remember_quarantine(app, *kept);
-    return opened;
+    return watched(app, std::move(*opened));
   }
   // Without its key nothing is known about the file: moving it aside would cut the user off
   // from a history that opens fine once the keychain answers again.
@@ -84,20 +85,17 @@ std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell:
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return opened;
 
-  const auto quarantined = quarantine_path(path, local_stamp(app.clock()));
-  fs::rename(path, quarantined, error);
-  if (error) return opened;
-  log::error(LOG_TARGET, "database at {} was unreadable ({}); quarantined to {}", path.string(),
-             opened.error().display(), quarantined.string());
+  const auto quarantined = db_quarantine::set_aside(path, app.clock().utc_now());
+  if (!quarantined) return opened;
 
   auto fresh = db::Database::open(path, std::move(keychain));
-  if (!fresh) return fresh;
-  remember_quarantine(app, quarantined);
-  app.dialogs().show_message({.level = shell::MessageLevel::Warning,
-                              .title = std::string(DIALOG_TITLE),
-                              .message = dialog_message(quarantined),
-                              .button = std::string(DIALOG_BUTTON)});
-  return fresh;
+  if (!fresh) {
+    log::error(LOG_TARGET, "database at {} was unreadable ({}); quarantined to {}", path.string(),
+               opened.error().display(), quarantined->string());
+    return fresh;
+  }
+  tell_user(app, path, opened.error(), *quarantined);
+  return watched(app, std::move(*fresh));
 }
 
 }  // namespace tarnwick::storage::db_recovery

@@ -25,7 +25,11 @@ struct QuarantinedHistory {
 // ("-1", "-2", ... when taken), a fresh database is started in its place and the user is told
 // where the old file is, without waiting for them. A `QuarantinedHistory` is registered with
 // `app` then, and at every later start-up while such a set-aside file is kept. A keychain failure
-// moves nothing. Main thread, once, before the handle is shared; the dialog facility must exist.
+// moves nothing. The handle given keeps doing the same for the rest of the run: an operation
+// that finds the file damaged ("database disk image is malformed", not a database) has it moved
+// aside under the same naming, a fresh history started and the user told the same way (the
+// operation itself still fails). Main thread, once, before the handle is shared; the dialog
+// facility must exist and `app` must outlive the handle.
 [[nodiscard]] std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(
     shell::App& app, const std::filesystem::path& path);
 

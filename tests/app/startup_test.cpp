@@ -99,6 +99,22 @@ TEST(HeadlessStartTest, DataFolderDatabaseWordsAndLogAreTheUsersAlone) {
   }
 }
 
+// A data folder made by an earlier version or by hand, and what a crash mid-save left in it.
+TEST(HeadlessStartTest, AnExistingDataFolderIsMadePrivateAndCutOffSavesAreSwept) {
+  testing::ScopedHome home;
+  namespace fs = std::filesystem;
+  fs::create_directories(home.data_dir());
+  fs::permissions(home.data_dir(), fs::perms(0755));
+  testing::write_file(home.data_dir() / "settings.json.tmp-a1B2c3", "{\"half");
+  HeadlessProcess process(on_home(home));
+  ASSERT_TRUE(process.next());
+  process.close_input();
+  EXPECT_EQ(process.wait_exit(), 0);
+
+  EXPECT_EQ(fs::status(home.data_dir()).permissions(), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(home.data_dir() / "settings.json.tmp-a1B2c3"));
+}
+
 TEST(HeadlessStartTest, OccupiedDataDirectoryEndsStartUp) {
   testing::ScopedHome home;
   testing::write_file(home.data_dir(), "a file where the folder should be");

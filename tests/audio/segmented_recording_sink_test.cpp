@@ -1,6 +1,7 @@
 #include "audio/recorder/segmented_recording_sink.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -119,6 +120,30 @@ TEST_F(SinkTest, AnOpenSegmentIsAPartialFileWithZeroSizesUntilFinalized) {
   EXPECT_DOUBLE_EQ(segments[0].duration_secs, 2.5);
   EXPECT_EQ(segments[0].verdict, SpeechVerdict::Silence);
   EXPECT_EQ(fs::file_size(segments[0].path), 44u + 80'000u);
+}
+
+// A recording is the user's voice: readable by nobody else, whatever the process's mask.
+TEST_F(SinkTest, SegmentFilesAreTheUsersAlone) {
+  const mode_t mask = ::umask(022);
+  open_sink(16000);
+  feed(0.5, 16000, 1);
+  ::umask(mask);
+  const auto partial = dir_.path() / "segment-000000.wav.partial";
+  EXPECT_EQ(fs::status(partial).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(finalize());
+  EXPECT_EQ(fs::status(dir_.path() / "segment-000000.wav").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A link planted under the name of the segment being opened is not followed.
+TEST_F(SinkTest, ALinkUnderTheSegmentsNameIsNotWrittenThrough) {
+  const auto elsewhere = dir_.path() / "elsewhere.txt";
+  testing::write_file(elsewhere, "theirs");
+  fs::create_symlink(elsewhere, dir_.path() / "segment-000000.wav.partial");
+  open_sink(16000);
+  feed(0.5, 16000, 1);
+  (void)finalize();
+  EXPECT_EQ(testing::read_file(elsewhere), "theirs");
 }
 
 TEST_F(SinkTest, ARecordingEndingOnASegmentBoundarySendsNoEmptySegment) {

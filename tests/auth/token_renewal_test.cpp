@@ -186,8 +186,9 @@ TEST_F(TokenRenewalTest, RenewalOutDuringASignOutOrSignInWritesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
-    bed_.sign_in("ann@example.com", 30);
+    const auto started = bed_.sign_in("ann@example.com", 30);
     const auto sent = refreshes().size();
+    const auto revokes_before = bed_.stub.requests("POST", "/v1/auth/revoke").size();
     std::optional<error::AppResult<AuthTokens>> renewal;
     std::optional<AuthTokens> after;
     bed_.stub.hold("POST", REFRESH);
@@ -203,6 +204,16 @@ TEST_F(TokenRenewalTest, RenewalOutDuringASignOutOrSignInWritesNothing) {
     EXPECT_EQ(renewal->error().display(), SESSION_CHANGED_MESSAGE);
     EXPECT_EQ(bed_.stored_session(), after);
     EXPECT_EQ(session::load_tokens(bed_.app()).value(), after);
+    // The refresh token the dropped renewal received is revoked: no saved session holds it.
+    std::vector<std::string> revoked;
+    const auto revokes = bed_.stub.requests("POST", "/v1/auth/revoke");
+    for (auto at = revokes.begin() + static_cast<std::ptrdiff_t>(revokes_before);
+         at != revokes.end(); ++at) {
+      const auto token = at->json.value("refreshToken", std::string());
+      if (token != started.refresh_token) revoked.push_back(token);
+    }
+    ASSERT_EQ(revoked.size(), 1u);
+    EXPECT_NE(revoked[0], after ? after->refresh_token.value_or("") : "");
   }
 }
 

@@ -268,14 +268,24 @@ TEST_F(DictationControllerTest, RecorderThatCannotOpenShowsTheMicrophoneError) {
             1u);
 }
 
-TEST_F(DictationControllerTest, TranscriptionThatCannotStartFailsTheCommandSilently) {
+TEST_F(DictationControllerTest, TranscriptionThatCannotStartShowsWhyThroughTheErrorPhase) {
   h_.world([](testing::DictationWorld& w) {
-    w.prepare_next = [](CaptureRecord& r) { r.transcription_start_failure = "database is locked"; };
+    w.prepare_next = [](CaptureRecord& r) {
+      r.transcription_start_failure = "database error: database disk image is malformed";
+    };
   });
-  EXPECT_EQ(invoke("start_dictation"), std::unexpected(std::string("database is locked")));
-  EXPECT_TRUE(h_.states().empty());
-  EXPECT_EQ(h_.phase(), DictationPhase::Idle);
+  ASSERT_EQ(invoke("start_dictation"), nlohmann::json(nullptr));
+  EXPECT_EQ(h_.states(), std::vector{state_payload("error", readiness::HISTORY_UNAVAILABLE)});
   EXPECT_EQ(read_capture<int>(0, [](auto& r) { return r.recorder_cancels; }), 1);
+  EXPECT_EQ(h_.test()
+                .logs()
+                .matching("dictation refused: database error: database disk image is malformed")
+                .size(),
+            1u);
+
+  h_.pass_error_delay();
+  ASSERT_TRUE(h_.wait_states(2));
+  EXPECT_EQ(h_.phase(), DictationPhase::Idle);
 }
 
 TEST_F(DictationControllerTest, ForceStopAndNewStartWhileTheMicrophoneOpensDoNotMixTheStarts) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -120,6 +121,75 @@ TEST_F(ResumeInterrupted, EmptyPartialIsDroppedAndTheFinishedSegmentsAreStillTra
   EXPECT_FALSE(fs::exists(empty));
   EXPECT_EQ(db().get_transcript(id).value()->status, "complete");
   EXPECT_EQ(db().list_transcript_parts(id).value().size(), 1u);
+}
+
+// A power loss can zero the block that holds the header while the samples behind it are kept.
+TEST_F(ResumeInterrupted, PartialWithAZeroedHeaderIsRepairedAndTranscribed) {
+  const int64_t id = interrupted_transcript();
+  const auto partial = write_partial(0, 89'600);
+  auto bytes = file_bytes(partial);
+  bytes.replace(0, 44, std::string(44, '\0'));
+  std::ofstream(partial, std::ios::binary) << bytes;
+
+  resume();
+
+  const auto record = db().get_transcript(id).value().value();
+  EXPECT_EQ(record.status, "complete");
+  EXPECT_EQ(record.final_text, "hello world");
+  EXPECT_DOUBLE_EQ(record.duration_secs, 2.8);
+  EXPECT_EQ(uploads(), 1u);
+}
+
+TEST_F(ResumeInterrupted, AudioThatCannotBeRecoveredIsReportedOnTheRow) {
+  const int64_t id = interrupted_transcript();
+  write_segment(0);
+  const auto damaged = folder_ / "segment-000001.wav.partial";
+  std::ofstream(damaged, std::ios::binary) << std::string(3000, 'x');
+
+  resume();
+
+  const auto record = db().get_transcript(id).value().value();
+  EXPECT_EQ(record.status, "needs_attention");
+  EXPECT_EQ(record.error,
+            std::string(UNRECOVERED_AUDIO_MESSAGE) +
+                " segment-000001.wav.partial: Partial recording has an invalid WAV header");
+  EXPECT_TRUE(fs::exists(damaged));
+  // The audio that could be recovered is transcribed meanwhile.
+  EXPECT_EQ(uploads(), 1u);
+  EXPECT_EQ(db().list_transcript_parts(id).value().at(0).status, "complete");
+}
+
+// A dictation killed before its first samples reached the disk leaves a row and at most a header.
+TEST_F(ResumeInterrupted, ADictationThatRecordedNothingIsRemoved) {
+  const struct {
+    const char* left;
+    std::function<void()> leave;
+  } cases[] = {
+      {"an empty folder", [] {}},
+      {"a header only", [this] { write_partial(0, 0); }},
+      {"no folder", [this] { fs::remove_all(folder_); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    fs::create_directories(folder_);
+    const int64_t id = db().create_streaming_transcript(SESSION).value().id;
+    c.leave();
+
+    resume();
+
+    EXPECT_EQ(db().get_transcript(id).value(), std::nullopt);
+    EXPECT_FALSE(fs::exists(folder_));
+    EXPECT_EQ(uploads(), 0u);
+  }
+  EXPECT_EQ(bed_.test.logs().matching("nothing was recorded").size(), 3u);
+
+  // Retried from the history, such a row answers why it goes.
+  fs::create_directories(folder_);
+  const int64_t id = db().create_streaming_transcript(SESSION).value().id;
+  EXPECT_EQ(
+      retry_failed_parts(app(), bed_.test.state(), storage::settings::load_settings(app()), id),
+      std::unexpected(std::string(NOTHING_RECORDED)));
+  EXPECT_EQ(db().get_transcript(id).value(), std::nullopt);
 }
 
 TEST_F(ResumeInterrupted, AnUnresolvedDataFolderRecoversNothingFromTheWorkingDirectory) {

@@ -3,12 +3,14 @@
 #include "services/streaming_transcript/wav_recovery.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <vector>
 
+#include "audio/recorder/wav_segment_writer.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/wav_files.h"
@@ -68,7 +70,7 @@ TEST_F(WavRecovery, PartialSegmentIsRepairedRenamedAndListedWithTheFinishedOnes)
   write_segment(folder_ / "segment-000001.wav", 0.5);
   write_partial(folder_ / "segment-000002.wav.partial", 1'920'000);
 
-  const auto segments = recover_wav_files(folder_).value();
+  const auto segments = recover_wav_files(folder_).value().segments;
 
   const auto repaired = read_bytes(folder_ / "segment-000002.wav");
   ASSERT_EQ(repaired.size(), 1'920'044u);
@@ -107,9 +109,11 @@ TEST_F(WavRecovery, PartialWithoutSamplesIsRemovedInsteadOfFailingEveryRecovery)
     }
     write_segment(folder_ / "segment-000000.wav", 1);
 
-    const auto segments = recover_wav_files(folder_).value();
+    const auto recovered = recover_wav_files(folder_).value();
+    const auto& segments = recovered.segments;
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0].index, 0);
+    EXPECT_TRUE(recovered.unrecoverable.empty());
     EXPECT_FALSE(fs::exists(partial));
     EXPECT_FALSE(fs::exists(folder_ / "segment-000001.wav"));
   }
@@ -126,6 +130,14 @@ TEST_F(WavRecovery, PartialThatCannotBeRepairedIsSkippedAndKept) {
   const std::vector<Case> cases = {
       {"not a wav", [](const fs::path& path) { write_bytes(path, std::string(100, 'x')); },
        "Partial recording has an invalid WAV header"},
+      {"a header only partly zeroed",
+       [](const fs::path& path) {
+         write_partial(path, 3200);
+         auto bytes = read_bytes(path);
+         bytes.replace(0, 20, std::string(20, '\0'));
+         write_bytes(path, bytes);
+       },
+       "Partial recording has an invalid WAV header"},
       {"4 GiB",
        [](const fs::path& path) {
          write_partial(path, 2);
@@ -136,45 +148,125 @@ TEST_F(WavRecovery, PartialThatCannotBeRepairedIsSkippedAndKept) {
   for (const auto& [name, write, error] : cases) {
     SCOPED_TRACE(name);
     const auto damaged = folder_ / "segment-000001.wav.partial";
+    const auto logged_before = logs_.matching(error).size();
     write(damaged);
     write_segment(folder_ / "segment-000000.wav", 1);
     write_partial(folder_ / "segment-000002.wav.partial", 3200);
 
-    const auto segments = recover_wav_files(folder_);
+    const auto recovered = recover_wav_files(folder_);
 
-    ASSERT_TRUE(segments) << segments.error();
-    ASSERT_EQ(segments->size(), 2u);
-    EXPECT_EQ((*segments)[0].index, 0);
-    EXPECT_EQ((*segments)[1].index, 2);
+    ASSERT_TRUE(recovered) << recovered.error();
+    const auto& segments = recovered->segments;
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0].index, 0);
+    EXPECT_EQ(segments[1].index, 2);
     EXPECT_TRUE(fs::exists(damaged));
-    EXPECT_EQ(logs_.matching(error).size(), 1u);
+    EXPECT_EQ(logs_.matching(error).size(), logged_before + 1);
+    EXPECT_EQ(recovered->unrecoverable,
+              std::vector<std::string>{std::string("segment-000001.wav.partial: ") + error});
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
 }
 
+// What a power loss can leave: the samples reached the disk, the block holding the header did not.
+TEST_F(WavRecovery, PartialWithAZeroedHeaderGetsTheHeaderOfTheSegmentFormat) {
+  const auto partial = folder_ / "segment-000000.wav.partial";
+  write_partial(partial, 89'601);  // 2.8 s and half a sample
+  auto bytes = read_bytes(partial);
+  bytes.replace(0, 44, std::string(44, '\0'));
+  write_bytes(partial, bytes);
+
+  const auto recovered = recover_wav_files(folder_).value();
+
+  ASSERT_EQ(recovered.segments.size(), 1u);
+  EXPECT_TRUE(recovered.unrecoverable.empty());
+  EXPECT_DOUBLE_EQ(recovered.segments[0].duration_secs, 2.8);
+  const auto repaired = folder_ / "segment-000000.wav";
+  EXPECT_EQ(read_bytes(repaired).substr(0, 44),
+            std::string(reinterpret_cast<const char*>(
+                            audio::recorder::WavSegmentWriter::finished_header(89'600).data()),
+                        44));
+  const auto file = read_pcm16_wav(repaired);
+  EXPECT_EQ(file.sample_rate, static_cast<int>(RATE));
+  EXPECT_EQ(file.channels, 1);
+  EXPECT_EQ(file.samples, std::vector<int16_t>(44'800, 1000));
+}
+
 TEST_F(WavRecovery, UnreadableSegmentIsSkippedWithAWarning) {
   write_segment(folder_ / "segment-000000.wav", 1);
   write_bytes(folder_ / "segment-000001.wav", "not a wav file at all");
-  fs::create_directories(folder_ / "segment-000002.wav");
 
-  const auto segments = recover_wav_files(folder_).value();
-  ASSERT_EQ(segments.size(), 1u);
-  EXPECT_EQ(segments[0].index, 0);
-  EXPECT_EQ(logs_.matching("skipping unreadable recording segment").size(), 2u);
+  const auto recovered = recover_wav_files(folder_).value();
+  ASSERT_EQ(recovered.segments.size(), 1u);
+  EXPECT_EQ(recovered.segments[0].index, 0);
+  EXPECT_EQ(logs_.matching("skipping unreadable recording segment").size(), 1u);
+  ASSERT_EQ(recovered.unrecoverable.size(), 1u);
+  EXPECT_TRUE(recovered.unrecoverable[0].starts_with("segment-000001.wav: "))
+      << recovered.unrecoverable[0];
+}
+
+// A link planted under a segment's name must not make the recovery rewrite, rename or upload the
+// file it leads to; nor may anything else that is not a plain file be taken.
+TEST_F(WavRecovery, OnlyPlainFilesInsideTheSessionFolderAreHandled) {
+  const auto outside = dir_.path() / "elsewhere.wav";
+  write_partial(outside, 3200);
+  const auto outside_bytes = read_bytes(outside);
+  write_segment(dir_.path() / "finished-elsewhere.wav", 1);
+  write_segment(folder_ / "segment-000000.wav", 1);
+  fs::create_symlink(outside, folder_ / "segment-000052.wav.partial");
+  fs::create_symlink(dir_.path() / "finished-elsewhere.wav", folder_ / "segment-000053.wav");
+  fs::create_directories(folder_ / "segment-000054.wav");
+  ASSERT_EQ(::mkfifo((folder_ / "segment-000055.wav.partial").c_str(), 0600), 0);
+
+  const auto recovered = recover_wav_files(folder_).value();
+
+  ASSERT_EQ(recovered.segments.size(), 1u);
+  EXPECT_EQ(recovered.segments[0].index, 0);
+  EXPECT_TRUE(recovered.unrecoverable.empty());
+  EXPECT_EQ(read_bytes(outside), outside_bytes);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "segment-000052.wav.partial"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ / "segment-000052.wav")));
+  EXPECT_EQ(logs_.matching("not a plain file").size(), 4u);
+}
+
+TEST_F(WavRecovery, APartialThatIsALinkIsNotRepaired) {
+  const auto outside = dir_.path() / "elsewhere.wav";
+  write_partial(outside, 3200);
+  const auto outside_bytes = read_bytes(outside);
+  fs::create_symlink(outside, folder_ / "segment-000001.wav.partial");
+
+  const auto repaired = repair_partial_wav(folder_ / "segment-000001.wav.partial");
+
+  EXPECT_FALSE(repaired);
+  EXPECT_EQ(read_bytes(outside), outside_bytes);
+}
+
+TEST_F(WavRecovery, ASessionFolderThatIsALinkIsLeftAlone) {
+  const auto elsewhere = dir_.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  write_partial(elsewhere / "segment-000000.wav.partial", 3200);
+  const auto linked = dir_.path() / "linked-session";
+  fs::create_directory_symlink(elsewhere, linked);
+
+  const auto recovered = recover_wav_files(linked).value();
+
+  EXPECT_TRUE(recovered.segments.empty());
+  EXPECT_TRUE(fs::exists(elsewhere / "segment-000000.wav.partial"));
+  EXPECT_EQ(logs_.matching("not a plain folder").size(), 1u);
 }
 
 TEST_F(WavRecovery, OnlySegmentNamesAreTaken) {
   write_segment(folder_ / "segment-000003.wav", 1);
   write_segment(folder_ / "take-1.wav", 1);
   write_segment(folder_ / "segment-000004.flac", 1);
-  const auto segments = recover_wav_files(folder_).value();
+  const auto segments = recover_wav_files(folder_).value().segments;
   ASSERT_EQ(segments.size(), 1u);
   EXPECT_EQ(segments[0].index, 3);
 }
 
 TEST_F(WavRecovery, MissingFolderHasNoSegments) {
-  EXPECT_TRUE(recover_wav_files(dir_.path() / "gone").value().empty());
+  EXPECT_TRUE(recover_wav_files(dir_.path() / "gone").value().segments.empty());
 }
 
 TEST(SegmentSequence, ReadsTheSignedNumberAfterThePrefix) {

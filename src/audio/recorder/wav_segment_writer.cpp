@@ -18,6 +18,8 @@ constexpr uint16_t BITS_PER_SAMPLE = 16;
 constexpr uint16_t BYTES_PER_FRAME = CHANNELS * BITS_PER_SAMPLE / 8;
 constexpr uint32_t RIFF_SIZE_OFFSET = 4;
 constexpr uint32_t DATA_SIZE_OFFSET = 40;
+// The header's bytes after the RIFF size field: the RIFF size is this plus the samples' bytes.
+constexpr uint32_t RIFF_SIZE_BEFORE_DATA = 36;
 
 void put_u16(std::vector<unsigned char>& out, uint16_t value) {
   out.push_back(static_cast<unsigned char>(value & 0xff));
@@ -51,12 +53,11 @@ std::expected<void, std::string> write_all(int fd, const unsigned char* data, st
   return {};
 }
 
-// The header of an open segment: both sizes stay 0 until `finish` writes them.
-std::vector<unsigned char> open_segment_header() {
+std::vector<unsigned char> segment_header(uint32_t riff_size, uint32_t data_size) {
   std::vector<unsigned char> header;
   header.reserve(WavSegmentWriter::HEADER_BYTES);
   put_text(header, "RIFF");
-  put_u32(header, 0);  // RIFF size
+  put_u32(header, riff_size);
   put_text(header, "WAVE");
   put_text(header, "fmt ");
   put_u32(header, 16);
@@ -67,19 +68,28 @@ std::vector<unsigned char> open_segment_header() {
   put_u16(header, BYTES_PER_FRAME);
   put_u16(header, BITS_PER_SAMPLE);
   put_text(header, "data");
-  put_u32(header, 0);  // data size
+  put_u32(header, data_size);
   return header;
 }
+
+// The header of an open segment: both sizes stay 0 until `finish` writes them.
+std::vector<unsigned char> open_segment_header() { return segment_header(0, 0); }
 
 }  // namespace
 
 std::expected<WavSegmentWriter, std::string> WavSegmentWriter::create(
     const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A recording is the user's voice: nobody else's to read. A link planted under the segment's
+  // name is not followed, so no other file is truncated and written over.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(last_error());
   WavSegmentWriter writer(fd);
   writer.buffer_ = open_segment_header();
   return writer;
+}
+
+std::vector<unsigned char> WavSegmentWriter::finished_header(uint32_t data_bytes) {
+  return segment_header(RIFF_SIZE_BEFORE_DATA + data_bytes, data_bytes);
 }
 
 WavSegmentWriter::WavSegmentWriter(int fd) : fd_(fd) { buffer_.reserve(BUFFER_BYTES); }
@@ -125,7 +135,7 @@ std::expected<void, std::string> WavSegmentWriter::finish() {
   if (auto flushed = flush(); !flushed) return flushed;
   const auto data_bytes = static_cast<uint32_t>(data_bytes_);
   std::vector<unsigned char> riff_size;
-  put_u32(riff_size, 36 + data_bytes);
+  put_u32(riff_size, RIFF_SIZE_BEFORE_DATA + data_bytes);
   std::vector<unsigned char> data_size;
   put_u32(data_size, data_bytes);
   if (auto written = write_all(fd_, riff_size.data(), riff_size.size(), RIFF_SIZE_OFFSET);

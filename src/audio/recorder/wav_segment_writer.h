@@ -18,9 +18,13 @@ class WavSegmentWriter {
   static constexpr std::size_t HEADER_BYTES = 44;
   static constexpr std::size_t BUFFER_BYTES = 8192;
 
-  // Creates (or truncates) the file, mode 0666 before the umask. Errors are the system's text.
+  // Creates (or truncates) the file, readable by the user only (0600); a symbolic link at `path`
+  // is refused. Errors are the system's text.
   [[nodiscard]] static std::expected<WavSegmentWriter, std::string> create(
       const std::filesystem::path& path);
+
+  // The whole header of a finished segment holding `data_bytes` of samples, as `finish` leaves it.
+  static std::vector<unsigned char> finished_header(uint32_t data_bytes);
 
   WavSegmentWriter(WavSegmentWriter&& other) noexcept;
   WavSegmentWriter& operator=(WavSegmentWriter&& other) noexcept;

@@ -8,6 +8,7 @@
 #include "auth/api/anonymous_sign_in.h"
 #include "auth/api/base_address.h"
 #include "auth/api/http_errors.h"
+#include "auth/api/revocation.h"
 #include "auth/api/session_invalidation.h"
 #include "auth/api/token_refresh.h"
 #include "auth/device_identity.h"
@@ -40,14 +41,28 @@ bool is_session_expired(const error::AppError& error) {
   return error.kind() == error::AppError::Kind::Auth && error.display() == SESSION_EXPIRED_MESSAGE;
 }
 
+// A refresh token the service issued that no saved session holds would stay valid on the server
+// for its whole life; the service is asked to end it (one attempt, as at sign-out).
+void revoke_dropped(const AuthTokens& started, const AuthTokens& dropped) {
+  if (!dropped.refresh_token || dropped.refresh_token == started.refresh_token) return;
+  if (auto revoked = revoke_desktop_session(*shared_client::CLIENT, resolve_api_base(),
+                                            *dropped.refresh_token);
+      !revoked) {
+    log::warn(LOG_TARGET, "dropped renewal's refresh token was not revoked: {}",
+              revoked.error().display());
+  }
+}
+
 // Saves `tokens` over the session the renewal began with. A session signed out or replaced by a
-// sign-in meanwhile is not the renewal's to write: the renewed tokens belong to no one then.
+// sign-in meanwhile is not the renewal's to write: the renewed tokens belong to no one then, and
+// a new refresh token among them is revoked.
 error::AppResult<void> save_over(shell::App& app, const AuthTokens& started,
                                  const AuthTokens& tokens) {
   const bool saved =
       TRY(session::save_tokens_if(app, session::holds_access_token(started.access_token), tokens));
   if (saved) return {};
   log::info(LOG_TARGET, "session changed during its renewal; the renewed tokens are dropped");
+  revoke_dropped(started, tokens);
   return std::unexpected(error::AppError::auth(std::string(SESSION_CHANGED_MESSAGE)));
 }
 

@@ -1,10 +1,14 @@
 #include "services/streaming_transcript/part_retry.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "auth/account_state.h"
@@ -35,22 +39,26 @@ struct RecoveredFile {
   std::string checksum;
 };
 
-std::expected<std::vector<RecoveredFile>, std::string> recover_and_hash(
-    const std::filesystem::path& folder) {
-  auto segments = TRY(recover_wav_files(folder));
+struct RecoveredFiles {
   std::vector<RecoveredFile> files;
-  files.reserve(segments.size());
-  for (auto& segment : segments) {
+  std::vector<std::string> unrecoverable;
+};
+
+std::expected<RecoveredFiles, std::string> recover_and_hash(const std::filesystem::path& folder) {
+  auto recovered = TRY(recover_wav_files(folder));
+  RecoveredFiles hashed{.files = {}, .unrecoverable = std::move(recovered.unrecoverable)};
+  hashed.files.reserve(recovered.segments.size());
+  for (auto& segment : recovered.segments) {
     auto checksum = TRY(sha256_file(segment.path));
-    files.push_back({.segment = std::move(segment), .checksum = std::move(checksum)});
+    hashed.files.push_back({.segment = std::move(segment), .checksum = std::move(checksum)});
   }
-  return files;
+  return hashed;
 }
 
 // Runs `recover_and_hash` on the blocking pool and waits for it.
-std::expected<std::vector<RecoveredFile>, std::string> recover_off_the_workers(
-    shell::App& app, std::filesystem::path folder) {
-  using Outcome = std::expected<std::vector<RecoveredFile>, std::string>;
+std::expected<RecoveredFiles, std::string> recover_off_the_workers(shell::App& app,
+                                                                   std::filesystem::path folder) {
+  using Outcome = std::expected<RecoveredFiles, std::string>;
   auto [sender, receiver] = runtime::OneShot<Outcome>::make();
   (void)app.runtime().spawn_blocking(
       [folder = std::move(folder), sender = std::move(sender)]() mutable {
@@ -61,16 +69,41 @@ std::expected<std::vector<RecoveredFile>, std::string> recover_off_the_workers(
   return std::move(*outcome);
 }
 
+// Whether the session folder holds nothing at all (or is gone): no file of any kind that could
+// be the user's audio.
+bool holds_nothing(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error))) return true;
+  return std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)) &&
+         std::filesystem::is_empty(folder, error) && !error;
+}
+
+// A dictation cut off before any audio reached the disk: there is nothing to transcribe or to
+// keep, so its row and its empty folder go, as when a dictation is cancelled.
+std::expected<TranscriptRecord, std::string> remove_empty_recording(
+    shell::App& app, auth::AccountState& state, int64_t transcript_id,
+    const std::filesystem::path& folder) {
+  TRY_VOID(as_text(state.db->delete_streaming_transcript(transcript_id)));
+  std::error_code ignored;  // removes only an empty folder
+  std::filesystem::remove(folder, ignored);
+  broadcast_transcript_updated(app);
+  return std::unexpected(std::string(NOTHING_RECORDED));
+}
+
 std::expected<TranscriptRecord, std::string> retry_session(
     shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
     int64_t transcript_id, const std::filesystem::path& data_root) {
   auto session_id = TRY(as_text(state.db->streaming_session_id(transcript_id)));
   if (!session_id) return std::unexpected(std::string("Recording session is unavailable"));
-  TRY_VOID(recover_session_files(app, state, transcript_id, *session_id));
+  const auto unrecoverable = TRY(recover_session_files(app, state, transcript_id, *session_id));
+  const auto parts = TRY(as_text(state.db->list_transcript_parts(transcript_id)));
+  if (const auto folder = storage::recordings::recording_session_dir(data_root, *session_id);
+      parts.empty() && unrecoverable.empty() && holds_nothing(folder)) {
+    return remove_empty_recording(app, state, transcript_id, folder);
+  }
   TRY_VOID(as_text(state.db->mark_streaming_transcript_processing(transcript_id)));
   broadcast_transcript_updated(app);
 
-  const auto parts = TRY(as_text(state.db->list_transcript_parts(transcript_id)));
   auto session = std::make_shared<const UploadSession>(UploadSession{
       .settings = std::move(settings),
       .data_root = data_root,
@@ -90,6 +123,15 @@ std::expected<TranscriptRecord, std::string> retry_session(
     wait_for_transcriptions(tasks, "retried transcript part");
   }
 
+  if (!unrecoverable.empty()) {
+    // Finishing now would file the transcript without that audio's words: it waits for the
+    // user, who is told which file could not be recovered.
+    auto held = TRY(as_text(state.db->hold_streaming_transcript(
+        transcript_id,
+        fmt::format("{} {}", UNRECOVERED_AUDIO_MESSAGE, fmt::join(unrecoverable, "; ")))));
+    broadcast_transcript_updated(app);
+    return held;
+  }
   auto finished = TRY(as_text(state.db->finish_streaming_transcript(transcript_id)));
   return finalize_finished_transcript(app, state.db, *session, std::move(finished));
 }
@@ -103,21 +145,21 @@ std::vector<TranscriptPart> unfinished_parts(std::span<const TranscriptPart> par
   return kept;
 }
 
-std::expected<void, std::string> recover_session_files(shell::App& app, auth::AccountState& state,
-                                                       int64_t transcript_id,
-                                                       const std::string& session_id) {
+std::expected<std::vector<std::string>, std::string> recover_session_files(
+    shell::App& app, auth::AccountState& state, int64_t transcript_id,
+    const std::string& session_id) {
   const auto data_root = auth::session::active_data_root(app);
   // An unresolved data folder must not send the repair into the working directory.
   TRY_VOID(storage::data_root::require_usable(data_root));
   const auto folder = storage::recordings::recording_session_dir(data_root, session_id);
-  const auto files = TRY(recover_off_the_workers(app, folder));
-  for (const auto& [segment, checksum] : files) {
+  auto recovered = TRY(recover_off_the_workers(app, folder));
+  for (const auto& [segment, checksum] : recovered.files) {
     TRY_VOID(as_text(state.db->add_transcript_part(
         transcript_id, segment.index, text::unicode::from_utf8_lossy(segment.path.string()),
         segment.duration_secs, checksum,
         audio::recorder::speech_verdict_word(audio::recorder::SpeechVerdict::Uncertain))));
   }
-  return {};
+  return std::move(recovered.unrecoverable);
 }
 
 std::expected<TranscriptRecord, std::string> retry_failed_parts(

@@ -51,7 +51,10 @@ void resume_interrupted(shell::App& app) {
   for (const int64_t id : *ids) {
     (void)app.runtime().spawn([&app, settings, id] {
       auto& state = app.state<auth::AccountState>();
-      if (auto resumed = retry_failed_parts(app, state, settings, id); !resumed) {
+      auto resumed = retry_failed_parts(app, state, settings, id);
+      if (!resumed && resumed.error() == NOTHING_RECORDED) {
+        log::info(LOG_TARGET, "removed interrupted transcript {}: nothing was recorded", id);
+      } else if (!resumed) {
         log::warn(LOG_TARGET, "automatic transcription resume failed: {}", resumed.error());
       }
     });

@@ -1,6 +1,7 @@
 #include "services/streaming_transcript/wav_recovery.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "audio/recorder/wav_segment_writer.h"
 #include "base/log.h"
 #include "platform/utf8.h"
 #include "services/streaming_transcript.h"
@@ -31,6 +33,8 @@ constexpr off_t HEADER_BYTES = 44;
 constexpr off_t RIFF_SIZE_OFFSET = 4;
 constexpr off_t BLOCK_ALIGN_OFFSET = 32;
 constexpr off_t DATA_SIZE_OFFSET = 40;
+// Every segment is 16-bit mono.
+constexpr uint64_t SEGMENT_BYTES_PER_FRAME = 2;
 // The header's sizes are 32-bit: a longer file cannot be described by it.
 constexpr uint64_t MAX_PARTIAL_BYTES = uint64_t{1} << 32;
 
@@ -73,10 +77,8 @@ std::expected<void, WavRecoveryError> read_exact(int fd, std::span<unsigned char
   return {};
 }
 
-std::expected<void, WavRecoveryError> write_u32_le(int fd, uint32_t value, off_t offset) {
-  const std::array<unsigned char, 4> bytes = {
-      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+std::expected<void, WavRecoveryError> write_at(int fd, std::span<const unsigned char> bytes,
+                                               off_t offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t wrote =
@@ -86,6 +88,13 @@ std::expected<void, WavRecoveryError> write_u32_le(int fd, uint32_t value, off_t
     done += static_cast<std::size_t>(wrote);
   }
   return {};
+}
+
+std::expected<void, WavRecoveryError> write_u32_le(int fd, uint32_t value, off_t offset) {
+  const std::array<unsigned char, 4> bytes = {
+      static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+      static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  return write_at(fd, bytes, offset);
 }
 
 // A file that holds nothing to transcribe: removing it loses nothing, and keeps it from failing
@@ -110,8 +119,15 @@ std::optional<std::string> utf8_file_name(const fs::path& path) {
 // The segment a finished file describes; an error when the WAV reader cannot read it.
 std::expected<audio::recorder::RecordingSegment, std::string> read_segment(const fs::path& path,
                                                                            uint32_t sequence) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(os_error(errno).message);
+  struct stat metadata {};
+  if (::fstat(fd, &metadata) != 0 || !S_ISREG(metadata.st_mode)) {
+    ::close(fd);
+    return std::unexpected(std::string(NOT_A_PLAIN_FILE));
+  }
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd
   if (file == nullptr) return std::unexpected(std::string(sf_strerror(nullptr)));
   sf_close(file);
   // libsndfile counts frames: samples per channel.
@@ -144,10 +160,15 @@ std::optional<uint32_t> segment_sequence(const fs::path& path) {
 
 std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
     const fs::path& partial) {
-  FileDescriptor file(::open(partial.c_str(), O_RDWR | O_CLOEXEC));
+  // Only the session's own plain files are repaired: a link could make the repair rewrite any
+  // file the user can write.
+  FileDescriptor file(::open(partial.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return std::unexpected(os_error(errno));
   struct stat metadata {};
   if (::fstat(file.get(), &metadata) != 0) return std::unexpected(os_error(errno));
+  if (!S_ISREG(metadata.st_mode)) {
+    return std::unexpected(WavRecoveryError::unrecoverable(std::string(NOT_A_PLAIN_FILE)));
+  }
   const auto length = static_cast<uint64_t>(metadata.st_size);
   if (length >= MAX_PARTIAL_BYTES) {
     return std::unexpected(WavRecoveryError::unrecoverable(std::string(PARTIAL_SIZE_ERROR)));
@@ -156,12 +177,18 @@ std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
 
   std::array<unsigned char, HEADER_BYTES> header{};
   if (auto read = read_exact(file.get(), header, 0); !read) return std::unexpected(read.error());
-  if (std::string_view(reinterpret_cast<const char*>(header.data()), 4) != "RIFF") {
+  // A power loss can leave the file's first block zeroed while the samples behind it reached the
+  // disk. Every segment is written in one known format, so the header can be written anew.
+  const bool header_lost =
+      std::ranges::all_of(header, [](unsigned char byte) { return byte == 0; });
+  if (!header_lost && std::string_view(reinterpret_cast<const char*>(header.data()), 4) != "RIFF") {
     return std::unexpected(WavRecoveryError::unrecoverable(std::string(PARTIAL_HEADER_ERROR)));
   }
   // A crash can cut the last sample frame in half; only whole frames are audio.
   const uint64_t block_align =
-      std::max<uint64_t>(1, header[BLOCK_ALIGN_OFFSET] | (header[BLOCK_ALIGN_OFFSET + 1] << 8));
+      header_lost ? SEGMENT_BYTES_PER_FRAME
+                  : std::max<uint64_t>(
+                        1, header[BLOCK_ALIGN_OFFSET] | (header[BLOCK_ALIGN_OFFSET + 1] << 8));
   const uint64_t data_bytes = (length - HEADER_BYTES) / block_align * block_align;
   if (data_bytes == 0) return remove_empty_partial(partial, length);
 
@@ -169,14 +196,22 @@ std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
   if (kept_length < length && ::ftruncate(file.get(), static_cast<off_t>(kept_length)) != 0) {
     return std::unexpected(os_error(errno));
   }
-  if (auto wrote =
-          write_u32_le(file.get(), static_cast<uint32_t>(kept_length - 8), RIFF_SIZE_OFFSET);
-      !wrote) {
-    return std::unexpected(wrote.error());
-  }
-  if (auto wrote = write_u32_le(file.get(), static_cast<uint32_t>(data_bytes), DATA_SIZE_OFFSET);
-      !wrote) {
-    return std::unexpected(wrote.error());
+  if (header_lost) {
+    log::warn(LOG_TARGET, "writing the lost header of partial recording {} anew", partial.string());
+    const auto rebuilt =
+        audio::recorder::WavSegmentWriter::finished_header(static_cast<uint32_t>(data_bytes));
+    if (auto wrote = write_at(file.get(), rebuilt, 0); !wrote)
+      return std::unexpected(wrote.error());
+  } else {
+    if (auto wrote =
+            write_u32_le(file.get(), static_cast<uint32_t>(kept_length - 8), RIFF_SIZE_OFFSET);
+        !wrote) {
+      return std::unexpected(wrote.error());
+    }
+    if (auto wrote = write_u32_le(file.get(), static_cast<uint32_t>(data_bytes), DATA_SIZE_OFFSET);
+        !wrote) {
+      return std::unexpected(wrote.error());
+    }
   }
   // The header must be on disk before the finished name claims the file is complete.
   if (::fsync(file.get()) != 0) return std::unexpected(os_error(errno));
@@ -190,20 +225,35 @@ std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
   return finished;
 }
 
-std::expected<std::vector<audio::recorder::RecordingSegment>, std::string> recover_wav_files(
-    const fs::path& folder) {
+std::expected<RecoveredSession, std::string> recover_wav_files(const fs::path& folder) {
   // A transcript whose folder is gone is resumed with the parts the database already knows.
   std::error_code error;
-  if (const auto status = fs::status(folder, error); error || !fs::exists(status)) {
-    return std::vector<audio::recorder::RecordingSegment>{};
+  const auto folder_status = fs::symlink_status(folder, error);
+  if (error || !fs::exists(folder_status)) return RecoveredSession{};
+  if (!fs::is_directory(folder_status)) {
+    log::warn(LOG_TARGET, "leaving {} alone: the recording session is not a plain folder",
+              folder.string());
+    return RecoveredSession{};
   }
 
+  RecoveredSession recovered;
+  // The reason a file that may hold the user's audio was not taken, as the row shows it.
+  auto not_recovered = [&recovered](const fs::path& path, const std::string& reason) {
+    recovered.unrecoverable.push_back(fmt::format("{}: {}", path.filename().string(), reason));
+  };
   std::vector<fs::path> taken;
   fs::directory_iterator entries(folder, error);
   if (error) return std::unexpected(error.message());
   for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
     const auto name = utf8_file_name(entries->path());
-    if (!name) continue;
+    if (!name || !(name->ends_with(PARTIAL_SUFFIX) || name->ends_with(WAV_SUFFIX))) continue;
+    // Links and anything else that is not a plain file were not written by the recorder: what
+    // they lead to is none of the recovery's business.
+    std::error_code type_error;
+    if (!fs::is_regular_file(entries->symlink_status(type_error))) {
+      log::warn(LOG_TARGET, "leaving {} alone: not a plain file", entries->path().string());
+      continue;
+    }
     if (name->ends_with(PARTIAL_SUFFIX)) {
       // One file that cannot be repaired must not hold back the audio of all the others; it
       // stays where it is, so its recording is kept.
@@ -211,17 +261,17 @@ std::expected<std::vector<audio::recorder::RecordingSegment>, std::string> recov
       if (!repaired) {
         log::warn(LOG_TARGET, "skipping unreadable partial recording {}: {}",
                   entries->path().string(), repaired.error().message);
+        not_recovered(entries->path(), repaired.error().message);
         continue;
       }
       if (*repaired) taken.push_back(std::move(**repaired));
-    } else if (name->ends_with(WAV_SUFFIX)) {
+    } else {
       taken.push_back(entries->path());
     }
   }
   if (error) return std::unexpected(error.message());
   std::ranges::sort(taken);
 
-  std::vector<audio::recorder::RecordingSegment> segments;
   for (const auto& path : taken) {
     const auto sequence = segment_sequence(path);
     if (!sequence) continue;
@@ -229,11 +279,12 @@ std::expected<std::vector<audio::recorder::RecordingSegment>, std::string> recov
     if (!segment) {
       log::warn(LOG_TARGET, "skipping unreadable recording segment {}: {}", path.string(),
                 segment.error());
+      not_recovered(path, segment.error());
       continue;
     }
-    segments.push_back(std::move(*segment));
+    recovered.segments.push_back(std::move(*segment));
   }
-  return segments;
+  return recovered;
 }
 
 }  // namespace tarnwick::services::streaming_transcript

@@ -1,0 +1,117 @@
+// Readying the app's folders at start-up: a private data folder and no temporaries left by a
+// save that a crash cut off.
+
+#include "storage/data_root.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "base/file_write.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick::storage::data_root {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+class TidyAtStart : public ::testing::Test {
+ protected:
+  testing::TempDir dir_;
+  fs::path app_dir_ = dir_.path() / "com.brisendal.tarnwick";
+  fs::path account_dir_ = app_dir_ / "accounts" / "user-1";
+  testing::LogCapture logs_;
+
+  void SetUp() override { fs::create_directories(account_dir_); }
+};
+
+TEST_F(TidyAtStart, TemporariesOfCutOffSavesAreRemovedAndNothingElse) {
+  for (const auto& folder : {app_dir_, account_dir_}) {
+    testing::write_file(folder / "words.json", "{}");
+    testing::write_file(folder / "words.json.tmp-Ab3xZ9", "{\"half");
+    testing::write_file(folder / "settings.json.tmp-000000", "");
+    // Not the temporaries' naming: the user's, or another program's.
+    testing::write_file(folder / "notes.tmp-1", "mine");
+    testing::write_file(folder / "notes.tmp-abc-de", "mine");
+    testing::write_file(folder / ".tmp-abcdef", "mine");
+  }
+  // A link under a temporary's name leads elsewhere: neither it nor its target is touched.
+  testing::write_file(dir_.path() / "elsewhere.json", "theirs");
+  fs::create_symlink(dir_.path() / "elsewhere.json", app_dir_ / "link.json.tmp-QWERTY");
+  fs::create_directory(app_dir_ / "folder.tmp-ZZZZZZ");
+
+  tidy_at_start(app_dir_, account_dir_);
+
+  EXPECT_EQ(names_in(account_dir_), (std::vector<std::string>{".tmp-abcdef", "notes.tmp-1",
+                                                              "notes.tmp-abc-de", "words.json"}));
+  EXPECT_EQ(names_in(app_dir_),
+            (std::vector<std::string>{".tmp-abcdef", "accounts", "folder.tmp-ZZZZZZ",
+                                      "link.json.tmp-QWERTY", "notes.tmp-1", "notes.tmp-abc-de",
+                                      "words.json"}));
+  EXPECT_EQ(testing::read_file(dir_.path() / "elsewhere.json"), "theirs");
+  EXPECT_EQ(logs_.matching("removed the temporary file of an unfinished save").size(), 4u);
+}
+
+TEST_F(TidyAtStart, SavesRunningMeanwhileAreNotDisturbed) {
+  std::jthread saving([this] {
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_TRUE(file_write::replace_file(account_dir_ / "words.json", std::to_string(i)));
+    }
+  });
+  for (int i = 0; i < 20; ++i) tidy_at_start(app_dir_, account_dir_);
+  saving.join();
+  EXPECT_EQ(testing::read_file(account_dir_ / "words.json"), "49");
+}
+
+TEST_F(TidyAtStart, TheAppsOwnFolderIsMadePrivateAndOnlyIt) {
+  const struct {
+    mode_t before;
+    mode_t after;
+  } cases[] = {{0755, 0700}, {0777, 0700}, {0750, 0700}, {0700, 0700}, {0500, 0500}};
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(account_dir_.c_str(), 0755), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    ASSERT_EQ(::chmod(app_dir_.c_str(), c.before), 0);
+    tidy_at_start(app_dir_, account_dir_);
+    struct stat metadata {};
+    ASSERT_EQ(::stat(app_dir_.c_str(), &metadata), 0);
+    EXPECT_EQ(metadata.st_mode & 07777, c.after);
+  }
+  ASSERT_EQ(::chmod(app_dir_.c_str(), 0700), 0);
+  struct stat parent {};
+  ASSERT_EQ(::stat(dir_.path().c_str(), &parent), 0);
+  EXPECT_EQ(parent.st_mode & 07777, 0755u);
+  struct stat inner {};
+  ASSERT_EQ(::stat(account_dir_.c_str(), &inner), 0);
+  EXPECT_EQ(inner.st_mode & 07777, 0755u);
+}
+
+TEST_F(TidyAtStart, AnAppFolderThatIsALinkIsNotFollowed) {
+  const auto real = dir_.path() / "real";
+  fs::create_directory(real);
+  ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
+  const auto linked = dir_.path() / "linked";
+  fs::create_directory_symlink(real, linked);
+
+  tidy_at_start(linked, linked);
+
+  struct stat metadata {};
+  ASSERT_EQ(::stat(real.c_str(), &metadata), 0);
+  EXPECT_EQ(metadata.st_mode & 07777, 0755u);
+}
+
+}  // namespace
+}  // namespace tarnwick::storage::data_root
