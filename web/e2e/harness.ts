@@ -3,6 +3,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { defaultSettings, type AppSettings } from "../src/lib/use-dark-mode";
+import type { AnalyticsCall } from "../src/lib/analytics";
+import { installAnalyticsRecorder } from "./analytics-recorder";
 import { installFakeBridge, type Answer, type RecordedCall } from "./fake-bridge";
 import { serveFolder, type StaticServer } from "./static-server";
 
@@ -26,6 +28,8 @@ export interface OpenWindow {
   // Paths of every request the page made, in order.
   requests: string[];
   calls(): Promise<RecordedCall[]>;
+  // What the page asked of its analytics wrapper, in order.
+  analytics(): Promise<AnalyticsCall[]>;
   answer(name: string, answer: Answer): Promise<void>;
   emit(event: string, payload?: unknown): Promise<void>;
 }
@@ -63,11 +67,13 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
           ...answers,
         },
       });
+      await page.addInitScript(installAnalyticsRecorder);
       await page.goto(`${server.origin}/${document}`);
       return {
         page,
         requests,
         calls: () => page.evaluate(() => window.__fakeBridge!.calls),
+        analytics: () => page.evaluate(() => window.__analyticsCalls ?? []),
         answer: (name, answer) => page.evaluate(([n, a]) => window.__fakeBridge!.answer(n, a), [name, answer] as const),
         emit: async (event, payload = null) => {
           await page.evaluate(([e, p]) => window.__fakeBridge!.emit(e, p), [event, payload] as const);

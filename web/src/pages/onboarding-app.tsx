@@ -10,6 +10,7 @@ import { OverlayStep } from "./onboarding/overlay-step";
 import { PermissionsStep } from "./onboarding/permissions-step";
 import { ShortcutStep } from "./onboarding/shortcut-step";
 import { nextStep, previousStep, startStep, stepIndex, type Step } from "./onboarding/steps";
+import { useCompletionReport } from "./onboarding/use-completion-report";
 import { WelcomeStep } from "./onboarding/welcome-step";
 import { WizardPanel, WizardTitleBar } from "./onboarding/wizard-frame";
 
@@ -58,6 +59,7 @@ export function OnboardingApp() {
   useWindowClass("onboarding-window", "root-and-body");
   const reduceMotion = useReducedMotion();
   const { step, direction, moveTo } = useWizardStep();
+  useCompletionReport(step);
   const [skippedDemo, setSkippedDemo] = useState(false);
   if (step === null) return null;
 
