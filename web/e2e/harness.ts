@@ -19,6 +19,8 @@ export interface WindowOptions {
   answers?: Record<string, Answer>;
   colorScheme?: "light" | "dark";
   timezoneId?: string;
+  // Tests of an animation's end state turn motion back on.
+  reducedMotion?: "reduce" | "no-preference";
   // The document to load, relative to the served folder.
   path?: string;
 }
@@ -44,12 +46,20 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
   const server: StaticServer = await serveFolder(root);
   const browser: Browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox"] });
   return {
-    async open({ label, settings, answers, colorScheme = "light", timezoneId = "Europe/Berlin", path: document = "index.html" }) {
+    async open({
+      label,
+      settings,
+      answers,
+      colorScheme = "light",
+      timezoneId = "Europe/Berlin",
+      reducedMotion = "reduce",
+      path: document = "index.html",
+    }) {
       const context = await browser.newContext({
         colorScheme,
         locale: "en-US",
         timezoneId,
-        reducedMotion: "reduce",
+        reducedMotion,
         viewport: { width: 800, height: 600 },
       });
       context.setDefaultTimeout(10_000);

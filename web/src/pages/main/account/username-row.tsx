@@ -1,6 +1,6 @@
 import { Pencil } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { Button } from "../../../components/button";
 import { cx, errorMessage, updateUsername } from "../../../lib/use-dark-mode";
 import { EditActions, EditModeSwap } from "./edit-mode";
@@ -11,7 +11,6 @@ export function UsernameRow({ username }: { username: string }) {
   const [entry, setEntry] = useState("");
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const field = useRef<HTMLInputElement>(null);
 
   const check = validateUsername(entry);
   const message = error ?? (!check.ok && entry.trim() !== "" ? check.reason : null);
@@ -21,7 +20,6 @@ export function UsernameRow({ username }: { username: string }) {
     setEntry(username);
     setError(null);
     setEditing(true);
-    requestAnimationFrame(() => field.current?.focus());
   };
   const cancel = () => {
     setEntry(username);
@@ -74,7 +72,8 @@ export function UsernameRow({ username }: { username: string }) {
                   @
                 </span>
                 <input
-                  ref={field}
+                  // Mounts only once the display form has faded out, and takes the cursor then.
+                  autoFocus
                   aria-label="Your username"
                   aria-invalid={message !== null}
                   maxLength={USERNAME_MAX_LENGTH}
