@@ -31,8 +31,7 @@ TEST(InnerTest, SchemeUpdaterAndBuildSettings) {
   EXPECT_EQ(context.build.dev_url, "http://127.0.0.1:1421/");
   EXPECT_EQ(context.build.frontend_dist, "../dist");
   EXPECT_EQ(context.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                            "icons/128x128@2x.png",
-                                                            "icons/icon.icns", "icons/icon.ico"}));
+                                                            "icons/128x128@2x.png"}));
 }
 
 TEST(InnerTest, DefaultWindowIconIsThirtyTwoSquareRgbaWithTransparentCorners) {

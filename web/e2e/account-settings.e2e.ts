@@ -11,8 +11,8 @@ afterAll(async () => {
   await harness?.close();
 });
 
-async function openSettings(answers: Answers = {}) {
-  const view = await openMainWindow(harness, { answers: { upload_avatar: { ok: SIGNED_IN }, ...answers } });
+async function openSettings(answers: Answers = {}, reducedMotion?: "reduce" | "no-preference") {
+  const view = await openMainWindow(harness, { answers: { upload_avatar: { ok: SIGNED_IN }, ...answers }, reducedMotion });
   await showView(view, "settings", "Settings");
   await view.page.getByRole("button", { name: "Edit avatar" }).waitFor();
   return view;
@@ -118,6 +118,18 @@ describe("account settings", () => {
     expect(await confirm.isEnabled()).toBe(true);
     await view.page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
+    await view.page.context().close();
+  });
+  it.each([
+    ["Edit name", "Your name", "Ada"],
+    ["Edit username", "Your username", "ada"],
+  ])("puts the cursor in the field after %s, once the old form has faded out", async (pencil, fieldName, value) => {
+    const view = await openSettings({}, "no-preference");
+    await view.page.getByRole("button", { name: pencil }).click();
+    const field = view.page.getByRole("textbox", { name: fieldName });
+    await field.waitFor();
+    await expect.poll(() => field.evaluate((input) => input === document.activeElement)).toBe(true);
+    expect(await field.inputValue()).toBe(value);
     await view.page.context().close();
   });
 });

@@ -3,6 +3,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { defaultSettings, type AppSettings } from "../src/lib/settings";
+import type { AnalyticsCall } from "../src/lib/analytics";
+import { installAnalyticsRecorder } from "./analytics-recorder";
 import { installFakeBridge, type Answer, type RecordedCall } from "./fake-bridge";
 import { serveFolder, type StaticServer } from "./static-server";
 
@@ -17,6 +19,8 @@ export interface WindowOptions {
   answers?: Record<string, Answer>;
   colorScheme?: "light" | "dark";
   timezoneId?: string;
+  // Tests of an animation's end state turn motion back on.
+  reducedMotion?: "reduce" | "no-preference";
   // The document to load, relative to the served folder.
   path?: string;
 }
@@ -26,6 +30,8 @@ export interface OpenWindow {
   // Paths of every request the page made, in order.
   requests: string[];
   calls(): Promise<RecordedCall[]>;
+  // What the page asked of its analytics wrapper, in order.
+  analytics(): Promise<AnalyticsCall[]>;
   answer(name: string, answer: Answer): Promise<void>;
   emit(event: string, payload?: unknown): Promise<void>;
 }
@@ -40,12 +46,20 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
   const server: StaticServer = await serveFolder(root);
   const browser: Browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox"] });
   return {
-    async open({ label, settings, answers, colorScheme = "light", timezoneId = "Europe/Berlin", path: document = "index.html" }) {
+    async open({
+      label,
+      settings,
+      answers,
+      colorScheme = "light",
+      timezoneId = "Europe/Berlin",
+      reducedMotion = "reduce",
+      path: document = "index.html",
+    }) {
       const context = await browser.newContext({
         colorScheme,
         locale: "en-US",
         timezoneId,
-        reducedMotion: "reduce",
+        reducedMotion,
         viewport: { width: 800, height: 600 },
       });
       context.setDefaultTimeout(10_000);
@@ -63,11 +77,13 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
           ...answers,
         },
       });
+      await page.addInitScript(installAnalyticsRecorder);
       await page.goto(`${server.origin}/${document}`);
       return {
         page,
         requests,
         calls: () => page.evaluate(() => window.__fakeBridge!.calls),
+        analytics: () => page.evaluate(() => window.__analyticsCalls ?? []),
         answer: (name, answer) => page.evaluate(([n, a]) => window.__fakeBridge!.answer(n, a), [name, answer] as const),
         emit: async (event, payload = null) => {
           await page.evaluate(([e, p]) => window.__fakeBridge!.emit(e, p), [event, payload] as const);

@@ -216,6 +216,49 @@ describe("Transcripts", () => {
     await view.page.context().close();
   });
 
+  it("says it is loading until the first page answers, not that nothing was dictated", async () => {
+    const view = await openMain({ get_transcript_history: { ok: { items: [], total: 0 } }, get_transcript_count: { ok: 0 } });
+    await expect.poll(() => callsTo(view, "get_transcript_history")).not.toEqual([]);
+    await holdAnswers(view.page, "get_transcript_history");
+    await openTranscripts(view);
+    await view.page.getByRole("status").getByText("Loading transcripts…").waitFor();
+    expect(await view.page.getByText("You haven't dictated anything yet.", { exact: false }).count()).toBe(0);
+    await release(view.page, 0, { items: [], total: 0 });
+    await view.page.getByText("You haven't dictated anything yet.", { exact: false }).waitFor();
+    expect(await view.page.getByText("Loading transcripts…").count()).toBe(0);
+    await view.page.context().close();
+  });
+
+  it("shows why the first page failed, and the list once a later load answers", async () => {
+    const view = await openMain();
+    await view.answer("get_transcript_history", { err: "The history database is locked" });
+    await openTranscripts(view);
+    const note = view.page.getByText("Couldn't load your transcripts.");
+    await note.waitFor();
+    expect(await note.locator("xpath=..").textContent()).toBe("Couldn't load your transcripts.The history database is locked");
+    await view.page.getByRole("alert").getByText("The history database is locked").waitFor();
+    expect(await view.page.getByText("You haven't dictated anything yet.", { exact: false }).count()).toBe(0);
+    await view.answer("get_transcript_history", { ok: page(3, 1, 3) });
+    await view.emit("transcript:updated");
+    await expect.poll(() => rows(view.page).count()).toBe(3);
+    expect(await view.page.getByText("Couldn't load your transcripts.").count()).toBe(0);
+    await view.page.context().close();
+  });
+
+  it("switches the detail to the raw dictation with its Raw toggle", async () => {
+    const view = await openMain({ get_transcript_history: { ok: { items: [{ ...record(5, "Polished words."), rawText: "um polished words" }], total: 1 } } });
+    await openTranscripts(view);
+    await rows(view.page).first().click();
+    const toggle = view.page.getByRole("button", { name: "Show raw dictation" });
+    expect(await toggle.textContent()).toBe("Raw");
+    expect(await toggle.getAttribute("aria-pressed")).toBe("false");
+    await toggle.click();
+    const pressed = view.page.getByRole("button", { name: "Show cleaned text" });
+    expect(await pressed.getAttribute("aria-pressed")).toBe("true");
+    expect(await view.page.locator("[data-transcript-body]").textContent()).toBe("um polished words");
+    await view.page.context().close();
+  });
+
   it("disables export with its reason on an empty history", async () => {
     const view = await openMain({ get_transcript_history: { ok: { items: [], total: 0 } }, get_transcript_count: { ok: 0 } });
     await openTranscripts(view);

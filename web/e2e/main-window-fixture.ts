@@ -21,13 +21,15 @@ export type Answers = Record<string, Answer>;
 export interface MainWindowOptions {
   settings?: Partial<AppSettings>;
   answers?: Answers;
+  reducedMotion?: "reduce" | "no-preference";
 }
 
 // The main window signed in, with quiet answers for every command its views read at mount.
-export function openMainWindow(harness: Harness, { settings, answers }: MainWindowOptions = {}): Promise<OpenWindow> {
+export function openMainWindow(harness: Harness, { settings, answers, reducedMotion }: MainWindowOptions = {}): Promise<OpenWindow> {
   return harness.open({
     label: "main",
     settings,
+    reducedMotion,
     answers: {
       get_auth_status: { ok: SIGNED_IN },
       get_dictation_state: { ok: "idle" },

@@ -135,6 +135,35 @@ describe("main window shell", () => {
     await view.page.context().close();
   });
 
+  it("leaves Control-K to the sign-in fields while the gate shows, and opens no palette after sign-in", async () => {
+    const view = await openMain({ answers: { get_auth_status: { ok: { kind: "signedOut" } } } });
+    const email = view.page.getByRole("textbox", { name: "Email address" });
+    await email.focus();
+    // Listens after the shell's own listener, so it sees what the shell did with the key.
+    await view.page.evaluate(() =>
+      window.addEventListener("keydown", (event) => {
+        if (event.key.toLowerCase() === "k") document.body.dataset.kPrevented = String(event.defaultPrevented);
+      }),
+    );
+    await view.page.keyboard.press("Control+k");
+    expect(await view.page.evaluate(() => document.body.dataset.kPrevented)).toBe("false");
+    await view.emit("auth:updated", SIGNED_IN);
+    await shownView(view, "Home");
+    expect(await palette(view.page).count()).toBe(0);
+    await view.page.context().close();
+  });
+
+  it("closes the palette when the account signs out", async () => {
+    const view = await openMain();
+    await openPalette(view);
+    await view.emit("auth:updated", { kind: "signedOut" });
+    await view.page.getByRole("textbox", { name: "Email address" }).waitFor();
+    await view.emit("auth:updated", SIGNED_IN);
+    await shownView(view, "Home");
+    expect(await palette(view.page).count()).toBe(0);
+    await view.page.context().close();
+  });
+
   it("toggles the palette with Command-K and Control-K", async () => {
     const view = await openMain();
     await openPalette(view);

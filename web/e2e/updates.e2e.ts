@@ -32,8 +32,12 @@ function openMain(answers: Record<string, Answer>, settings: { betaUpdatesEnable
 
 const names = async (view: OpenWindow) => (await view.calls()).map((call) => call.name);
 
+// The Help button, whichever face an update gives it.
+const helpButton = (view: OpenWindow) =>
+  view.page.getByRole("button", { name: /^(Help|Update available|Downloading update)$/ });
+
 async function openHelp(view: OpenWindow) {
-  await view.page.getByRole("button", { name: "Help" }).click();
+  await helpButton(view).click();
   return view.page.getByRole("menu", { name: "Help" });
 }
 
@@ -44,8 +48,11 @@ describe("update rows of the Help menu", () => {
       "updater:check": { err: "manifest unreachable" },
       check_beta_update: { ok: { version: "0.6.0-beta.1" } },
     });
-    const help = view.page.getByRole("button", { name: "Help" });
-    await expect.poll(() => help.getAttribute("data-attention")).toBe("true");
+    const help = view.page.getByRole("button", { name: "Update available" });
+    await help.waitFor();
+    expect(await help.getAttribute("title")).toBe("Update available");
+    expect(await help.getAttribute("class")).toContain("update-border-beam");
+    expect(await help.locator("svg.lucide-download").count()).toBe(1);
     const menu = await openHelp(view);
     await menu.getByText("Beta 0.6.0-beta.1 ready.").waitFor();
     await menu.getByRole("menuitem", { name: "Restart to update" }).click();
@@ -80,6 +87,7 @@ describe("update rows of the Help menu", () => {
       },
       { betaUpdatesEnabled: true },
     );
+    await view.page.getByRole("button", { name: "Update available" }).waitFor();
     const menu = await openHelp(view);
     await menu.getByRole("menuitem", { name: "Update to 1.5.0" }).waitFor();
     expect(await names(view)).not.toContain("download_beta_update");
@@ -95,6 +103,9 @@ describe("update rows of the Help menu", () => {
       "updater:check": { ok: null },
     });
     await expect.poll(async () => (await names(view)).includes("updater:check")).toBe(true);
+    const help = view.page.getByRole("button", { name: "Help" });
+    expect(await help.getAttribute("class")).not.toContain("update-border-beam");
+    expect(await help.locator("svg.lucide-circle-question-mark, svg.lucide-circle-help").count()).toBe(1);
     const menu = await openHelp(view);
     await menu.getByRole("menuitem", { name: "What's new" }).waitFor();
     expect(await menu.getByRole("status").count()).toBe(0);

@@ -14,12 +14,19 @@ export const errorStore = createStore<ErrorState>()((set) => ({
   clearError: () => set({ message: null }),
 }));
 
+// Puts a failure's text into the error store and answers that text.
+export function reportError(error: unknown): string {
+  const message = error instanceof Error || typeof error === "string" ? errorMessage(error) : String(error);
+  errorStore.getState().setError(message);
+  return message;
+}
+
 // Runs `operation`; a failure lands in the error store and the caller gets nothing back.
 export async function withErrorBanner<T>(operation: () => Promise<T>): Promise<T | undefined> {
   try {
     return await operation();
   } catch (error) {
-    errorStore.getState().setError(error instanceof Error || typeof error === "string" ? errorMessage(error) : String(error));
+    reportError(error);
     return undefined;
   }
 }

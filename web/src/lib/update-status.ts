@@ -45,11 +45,23 @@ export function downloadPercent(done: number, total: number | undefined): number
   return Math.min(100, Math.max(0, Math.round((done / total) * 100)));
 }
 
-// Whether the Help menu shows the update rows, and whether its button asks for attention.
+// Whether the Help menu shows the update rows.
 export function showsUpdateRows(status: UpdateStatus): boolean {
   return status.status !== "idle" && status.status !== "up-to-date" && status.status !== "error";
 }
 
-export function updateNeedsAttention(status: UpdateStatus): boolean {
-  return status.status === "ready" || status.status === "choice" || status.status === "downloading";
+// What the Help button wears: it turns into the update's door while one is ready, waiting for a
+// choice or on its way.
+export type HelpButtonFace = { label: "Help"; update: false } | { label: "Update available" | "Downloading update"; update: true };
+
+export function helpButtonFace(status: UpdateStatus): HelpButtonFace {
+  switch (status.status) {
+    case "ready":
+    case "choice":
+      return { label: "Update available", update: true };
+    case "downloading":
+      return { label: "Downloading update", update: true };
+    default:
+      return { label: "Help", update: false };
+  }
 }

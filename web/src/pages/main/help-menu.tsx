@@ -1,9 +1,10 @@
-import { CircleHelp } from "lucide-react";
+import { CircleHelp, Download } from "lucide-react";
+import { AnimatePresence, motion, useReducedMotion } from "motion/react";
 import { useRef, useState } from "react";
 import { MENU_SURFACE_CLASS, MenuItem } from "../../components/menu";
 import { Popover } from "../../components/popover";
 import type { Updater } from "../../hooks/use-updater";
-import { showsUpdateRows, updateNeedsAttention } from "../../lib/update-status";
+import { helpButtonFace, showsUpdateRows } from "../../lib/update-status";
 import { openUrl } from "../../lib/open-url";
 import { cx } from "../../lib/cx";
 import { openWhatsNewWindow } from "../../bridge";
@@ -13,6 +14,14 @@ export const FEEDBACK_URL = "https://feedback.tarnwick.app";
 // This build has no referral programme: "Share to a friend" opens nothing.
 export const REFERRAL_URL = "";
 
+// The old icon shrinks away before the new one grows in.
+const ICON_SWAP = {
+  initial: { opacity: 0, scale: 0.6 },
+  animate: { opacity: 1, scale: 1 },
+  exit: { opacity: 0, scale: 0.6 },
+  transition: { duration: 0.16 },
+};
+
 // Failures of these actions are not shown: the user sees nothing happen and may try again.
 function ignoringFailure(action: () => Promise<void>): void {
   action().catch(() => {});
@@ -21,6 +30,8 @@ function ignoringFailure(action: () => Promise<void>): void {
 export function HelpMenu({ updater }: { updater?: Updater }) {
   const anchor = useRef<HTMLButtonElement>(null);
   const [open, setOpen] = useState(false);
+  const reduceMotion = useReducedMotion();
+  const face = helpButtonFace(updater?.status ?? { status: "idle" });
   const item = (label: string, action: () => Promise<void>) => (
     <MenuItem
       onClick={() => {
@@ -36,18 +47,30 @@ export function HelpMenu({ updater }: { updater?: Updater }) {
       <button
         ref={anchor}
         type="button"
-        aria-label="Help"
-        title="Help"
+        aria-label={face.label}
+        title={face.label}
         aria-haspopup="menu"
         aria-expanded={open}
-        data-attention={(updater && updateNeedsAttention(updater.status)) || undefined}
+        data-attention={face.update || undefined}
         onClick={() => setOpen(!open)}
-        className="vx-no-drag relative inline-flex size-7 shrink-0 items-center justify-center rounded-full text-vx-text-mut hover:bg-black/5 hover:text-vx-text dark:hover:bg-white/8"
-      >
-        <CircleHelp aria-hidden className={cx("size-[18px]", open && "fill-current [&>path]:fill-none [&>path]:stroke-vx-card")} />
-        {updater && updateNeedsAttention(updater.status) && (
-          <span aria-hidden className="absolute top-0.5 right-0.5 size-1.5 rounded-full bg-red-500" />
+        className={cx(
+          "vx-no-drag relative inline-flex size-7 shrink-0 items-center justify-center rounded-full text-vx-text-mut hover:bg-black/5 hover:text-vx-text dark:hover:bg-white/8",
+          face.update && "update-border-beam",
         )}
+      >
+        <AnimatePresence mode="wait" initial={false}>
+          <motion.span
+            key={face.update ? "download" : "help"}
+            className="inline-flex"
+            {...(reduceMotion ? {} : ICON_SWAP)}
+          >
+            {face.update ? (
+              <Download aria-hidden className="size-[18px]" />
+            ) : (
+              <CircleHelp aria-hidden className={cx("size-[18px]", open && "fill-current [&>path]:fill-none [&>path]:stroke-vx-card")} />
+            )}
+          </motion.span>
+        </AnimatePresence>
       </button>
       <Popover
         anchorRef={anchor}

@@ -44,15 +44,17 @@ function useAppVersion(): string {
   return version;
 }
 
-// Command-K or Control-K, whatever the case of the letter.
-function useCommandK(toggle: () => void): void {
-  const latest = useRef(toggle);
-  latest.current = toggle;
+// Command-K or Control-K, whatever the case of the letter, while `active`; otherwise the key is
+// left to the page (the sign-in fields keep it).
+function useCommandK(active: boolean, toggle: () => void): void {
+  const latest = useRef({ active, toggle });
+  latest.current = { active, toggle };
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
+      if (!latest.current.active) return;
       if ((event.metaKey || event.ctrlKey) && event.key.toLowerCase() === "k") {
         event.preventDefault();
-        latest.current();
+        latest.current.toggle();
       }
     };
     window.addEventListener("keydown", onKey);
@@ -83,12 +85,17 @@ export function MainShell() {
     store.setShowAbout(false);
     focusShell();
   });
-  useCommandK(() => setSearchOpen((open) => !open));
+  const signedIn = status?.kind === "signedIn";
+  useCommandK(signedIn, () => setSearchOpen((open) => !open));
+  // A palette left open by a signed-out account does not greet the next one.
+  useEffect(() => {
+    if (!signedIn) setSearchOpen(false);
+  }, [signedIn]);
 
   if (status === undefined) return null;
   return (
     <div ref={root} tabIndex={-1} className="flex h-dvh w-full outline-none">
-      {status.kind === "signedIn" ? (
+      {signedIn ? (
         <div className="flex h-full w-full select-none [&_input]:select-text [&_textarea]:select-text">
           <Rail onOpenSearch={() => setSearchOpen(true)} updater={updater} />
           <ContentSheet />

@@ -1,4 +1,4 @@
-import { Check, ChevronLeft, Copy, FileText, RotateCw, Trash2, WandSparkles } from "lucide-react";
+import { Check, ChevronLeft, Copy, RotateCw, Trash2, WandSparkles } from "lucide-react";
 import { useState } from "react";
 import type { TranscriptRecord } from "../../bridge";
 import { Button } from "../../components/button";
@@ -83,15 +83,16 @@ export function TranscriptDetail(props: TranscriptDetailProps) {
               <Trash2 aria-hidden />
             </IconButton>
           )}
-          <IconButton
-            label={raw ? "Show cleaned text" : "Show raw dictation"}
+          <button
+            type="button"
+            aria-label={raw ? "Show cleaned text" : "Show raw dictation"}
             aria-pressed={raw}
             disabled={rawBlank}
             onClick={() => setRaw((shown) => !shown)}
-            className={cx(raw && "text-vx-text")}
+            className={cx(TEXT_BUTTON, raw ? "bg-black/12 dark:bg-white/18" : "text-vx-text-mut")}
           >
-            <FileText aria-hidden />
-          </IconButton>
+            Raw
+          </button>
           {chip !== null && <StatusChip status={chip} />}
           {actions.copyFromDetail && (
             <IconButton label="Copy transcript" onClick={props.onCopy}>

@@ -1,3 +1,4 @@
+import { LoaderCircle } from "lucide-react";
 import { AnimatePresence, motion, useReducedMotion } from "motion/react";
 import { useState } from "react";
 import { type TranscriptRecord, cleanupTranscript, deleteTranscript, retryTranscript } from "../../bridge";
@@ -8,7 +9,7 @@ import { TranscriptDetail } from "./transcript-detail";
 import { matchesText } from "./transcript-list";
 import { TranscriptRow, type RowWording } from "./transcript-row";
 import { copyText, useFlashMark } from "./use-flash-mark";
-import { useTranscriptList } from "./use-transcript-list";
+import { useTranscriptList, type FirstLoad } from "./use-transcript-list";
 
 const COPY_FEEDBACK_MS = 1200;
 const WORDING: RowWording = { retryLabel: "Retry", noRecording: "Recording no longer available" };
@@ -26,6 +27,24 @@ function usePendingMark(): [number | null, (id: number, action: () => Promise<vo
     }
   };
   return [marked, run];
+}
+
+// What the view says before a first page has answered: that it is loading, or why it failed.
+function FirstLoadNote({ firstLoad }: { firstLoad: Exclude<FirstLoad, { state: "loaded" }> }) {
+  if (firstLoad.state === "loading") {
+    return (
+      <p role="status" className="flex items-center justify-center gap-2 py-10 text-[13px] text-vx-text-mut">
+        <LoaderCircle aria-hidden className="size-4 animate-spin" />
+        Loading transcripts…
+      </p>
+    );
+  }
+  return (
+    <div className="flex flex-col items-center gap-1 py-10 text-center text-[13px]">
+      <p className="font-medium text-vx-text">Couldn't load your transcripts.</p>
+      <p className="text-destructive">{firstLoad.message}</p>
+    </div>
+  );
 }
 
 function EmptyList({ query }: { query: string }) {
@@ -81,7 +100,9 @@ export function TranscriptsPage() {
     <div className="flex flex-col gap-3">
       <p className="text-[13px] text-vx-text-mut">Everything you've dictated</p>
       {list.query !== "" && <p className="sr-only">{matchesText(list.total)}</p>}
-      {list.items.length === 0 ? (
+      {list.firstLoad.state !== "loaded" ? (
+        <FirstLoadNote firstLoad={list.firstLoad} />
+      ) : list.items.length === 0 ? (
         <EmptyList query={list.query} />
       ) : (
         <AnimatePresence mode="wait" initial={false}>

@@ -1,14 +1,22 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { EVENTS, type TranscriptPage, type TranscriptRecord, useShellEvent, getTranscriptHistory, searchTranscripts } from "../../bridge";
-import { withErrorBanner } from "../../lib/error-store";
+import { reportError, withErrorBanner } from "../../lib/error-store";
 import { mainViewStore, useMainView } from "./main-view-store";
 import { appendPage, mergeRefreshed, TRANSCRIPT_PAGE_SIZE } from "./transcript-list";
 
 export const SEARCH_DEBOUNCE_MS = 200;
 
-function fetchTranscripts(query: string, offset: number, limit = TRANSCRIPT_PAGE_SIZE): Promise<TranscriptPage | undefined> {
-  return withErrorBanner(() => (query === "" ? getTranscriptHistory(limit, offset) : searchTranscripts(query, limit, offset)));
+function requestTranscripts(query: string, offset: number, limit = TRANSCRIPT_PAGE_SIZE): Promise<TranscriptPage> {
+  return query === "" ? getTranscriptHistory(limit, offset) : searchTranscripts(query, limit, offset);
 }
+
+function fetchTranscripts(query: string, offset: number, limit = TRANSCRIPT_PAGE_SIZE): Promise<TranscriptPage | undefined> {
+  return withErrorBanner(() => requestTranscripts(query, offset, limit));
+}
+
+// Until a first page has answered the list has nothing to say about the history: it is loading,
+// or the load failed with a message.
+export type FirstLoad = { state: "loading" } | { state: "failed"; message: string } | { state: "loaded" };
 
 // The search text as the list follows it: trimmed, and only once the typing has paused.
 function useEffectiveQuery(): string {
@@ -22,6 +30,7 @@ function useEffectiveQuery(): string {
 }
 
 export interface TranscriptList {
+  firstLoad: FirstLoad;
   query: string;
   items: TranscriptRecord[];
   total: number;
@@ -42,17 +51,27 @@ export function useTranscriptList(): TranscriptList {
   current.current = { query, items, total };
   const refreshGeneration = useRef(0);
 
+  const [firstLoad, setFirstLoad] = useState<FirstLoad>({ state: "loading" });
+  const markLoaded = () => setFirstLoad((was) => (was.state === "loaded" ? was : { state: "loaded" }));
+
   useEffect(() => {
     let superseded = false;
-    void fetchTranscripts(query, 0).then((page) => {
-      if (superseded || !page) return;
-      setItems(page.items);
-      setTotal(page.total);
-      const { selectedTranscriptId, setSelectedTranscriptId } = mainViewStore.getState();
-      if (selectedTranscriptId !== null && !page.items.some((item) => item.id === selectedTranscriptId)) {
-        setSelectedTranscriptId(null);
-      }
-    });
+    requestTranscripts(query, 0).then(
+      (page) => {
+        if (superseded) return;
+        markLoaded();
+        setItems(page.items);
+        setTotal(page.total);
+        const { selectedTranscriptId, setSelectedTranscriptId } = mainViewStore.getState();
+        if (selectedTranscriptId !== null && !page.items.some((item) => item.id === selectedTranscriptId)) {
+          setSelectedTranscriptId(null);
+        }
+      },
+      (error: unknown) => {
+        const message = reportError(error);
+        if (!superseded) setFirstLoad((was) => (was.state === "loaded" ? was : { state: "failed", message }));
+      },
+    );
     return () => {
       superseded = true;
     };
@@ -63,6 +82,7 @@ export function useTranscriptList(): TranscriptList {
     const before = current.current;
     void fetchTranscripts(before.query, 0, Math.max(before.items.length, TRANSCRIPT_PAGE_SIZE)).then((page) => {
       if (!page || current.current.query !== before.query || generation !== refreshGeneration.current) return;
+      markLoaded();
       const added = Math.max(0, page.total - before.total);
       setItems((loaded) => mergeRefreshed(loaded, page.items, added));
       setTotal(page.total);
@@ -88,5 +108,5 @@ export function useTranscriptList(): TranscriptList {
     setTotal((count) => Math.max(0, count - 1));
   }, []);
 
-  return { query, items, total, loadingMore, loadMore, replace, remove };
+  return { firstLoad, query, items, total, loadingMore, loadMore, replace, remove };
 }

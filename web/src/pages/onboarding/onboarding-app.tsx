@@ -11,6 +11,7 @@ import { OverlayStep } from "./overlay-step";
 import { PermissionsStep } from "./permissions-step";
 import { ShortcutStep } from "./shortcut-step";
 import { nextStep, previousStep, startStep, stepIndex, type Step } from "./steps";
+import { useCompletionReport } from "./use-completion-report";
 import { WelcomeStep } from "./welcome-step";
 import { WizardPanel, WizardTitleBar } from "./wizard-frame";
 
@@ -59,6 +60,7 @@ export function OnboardingApp() {
   useWindowClass("onboarding-window", "root-and-body");
   const reduceMotion = useReducedMotion();
   const { step, direction, moveTo } = useWizardStep();
+  useCompletionReport(step);
   const [skippedDemo, setSkippedDemo] = useState(false);
   if (step === null) return null;
 

@@ -1,5 +1,5 @@
 import { LogOut, Pencil } from "lucide-react";
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { type AuthStatus, updateProfileName } from "../../../bridge";
 import { Button } from "../../../components/button";
 import { withErrorBanner } from "../../../lib/error-store";
@@ -22,7 +22,6 @@ export function ProfileRow({ name, email, seed, avatarUrl, onSignOut, onAvatarCh
   const [editing, setEditing] = useState(false);
   const [entry, setEntry] = useState("");
   const [saving, setSaving] = useState(false);
-  const field = useRef<HTMLInputElement>(null);
 
   const trimmed = entry.trim();
   const valid = trimmed.length >= 1 && trimmed.length <= NAME_MAX_LENGTH && trimmed !== name && !saving;
@@ -30,7 +29,6 @@ export function ProfileRow({ name, email, seed, avatarUrl, onSignOut, onAvatarCh
   const edit = () => {
     setEntry(name);
     setEditing(true);
-    requestAnimationFrame(() => field.current?.focus());
   };
   const cancel = () => setEditing(false);
   const save = async () => {
@@ -66,7 +64,8 @@ export function ProfileRow({ name, email, seed, avatarUrl, onSignOut, onAvatarCh
         editor={
           <>
             <input
-              ref={field}
+              // Mounts only once the display form has faded out, and takes the cursor then.
+              autoFocus
               aria-label="Your name"
               maxLength={NAME_MAX_LENGTH}
               value={entry}

@@ -1,6 +1,6 @@
 import { Pencil } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { Button } from "../../../components/button";
 import { cx } from "../../../lib/cx";
 import { errorMessage, updateUsername } from "../../../bridge";
@@ -12,7 +12,6 @@ export function UsernameRow({ username }: { username: string }) {
   const [entry, setEntry] = useState("");
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const field = useRef<HTMLInputElement>(null);
 
   const check = validateUsername(entry);
   const message = error ?? (!check.ok && entry.trim() !== "" ? check.reason : null);
@@ -22,7 +21,6 @@ export function UsernameRow({ username }: { username: string }) {
     setEntry(username);
     setError(null);
     setEditing(true);
-    requestAnimationFrame(() => field.current?.focus());
   };
   const cancel = () => {
     setEntry(username);
@@ -75,7 +73,8 @@ export function UsernameRow({ username }: { username: string }) {
                   @
                 </span>
                 <input
-                  ref={field}
+                  // Mounts only once the display form has faded out, and takes the cursor then.
+                  autoFocus
                   aria-label="Your username"
                   aria-invalid={message !== null}
                   maxLength={USERNAME_MAX_LENGTH}

@@ -13,6 +13,7 @@ import {
 import { applyTheme } from "../../../hooks/use-dark-mode";
 import { mainViewStore } from "../main-view-store";
 import { AccountSection, DangerZone } from "./account-blocks";
+import { recordAnalyticsChoice } from "./analytics-choice";
 import { DeveloperSection } from "./developer-section";
 import { MicrophoneRow } from "./microphone-row";
 import { PermissionsSection } from "./permissions-section";
@@ -146,7 +147,10 @@ export function SettingsPage() {
           label="Share usage analytics"
           description="Share anonymous product usage to help improve TarnWick. Never your words, audio, or snippets."
           checked={settings.analyticsEnabled}
-          onChange={(enabled) => change("analyticsEnabled", enabled)}
+          onChange={(enabled) => {
+            recordAnalyticsChoice(enabled);
+            change("analyticsEnabled", enabled);
+          }}
         />
         <ToggleRow
           label="Keep audio recordings"

@@ -3,6 +3,7 @@ import type { Snippet, WordsDoc } from "../../../bridge";
 import { SettingsRow, SettingsSection } from "../settings/rows";
 import { SnippetCard } from "./snippet-card";
 import { SnippetEditor } from "./snippet-editor";
+import { recordWordsEdited } from "./words-analytics";
 import { newSnippet, upsertSnippet } from "./words-doc";
 
 export interface SnippetsSectionProps {
@@ -23,7 +24,9 @@ export function SnippetsSection({ snippets, cue, onChange }: SnippetsSectionProp
     else setCueEntry(cue);
   };
   const save = (snippet: Snippet) => {
-    onChange({ snippets: upsertSnippet(snippets, snippet) });
+    const saved = upsertSnippet(snippets, snippet);
+    onChange({ snippets: saved });
+    recordWordsEdited("snippet", saved.length);
     setEditingId(null);
     setAdding(false);
   };

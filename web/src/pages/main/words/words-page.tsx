@@ -3,6 +3,7 @@ import { EVENTS, type WordsDoc, useShellEvent, getWords, saveWords } from "../..
 import { SettingsSection } from "../settings/rows";
 import { SnippetsSection } from "./snippets-section";
 import { VocabularyEditor } from "./vocabulary-editor";
+import { recordWordsEdited } from "./words-analytics";
 import { DEFAULT_CUE, wordsInput } from "./words-doc";
 
 const ignore = () => {};
@@ -46,7 +47,13 @@ export function WordsPage() {
   return (
     <div className="flex flex-col gap-5">
       <SettingsSection title="Vocabulary" description="Words TarnWick should always spell right.">
-        <VocabularyEditor words={doc.vocabulary ?? []} onChange={(vocabulary) => apply({ vocabulary })} />
+        <VocabularyEditor
+          words={doc.vocabulary ?? []}
+          onChange={(vocabulary) => {
+            apply({ vocabulary });
+            recordWordsEdited("vocabulary", vocabulary.length);
+          }}
+        />
       </SettingsSection>
       <SnippetsSection snippets={doc.snippets ?? []} cue={doc.cue ?? DEFAULT_CUE} onChange={apply} />
     </div>

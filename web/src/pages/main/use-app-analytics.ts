@@ -1,0 +1,39 @@
+import { useEffect } from "react";
+import type { AuthStatus } from "../../bridge/commands";
+import { useShellEvent } from "../../hooks/use-shell-event";
+import { captureEvent, identifyUser, initAnalytics, resetAnalytics } from "../../lib/analytics";
+import { getAppVersion, getAuthStatus, getReleaseInfo, loadSettings } from "../../lib/use-dark-mode";
+
+const UNKNOWN_VERSION = "0.0.0";
+
+const orNothing = <T>(answer: Promise<T>): Promise<T | undefined> => answer.catch(() => undefined);
+
+// The main window opens the analytics session: the user's choice, the opening with the build's
+// version and channel, and who is signed in, kept current as accounts change.
+export function useAppAnalytics(): void {
+  useEffect(() => {
+    let mounted = true;
+    void Promise.all([
+      orNothing(loadSettings()),
+      orNothing(getAppVersion()),
+      orNothing(getReleaseInfo()),
+      orNothing(getAuthStatus()),
+    ]).then(([settings, version, release, auth]) => {
+      if (!mounted) return;
+      initAnalytics(settings?.analyticsEnabled ?? true);
+      captureEvent("app_opened", {
+        app_version: version ?? UNKNOWN_VERSION,
+        channel: release?.channel ?? "stable",
+        locale: navigator.language,
+      });
+      if (auth?.kind === "signedIn") identifyUser(auth.userId);
+    });
+    return () => {
+      mounted = false;
+    };
+  }, []);
+  useShellEvent<AuthStatus>("auth:updated", (status) => {
+    if (status.kind === "signedIn") identifyUser(status.userId);
+    else resetAnalytics();
+  });
+}
