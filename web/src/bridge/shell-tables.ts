@@ -120,6 +120,7 @@ export const SHELL_OPERATIONS = {
   updaterDownload: "updater:download",
   updaterDownloadAndInstall: "updater:download_and_install",
   updaterInstall: "updater:install",
+  updaterInstallable: "updater:installable",
   webviewGetAllWebviews: "webview:get_all_webviews",
   webviewInternalToggleDevtools: "webview:internal_toggle_devtools",
   webviewWebviewPosition: "webview:webview_position",

@@ -42,7 +42,7 @@ export async function restartApp(): Promise<void> {
 // or null when it can. A shell that does not say counts as able: the install then answers for itself.
 export async function installBlocker(): Promise<string | null> {
   try {
-    const answer = await invoke<{ installable: boolean; reason?: string } | null | undefined>("updater:installable");
+    const answer = await invokeShell<{ installable: boolean; reason?: string } | null | undefined>(SHELL_OPERATIONS.updaterInstallable);
     return answer?.installable === false ? (answer.reason ?? "This copy of TarnWick cannot update itself.") : null;
   } catch {
     return null;

@@ -1,8 +1,7 @@
 import { useEffect } from "react";
-import type { AuthStatus } from "../../bridge/commands";
-import { useShellEvent } from "../../hooks/use-shell-event";
+import { type AuthStatus, EVENTS, getAppVersion, getAuthStatus, getReleaseInfo, useShellEvent } from "../../bridge";
 import { captureEvent, identifyUser, initAnalytics, resetAnalytics } from "../../lib/analytics";
-import { getAppVersion, getAuthStatus, getReleaseInfo, loadSettings } from "../../lib/use-dark-mode";
+import { loadSettings } from "../../lib/settings";
 
 const UNKNOWN_VERSION = "0.0.0";
 
@@ -32,7 +31,7 @@ export function useAppAnalytics(): void {
       mounted = false;
     };
   }, []);
-  useShellEvent<AuthStatus>("auth:updated", (status) => {
+  useShellEvent<AuthStatus>(EVENTS.authUpdated, (status) => {
     if (status.kind === "signedIn") identifyUser(status.userId);
     else resetAnalytics();
   });

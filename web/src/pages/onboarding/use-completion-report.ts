@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import { captureEvent, initAnalytics } from "../../lib/analytics";
-import { getPermissionStatus, loadSettings } from "../../lib/use-dark-mode";
+import { getPermissionStatus } from "../../bridge";
+import { loadSettings } from "../../lib/settings";
 import type { Step } from "./steps";
 
 const orNothing = <T>(answer: Promise<T>): Promise<T | undefined> => answer.catch(() => undefined);
