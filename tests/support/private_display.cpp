@@ -32,7 +32,7 @@ std::string read_line(int fd) {
 
 }  // namespace
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(ScreenSize size) {
   if (const char* display = std::getenv("DISPLAY")) previous_display_ = display;
   std::array<int, 2> ready{};
   if (::pipe2(ready.data(), O_CLOEXEC) != 0) {
@@ -41,9 +41,10 @@ PrivateDisplay::PrivateDisplay() {
   }
   // Built before the fork: the child of a threaded process may only make async-signal-safe calls.
   std::string ready_fd = std::to_string(ready[1]);
+  const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
   const std::array<const char*, 10> argv = {
       SERVER,    "-displayfd", ready_fd.c_str(), "-nolisten", "tcp", "-noreset",
-      "-screen", "0",          "1280x800x24",    nullptr};
+      "-screen", "0",          screen.c_str(),   nullptr};
   server_ = ::fork();
   if (server_ == 0) {
     // The server writes its display number on this descriptor once it accepts clients.

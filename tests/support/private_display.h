@@ -11,9 +11,15 @@ namespace tarnwick::testing {
 // keyboard and the active window belong to a whole display: a test that presses keys or makes a
 // window active on the shared one can have them land in another test's windows, which a display
 // nobody else uses rules out.
+// A screen's size in pixels.
+struct ScreenSize {
+  int width = 1280;
+  int height = 800;
+};
+
 class PrivateDisplay {
  public:
-  PrivateDisplay();
+  explicit PrivateDisplay(ScreenSize size = {});
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
   ~PrivateDisplay();

@@ -13,9 +13,13 @@ afterAll(async () => {
 
 const NO_SPEECH = "Recording stopped after 10 minutes without speech. Your audio is saved.";
 
-async function openBar(readiness: Answer = { ok: { kind: "ready" } }): Promise<OpenWindow> {
+async function openBar(
+  readiness: Answer = { ok: { kind: "ready" } },
+  colorScheme: "light" | "dark" = "light",
+): Promise<OpenWindow> {
   const view = await harness.open({
     label: "bubble",
+    colorScheme,
     answers: {
       get_dictation_readiness: readiness,
       hide_companion_cmd: { ok: null },
@@ -56,6 +60,20 @@ describe("companion bar", () => {
     await dismiss(view).click();
     await expect.poll(() => named(view, "stop_and_save_dictation")).toHaveLength(1);
     expect(await named(view, "hide_companion_cmd")).toEqual([]);
+    await view.page.close();
+  });
+
+  it("draws the recording edge in the recording colour in the dark look too", async () => {
+    const view = await openBar(undefined, "dark");
+    await expect
+      .poll(async () => {
+        await view.emit("dictation:state", { state: "listening", message: null });
+        return view.page.getByText("Listening…").count();
+      })
+      .toBe(1);
+    const edge = () =>
+      view.page.locator(".bubble-pill").evaluate((pill) => [document.documentElement.classList.contains("dark"), getComputedStyle(pill).borderTopColor]);
+    await expect.poll(edge).toEqual([true, "rgba(239, 68, 68, 0.35)"]);
     await view.page.close();
   });
 

@@ -128,13 +128,15 @@ describe("notch overlay", () => {
     await copied.waitFor({ state: "detached" });
   });
 
-  it("stops and saves when the knob is slid 13 px, not 12", async () => {
+  it("stops and saves when the knob is slid 13 px, not 12, and letting go is no click on the shape", async () => {
     const cases = [
-      { drag: 12, saves: 0 },
-      { drag: 13, saves: 1 },
+      { placement: PLACEMENT, drag: 12, saves: 0 },
+      { placement: PLACEMENT, drag: 13, saves: 1 },
+      { placement: FLOATING, drag: 12, saves: 0 },
+      { placement: FLOATING, drag: 13, saves: 1 },
     ];
-    for (const { drag, saves } of cases) {
-      const view = await openOverlay(PLACEMENT);
+    for (const { placement, drag, saves } of cases) {
+      const view = await openOverlay(placement, { toggle_pause_dictation: { ok: null } });
       await view.emit("dictation:state", { state: "listening", message: null });
       const knob = view.page.getByRole("button", { name: "Slide right to stop and save recording" });
       const box = (await knob.boundingBox())!;
@@ -146,6 +148,7 @@ describe("notch overlay", () => {
       // The knob springs back either way.
       await expect.poll(() => knob.evaluate((element) => element.style.transform)).toBe("translateX(0px)");
       expect(await named(view, "stop_and_save_dictation"), `drag of ${drag} px`).toHaveLength(saves);
+      expect(await named(view, "toggle_pause_dictation"), `drag of ${drag} px`).toHaveLength(0);
       await view.page.close();
     }
   });

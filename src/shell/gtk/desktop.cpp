@@ -15,6 +15,7 @@
 #include "runtime/channel.h"
 #include "shell/controls.h"
 #include "shell/gtk/app_scheme.h"
+#include "shell/gtk/desktop_appearance.h"
 #include "shell/gtk/desktop_clipboard.h"
 #include "shell/gtk/desktop_screens.h"
 #include "shell/gtk/desktop_tray.h"
@@ -23,6 +24,7 @@
 #include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/page_bridge_script.h"
 #include "shell/gtk/web_window.h"
+#include "shell/gtk/window_manager_operations.h"
 #include "shell/gtk/x11_services.h"
 #include "shell/page_key.h"
 #include "shell/window_reports.h"
@@ -58,6 +60,25 @@ const WindowConfig* declared(const AppConfig& config, std::string_view label) {
   return nullptr;
 }
 
+// The settings of a window created at run time, which only the registry knows.
+WindowConfig config_of(const WindowState& state) {
+  return WindowConfig{.label = state.label,
+                      .title = state.title,
+                      .url = state.url,
+                      .width = state.width,
+                      .height = state.height,
+                      .visible = state.visible,
+                      .min_width = state.min_width,
+                      .min_height = state.min_height,
+                      .focus = state.focused,
+                      .resizable = state.resizable,
+                      .decorations = state.decorations,
+                      .transparent = state.transparent,
+                      .shadow = state.shadow,
+                      .always_on_top = state.always_on_top,
+                      .skip_taskbar = state.skip_taskbar};
+}
+
 }  // namespace
 
 bool display_present() {
@@ -76,6 +97,9 @@ struct Desktop::Impl {
   // Main thread only.
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
   std::unique_ptr<DesktopTray> tray;
+  std::shared_ptr<DesktopScreens> screens;
+  // Set once the app takes the pages' calls: windows made from then on load their page at once.
+  bool pages_loading = false;
 
   std::mutex app_mutex;
   App* app = nullptr;  // guarded by app_mutex; none once shut down
@@ -93,7 +117,7 @@ struct Desktop::Impl {
     return it == windows.end() ? nullptr : it->second.get();
   }
 
-  void create_window(App& app, const WindowConfig& config) {
+  void create_window(App& app, const WindowConfig& config, bool shown_now = true) {
     const std::string label = config.label;
     WebWindowCallbacks callbacks{
         .on_message = [this, label](const std::string& message,
@@ -108,6 +132,13 @@ struct Desktop::Impl {
             },
         .on_geometry =
             [&app, label](double x, double y, double width, double height) {
+              // A window manager confirms a restack with the same geometry; heard as a change,
+              // it would be applied (and the window raised) again.
+              const auto known = app.windows().get(label);
+              if (known && known->x == x && known->y == y && known->width == width &&
+                  known->height == height) {
+                return;
+              }
               app.windows().update(label, [&](WindowState& state) {
                 state.x = x;
                 state.y = y;
@@ -120,12 +151,18 @@ struct Desktop::Impl {
                          std::move_only_function<void(bool)> done) {
               route_script_dialog(app, confirm, std::move(message), std::move(done));
             },
+        .desktop_origin =
+            [this] {
+              return screens ? screens->primary_origin() : GdkPoint{0, 0};
+            },
     };
     WebKitWebView* related = windows.empty() ? nullptr : windows.begin()->second->view();
     auto window = std::make_unique<WebWindow>(config, context.get(), related,
                                               page_bridge_script(label, app.page_key()),
                                               std::move(callbacks));
-    if (auto state = app.windows().get(label)) window->apply(*state);
+    if (shown_now) {
+      if (auto state = app.windows().get(label)) window->apply(*state);
+    }
     windows[label] = std::move(window);
   }
 
@@ -145,12 +182,29 @@ struct Desktop::Impl {
     }
   }
 
-  void show_change(std::string_view label, const std::optional<WindowState>& state) {
+  void show_change(App& app, std::string_view label, const std::optional<WindowState>& state) {
     if (!state) {
       windows.erase(std::string(label));
       return;
     }
-    if (auto* target = window(label)) target->apply(*state);
+    if (auto* target = window(label)) {
+      target->apply(*state);
+      return;
+    }
+    realise(app, *state);
+  }
+
+  // A window created at run time ("onboarding", "whats-new") gets its GTK window as it appears in
+  // the registry. It is first shown once the changes made with its creation (its place) are in,
+  // so that it appears where it belongs rather than moving there.
+  void realise(App& app, const WindowState& state) {
+    create_window(app, config_of(state), false);
+    if (pages_loading) windows[state.label]->load(own_origin() + "/" + state.url);
+    (void)app.loop().post([this, &app, label = state.label] {
+      auto* target = window(label);
+      auto current = app.windows().get(label);
+      if (target && current) target->apply(*current);
+    });
   }
 
   // A message that cannot be read is refused as the channel refuses such input, under the id its
@@ -325,7 +379,10 @@ void Desktop::attach(App& app) {
   }
   app.platform().clipboard = std::make_shared<DesktopClipboard>(app.loop());
   if (GdkDisplay* display = gdk_display_get_default()) {
-    app.platform().screens = std::make_shared<DesktopScreens>(display);
+    impl.screens = std::make_shared<DesktopScreens>(display);
+    app.platform().screens = impl.screens;
+    // Where run-time windows are placed.
+    (void)app.manage(std::static_pointer_cast<shell::Displays>(impl.screens));
   } else {
     log::warn(LOG_TARGET, "no GDK display: the screens stay the stand-in's");
   }
@@ -341,13 +398,16 @@ void Desktop::attach(App& app) {
     // so a move by the user or the window manager is heard here like one by the program.
     if (moves) moves->seen(app, label, state);
     if (app.loop().is_current()) {
-      impl.show_change(label, state);
+      impl.show_change(app, label, state);
       return;
     }
     (void)app.loop().post(
-        [&impl, label = std::string(label), state] { impl.show_change(label, state); });
+        [&impl, &app, label = std::string(label), state] { impl.show_change(app, label, state); });
   });
   impl.register_controls(app);
+  register_window_manager_operations(
+      app, [&impl](std::string_view label) { return impl.window(label); });
+  attach_desktop_appearance(app);
   // The program starts again once the loop has ended (the caller of `App::run` does that).
   app.facility_operations().add("process:restart", [](App& app, Invocation& call) {
     app.request_restart();
@@ -380,9 +440,10 @@ void Desktop::on_ready(App& app) {
   // The set-up has made the tray's item by now.
   impl_->tray = std::make_unique<DesktopTray>(app.trays());
   // The pages load once the app takes their calls, and stay loaded while hidden.
+  impl_->pages_loading = true;
   for (const auto& [label, window] : impl_->windows) {
-    if (const auto* config = declared(app.config(), label)) {
-      window->load(own_origin() + "/" + config->url);
+    if (const auto state = app.windows().get(label)) {
+      window->load(own_origin() + "/" + state->url);
     }
   }
   if (impl_->channel) impl_->channel->on_ready(app);

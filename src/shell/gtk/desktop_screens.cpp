@@ -59,8 +59,8 @@ void DesktopScreens::refresh() {
   GdkMonitor* primary = gdk_display_get_primary_monitor(display_);
   if (!primary && count > 0) primary = gdk_display_get_monitor(display_, 0);
   std::vector<platform::ScreenInfo> found;
+  GdkRectangle primary_frame{};
   if (primary) {
-    GdkRectangle primary_frame{};
     gdk_monitor_get_geometry(primary, &primary_frame);
     found.push_back(described(primary, primary_frame, 0));
     for (int i = 0; i < count; ++i) {
@@ -72,6 +72,21 @@ void DesktopScreens::refresh() {
   }
   std::lock_guard lock(mutex_);
   screens_ = std::move(found);
+  primary_origin_ = {primary_frame.x, primary_frame.y};
+}
+
+GdkPoint DesktopScreens::primary_origin() const {
+  std::lock_guard lock(mutex_);
+  return primary_origin_;
+}
+
+std::expected<std::optional<shell::Display>, std::string> DesktopScreens::primary() const {
+  std::lock_guard lock(mutex_);
+  if (screens_.empty()) return std::optional<shell::Display>();
+  const auto& main = screens_.front();
+  return shell::Display{.width = main.frame.width * main.scale,
+                        .height = main.frame.height * main.scale,
+                        .scale = main.scale};
 }
 
 std::vector<platform::ScreenInfo> DesktopScreens::screens() const {

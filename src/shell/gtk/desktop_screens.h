@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "platform/screens.h"
+#include "shell/displays.h"
 
 namespace tarnwick::shell::gtk {
 
 // The displays as GDK reports its monitors, in the system's coordinates (origin at the primary
-// display's bottom-left corner, y growing upward). GDK is read on the main thread only: the list
-// is taken there at creation and after each change, and callers on any thread get that copy.
-class DesktopScreens final : public platform::Screens {
+// display's bottom-left corner, y growing upward), in points. GDK is read on the main thread only:
+// the list is taken there at creation and after each change, and callers on any thread get that
+// copy. Also the primary display for placing windows.
+class DesktopScreens final : public platform::Screens, public shell::Displays {
  public:
   // On the main thread.
   explicit DesktopScreens(GdkDisplay* display);
@@ -26,6 +28,11 @@ class DesktopScreens final : public platform::Screens {
   // The primary display: which one holds the keyboard focus is not known here.
   std::optional<platform::ScreenInfo> main_screen() const override;
   void observe_changes(std::function<void()> observer) override;
+  // The primary display in pixels, with its scale.
+  std::expected<std::optional<shell::Display>, std::string> primary() const override;
+  // The primary display's top-left corner in the screen's root coordinates, in points: where the
+  // shell's window positions count from.
+  GdkPoint primary_origin() const;
 
  private:
   static void on_change(gpointer self);
@@ -35,6 +42,7 @@ class DesktopScreens final : public platform::Screens {
   GdkScreen* screen_;
   mutable std::mutex mutex_;
   std::vector<platform::ScreenInfo> screens_;     // guarded by mutex_
+  GdkPoint primary_origin_{0, 0};                 // guarded by mutex_
   std::vector<std::function<void()>> observers_;  // guarded by mutex_
 };
 

@@ -1,11 +1,16 @@
 #include "shell/gtk/web_window.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <utility>
 
 #include "base/json_input.h"
 #include "shell/gtk/page_bridge_script.h"
+#include "shell/gtk/window_manager_hints.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that the headers above use as names.
+#include <gdk/gdkx.h>
 
 namespace tarnwick::shell::gtk {
 
@@ -105,6 +110,7 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
       content_(webkit_user_content_manager_new()),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       panel_(!config.decorations && config.skip_taskbar),
+      centred_(config.center),
       evaluations_(std::make_shared<PendingEvaluations>()) {
   const std::string own_pages = bridge_page_pattern();
   const gchar* const allowed[] = {own_pages.c_str(), nullptr};
@@ -135,7 +141,9 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(config.width),
                               static_cast<int>(config.height));
   if (config.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-  gtk_window_set_accept_focus(GTK_WINDOW(window_), config.focus);
+  // Every window can take the keyboard; those not focused when created do not take it as they
+  // show. Which panels can take it at all is the registry's to say once they are panels.
+  gtk_window_set_focus_on_map(GTK_WINDOW(window_), config.focus);
   if (config.transparent && !config.decorations) {
     // Frameless panels draw only what their page draws.
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
@@ -157,6 +165,8 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -182,19 +192,29 @@ void WebWindow::apply(const WindowState& state) {
     before.visible = !state.visible;
   }
   shown_ = state;
-  if (first || before.title != state.title) gtk_window_set_title(window, state.title.c_str());
-  if (first || before.resizable != state.resizable)
+  const auto changed = [&](auto&& read) { return first || read(before) != read(state); };
+  if (changed([](const WindowState& s) { return s.title; })) {
+    gtk_window_set_title(window, state.title.c_str());
+  }
+  if (changed([](const WindowState& s) { return s.resizable; })) {
     gtk_window_set_resizable(window, state.resizable);
-  if (first || before.decorations != state.decorations) {
+  }
+  if (changed([](const WindowState& s) { return s.decorations; })) {
     gtk_window_set_decorated(window, state.decorations);
   }
-  if (first || before.always_on_top != state.always_on_top) {
-    gtk_window_set_keep_above(window, state.always_on_top);
-  }
-  if (first || before.skip_taskbar != state.skip_taskbar) {
+  if (changed(keeps_above)) gtk_window_set_keep_above(window, keeps_above(state));
+  if (changed([](const WindowState& s) { return s.skip_taskbar; })) {
     gtk_window_set_skip_taskbar_hint(window, state.skip_taskbar);
   }
-  if (first || before.min_width != state.min_width || before.min_height != state.min_height) {
+  if (changed(takes_keyboard)) gtk_window_set_accept_focus(window, takes_keyboard(state));
+  if (changed(on_every_workspace)) {
+    if (on_every_workspace(state)) {
+      gtk_window_stick(window);
+    } else if (!panel_) {
+      gtk_window_unstick(window);
+    }
+  }
+  if (changed([](const WindowState& s) { return std::pair(s.min_width, s.min_height); })) {
     GdkGeometry hints{};
     hints.min_width = static_cast<int>(state.min_width.value_or(0));
     hints.min_height = static_cast<int>(state.min_height.value_or(0));
@@ -204,19 +224,77 @@ void WebWindow::apply(const WindowState& state) {
       state.height > 0) {
     gtk_window_resize(window, static_cast<int>(state.width), static_cast<int>(state.height));
   }
-  if (!first && (before.x != state.x || before.y != state.y)) {
-    gtk_window_move(window, static_cast<int>(state.x), static_cast<int>(state.y));
+  // A window not centred by the window manager is shown where the registry has it from the first.
+  if ((first && !centred_) || (!first && (before.x != state.x || before.y != state.y))) {
+    move_to(state.x, state.y);
   }
   if (first || before.click_through != state.click_through) apply_input_shape();
   if (before.visible != state.visible) {
     if (!state.visible) {
       gtk_widget_hide(window_);
-    } else if (state.focused) {
-      gtk_window_present(window);
+    } else if (state.focused && takes_keyboard(state)) {
+      present();
     } else {
+      // Shown without taking the keyboard from the window that has it.
+      gtk_window_set_focus_on_map(window, FALSE);
       gtk_widget_show(window_);
     }
+  } else if (state.visible && state.focused && !before.focused && takes_keyboard(state)) {
+    present();
+  } else if (state.visible && keeps_above(state)) {
+    // A floating window shown again (ordered front) or placed anew comes to the front of the
+    // windows kept above, as it would of its level.
+    if (GdkWindow* surface = gtk_widget_get_window(window_)) gdk_window_raise(surface);
   }
+}
+
+void WebWindow::move_to(double x, double y) {
+  const GdkPoint origin = callbacks_.desktop_origin ? callbacks_.desktop_origin() : GdkPoint{0, 0};
+  gtk_window_move(GTK_WINDOW(window_), static_cast<int>(std::lround(x)) + origin.x,
+                  static_cast<int>(std::lround(y)) + origin.y);
+}
+
+void WebWindow::present() {
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_focus_on_map(window, TRUE);
+  // The window manager weighs a request by its time against the user's last action elsewhere:
+  // the server's present time is what the user's own click on the tray would carry.
+  GdkWindow* surface = gtk_widget_get_window(window_);
+  if (surface && GDK_IS_X11_WINDOW(surface)) {
+    gtk_window_present_with_time(window, gdk_x11_get_server_time(surface));
+  } else {
+    gtk_window_present(window);
+  }
+}
+
+bool WebWindow::begin_move_drag() {
+  if (!press_) return false;
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), press_->button, press_->root_x, press_->root_y,
+                             press_->time);
+  press_.reset();
+  return true;
+}
+
+void WebWindow::toggle_maximize() {
+  GtkWindow* window = GTK_WINDOW(window_);
+  if (gtk_window_is_maximized(window)) {
+    gtk_window_unmaximize(window);
+  } else {
+    gtk_window_maximize(window);
+  }
+}
+
+gboolean WebWindow::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  if (event->type == GDK_BUTTON_PRESS) {
+    window.press_ = Press{.button = static_cast<int>(event->button),
+                          .root_x = static_cast<int>(event->x_root),
+                          .root_y = static_cast<int>(event->y_root),
+                          .time = event->time};
+  } else if (event->type == GDK_BUTTON_RELEASE) {
+    window.press_.reset();
+  }
+  return FALSE;  // the page hears it too
 }
 
 void WebWindow::apply_input_shape() {
@@ -274,28 +352,34 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
+  // Known before the registry hears it, so that its echo does not present the window again.
+  if (window.shown_) window.shown_->focused = true;
   if (window.callbacks_.on_focus) window.callbacks_.on_focus(true);
   return FALSE;
 }
 
 gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
+  if (window.shown_) window.shown_->focused = false;
   if (window.callbacks_.on_focus) window.callbacks_.on_focus(false);
   return FALSE;
 }
 
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
+  const GdkPoint origin =
+      window.callbacks_.desktop_origin ? window.callbacks_.desktop_origin() : GdkPoint{0, 0};
+  const double x = event->x - origin.x;
+  const double y = event->y - origin.y;
   if (window.shown_) {
     // Known before the registry hears it, so that its echo is not applied again.
-    window.shown_->x = event->x;
-    window.shown_->y = event->y;
+    window.shown_->x = x;
+    window.shown_->y = y;
     window.shown_->width = event->width;
     window.shown_->height = event->height;
   }
-  if (window.callbacks_.on_geometry) {
-    window.callbacks_.on_geometry(event->x, event->y, event->width, event->height);
-  }
+  if (window.callbacks_.on_geometry)
+    window.callbacks_.on_geometry(x, y, event->width, event->height);
   return FALSE;
 }
 

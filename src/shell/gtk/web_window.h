@@ -28,6 +28,9 @@ struct WebWindowCallbacks {
   // The page's alert (`confirm` false) or confirm: `done` takes the answer, on the main thread.
   std::function<void(bool confirm, std::string message, std::move_only_function<void(bool)> done)>
       on_script_dialog;
+  // Where the desktop's origin (the primary display's top-left corner, where the shell's positions
+  // count from) lies in the screen's root coordinates, in points.
+  std::function<GdkPoint()> desktop_origin;
 };
 
 // One declared window: a GTK window holding one web view. Main thread only.
@@ -53,6 +56,11 @@ class WebWindow {
   // Whether the window is shown and mapped, whatever the registry asked for.
   bool on_screen() const;
 
+  // Hands the window to the window manager to be moved by the pointer, from the page's last
+  // button press. False when no press is held (the button was let go first).
+  bool begin_move_drag();
+  void toggle_maximize();
+
   // Runs `script` for its effect; nothing comes back.
   void run_script(const std::string& script);
   // The JSON value of the expression `js`, promises awaited. Always answered: with an error when
@@ -69,11 +77,15 @@ class WebWindow {
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
+  static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
   void apply_input_shape();
+  void move_to(double x, double y);
+  // Brings the window to the front with the keyboard focus, out of minimised if it was.
+  void present();
 
   WebWindowCallbacks callbacks_;
   GObjectPtr<WebKitUserContentManager> content_;
@@ -81,6 +93,16 @@ class WebWindow {
   WebKitWebView* view_;  // owned by window_
   std::optional<WindowState> shown_;
   bool panel_ = false;
+  // The window manager places a centred window at its first show.
+  bool centred_ = false;
+  // The page's button press being held, which a drag starts from; none once let go.
+  struct Press {
+    int button = 0;
+    int root_x = 0;
+    int root_y = 0;
+    uint32_t time = 0;
+  };
+  std::optional<Press> press_;
   // Shared with WebKit's callbacks, which may come after the window is gone.
   std::shared_ptr<PendingEvaluations> evaluations_;
 };

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type PointerEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import {
   EVENTS,
   SHELL_OPERATIONS,
@@ -31,6 +31,7 @@ import { useInputDeviceFallback } from "../../hooks/use-input-device-fallback";
 import { useDarkMode } from "../../hooks/use-dark-mode";
 import { useWindowClass } from "../../lib/use-window-class";
 import { clampToWorkArea } from "./notch-overlay-position";
+import { startWindowDrag } from "../main/window-drag";
 
 export { appendWaveformLevel, notchFallbackNotice, notchStatusText, shouldUpdateWaveformLevel } from "../../components/overlay-body";
 
@@ -77,6 +78,12 @@ export function NotchOverlayApp() {
   const [hovered, setHovered] = useState(false);
   const [dragX, setDragX] = useState(0);
   const dragStart = useRef<number | null>(null);
+  // Where the press that ends in a click began: a click after the knob was slid is no click on
+  // the shape, wherever the pointer was let go.
+  const pressedOn = useRef<Element | null>(null);
+  const notePress = (event: PointerEvent<HTMLElement>) => {
+    pressedOn.current = event.target as Element;
+  };
   const dragOffset = useRef(0);
   const [greetingShape, setGreetingShape] = useState(false);
   const [greetingShown, setGreetingShown] = useState(false);
@@ -232,7 +239,9 @@ export function NotchOverlayApp() {
     setDragX(0);
     if (reached) stopAndSave();
   };
-  const onShapeClick = () => {
+  // Only clicks on the shape outside its buttons: letting go of the stop knob is the knob's own.
+  const onShapeClick = (event: MouseEvent<HTMLElement>) => {
+    if ((event.target as Element).closest("button") || pressedOn.current?.closest("button")) return;
     if (uiState === "recording") void commands.togglePauseDictation();
     else if (previewShown) setPreviewShown(false);
   };
@@ -265,6 +274,8 @@ export function NotchOverlayApp() {
           className="notch-float"
           data-expanded={expanded || undefined}
           data-drag-region
+          onPointerDownCapture={notePress}
+          onPointerDown={startWindowDrag}
           onPointerEnter={() => setHovered(true)}
           onPointerLeave={() => setHovered(false)}
           onClick={onShapeClick}
@@ -291,6 +302,7 @@ export function NotchOverlayApp() {
         }
         onPointerEnter={() => setHovered(true)}
         onPointerLeave={() => setHovered(false)}
+        onPointerDownCapture={notePress}
         onClick={onShapeClick}
       >
         {greetingShown ? (

@@ -1,0 +1,254 @@
+#include "support/desktop_probe.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+
+// Last: Xlib defines macros (None, Bool, Status) that the headers above use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace tarnwick::testing {
+
+namespace {
+
+Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+std::vector<unsigned long> items_of(Display* display, Window window, const char* name, Atom type) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, atom(display, name), 0, 4096, False, type, &actual,
+                         &format, &count, &remaining, &data) == Success &&
+      data && actual == type && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data) XFree(data);
+  return items;
+}
+
+std::string text_of(Display* display, Window window, const char* name) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(display, window, atom(display, name), 0, 1024, False,
+                         atom(display, "UTF8_STRING"), &actual, &format, &count, &remaining,
+                         &data) == Success &&
+      data && format == 8) {
+    text.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  return text;
+}
+
+// Errors about windows that went away between a listing and a question are expected here.
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+void send_to_manager(Display* display, Window window, const char* message,
+                     std::initializer_list<long> data) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = atom(display, message);
+  event.xclient.format = 32;
+  int i = 0;
+  for (const long value : data) event.xclient.data.l[i++] = value;
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+}  // namespace
+
+DesktopProbe::DesktopProbe() : display_(XOpenDisplay(nullptr)) {
+  if (!display_) return;
+  XSetErrorHandler(ignore_errors);
+  // Changes of the window manager's properties wake the waits.
+  XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask | SubstructureNotifyMask);
+}
+
+DesktopProbe::~DesktopProbe() {
+  if (!display_) return;
+  for (const auto window : own_windows_) XDestroyWindow(display_, window);
+  XCloseDisplay(display_);
+}
+
+bool DesktopProbe::window_manager_running() {
+  return !items_of(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)
+              .empty();
+}
+
+std::optional<XWindowId> DesktopProbe::window_titled(std::string_view title) {
+  for (const auto window :
+       items_of(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW)) {
+    if (text_of(display_, window, "_NET_WM_NAME") == title) return window;
+  }
+  return std::nullopt;
+}
+
+std::optional<XWindowId> DesktopProbe::active_window() {
+  const auto items =
+      items_of(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  if (items.empty() || items.front() == None) return std::nullopt;
+  return items.front();
+}
+
+std::vector<XWindowId> DesktopProbe::stacking() {
+  return items_of(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+}
+
+bool DesktopProbe::stacked_above(XWindowId upper, XWindowId lower) {
+  const auto order = stacking();
+  const auto up = std::find(order.begin(), order.end(), upper);
+  const auto down = std::find(order.begin(), order.end(), lower);
+  return up != order.end() && down != order.end() && up > down;
+}
+
+std::vector<std::string> DesktopProbe::wm_state(XWindowId window) {
+  std::vector<std::string> names;
+  for (const auto state : items_of(display_, window, "_NET_WM_STATE", XA_ATOM)) {
+    if (char* name = XGetAtomName(display_, state)) {
+      names.emplace_back(name);
+      XFree(name);
+    }
+  }
+  return names;
+}
+
+bool DesktopProbe::has_state(XWindowId window, std::string_view state) {
+  const auto states = wm_state(window);
+  return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+bool DesktopProbe::viewable(XWindowId window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+std::optional<RootFrame> DesktopProbe::frame(XWindowId window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child)) {
+    return std::nullopt;
+  }
+  return RootFrame{x, y, attributes.width, attributes.height};
+}
+
+void DesktopProbe::move_pointer(int x, int y) {
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  XSync(display_, False);
+}
+
+void DesktopProbe::button(bool pressed, unsigned int number) {
+  XTestFakeButtonEvent(display_, number, pressed ? True : False, CurrentTime);
+  XSync(display_, False);
+}
+
+void DesktopProbe::click_at(int x, int y) {
+  move_pointer(x, y);
+  button(true);
+  button(false);
+}
+
+bool DesktopProbe::keyboard_grabbed_elsewhere() {
+  const int grabbed = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync,
+                                    GrabModeAsync, CurrentTime);
+  if (grabbed == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
+  XSync(display_, False);
+  return grabbed == AlreadyGrabbed;
+}
+
+bool DesktopProbe::drag(int from_x, int from_y, int to_x, int to_y) {
+  move_pointer(from_x, from_y);
+  button(true);
+  // The window manager grabs the keyboard while it moves a window; moves made before it holds
+  // the pointer would be lost.
+  const bool moving = wait_until([&] { return keyboard_grabbed_elsewhere(); });
+  constexpr int STEPS = 10;
+  for (int step = 1; step <= STEPS; ++step) {
+    move_pointer(from_x + (to_x - from_x) * step / STEPS, from_y + (to_y - from_y) * step / STEPS);
+  }
+  button(false);
+  return moving;
+}
+
+void DesktopProbe::type(std::string_view text) {
+  for (const char c : text) {
+    const char name[2] = {c, '\0'};
+    press_key(c == ' ' ? XK_space : XStringToKeysym(name));
+  }
+}
+
+void DesktopProbe::press_key(unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XSync(display_, False);
+}
+
+XWindowId DesktopProbe::open_window(const std::string& title, RootFrame where) {
+  const int screen = DefaultScreen(display_);
+  const Window window =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), where.x, where.y,
+                          static_cast<unsigned>(where.width), static_cast<unsigned>(where.height),
+                          0, BlackPixel(display_, screen), WhitePixel(display_, screen));
+  XChangeProperty(display_, window, atom(display_, "_NET_WM_NAME"), atom(display_, "UTF8_STRING"),
+                  8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  // Placed where asked rather than where the window manager would choose.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = where.x;
+  hints.y = where.y;
+  hints.width = where.width;
+  hints.height = where.height;
+  XSetWMNormalHints(display_, window, &hints);
+  XMapRaised(display_, window);
+  XSync(display_, False);
+  own_windows_.push_back(window);
+  return window;
+}
+
+void DesktopProbe::activate(XWindowId window) {
+  // Source 2: a pager or task bar, which the window manager obeys at once.
+  send_to_manager(display_, window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+}
+
+void DesktopProbe::minimise(XWindowId window) {
+  send_to_manager(display_, window, "WM_CHANGE_STATE", {IconicState});
+}
+
+bool DesktopProbe::wait_until(const std::function<bool()>& condition,
+                              std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // Another client's change that is not an event of ours (a web page drawing, a window
+    // manager's own move) shows only to the next look, so a look is taken at least this often.
+    pollfd wake{.fd = ConnectionNumber(display_), .events = POLLIN, .revents = 0};
+    ::poll(&wake, 1, static_cast<int>(std::min<long>(left.count(), 25)));
+    while (XPending(display_) > 0) {
+      XEvent ignored;
+      XNextEvent(display_, &ignored);
+    }
+  }
+}
+
+}  // namespace tarnwick::testing

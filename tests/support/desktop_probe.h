@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _XDisplay;
+
+namespace tarnwick::testing {
+
+// An X window's identifier.
+using XWindowId = unsigned long;
+
+// A window's inside (without the window manager's frame) in root pixels.
+struct RootFrame {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const RootFrame&) const = default;
+};
+
+// The desktop as another client of the X server sees it: what the window manager reports about
+// the windows, the user's pointer and keyboard through XTest, and windows of "another
+// application". Every wait is on a condition with a deadline. Not thread-safe.
+class DesktopProbe {
+ public:
+  // On the display DISPLAY names.
+  DesktopProbe();
+  DesktopProbe(const DesktopProbe&) = delete;
+  DesktopProbe& operator=(const DesktopProbe&) = delete;
+  ~DesktopProbe();
+
+  bool connected() const { return display_ != nullptr; }
+  bool window_manager_running();
+
+  // The managed window titled `title` (_NET_WM_NAME), if the window manager has it.
+  std::optional<XWindowId> window_titled(std::string_view title);
+  std::optional<XWindowId> active_window();
+  // The managed windows, bottom to top (_NET_CLIENT_LIST_STACKING).
+  std::vector<XWindowId> stacking();
+  // True when `upper` is above `lower` in the stacking order.
+  bool stacked_above(XWindowId upper, XWindowId lower);
+  // The window's _NET_WM_STATE atoms by name ("_NET_WM_STATE_ABOVE", ...).
+  std::vector<std::string> wm_state(XWindowId window);
+  bool has_state(XWindowId window, std::string_view state);
+  bool viewable(XWindowId window);
+  std::optional<RootFrame> frame(XWindowId window);
+
+  // The user's pointer and keyboard.
+  void move_pointer(int x, int y);
+  void button(bool pressed, unsigned int number = 1);
+  void click_at(int x, int y);
+  // Presses at `from`, moves to `to` in steps once the window manager holds the keyboard (as it
+  // does while it moves a window), and lets go. False when no move began.
+  bool drag(int from_x, int from_y, int to_x, int to_y);
+  // Types lower-case letters, digits and spaces.
+  void type(std::string_view text);
+  // Presses and lets go of one key (an X keysym such as XK_Escape).
+  void press_key(unsigned long keysym);
+
+  // A plain window of another application, mapped at `where` and left to the window manager.
+  XWindowId open_window(const std::string& title, RootFrame where);
+  // Asks the window manager to activate `window`, as a task bar would.
+  void activate(XWindowId window);
+  // Asks the window manager to minimise `window`.
+  void minimise(XWindowId window);
+
+  // Polls `condition` until it holds or `timeout` passes, between polls waiting for the server's
+  // next event (or a short while without one).
+  bool wait_until(const std::function<bool()>& condition,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+ private:
+  bool keyboard_grabbed_elsewhere();
+
+  _XDisplay* display_;
+  std::vector<XWindowId> own_windows_;
+};
+
+}  // namespace tarnwick::testing

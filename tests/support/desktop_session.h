@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/account_service_stub.h"
+#include "support/desktop_probe.h"
+#include "support/headless_process.h"
+#include "support/managed_desktop.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick::testing {
+
+// The real program on a desktop of the test's own (its X server, openbox), driven over its channel
+// and, as a user would, through the pointer and the keyboard.
+class DesktopSession : public ::testing::Test {
+ protected:
+  // The window titles the program gives its windows.
+  static constexpr const char* MAIN = "TarnWick";
+  static constexpr const char* WIZARD = "Welcome to TarnWick";
+  static constexpr const char* REVIEW = "TarnWick Review";
+  static constexpr const char* BAR = "TarnWick Bubble";
+  static constexpr const char* OVERLAY = "TarnWick Notch";
+
+  explicit DesktopSession(ScreenSize screen = {}) : desktop_(screen) {}
+
+  void SetUp() override;
+
+  // Starts the program on the session's home; `env` adds to its environment.
+  void launch(std::vector<std::pair<std::string, std::string>> env = {});
+  HeadlessProcess::Options options(std::vector<std::string> args) const;
+
+  nlohmann::json call(nlohmann::json message);
+  // The answer's "ok", failing the test on an error.
+  nlohmann::json invoke(const std::string& command, nlohmann::json args = nlohmann::json::object());
+  nlohmann::json control(const std::string& verb, nlohmann::json fields = nlohmann::json::object());
+  nlohmann::json eval(const std::string& window, const std::string& js);
+  // Waits for the page of `window` to have loaded and drawn.
+  void wait_for_page(const std::string& window);
+
+  // The managed window titled `title` once it is viewable; fails the test when it is not in time.
+  XWindowId viewable_window(const std::string& title,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Settings of an earlier launch in the session's home, before the program starts.
+  void seed_settings(const nlohmann::json& settings);
+  // Starts the program for someone who went through the setup wizard before, signed in.
+  void launch_for_a_returning_user();
+
+  ManagedDesktop desktop_;
+  std::optional<DesktopProbe> probe_;
+  AccountServiceStub stub_;
+  ScopedHome home_;
+  std::optional<HeadlessProcess> process_;
+  int id_ = 0;
+};
+
+}  // namespace tarnwick::testing
