@@ -125,7 +125,8 @@ TEST_F(WordsCommandsTest, QuickSavesAreWrittenInTheOrderTheyWereSent) {
     vocabulary.push_back("word-" + std::to_string(i));
     shell::Invocation call;
     call.command = "save_words";
-    call.body = json{{"words", {{"vocabulary", vocabulary}, {"snippets", json::array()}, {"cue", "c"}}}};
+    call.body =
+        json{{"words", {{"vocabulary", vocabulary}, {"snippets", json::array()}, {"cue", "c"}}}};
     call.key = app_.app().page_key();
     call.responder = shell::Responder([&](auto) {
       if (++answered == SAVES) all_answered.set_value();
@@ -136,7 +137,8 @@ TEST_F(WordsCommandsTest, QuickSavesAreWrittenInTheOrderTheyWereSent) {
   app_.on_main([&] {
     for (auto& call : calls) app_.app().invoke(std::move(call));
   });
-  ASSERT_EQ(all_answered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(all_answered.get_future().wait_for(std::chrono::seconds(10)),
+            std::future_status::ready);
   EXPECT_EQ(storage::words::load_account_words(root()).vocabulary, vocabulary);
   const auto read = app_.invoke("get_words");
   ASSERT_TRUE(read) << read.error();
