@@ -59,7 +59,9 @@ void register_commands(bindings::CommandTable& table) {
                   error::AppError::other);
   });
   table.add(names::TOGGLE_DICTATION, Execution::Async, toggle_dictation);
-  table.add(names::STOP_DICTATION, Execution::Async, [](Call& call) -> CommandOutcome {
+  // Stops run on the main thread in the order they arrive, like the pause they may follow; the
+  // recording itself is finished on a thread of its own.
+  table.add(names::STOP_DICTATION, Execution::Sync, [](Call& call) -> CommandOutcome {
     auto& state = TRY(call.state<AppState>()).get();
     return answer(tarnwick::dictation::stop::stop_dictation(call.app(), state),
                   error::AppError::other);
@@ -69,8 +71,8 @@ void register_commands(bindings::CommandTable& table) {
     return answer(tarnwick::dictation::stop::toggle_pause_dictation(call.app(), state),
                   error::AppError::other);
   });
-  // Async: stopping the recorder waits for the capture thread to end.
-  table.add(names::STOP_AND_SAVE_DICTATION, Execution::Async, [](Call& call) -> CommandOutcome {
+  // Waits for the capture thread to end, which never waits for the main thread.
+  table.add(names::STOP_AND_SAVE_DICTATION, Execution::Sync, [](Call& call) -> CommandOutcome {
     TRY(tarnwick::dictation::pipeline::save_stopped_dictation(call.app(), /*inactive=*/false));
     return nullptr;
   });

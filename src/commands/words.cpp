@@ -99,12 +99,14 @@ error::AppResult<WordsDoc> save_words(shell::App& app, WordsInput input) {
   return std::move(*saved);
 }
 
+// Both run on the main thread, one call at a time: saves are then written in the order the pages
+// sent them, and a read never answers a document older than a save sent before it.
 void register_commands(bindings::CommandTable& table) {
-  table.add(bindings::command_names::GET_WORDS, bindings::Execution::Async,
+  table.add(bindings::command_names::GET_WORDS, bindings::Execution::Sync,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               return storage::words::to_json(get_words(call.app()));
             });
-  table.add(bindings::command_names::SAVE_WORDS, bindings::Execution::Async,
+  table.add(bindings::command_names::SAVE_WORDS, bindings::Execution::Sync,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               auto input = TRY(call.arg<WordsInput>("words"));
               auto saved = TRY(save_words(call.app(), std::move(input)));

@@ -55,16 +55,10 @@ TEST_F(CatalogueTest, EveryAcceptedCommandHasExactlyOneDescription) {
   for (const auto name : dispatcher_->names()) EXPECT_TRUE(described.contains(name)) << name;
 }
 
-// Bound to run as tasks although their rows say they run during the call, as their modules chose
-// (stopping and saving waits for the capture thread to end). Kept apart so the choice stays
-// visible.
-const std::set<std::string_view> RUN_AS_TASKS = {"stop_dictation", "stop_and_save_dictation",
-                                                 "get_words", "save_words"};
-
 TEST_F(CatalogueTest, BoundCommandsRunAsTheirRowsSay) {
   for (const auto& command : commands_) {
     const auto execution = dispatcher_->execution(command.name);
-    if (!execution || RUN_AS_TASKS.contains(command.name)) continue;
+    if (!execution) continue;
     const auto name = [](bool task) { return task ? "async" : "sync"; };
     EXPECT_STREQ(name(*execution == Execution::Async), name(runs_as_task(command.runs)))
         << command.name;

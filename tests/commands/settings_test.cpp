@@ -7,6 +7,7 @@
 #include "dictation/managed_shortcut.h"
 #include "storage/settings.h"
 #include "storage/settings_model.h"
+#include "storage/words.h"
 #include "support/test_app.h"
 
 namespace tarnwick::commands::settings {
@@ -130,6 +131,32 @@ TEST_F(SettingsCommandsTest, MicrophoneChoiceSurvivesAWholeRecordSave) {
   EXPECT_EQ(stored()["inputDevice"], " USB Mic ");
   EXPECT_EQ(app_.invoke("get_settings").value()["inputDevice"], " USB Mic ");
   EXPECT_EQ(app_.pages().events_named("settings:updated").size(), 3u);
+}
+
+// What the Settings page does for one control: read the settings as they are now, change one
+// field, save the whole record. A word saved on the Words page just before stays, with the rest
+// of the words document, and the settings file keeps no vocabulary of its own.
+TEST_F(SettingsCommandsTest, ChangeSavedOverAFreshReadKeepsTheAccountsWords) {
+  const nlohmann::json words = {{"vocabulary", {"Helm", "Zig"}},
+                                {"snippets",
+                                 {{{"id", "s-1"},
+                                   {"name", "Signature"},
+                                   {"trigger", "ma signature"},
+                                   {"expansion", "Best"}}}},
+                                {"cue", "say insert"}};
+  ASSERT_TRUE(app_.invoke("save_words", {{"words", words}}));
+  const auto before = storage::words::load_account_words(app_.home().data_dir());
+
+  auto settings = app_.invoke("get_settings").value();
+  EXPECT_EQ(settings["vocabulary"], nlohmann::json({"Helm", "Zig"}));
+  settings["dictationMode"] = "pushToTalk";
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
+
+  EXPECT_EQ(storage::words::load_account_words(app_.home().data_dir()), before);
+  EXPECT_EQ(stored()["dictationMode"], "pushToTalk");
+  EXPECT_EQ(stored()["vocabulary"], nlohmann::json::array());
+  EXPECT_EQ(app_.invoke("get_settings").value()["vocabulary"], nlohmann::json({"Helm", "Zig"}));
+  app_.app().runtime().wait_idle_for_testing();
 }
 
 TEST_F(SettingsCommandsTest, MissingDeviceClearsTheChoice) {

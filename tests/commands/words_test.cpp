@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <string>
+#include <vector>
+
 #include "storage/vocabulary.h"
 #include "storage/words.h"
 #include "support/test_app.h"
@@ -106,6 +111,38 @@ TEST_F(WordsCommandsTest, GetReadsTheLegacyVocabularyAndWritesNothing) {
   EXPECT_EQ((*answer)["cue"], "tarn insert");
   app_.app().runtime().wait_idle_for_testing();
   EXPECT_FALSE(std::filesystem::exists(root() / storage::words::FILE_NAME));
+}
+
+// The Words page sends one save per edit without waiting for the previous answer: each save must
+// land in the order sent, so the document on disk ends as the last one.
+TEST_F(WordsCommandsTest, QuickSavesAreWrittenInTheOrderTheyWereSent) {
+  constexpr int SAVES = 40;
+  std::atomic<int> answered = 0;
+  std::promise<void> all_answered;
+  std::vector<std::string> vocabulary;
+  std::vector<shell::Invocation> calls;
+  for (int i = 0; i < SAVES; ++i) {
+    vocabulary.push_back("word-" + std::to_string(i));
+    shell::Invocation call;
+    call.command = "save_words";
+    call.body =
+        json{{"words", {{"vocabulary", vocabulary}, {"snippets", json::array()}, {"cue", "c"}}}};
+    call.key = app_.app().page_key();
+    call.responder = shell::Responder([&](auto) {
+      if (++answered == SAVES) all_answered.set_value();
+    });
+    calls.push_back(std::move(call));
+  }
+  // Delivered back to back on the main thread, as a page's calls arrive.
+  app_.on_main([&] {
+    for (auto& call : calls) app_.app().invoke(std::move(call));
+  });
+  ASSERT_EQ(all_answered.get_future().wait_for(std::chrono::seconds(10)),
+            std::future_status::ready);
+  EXPECT_EQ(storage::words::load_account_words(root()).vocabulary, vocabulary);
+  const auto read = app_.invoke("get_words");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ((*read)["vocabulary"], json(vocabulary));
 }
 
 }  // namespace

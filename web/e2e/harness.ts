@@ -34,6 +34,10 @@ export interface OpenWindow {
   analytics(): Promise<AnalyticsCall[]>;
   answer(name: string, answer: Answer): Promise<void>;
   emit(event: string, payload?: unknown): Promise<void>;
+  // Calls of `name` made from now on wait until released (see the fake bridge).
+  hold(name: string): Promise<void>;
+  // Answers the oldest waiting call of `name`, once one waits (fails after the page's timeout).
+  release(name: string, answer?: Answer): Promise<void>;
 }
 
 export interface Harness {
@@ -87,6 +91,11 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
         answer: (name, answer) => page.evaluate(([n, a]) => window.__fakeBridge!.answer(n, a), [name, answer] as const),
         emit: async (event, payload = null) => {
           await page.evaluate(([e, p]) => window.__fakeBridge!.emit(e, p), [event, payload] as const);
+        },
+        hold: (name) => page.evaluate((n) => window.__fakeBridge!.hold(n), name),
+        release: async (name, answer) => {
+          await page.waitForFunction((n) => window.__fakeBridge!.waiting(n) > 0, name);
+          await page.evaluate(([n, a]) => window.__fakeBridge!.release(n, a ?? undefined), [name, answer ?? null] as const);
         },
       };
     },

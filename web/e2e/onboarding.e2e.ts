@@ -1,7 +1,9 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Answer } from "./fake-bridge";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { DEMO_OUTPUTS } from "../src/lib/ui-settings";
 import { SIGNED_IN, callsOf } from "./main-window-fixture";
+import { pinClock } from "./pinned-clock";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -102,6 +104,37 @@ describe("setup wizard", () => {
     expect(saved[0]).toMatchObject({ overlayPlacement: "floating" });
     expect(saved[1]).toMatchObject({ autoPaste: true });
     expect(await savedSteps(view)).toEqual(["delivery"]);
+    await view.page.context().close();
+  });
+
+  it("practises on the review card: a tone chosen while a translation waits lands in the translated text", async () => {
+    const view = await openWizard({ step: "delivery" });
+    await pinClock(view);
+    await heading(view, "How should it land?");
+    await view.page.getByRole("radio", { name: "Preview first" }).click();
+    const card = view.page.getByRole("region", { name: "Review transcript" });
+    const text = card.getByRole("textbox", { name: "Transcript text" });
+    const translate = card.getByRole("button", { name: "Translate transcript" });
+    const tone = card.getByRole("button", { name: "Change tone" });
+    await expect.poll(() => text.getAttribute("readonly")).toBeNull();
+
+    await translate.click();
+    await card.getByRole("menuitemradio", { name: "Japanese" }).click();
+    expect(await translate.isDisabled()).toBe(true);
+    await view.page.clock.runFor(200);
+    await tone.click();
+    await card.getByRole("menuitemradio", { name: "Professional" }).click();
+    expect(await tone.isDisabled()).toBe(true);
+
+    await view.page.clock.runFor(300);
+    await expect.poll(() => translate.textContent()).toBe("Japanese");
+    await view.page.clock.runFor(200);
+    await expect.poll(() => text.inputValue()).toBe(DEMO_OUTPUTS.professional.ja);
+    expect(await translate.textContent()).toBe("Japanese");
+
+    await translate.click();
+    await card.getByRole("menuitemradio", { name: "Original" }).click();
+    expect(await text.inputValue()).toBe(DEMO_OUTPUTS.professional.en);
     await view.page.context().close();
   });
 

@@ -91,4 +91,51 @@ describe("review panel", () => {
     await expect.poll(() => named(view, "dismiss_review")).toHaveLength(1);
     await view.page.close();
   });
+
+  it.each([
+    {
+      action: "tone change",
+      command: "repolish_review_transcript",
+      answer: { ok: RECORD },
+      start: async (page: Page) => {
+        await page.getByRole("button", { name: "Change tone" }).click();
+        await page.getByRole("menuitemradio", { name: "Professional" }).click();
+      },
+    },
+    {
+      action: "translation",
+      command: "translate_review_transcript",
+      answer: { ok: { text: "Bonjour le monde", sourceLanguage: "en" } },
+      start: async (page: Page) => {
+        await page.getByRole("button", { name: "Translate transcript" }).click();
+        await page.getByRole("menuitemradio", { name: "French" }).click();
+      },
+    },
+    {
+      action: "copy",
+      command: "copy_review_transcript",
+      answer: { ok: null },
+      start: (page: Page) => page.getByRole("button", { name: "Copy transcript" }).click(),
+    },
+  ])("keeps a $action answered late off the next review's card", async ({ command, answer, start }) => {
+    const view = await openReview();
+    await view.hold(command);
+    await start(view.page);
+    await expect.poll(() => named(view, command)).toHaveLength(1);
+    await view.emit("transcript:review", { ...REVIEW, id: 8, text: "Second take" });
+    await view.page.clock.runFor(300); // the first card's exit
+    await expect.poll(() => field(view.page).inputValue()).toBe("Second take");
+
+    await view.release(command, answer);
+    expect(await field(view.page).inputValue()).toBe("Second take");
+    expect(await view.page.getByRole("button", { name: "Change tone" }).textContent()).toBe("Natural");
+    expect(await view.page.getByRole("button", { name: "Translate transcript" }).textContent()).toBe("Translate");
+    expect(await view.page.getByRole("button", { name: "Copy transcript" }).textContent()).toBe("Copy");
+
+    await field(view.page).fill("Second take, edited");
+    await view.page.clock.runFor(450);
+    await expect.poll(() => named(view, "update_review_transcript")).toHaveLength(1);
+    expect((await named(view, "update_review_transcript"))[0]?.args).toEqual({ id: 8, text: "Second take, edited" });
+    await view.page.close();
+  });
 });

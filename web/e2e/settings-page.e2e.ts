@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { defaultSettings } from "../src/lib/settings";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { banner, callsOf, openMainWindow, showView } from "./main-window-fixture";
 
@@ -33,6 +34,7 @@ describe("settings page", () => {
     await expect.poll(() => checkedIn(view, "Theme")).toBe("Light");
     await radio(view, "Tone", "Professional").click();
     await expect.poll(async () => (await saves(view)).length).toBe(1);
+    await view.answer("get_settings", { ok: { ...defaultSettings, themePreference: "light", tone: "professional" } });
 
     await view.answer("save_settings_cmd", { err: "Settings file is read-only" });
     await radio(view, "Theme", "Dark").click();
@@ -46,7 +48,38 @@ describe("settings page", () => {
     await view.page.context().close();
   });
 
-  it("takes only the microphone from settings:updated", async () => {
+  it("saves a change on top of the settings as they are now, keeping words added elsewhere", async () => {
+    const view = await openSettings({
+      settings: { dictationMode: "toggle", vocabulary: ["Helm"] },
+      answers: { save_settings_cmd: { ok: null } },
+    });
+    await expect.poll(() => checkedIn(view, "Mode")).toBe("Toggle");
+    // A word added through the Words page or the review panel while Settings is open.
+    await view.answer("get_settings", { ok: { ...defaultSettings, dictationMode: "toggle", vocabulary: ["Helm", "Zig"] } });
+    await radio(view, "Mode", "Push-to-talk").click();
+    await expect.poll(async () => (await saves(view)).length).toBe(1);
+    expect((await saves(view))[0]).toMatchObject({ dictationMode: "pushToTalk", vocabulary: ["Helm", "Zig"] });
+    await view.page.context().close();
+  });
+
+  it("offers no control that saves until the settings have been read", async () => {
+    const view = await openMainWindow(harness, { answers: { save_settings_cmd: { ok: null } } });
+    await view.page.getByRole("heading", { level: 1 }).waitFor();
+    await view.hold("get_settings");
+    await showView(view, "settings", "Settings");
+    const pushToTalk = radio(view, "Mode", "Push-to-talk");
+    const keepAudio = view.page.getByRole("switch", { name: "Keep audio recordings" });
+    await pushToTalk.waitFor();
+    expect(await pushToTalk.isDisabled()).toBe(true);
+    expect(await keepAudio.isDisabled()).toBe(true);
+    await view.release("get_settings");
+    await expect.poll(() => pushToTalk.isEnabled()).toBe(true);
+    expect(await keepAudio.isEnabled()).toBe(true);
+    expect(await saves(view)).toEqual([]);
+    await view.page.context().close();
+  });
+
+  it("takes only the microphone from settings:updated into what it shows", async () => {
     const view = await openSettings({
       settings: { tone: "natural", inputDevice: null },
       answers: { save_settings_cmd: { ok: null } },
@@ -54,16 +87,15 @@ describe("settings page", () => {
     const microphone = view.page.getByRole("combobox", { name: "Microphone" });
     await expect.poll(() => microphone.locator("option:checked").textContent()).toBe("System default (Built-in Microphone)");
 
-    await view.answer("get_settings", { ok: { tone: "professional", inputDevice: "Desk Mic", keepAudioRecordings: true } });
+    await view.answer("get_settings", { ok: { ...defaultSettings, tone: "professional", inputDevice: "Desk Mic", keepAudioRecordings: true } });
     await view.emit("settings:updated");
     await expect.poll(() => microphone.locator("option:checked").textContent()).toBe("Desk Mic (unavailable)");
     expect(await checkedIn(view, "Tone")).toBe("Natural");
 
-    // What is saved next carries the microphone as the native side reported it, and nothing else
-    // from that report.
+    // The save changes only the switch, over what the native side holds.
     await view.page.getByRole("switch", { name: "Keep audio recordings" }).click();
     await expect.poll(async () => (await saves(view)).length).toBe(1);
-    expect((await saves(view))[0]).toMatchObject({ inputDevice: "Desk Mic", tone: "natural", keepAudioRecordings: false });
+    expect((await saves(view))[0]).toMatchObject({ inputDevice: "Desk Mic", tone: "professional", keepAudioRecordings: false });
     await view.page.context().close();
   });
 

@@ -98,6 +98,26 @@ describe("words page", () => {
     await view.page.context().close();
   });
 
+  it("builds each edit on the newest answer, never on one that a later edit outdated", async () => {
+    const view = await openWords({ get_words: { ok: LEGACY }, save_words: { ok: LEGACY } });
+    await view.hold("save_words");
+    await field(view).pressSequentially("Alpha,");
+    await field(view).pressSequentially("Beta,");
+    // The answer to the first save comes late, normalised and without Beta.
+    await view.release("save_words", { ok: { ...LEGACY, vocabulary: ["Helm", "helm", "Alpha"] } });
+    await field(view).pressSequentially("Gamma,");
+    expect(await chips(view)).toEqual(["Helm", "Helm", "helm", "Alpha", "Beta", "Gamma"]);
+    await view.release("save_words", { ok: { ...LEGACY, vocabulary: ["Helm", "helm", "Alpha", "Beta"] } });
+    await view.release("save_words", { ok: { ...LEGACY, vocabulary: ["Helm", "helm", "Alpha", "Beta", "Gamma"] } });
+    await expect.poll(() => chips(view)).toEqual(["Helm", "helm", "Alpha", "Beta", "Gamma"]);
+    expect((await saves(view)).map((args) => (args.words as { vocabulary: string[] }).vocabulary)).toEqual([
+      ["Helm", "Helm", "helm", "Alpha"],
+      ["Helm", "Helm", "helm", "Alpha", "Beta"],
+      ["Helm", "Helm", "helm", "Alpha", "Beta", "Gamma"],
+    ]);
+    await view.page.context().close();
+  });
+
   it("reloads on words:updated", async () => {
     const view = await openWords({ get_words: { ok: LEGACY } });
     await view.answer("get_words", { ok: { ...LEGACY, vocabulary: ["Zig"] } });

@@ -1,124 +1,118 @@
-import { useRef, useState } from "react";
-import { MENU_SURFACE_CLASS, MenuItem, MenuTrigger } from "../../components/menu";
-import { Popover } from "../../components/popover";
-import { DEMO_LANGUAGES, DEMO_OUTPUTS, DEMO_SOURCE_TEXT, TONE_OPTIONS, type DemoLanguage } from "../../lib/ui-settings";
-import { cx } from "../../lib/cx";
+import { useEffect, useRef, useState } from "react";
+import { ReviewCard, type ReviewMenu, type TranslationOption } from "../../components/review-card";
+import { DEMO_LANGUAGES, DEMO_OUTPUTS, DEMO_SOURCE_TEXT, type DemoLanguage } from "../../lib/ui-settings";
 import type { AppSettings } from "../../lib/settings";
 
 type Tone = AppSettings["tone"];
-const SIMULATED_WAIT_MS = 500;
+export const SIMULATED_WAIT_MS = 500;
 const ORIGINAL = "original";
+const TONES: readonly Tone[] = ["natural", "professional"];
 
 const wait = () => new Promise((resolve) => setTimeout(resolve, SIMULATED_WAIT_MS));
 const textOf = (tone: Tone, language: DemoLanguage | null) => DEMO_OUTPUTS[tone][language ?? "en"] ?? DEMO_OUTPUTS[tone].en;
+const isDemoLanguage = (value: string): value is DemoLanguage => DEMO_LANGUAGES.some((language) => language.value === value);
 
-interface MenuProps<V extends string> {
-  label: string;
-  name: string;
-  options: readonly { value: V; label: string }[];
-  selected: V;
-  open: boolean;
-  onOpenChange(open: boolean): void;
-  onChoose(value: V): void;
-}
-
-function DemoMenu<V extends string>({ label, name, options, selected, open, onOpenChange, onChoose }: MenuProps<V>) {
-  const anchor = useRef<HTMLButtonElement | null>(null);
-  const ordered = [...options.filter((o) => o.value === selected), ...options.filter((o) => o.value !== selected)];
-  return (
-    <>
-      <MenuTrigger ref={anchor} open={open} aria-label={name} onClick={() => onOpenChange(!open)} className="px-2.5 py-1.5 text-xs">
-        {label}
-      </MenuTrigger>
-      <Popover anchorRef={anchor} open={open} onClose={() => onOpenChange(false)} role="menu" aria-label={name} className={cx(MENU_SURFACE_CLASS, "w-44")}>
-        {ordered.map((option) => (
-          <MenuItem
-            key={option.value}
-            active={option.value === selected}
-            onClick={() => {
-              onOpenChange(false);
-              onChoose(option.value);
-            }}
-          >
-            {option.label}
-          </MenuItem>
-        ))}
-      </Popover>
-    </>
-  );
+// "Original", then every language but English, the selected entry first.
+function translationOptions(selected: string): TranslationOption[] {
+  const options: TranslationOption[] = [
+    { value: ORIGINAL, label: "Original" },
+    ...DEMO_LANGUAGES.filter((language) => language.value !== "en").map(({ value, label }) => ({ value, label })),
+  ];
+  return [...options.filter((option) => option.value === selected), ...options.filter((option) => option.value !== selected)];
 }
 
 // The review panel's card, played with the demo texts: tone and translation changes are
-// simulated and nothing leaves the page.
+// simulated and nothing leaves the page. A simulated answer takes only the choice it was asked
+// for; the text is then drawn from the tone and language chosen by that time, so a tone chosen
+// while a translation waits still ends in the translated text.
 export function DemoReviewCard({ editable }: { editable: boolean }) {
   const [text, setText] = useState(DEMO_SOURCE_TEXT);
   const [tone, setTone] = useState<Tone>("natural");
   const [language, setLanguage] = useState<DemoLanguage | null>(null);
-  const [busy, setBusy] = useState<"tone" | "language" | null>(null);
-  const [menu, setMenu] = useState<"tone" | "language" | null>(null);
-  const busyRef = useRef({ tone: false, language: false });
+  const [toneBusy, setToneBusy] = useState(false);
+  const [translateBusy, setTranslateBusy] = useState(false);
+  const [openMenu, setOpenMenu] = useState<ReviewMenu | null>(null);
+  const menuControls = useRef<HTMLDivElement>(null);
+  // The choices as they stand, read when a wait ends; and which translation is the newest asked.
+  const chosen = useRef<{ tone: Tone; language: DemoLanguage | null }>({ tone, language });
+  const busy = useRef({ tone: false, translation: false });
+  const translationAsked = useRef(0);
+  const mounted = useRef(true);
+
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!openMenu) return;
+    const closeOutside = (event: PointerEvent) => {
+      if (!menuControls.current?.contains(event.target as Node)) setOpenMenu(null);
+    };
+    document.addEventListener("pointerdown", closeOutside);
+    return () => document.removeEventListener("pointerdown", closeOutside);
+  }, [openMenu]);
+
+  const take = (next: Partial<typeof chosen.current>) => {
+    chosen.current = { ...chosen.current, ...next };
+    setTone(chosen.current.tone);
+    setLanguage(chosen.current.language);
+    setText(textOf(chosen.current.tone, chosen.current.language));
+  };
 
   const chooseTone = async (next: Tone) => {
-    if (next === tone || busyRef.current.tone) return;
-    busyRef.current.tone = true;
-    setBusy("tone");
+    setOpenMenu(null);
+    if (next === chosen.current.tone || busy.current.tone) return;
+    busy.current.tone = true;
+    setToneBusy(true);
     await wait();
-    setTone(next);
-    setText(textOf(next, language));
-    busyRef.current.tone = false;
-    setBusy(null);
+    busy.current.tone = false;
+    if (!mounted.current) return;
+    setToneBusy(false);
+    take({ tone: next });
   };
-  const chooseLanguage = async (next: DemoLanguage | typeof ORIGINAL) => {
-    if (next === ORIGINAL) {
-      setLanguage(null);
-      setText(textOf(tone, null));
+
+  const chooseTranslation = async (value: string) => {
+    setOpenMenu(null);
+    if (value === ORIGINAL) {
+      // Supersedes a translation still waiting: its answer must not bring the language back.
+      translationAsked.current += 1;
+      take({ language: null });
       return;
     }
-    if (busyRef.current.language) return;
-    busyRef.current.language = true;
-    setBusy("language");
+    if (!isDemoLanguage(value) || busy.current.translation) return;
+    const asked = ++translationAsked.current;
+    busy.current.translation = true;
+    setTranslateBusy(true);
     await wait();
-    setLanguage(next);
-    setText(textOf(tone, next));
-    busyRef.current.language = false;
-    setBusy(null);
+    busy.current.translation = false;
+    if (!mounted.current) return;
+    setTranslateBusy(false);
+    if (asked === translationAsked.current) take({ language: value });
   };
 
-  const languages = [{ value: ORIGINAL, label: "Original" }, ...DEMO_LANGUAGES.filter((entry) => entry.value !== "en")] as const;
-  const languageLabel = DEMO_LANGUAGES.find((entry) => entry.value === language)?.label ?? "Original";
-  const toneLabel = TONE_OPTIONS.find((option) => option.value === tone)?.label ?? tone;
-
+  const selectedTranslationValue = language ?? ORIGINAL;
   return (
-    <div className="flex flex-col gap-3 rounded-[14px] border border-black/8 bg-vx-card p-3 dark:border-white/10">
-      <textarea
-        aria-label="Review text"
-        readOnly={!editable}
-        value={text}
-        onChange={(event) => setText(event.target.value)}
-        rows={3}
-        aria-busy={busy !== null || undefined}
-        className="w-full resize-none bg-transparent text-[13px] text-vx-text outline-none"
-      />
-      <div className="flex gap-2">
-        <DemoMenu
-          label={toneLabel}
-          name="Tone"
-          options={TONE_OPTIONS}
-          selected={tone}
-          open={menu === "tone"}
-          onOpenChange={(open) => setMenu(open ? "tone" : null)}
-          onChoose={(value) => void chooseTone(value)}
-        />
-        <DemoMenu
-          label={languageLabel}
-          name="Translate"
-          options={languages}
-          selected={language ?? ORIGINAL}
-          open={menu === "language"}
-          onOpenChange={(open) => setMenu(open ? "language" : null)}
-          onChoose={(value) => void chooseLanguage(value)}
-        />
-      </div>
-    </div>
+    <ReviewCard
+      text={text}
+      editable={editable}
+      controls
+      onChangeText={setText}
+      tone={tone}
+      toneBusy={toneBusy}
+      translatedLanguage={language}
+      translatedLanguageLabel={DEMO_LANGUAGES.find((entry) => entry.value === language)?.label}
+      translateBusy={translateBusy}
+      openMenu={openMenu}
+      onToggleMenu={(menu) => setOpenMenu((open) => (open === menu ? null : menu))}
+      orderedToneOptions={[tone, ...TONES.filter((option) => option !== tone)]}
+      orderedTranslationOptions={translationOptions(selectedTranslationValue)}
+      selectedTranslationValue={selectedTranslationValue}
+      onChooseTone={(next) => void chooseTone(next)}
+      onChooseTranslation={(value) => void chooseTranslation(value)}
+      menuControlsRef={menuControls}
+    />
   );
 }

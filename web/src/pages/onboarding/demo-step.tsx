@@ -1,5 +1,5 @@
 import { AtSign, Check, NotebookPen } from "lucide-react";
-import { motion, useReducedMotion } from "motion/react";
+import { AnimatePresence, motion, useReducedMotion } from "motion/react";
 import { Fragment, useEffect, useState, type ReactNode } from "react";
 import { Button } from "../../components/button";
 import { IdenticonAvatar } from "../../components/identicon-avatar";
@@ -41,7 +41,7 @@ function Chip({ chip, position, still }: { chip: DemoChip; position: number; sti
       )}
       initial={still ? { opacity: 0 } : { opacity: 0, scale: 0.8, y: 4 }}
       animate={{ opacity: 1, scale: 1, y: 0 }}
-      exit={{ opacity: 0 }}
+      exit={still ? { opacity: 0, transition: { duration: 0.2 } } : { opacity: 0, scale: 0.8, y: 4, transition: { duration: 0.16 } }}
       transition={still ? { duration: 0.2 } : { type: "spring", stiffness: 420, damping: 26, delay: 0.12 + 0.09 * position }}
     >
       <Check aria-hidden strokeWidth={3.5} className="size-3" />
@@ -135,7 +135,9 @@ export function DemoStep({ step, onContinue, onSkip }: DemoStepProps) {
           </h1>
           <p className="text-[13px] text-vx-text-mut">{app.description}</p>
           <div className="relative mt-3">
-            {landed && app.chips.map((chip, position) => <Chip key={chip.text} chip={chip} position={position} still={still} />)}
+            <AnimatePresence>
+              {landed && app.chips.map((chip, position) => <Chip key={chip.text} chip={chip} position={position} still={still} />)}
+            </AnimatePresence>
             <div className="overflow-hidden rounded-[16px] border border-black/8 bg-white dark:border-white/10 dark:bg-[#141315]">
               <div className="flex items-center gap-2 bg-black/2.5 px-4 py-2.5 dark:bg-white/3.5">
                 <AppTile mock={app.mock} />

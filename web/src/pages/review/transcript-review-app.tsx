@@ -90,6 +90,10 @@ export function TranscriptReviewPanel() {
   const menuControls = useRef<HTMLDivElement>(null);
   const latest = useRef({ currentReview, text });
   latest.current = { currentReview, text };
+  // Changes with every review loaded. An answer that arrives under another load than the one it
+  // was asked under belongs to a card that is gone, and must not reach the one shown now.
+  const loadCount = useRef(0);
+  const stillShown = (load: number) => load === loadCount.current;
 
   const setLastSavedText = (value: string) => {
     lastSaved.current = value;
@@ -97,6 +101,7 @@ export function TranscriptReviewPanel() {
   };
 
   const loadReview = useCallback((payload: ReviewPayload) => {
+    loadCount.current += 1;
     setCurrentReview(payload);
     setText(payload.text);
     setOriginalText(payload.text);
@@ -136,15 +141,20 @@ export function TranscriptReviewPanel() {
 
   const saveText = useCallback((id: number, value: string): Promise<void> => {
     if (!value.trim() || value === lastSaved.current) return Promise.resolve();
+    const load = loadCount.current;
     setSaveState("saving");
     const step = saveChain.current.then(async () => {
       await updateReviewTranscript(id, value);
-      setLastSavedText(value);
+      if (stillShown(load)) setLastSavedText(value);
     });
     saveChain.current = step.catch(() => {});
     return step.then(
-      () => setSaveState("saved"),
-      () => setSaveState("error"),
+      () => {
+        if (stillShown(load)) setSaveState("saved");
+      },
+      () => {
+        if (stillShown(load)) setSaveState("error");
+      },
     );
   }, []);
 
@@ -156,7 +166,10 @@ export function TranscriptReviewPanel() {
 
   const closeReview = useCallback(async () => {
     const { currentReview: review, text: shown } = latest.current;
+    const load = loadCount.current;
     if (review) await saveText(review.id, shown);
+    // A newer review arrived during the save: it stays, and so does its pending state natively.
+    if (!stillShown(load)) return;
     setCurrentReview(null);
     try {
       await dismissReview();
@@ -228,9 +241,11 @@ export function TranscriptReviewPanel() {
     setToneBusy(true);
     setMessage(null);
     const before = text;
+    const load = loadCount.current;
     try {
       await saveText(currentReview.id, before);
       const record = await repolishReviewTranscript(currentReview.id, chosen);
+      if (!stillShown(load)) return;
       setToneTexts((previous) => ({ ...previous, [tone]: before, [chosen]: record.finalText }));
       setTone(chosen);
       setText(record.finalText);
@@ -240,9 +255,9 @@ export function TranscriptReviewPanel() {
       setSaveState("saved");
     } catch (error) {
       console.warn("tone change failed", error);
-      setMessage(failureText(error, TONE_FAILED));
+      if (stillShown(load)) setMessage(failureText(error, TONE_FAILED));
     } finally {
-      setToneBusy(false);
+      if (stillShown(load)) setToneBusy(false);
     }
   };
 
@@ -262,8 +277,10 @@ export function TranscriptReviewPanel() {
     }
     setTranslateBusy(true);
     setMessage(null);
+    const load = loadCount.current;
     try {
       const answer = await translateReviewTranscript(currentReview.id, originalText, sourceLanguage, value);
+      if (!stillShown(load)) return;
       const detected = answer.sourceLanguage ?? sourceLanguage;
       if (detected) setSourceLanguage(detected);
       if (detected === value) {
@@ -282,21 +299,23 @@ export function TranscriptReviewPanel() {
       setSaveState("saved");
     } catch (error) {
       console.warn("translation failed", error);
-      setMessage(failureText(error, TRANSLATE_FAILED));
+      if (stillShown(load)) setMessage(failureText(error, TRANSLATE_FAILED));
     } finally {
-      setTranslateBusy(false);
+      if (stillShown(load)) setTranslateBusy(false);
     }
   };
 
   const addVocabulary = async () => {
     const term = selectedTerm;
     if (!term) return;
+    const load = loadCount.current;
     try {
       const added = await addReviewVocabulary(term);
+      if (!stillShown(load)) return;
       setMessage(added ? `Added “${term}” to vocabulary` : `“${term}” is already saved`);
       setSelectedTerm(null);
     } catch {
-      setMessage("Couldn’t update vocabulary.");
+      if (stillShown(load)) setMessage("Couldn’t update vocabulary.");
     }
   };
 
@@ -304,15 +323,18 @@ export function TranscriptReviewPanel() {
     if (!currentReview || copyBusy) return;
     setCopyBusy(true);
     setMessage(null);
+    const load = loadCount.current;
+    const copied = text;
     try {
-      await copyReviewTranscript(currentReview.id, text);
-      setLastSavedText(text);
+      await copyReviewTranscript(currentReview.id, copied);
+      if (!stillShown(load)) return;
+      setLastSavedText(copied);
       setSaveState("saved");
       setMessage("Copied");
     } catch {
-      setMessage("Couldn’t copy the transcript.");
+      if (stillShown(load)) setMessage("Couldn’t copy the transcript.");
     } finally {
-      setCopyBusy(false);
+      if (stillShown(load)) setCopyBusy(false);
     }
   };
 

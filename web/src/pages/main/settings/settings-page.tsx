@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { EVENTS, type AuthStatus, useShellEvent, getAppVersion, getAuthStatus, getNotchPlacement, quitApp } from "../../../bridge";
 import { SegmentedControl } from "../../../components/segmented-control";
 import { ShortcutRecorder } from "../../../components/shortcut-recorder";
@@ -55,8 +55,17 @@ function useAccountState(): [AuthStatus | null, (status: AuthStatus) => void] {
   return [auth, setAuth];
 }
 
+// Sections whose controls save settings: out of use until the settings have been read.
+function EditableSections({ ready, children }: { ready: boolean; children: ReactNode }) {
+  return (
+    <fieldset disabled={!ready} className="m-0 flex min-w-0 flex-col gap-8 border-0 p-0">
+      {children}
+    </fieldset>
+  );
+}
+
 export function SettingsPage() {
-  const { settings, change } = useSettingsEditor();
+  const { settings, ready, change } = useSettingsEditor();
   const [auth, setAuth] = useAccountState();
   const hasNotch = useMountAnswer(async () => (await withErrorBanner(getNotchPlacement))?.hasNotch, false);
   const version = useMountAnswer(getAppVersion, UNKNOWN_VERSION);
@@ -67,115 +76,119 @@ export function SettingsPage() {
     <div className="flex flex-col gap-8">
       <AccountSection auth={auth} onAuth={setAuth} />
 
-      <SettingsSection title="Appearance">
-        <SettingsRow label="Theme" description="Follow your Mac, or keep TarnWick light or dark.">
-          <SegmentedControl
-            aria-label="Theme"
-            options={THEME_OPTIONS}
-            value={settings.themePreference}
-            onChange={(theme) => {
-              applyTheme(theme);
-              change("themePreference", theme);
-            }}
-          />
-        </SettingsRow>
-        <SettingsRow
-          label="Overlay placement"
-          description={
-            hasNotch
-              ? "Fuse the recording overlay with the notch, or float it above the Dock."
-              : "Float the recording overlay above the Dock. Notch needs a display with a notch."
-          }
-        >
-          <SegmentedControl
-            aria-label="Overlay placement"
-            options={OVERLAY_PLACEMENT_OPTIONS}
-            value={shownPlacement(settings.overlayPlacement, hasNotch)}
-            onChange={(placement) => change("overlayPlacement", placement)}
-          />
-        </SettingsRow>
-      </SettingsSection>
+      <EditableSections ready={ready}>
+        <SettingsSection title="Appearance">
+          <SettingsRow label="Theme" description="Follow your Mac, or keep TarnWick light or dark.">
+            <SegmentedControl
+              aria-label="Theme"
+              options={THEME_OPTIONS}
+              value={settings.themePreference}
+              onChange={(theme) => {
+                applyTheme(theme);
+                change("themePreference", theme);
+              }}
+            />
+          </SettingsRow>
+          <SettingsRow
+            label="Overlay placement"
+            description={
+              hasNotch
+                ? "Fuse the recording overlay with the notch, or float it above the Dock."
+                : "Float the recording overlay above the Dock. Notch needs a display with a notch."
+            }
+          >
+            <SegmentedControl
+              aria-label="Overlay placement"
+              options={OVERLAY_PLACEMENT_OPTIONS}
+              value={shownPlacement(settings.overlayPlacement, hasNotch)}
+              onChange={(placement) => change("overlayPlacement", placement)}
+            />
+          </SettingsRow>
+        </SettingsSection>
 
-      <SettingsSection title="Dictation">
-        <SettingsRow label="Keyboard shortcut" description="Start and stop dictation from anywhere.">
-          <ShortcutRecorder shortcut={settings.shortcut} onShortcutChange={(shortcut) => change("shortcut", shortcut)} />
-        </SettingsRow>
-        <SettingsRow label="Mode" description="Toggle presses once to start and stop. Push-to-talk holds.">
-          <SegmentedControl
-            aria-label="Mode"
-            options={DICTATION_MODE_OPTIONS}
-            value={settings.dictationMode}
-            onChange={(mode) => change("dictationMode", mode)}
+        <SettingsSection title="Dictation">
+          <SettingsRow label="Keyboard shortcut" description="Start and stop dictation from anywhere.">
+            <ShortcutRecorder shortcut={settings.shortcut} onShortcutChange={(shortcut) => change("shortcut", shortcut)} />
+          </SettingsRow>
+          <SettingsRow label="Mode" description="Toggle presses once to start and stop. Push-to-talk holds.">
+            <SegmentedControl
+              aria-label="Mode"
+              options={DICTATION_MODE_OPTIONS}
+              value={settings.dictationMode}
+              onChange={(mode) => change("dictationMode", mode)}
+            />
+          </SettingsRow>
+          <MicrophoneRow inputDevice={settings.inputDevice} />
+          <ToggleRow
+            label="Show dictation bar while recording"
+            checked={settings.showDictationBar}
+            onChange={(show) => change("showDictationBar", show)}
           />
-        </SettingsRow>
-        <MicrophoneRow inputDevice={settings.inputDevice} />
-        <ToggleRow
-          label="Show dictation bar while recording"
-          checked={settings.showDictationBar}
-          onChange={(show) => change("showDictationBar", show)}
-        />
-        <SettingsRow
-          label="After dictation"
-          description={
-            settings.autoPaste
-              ? "Paste the polished transcript into the active app automatically."
-              : "Open the transcript below the notch so you can edit it before pasting."
-          }
-        >
-          <SegmentedControl
-            aria-label="After dictation"
-            options={AFTER_DICTATION_OPTIONS}
-            value={settings.autoPaste ? "immediate" : "review"}
-            onChange={(choice) => change("autoPaste", choice === "immediate")}
+          <SettingsRow
+            label="After dictation"
+            description={
+              settings.autoPaste
+                ? "Paste the polished transcript into the active app automatically."
+                : "Open the transcript below the notch so you can edit it before pasting."
+            }
+          >
+            <SegmentedControl
+              aria-label="After dictation"
+              options={AFTER_DICTATION_OPTIONS}
+              value={settings.autoPaste ? "immediate" : "review"}
+              onChange={(choice) => change("autoPaste", choice === "immediate")}
+            />
+          </SettingsRow>
+          <SettingsRow label="Tone" description="How much the polish reshapes what you said.">
+            <SegmentedControl aria-label="Tone" options={TONE_OPTIONS} value={settings.tone} onChange={(tone) => change("tone", tone)} />
+          </SettingsRow>
+          <SelectRow
+            label="Default language"
+            value={settings.spokenLanguage}
+            options={DEFAULT_LANGUAGE_OPTIONS}
+            onChange={(language) => change("spokenLanguage", language)}
           />
-        </SettingsRow>
-        <SettingsRow label="Tone" description="How much the polish reshapes what you said.">
-          <SegmentedControl aria-label="Tone" options={TONE_OPTIONS} value={settings.tone} onChange={(tone) => change("tone", tone)} />
-        </SettingsRow>
-        <SelectRow
-          label="Default language"
-          value={settings.spokenLanguage}
-          options={DEFAULT_LANGUAGE_OPTIONS}
-          onChange={(language) => change("spokenLanguage", language)}
-        />
-      </SettingsSection>
+        </SettingsSection>
+      </EditableSections>
 
       <PermissionsSection />
 
-      <SettingsSection title="Privacy">
-        <ToggleRow
-          label="Share usage analytics"
-          description="Share anonymous product usage to help improve TarnWick. Never your words, audio, or snippets."
-          checked={settings.analyticsEnabled}
-          onChange={(enabled) => {
-            recordAnalyticsChoice(enabled);
-            change("analyticsEnabled", enabled);
-          }}
-        />
-        <ToggleRow
-          label="Keep audio recordings"
-          description="Save WAV files locally with transcripts. Turning off does not delete existing recordings."
-          checked={settings.keepAudioRecordings}
-          onChange={(keep) => change("keepAudioRecordings", keep)}
-        />
-        <SelectRow
-          label="Transcript history"
-          description="Keep every transcript, or set a window. With a window, transcripts older than it are permanently deleted with their recordings."
-          value={settings.transcriptRetentionDays}
-          options={RETENTION_OPTIONS}
-          formatUnknown={retentionLabel}
-          onChange={(days) => change("transcriptRetentionDays", days)}
-        />
-      </SettingsSection>
+      <EditableSections ready={ready}>
+        <SettingsSection title="Privacy">
+          <ToggleRow
+            label="Share usage analytics"
+            description="Share anonymous product usage to help improve TarnWick. Never your words, audio, or snippets."
+            checked={settings.analyticsEnabled}
+            onChange={(enabled) => {
+              recordAnalyticsChoice(enabled);
+              change("analyticsEnabled", enabled);
+            }}
+          />
+          <ToggleRow
+            label="Keep audio recordings"
+            description="Save WAV files locally with transcripts. Turning off does not delete existing recordings."
+            checked={settings.keepAudioRecordings}
+            onChange={(keep) => change("keepAudioRecordings", keep)}
+          />
+          <SelectRow
+            label="Transcript history"
+            description="Keep every transcript, or set a window. With a window, transcripts older than it are permanently deleted with their recordings."
+            value={settings.transcriptRetentionDays}
+            options={RETENTION_OPTIONS}
+            formatUnknown={retentionLabel}
+            onChange={(days) => change("transcriptRetentionDays", days)}
+          />
+        </SettingsSection>
 
-      <SettingsSection title="Advanced">
-        <ToggleRow
-          label="Receive beta updates"
-          description="Check the TarnWick beta feed for prerelease updates. Stable updates are still checked normally."
-          checked={settings.betaUpdatesEnabled}
-          onChange={(enabled) => change("betaUpdatesEnabled", enabled)}
-        />
-      </SettingsSection>
+        <SettingsSection title="Advanced">
+          <ToggleRow
+            label="Receive beta updates"
+            description="Check the TarnWick beta feed for prerelease updates. Stable updates are still checked normally."
+            checked={settings.betaUpdatesEnabled}
+            onChange={(enabled) => change("betaUpdatesEnabled", enabled)}
+          />
+        </SettingsSection>
+      </EditableSections>
 
       {account && <DangerZone account={account} deleteOpen={deleteOpen} onDeleteOpenChange={setDeleteOpen} />}
 

@@ -1,20 +1,34 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { EVENTS, useShellEvent, errorMessage } from "../../../bridge";
+import { EVENTS, commands, useShellEvent, errorMessage } from "../../../bridge";
 import { errorStore, withErrorBanner } from "../../../lib/error-store";
 import { applyTheme } from "../../../hooks/use-dark-mode";
-import { defaultSettings, loadSettings, saveSettings, type AppSettings } from "../../../lib/settings";
+import { defaultSettings, saveSettings, type AppSettings } from "../../../lib/settings";
 
 export interface SettingsEditor {
   settings: AppSettings;
+  // False until the settings have been read: controls must not offer the defaults as choices.
+  ready: boolean;
   change<K extends keyof AppSettings>(field: K, value: AppSettings[K]): void;
 }
 
-// Edits apply optimistically: the new object shows at once and is saved whole; a failed save puts
-// back the last object that was loaded or saved, with its theme, and nothing else.
+// The settings as the native side holds them now. Unlike `loadSettings` it fails instead of
+// answering the defaults: a save built on defaults would write them over the user's settings.
+async function readSettings(): Promise<AppSettings> {
+  const answer: Partial<AppSettings> = await commands.getSettings();
+  return { ...structuredClone(defaultSettings), ...answer } as AppSettings;
+}
+
+// Edits show at once. Each is saved on top of the settings as read just before the save, not of
+// what the page loaded: the vocabulary travels in the same object and is edited elsewhere (the
+// Words page, the review panel, a words sync), so an old copy saved back would undo those words.
+// Saves run one after another, so each read sees the previous save. A failed save puts back the
+// last object that was loaded or saved, with its theme, and nothing else.
 export function useSettingsEditor(): SettingsEditor {
   const [settings, setSettings] = useState<AppSettings>(defaultSettings);
+  const [ready, setReady] = useState(false);
   const shown = useRef<AppSettings>(defaultSettings);
   const lastSaved = useRef<AppSettings>(defaultSettings);
+  const saveChain = useRef<Promise<void>>(Promise.resolve());
   const mounted = useRef(true);
 
   const show = (next: AppSettings) => {
@@ -24,10 +38,11 @@ export function useSettingsEditor(): SettingsEditor {
 
   useEffect(() => {
     mounted.current = true;
-    void withErrorBanner(loadSettings).then((loaded) => {
+    void withErrorBanner(readSettings).then((loaded) => {
       if (!mounted.current || loaded === undefined) return;
       lastSaved.current = loaded;
       show(loaded);
+      setReady(true);
     });
     return () => {
       mounted.current = false;
@@ -35,9 +50,9 @@ export function useSettingsEditor(): SettingsEditor {
   }, []);
 
   // The microphone is chosen through its own command; the native side reports the stored choice
-  // back this way. Everything else changed elsewhere waits until the page mounts again.
+  // back this way. Everything else changed elsewhere shows when the page mounts again.
   useShellEvent(EVENTS.settingsUpdated, () => {
-    void withErrorBanner(loadSettings).then((loaded) => {
+    void withErrorBanner(readSettings).then((loaded) => {
       if (!mounted.current || loaded === undefined) return;
       lastSaved.current = { ...lastSaved.current, inputDevice: loaded.inputDevice };
       show({ ...shown.current, inputDevice: loaded.inputDevice });
@@ -45,12 +60,14 @@ export function useSettingsEditor(): SettingsEditor {
   });
 
   const change = useCallback(<K extends keyof AppSettings>(field: K, value: AppSettings[K]) => {
-    const next = { ...shown.current, [field]: value };
-    show(next);
-    saveSettings({ settings: next }).then(
-      () => {
-        lastSaved.current = next;
-      },
+    show({ ...shown.current, [field]: value });
+    const step = saveChain.current.then(async () => {
+      const next = { ...(await readSettings()), [field]: value };
+      await saveSettings({ settings: next });
+      lastSaved.current = next;
+    });
+    saveChain.current = step.then(
+      () => {},
       (error: unknown) => {
         if (!mounted.current) return;
         const previous = lastSaved.current;
@@ -61,5 +78,5 @@ export function useSettingsEditor(): SettingsEditor {
     );
   }, []);
 
-  return { settings, change };
+  return { settings, ready, change };
 }

@@ -6,22 +6,31 @@ import { VocabularyEditor } from "./vocabulary-editor";
 import { recordWordsEdited } from "./words-analytics";
 import { DEFAULT_CUE, wordsInput } from "./words-doc";
 
-const ignore = () => {};
-
 // Every edit shows at once and saves the whole document; the answer is the document as the
-// native side normalised it, and replaces what is shown. A failed save leaves the edit on screen
-// until the next load.
+// native side normalised it, and replaces what is shown. Reads and saves go one after another,
+// and only the answer to the newest of them is shown: an older answer lacks the edits made since,
+// and the next edit would be built on it and save them away. A failed save leaves the edit on
+// screen until the next load.
 function useWordsDoc(): [WordsDoc | null, (edit: Partial<WordsDoc>) => void] {
   const [doc, setDoc] = useState<WordsDoc | null>(null);
   const shown = useRef<WordsDoc | null>(null);
   const mounted = useRef(true);
+  const chain = useRef<Promise<unknown>>(Promise.resolve());
+  const newest = useRef(0);
   const show = (next: WordsDoc) => {
     shown.current = next;
     setDoc(next);
   };
-  const load = useCallback(() => {
-    getWords().then((answer) => mounted.current && show(answer), ignore);
+  const request = useCallback((send: () => Promise<WordsDoc>) => {
+    const ticket = ++newest.current;
+    const answer = chain.current.then(send);
+    chain.current = answer.catch(() => {});
+    answer.then(
+      (received) => mounted.current && ticket === newest.current && show(received),
+      () => {},
+    );
   }, []);
+  const load = useCallback(() => request(getWords), [request]);
 
   useEffect(() => {
     mounted.current = true;
@@ -32,12 +41,15 @@ function useWordsDoc(): [WordsDoc | null, (edit: Partial<WordsDoc>) => void] {
   }, [load]);
   useShellEvent(EVENTS.wordsUpdated, load);
 
-  const apply = useCallback((edit: Partial<WordsDoc>) => {
-    if (shown.current === null) return;
-    const next = { ...shown.current, ...edit };
-    show(next);
-    saveWords(wordsInput(next)).then((saved) => mounted.current && show(saved), ignore);
-  }, []);
+  const apply = useCallback(
+    (edit: Partial<WordsDoc>) => {
+      if (shown.current === null) return;
+      const next = { ...shown.current, ...edit };
+      show(next);
+      request(() => saveWords(wordsInput(next)));
+    },
+    [request],
+  );
   return [doc, apply];
 }
 
