@@ -123,9 +123,8 @@ TEST(DamagedHistory, DamageFoundWhileRunningSetsTheWholeHistoryAsideAndStartsAfr
     testing::write_file(files.path(), damaged);
     auto db = files.open();
     std::vector<Database::SetAside> reported;
-    db->on_set_aside([&reported](const Database::SetAside& set_aside) {
-      reported.push_back(set_aside);
-    });
+    db->on_set_aside(
+        [&reported](const Database::SetAside& set_aside) { reported.push_back(set_aside); });
 
     const auto failure = use_history(*db);
 
