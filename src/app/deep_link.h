@@ -19,19 +19,14 @@ inline constexpr std::string_view SIGN_IN_CALLBACK_ROUTE = "auth/callback";
 // Listens to DEEP_LINK_EVENT for the rest of the process.
 void attach_deep_link_handler(shell::App& app);
 
-// Logs each link (query and fragment values redacted) and starts the sign-in completion for each
-// callback link, as a task of its own. A payload that is not a list of absolute URLs is ignored.
-// Any thread.
+// Logs each link (its scheme and host, `loggable_link`) and starts the sign-in completion for
+// each callback link, as a task of its own. A payload that is not a list of absolute URLs is
+// ignored. Any thread.
 void handle_deep_links(shell::App& app, const nlohmann::json& payload);
 
 // The sign-in callback task: finishes the sign-in with `url`; a failure is logged, stored as the
 // sign-in error and broadcast as "auth:error" with its text. Blocks on the keychain and the
 // network.
 void complete_sign_in_from_callback(shell::App& app, const std::string& url);
-
-// `url` with every value of its query and of its fragment replaced, so that one-time codes and
-// tokens never reach the log: "tarnwick://auth/callback?code=<redacted>&state=<redacted>" and
-// "tarnwick://open#token=<redacted>". Names, pairs without "=" and the rest of the link stay.
-std::string redact_query_values(std::string_view url);
 
 }  // namespace tarnwick::deep_link

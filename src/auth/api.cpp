@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/release_channel.h"
+#include "runtime/outside_wait.h"
 
 namespace tarnwick::auth::api {
 
@@ -36,8 +37,15 @@ size_t append_to_string(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
-int abort_when_stopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+// What abandons a transfer: the request's own token, or the runtime shutting down.
+struct Stops {
+  const std::stop_token* request;
+  const runtime::OutsideWait* waiting;
+};
+
+int abort_when_stopped(void* stops, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* both = static_cast<const Stops*>(stops);
+  return both->request->stop_requested() || both->waiting->cancelled() ? 1 : 0;
 }
 
 std::string describe(CURLcode code, const char* detail) {
@@ -156,6 +164,10 @@ ApiClient::ApiClient(std::vector<HttpHeader> default_headers, HttpOptions option
 ApiClient::~ApiClient() = default;
 
 HttpResult ApiClient::send(const HttpRequest& request) const {
+  // The whole exchange is a wait on the server: the runtime's other jobs get threads meanwhile,
+  // and shutting the runtime down abandons it (checked about once a second, as curl reports).
+  const runtime::OutsideWait waiting;
+  const Stops stops{.request = &request.stop, .waiting = &waiting};
   // Declared before the handle: curl may write into them until the handle is gone.
   char detail[CURL_ERROR_SIZE] = {};
   std::string body;
@@ -175,11 +187,9 @@ HttpResult ApiClient::send(const HttpRequest& request) const {
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                    static_cast<long>(options_.low_speed_window.count()));
   if (share_->handle != nullptr) curl_easy_setopt(handle, CURLOPT_SHARE, share_->handle);
-  if (request.stop.stop_possible()) {
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abort_when_stopped);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &request.stop);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  }
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abort_when_stopped);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stops);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
   HeaderList headers;
   bool headers_built = true;

@@ -18,6 +18,13 @@ namespace tarnwick::commands::review {
 namespace {
 
 constexpr const char* NOTHING_SELECTED = "Select a word or phrase first";
+// A term is a word or a short phrase the transcription should spell as given; every term goes
+// with every dictation and is listed in the settings. 100 characters holds any real name or
+// phrase (the longest place names run to about 85 Latin letters) while a selection of a whole
+// transcript is refused instead of riding along with every request from then on.
+constexpr std::size_t MAX_TERM_CHARACTERS = 100;
+constexpr const char* TERM_TOO_LONG = "Select at most 100 characters";
+constexpr const char* TERM_HAS_CONTROLS = "A vocabulary term cannot hold control characters";
 
 // Letters and digits of any script, and the hyphen and apostrophe that belong to words such as
 // "e-mail" and "don't".
@@ -47,6 +54,27 @@ std::string_view strip_term(std::string_view selection) {
   return text::unicode::trim(selection.substr(begin, end - begin));
 }
 
+bool is_too_long(std::string_view term) {
+  return text::unicode::first_characters(term, MAX_TERM_CHARACTERS).size() < term.size();
+}
+
+// C0 and C1 controls (NUL, escape, line breaks), the line and paragraph separators, and what is
+// not UTF-8: nothing a transcript spells, but each would reach the settings list, the words file
+// and every request as it is. Format characters stay: words of several scripts need the
+// zero-width joiners.
+bool has_control_characters(std::string_view term) {
+  const auto length = static_cast<int32_t>(term.size());
+  for (int32_t at = 0; at < length;) {
+    UChar32 code_point = 0;
+    U8_NEXT(term.data(), at, length, code_point);
+    if (code_point < 0) return true;
+    const auto type = u_charType(code_point);
+    if (type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR)
+      return true;
+  }
+  return false;
+}
+
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   constexpr auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
@@ -58,6 +86,10 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 error::AppResult<bool> add_review_vocabulary(shell::App& app, std::string_view term) {
   const auto stripped = strip_term(term);
   if (stripped.empty()) return std::unexpected(error::AppError::invalid(NOTHING_SELECTED));
+  if (is_too_long(stripped)) return std::unexpected(error::AppError::invalid(TERM_TOO_LONG));
+  if (has_control_characters(stripped)) {
+    return std::unexpected(error::AppError::invalid(TERM_HAS_CONTROLS));
+  }
   const auto data_root = auth::session::active_data_root(app);
   bool added = false;
   // Read and write under the words lock, so a words save or a sync's pull landing meanwhile is

@@ -1,12 +1,15 @@
 #include "commands/share.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/buffered_file.h"
 #include "crypto/base64.h"
+#include "shell/page_png.h"
 #include "shell/paths.h"
 #include "text/unicode.h"
 
@@ -14,10 +17,20 @@ namespace tarnwick::commands::share {
 
 namespace {
 
-// The name must stay a plain file name inside the folder, whatever the page sends.
-bool is_plain_file_name(std::string_view name) {
-  return !name.empty() && name.find_first_of("/\\") == std::string_view::npos &&
-         name.find("..") == std::string_view::npos;
+constexpr std::string_view PNG_SUFFIX = ".png";
+
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+// The name must stay a plain, visible PNG file inside the folder, whatever the page sends: no
+// folder part, no control character (a NUL would cut the name the file system sees short of the
+// one answered), no leading dot (a hidden file, or a shell's start-up file such as ".bashrc").
+bool is_plain_png_name(std::string_view name) {
+  return name.size() > PNG_SUFFIX.size() && name.ends_with(PNG_SUFFIX) && !name.starts_with('.') &&
+         name.find_first_of("/\\") == std::string_view::npos &&
+         name.find("..") == std::string_view::npos && std::ranges::none_of(name, is_control);
 }
 
 error::AppResult<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -31,12 +44,16 @@ error::AppResult<void> write_file(const std::filesystem::path& path, std::string
 
 error::AppResult<std::string> save_share_image(std::string_view file_name,
                                                std::string_view png_base64) {
-  if (!is_plain_file_name(file_name)) {
+  if (!is_plain_png_name(file_name)) {
     return std::unexpected(error::AppError::invalid("invalid file name"));
   }
+  // Checked before the folder is touched, so that what is not a card never replaces a file.
   auto image = crypto::base64::decode_standard(png_base64);
   if (!image) {
     return std::unexpected(error::AppError::invalid("invalid image data: " + image.error()));
+  }
+  if (auto card = shell::check_page_png(std::as_bytes(std::span(*image))); !card) {
+    return std::unexpected(error::AppError::invalid("invalid image data: " + card.error()));
   }
   auto downloads = shell::paths::download_dir();
   if (!downloads) return std::unexpected(error::AppError::io(std::move(downloads).error()));

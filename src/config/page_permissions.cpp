@@ -116,8 +116,12 @@ shell::Grants page_permissions() {
       grants.allowed[std::string(facility) + ":" + std::string(operation)].push_back(entry);
     }
   }
-  grants.facility_scopes["opener"].allow = {
-      {{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}};
+  // Files are revealed only inside the folders the app writes to: the saved share cards, its data
+  // and its logs.
+  grants.facility_scopes["opener"].allow = {{{"url", "mailto:*"}},   {{"url", "tel:*"}},
+                                            {{"url", "http://*"}},   {{"url", "https://*"}},
+                                            {{"path", "$DOWNLOAD"}}, {{"path", "$APPDATA"}},
+                                            {{"path", "$APPLOG"}}};
   return grants;
 }
 

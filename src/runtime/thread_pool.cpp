@@ -2,9 +2,31 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
+#include "runtime/outside_wait.h"
+
 namespace tarnwick::runtime {
+
+namespace {
+
+// What a job running on a pool's thread may ask of that pool while it waits outside the process.
+// The pool's worker loop installs them for its own thread.
+struct PoolAccess {
+  // Takes the calling thread out of the pool's threads, so that it no longer counts against the
+  // cap, and starts another thread when jobs are queued; gives the thread's handle.
+  std::function<std::thread()> step_out;
+  // Puts the handle back, so that shutting down joins the thread again.
+  std::function<void(std::thread)> step_in;
+  std::function<bool()> stopping;
+};
+
+thread_local const PoolAccess* current_pool = nullptr;
+thread_local bool waiting_outside = false;
+
+}  // namespace
 
 ThreadPool::ThreadPool(std::string name, std::size_t max_threads)
     : name_(std::move(name)), max_threads_(max_threads == 0 ? 1 : max_threads) {}
@@ -14,13 +36,12 @@ ThreadPool::~ThreadPool() { shutdown(); }
 void ThreadPool::shutdown() {
   std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     stopping_ = true;
-  }
-  work_available_.notify_all();
-  // Threads are only added while not stopping, so the list is final once stopping_ is set.
-  {
-    std::lock_guard lock(mutex_);
+    work_available_.notify_all();
+    // A job waiting outside took its thread out of the list; it puts it back before it ends, so
+    // the list is final once every job is done. Threads are only added while not stopping.
+    idle_.wait(lock, [this] { return queue_.empty() && busy_threads_ == 0; });
     threads.swap(threads_);
   }
   for (auto& thread : threads) thread.join();
@@ -51,6 +72,34 @@ bool ThreadPool::wait_idle_for_testing(std::chrono::milliseconds timeout) {
 }
 
 void ThreadPool::worker_loop() {
+  // Called by the thread's own jobs, never with mutex_ held.
+  const PoolAccess access{
+      .step_out =
+          [this] {
+            std::lock_guard lock(mutex_);
+            const auto self =
+                std::ranges::find(threads_, std::this_thread::get_id(), &std::thread::get_id);
+            if (self == threads_.end()) return std::thread();
+            std::thread handle = std::move(*self);
+            threads_.erase(self);
+            if (!stopping_ && idle_threads_ < queue_.size() && threads_.size() < max_threads_) {
+              threads_.emplace_back([this] { worker_loop(); });
+              pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
+            }
+            return handle;
+          },
+      .step_in =
+          [this](std::thread handle) {
+            std::lock_guard lock(mutex_);
+            if (handle.joinable()) threads_.push_back(std::move(handle));
+          },
+      .stopping =
+          [this] {
+            std::lock_guard lock(mutex_);
+            return stopping_;
+          },
+  };
+  current_pool = &access;
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_threads_;
@@ -68,5 +117,19 @@ void ThreadPool::worker_loop() {
     if (queue_.empty() && busy_threads_ == 0) idle_.notify_all();
   }
 }
+
+OutsideWait::OutsideWait() : stepped_out_(current_pool != nullptr && !waiting_outside) {
+  if (!stepped_out_) return;
+  waiting_outside = true;
+  handle_ = current_pool->step_out();
+}
+
+OutsideWait::~OutsideWait() {
+  if (!stepped_out_) return;
+  current_pool->step_in(std::move(handle_));
+  waiting_outside = false;
+}
+
+bool OutsideWait::cancelled() const { return current_pool != nullptr && current_pool->stopping(); }
 
 }  // namespace tarnwick::runtime

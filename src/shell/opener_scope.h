@@ -1,6 +1,8 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +16,20 @@ namespace tarnwick::shell {
 // scope nothing is admitted. Fails with "Not allowed to open url {}{}".
 std::expected<void, std::string> check_open_url(const Scope* scope, std::string_view url,
                                                 std::optional<std::string_view> application);
+
+// The folder a scope value {"path": folder} names: a folder variable such as "$DOWNLOAD", resolved
+// when a call is checked; none when the variable is unknown or cannot be resolved now.
+using ScopeFolders = std::function<std::optional<std::filesystem::path>(std::string_view)>;
+
+// The folder to show when a page asks to reveal the item at `path`: only a local absolute path
+// whose folder, with links and ".." resolved, lies inside one of the scope's folders (values
+// {"path": folder}; a denial wins) is admitted, and the answer is that folder as an absolute path,
+// so that the opener never takes it for an address or an option. Addresses of any scheme
+// ("file://", "smb://", "javascript:", the app's own), relative paths, paths starting with "//"
+// and paths holding control characters are refused with "Not allowed to reveal path {}". Blocks on
+// the file system (links are resolved).
+std::expected<std::filesystem::path, std::string> check_reveal_path(const Scope* scope,
+                                                                    std::string_view path,
+                                                                    const ScopeFolders& folders);
 
 }  // namespace tarnwick::shell

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "shell/app.h"
+#include "shell/native_events.h"
 #include "shell/opener_scope.h"
 #include "shell/page_png.h"
+#include "shell/paths.h"
 #include "updates/updater_operations.h"
 
 namespace tarnwick::shell {
@@ -175,12 +177,34 @@ void add_opener_operations(App& app) {
     }
     answer_done(call, app.platform().opener->open(*url));
   });
-  // The opener's scope restricts web addresses only: any file may be shown in its folder.
+  // Only a file inside the scope's folders is shown, and the opener is handed its folder as an
+  // absolute path, never the page's text. Resolving folders and links runs off the thread that
+  // delivered the call.
   operations.add("opener:reveal_item_in_dir", [](App& app, Invocation& call) {
-    const auto path = text(call, "path");
+    auto path = text(call, "path");
     if (!path) return call.responder.reject(path.error());
-    const auto folder = std::filesystem::path(*path).parent_path();
-    answer_done(call, app.platform().opener->open(folder.string()));
+    auto reveal = [&app, responder = call.responder, item = std::move(*path)] {
+      const ScopeFolders folders =
+          [&app](std::string_view variable) -> std::optional<std::filesystem::path> {
+        std::expected<std::filesystem::path, std::string> folder =
+            std::unexpected(std::string("unknown folder"));
+        if (variable == "$DOWNLOAD") folder = paths::download_dir();
+        if (variable == "$APPDATA") folder = app.app_data_dir();
+        if (variable == "$APPLOG") folder = app.app_log_dir();
+        if (!folder) return std::nullopt;
+        return *std::move(folder);
+      };
+      const auto folder =
+          check_reveal_path(app.config().authority->facility_scope("opener"), item, folders);
+      if (!folder) return responder.reject(folder.error());
+      if (auto opened = app.platform().opener->open(folder->string()); !opened) {
+        return responder.reject(std::move(opened.error()));
+      }
+      responder.resolve(nullptr);
+    };
+    if (!app.runtime().spawn_blocking(std::move(reveal))) {
+      call.responder.reject("the runtime is shutting down");
+    }
   });
 }
 
@@ -189,6 +213,9 @@ void add_event_operations(App& app) {
   operations.add("event:emit", [](App& app, Invocation& call) {
     const auto name = text(call, "event");
     if (!name) return call.responder.reject(name.error());
+    if (auto allowed = check_page_event(*name); !allowed) {
+      return call.responder.reject(std::move(allowed.error()));
+    }
     const auto& args = args_of(call);
     answer_done(call, app.events().emit_from_page(call.window, *name,
                                                   args.value("payload", nlohmann::json())));
@@ -198,6 +225,9 @@ void add_event_operations(App& app) {
     const auto name = text(call, "event");
     if (!target) return call.responder.reject(target.error());
     if (!name) return call.responder.reject(name.error());
+    if (auto allowed = check_page_event(*name); !allowed) {
+      return call.responder.reject(std::move(allowed.error()));
+    }
     const auto& args = args_of(call);
     answer_done(call,
                 app.events().emit_to(*target, *name, args.value("payload", nlohmann::json())));

@@ -42,7 +42,8 @@ std::expected<void, std::string> check_header(std::span<const unsigned char> byt
     return std::unexpected(
         fmt::format("PNG header declares an invalid size {} × {}", width, height));
   }
-  if (std::uint64_t{width} * height > MAX_PAGE_PNG_PIXELS) {
+  if (width > MAX_PAGE_PNG_SIDE || height > MAX_PAGE_PNG_SIDE ||
+      std::uint64_t{width} * height > MAX_PAGE_PNG_PIXELS) {
     return std::unexpected(fmt::format("image of {} × {} pixels is too large", width, height));
   }
   return {};
@@ -55,11 +56,15 @@ std::expected<std::vector<std::byte>, std::string> decode_page_png(std::string_v
   if (base64.size() / 4 * 3 > MAX_PAGE_PNG_BYTES + 2) return std::unexpected(too_large());
   const auto decoded = crypto::base64::decode_standard(base64);
   if (!decoded) return std::unexpected("image data is not base64: " + decoded.error());
-  if (decoded->size() > MAX_PAGE_PNG_BYTES) return std::unexpected(too_large());
-  const std::span bytes(reinterpret_cast<const unsigned char*>(decoded->data()), decoded->size());
-  if (auto header = check_header(bytes); !header) return std::unexpected(std::move(header.error()));
-  const auto* first = reinterpret_cast<const std::byte*>(decoded->data());
-  return std::vector<std::byte>(first, first + decoded->size());
+  const std::span png(reinterpret_cast<const std::byte*>(decoded->data()), decoded->size());
+  if (auto checked = check_page_png(png); !checked)
+    return std::unexpected(std::move(checked.error()));
+  return std::vector<std::byte>(png.begin(), png.end());
+}
+
+std::expected<void, std::string> check_page_png(std::span<const std::byte> png) {
+  if (png.size() > MAX_PAGE_PNG_BYTES) return std::unexpected(too_large());
+  return check_header({reinterpret_cast<const unsigned char*>(png.data()), png.size()});
 }
 
 }  // namespace tarnwick::shell

@@ -2,28 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include "app/loggable_link.h"
 #include "storage/auth_tokens.h"
 #include "support/account_test_bed.h"
 
 namespace tarnwick {
 namespace {
 
-TEST(DeepLinkTest, QueryAndFragmentValuesAreRedactedForTheLog) {
+TEST(DeepLinkTest, OnlyTheSchemeAndHostOfALinkReachTheLog) {
   const std::pair<const char*, const char*> cases[] = {
-      {"tarnwick://auth/callback?code=one-time&state=abc",
-       "tarnwick://auth/callback?code=<redacted>&state=<redacted>"},
       {"tarnwick://open", "tarnwick://open"},
-      {"tarnwick://open?flag&empty=&x=1#frag=secret",
-       "tarnwick://open?flag&empty=<redacted>&x=<redacted>#frag=<redacted>"},
-      {"tarnwick://open?", "tarnwick://open?"},
-      {"tarnwick://auth/callback#access_token=t&type=magic",
-       "tarnwick://auth/callback#access_token=<redacted>&type=<redacted>"},
-      {"tarnwick://open#section", "tarnwick://open#section"},
-      {"tarnwick://open#a?b=1", "tarnwick://open#a?b=<redacted>"},
+      {"TarnWick://Open", "tarnwick://open"},
+      {"tarnwick://auth/callback?code=one-time&state=abc", "tarnwick://auth (rest redacted)"},
+      {"tarnwick://open#BAREFRAGMENT", "tarnwick://open (rest redacted)"},
+      {"tarnwick://open?", "tarnwick://open (rest redacted)"},
+      {"tarnwick://u:SECRET@host/x", "tarnwick://host (rest redacted)"},
+      {"tarnwick://host:8080", "tarnwick://host (rest redacted)"},
+      {"tarnwick://[::1]:80/x", "tarnwick://[::1] (rest redacted)"},
+      {"tarnwick://open/PATHSECRET", "tarnwick://open (rest redacted)"},
+      {"tarnwick:PATHSECRET", "tarnwick: (rest redacted)"},
+      {"tarnwick://ho%0Ast/x", "tarnwick://<redacted> (rest redacted)"},
+      {"tarnwick://ho\nst", "tarnwick://<redacted> (rest redacted)"},
+      {"tar\nwick://open", "<redacted>"},
+      {"no scheme", "<redacted>"},
   };
   for (const auto& [url, logged] : cases) {
     SCOPED_TRACE(url);
-    EXPECT_EQ(deep_link::redact_query_values(url), logged);
+    EXPECT_EQ(deep_link::loggable_link(url), logged);
   }
 }
 
@@ -48,7 +53,8 @@ TEST_F(DeepLinkHandlerTest, OtherLinksAreOnlyLoggedAndBadPayloadsIgnored) {
       app().events().emit(deep_link::DEEP_LINK_EVENT,
                           nlohmann::json::array({"tarnwick://open?x=1", "tarnwick://settings"})));
   app().runtime().wait_idle_for_testing();
-  EXPECT_EQ(logged("deep link opened: tarnwick://open?x=<redacted>"), 1u);
+  EXPECT_EQ(logged("deep link opened: tarnwick://open (rest redacted)"), 1u);
+  EXPECT_EQ(logged("x=1"), 0u);
   EXPECT_EQ(logged("deep link opened: tarnwick://settings"), 1u);
   EXPECT_TRUE(bed.stub.requests().empty());
   EXPECT_TRUE(bed.test.pages().events_named("auth:error").empty());

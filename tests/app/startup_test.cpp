@@ -208,7 +208,7 @@ TEST(HeadlessWindowTest, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {
   EXPECT_EQ(process.wait_exit(), 0);
 }
 
-TEST(HeadlessDeepLinkTest, OpenedLinksAreLoggedWithoutTheirQueryValues) {
+TEST(HeadlessDeepLinkTest, OpenedLinksAreLoggedAsTheirSchemeAndHostOnly) {
   testing::ScopedHome home;
   HeadlessProcess process(on_home(home));
   ASSERT_TRUE(process.next());
@@ -218,7 +218,7 @@ TEST(HeadlessDeepLinkTest, OpenedLinksAreLoggedWithoutTheirQueryValues) {
   process.close_input();
   EXPECT_EQ(process.wait_exit(), 0);
   const auto log = testing::read_file(home.log_file());
-  EXPECT_EQ(occurrences(log, "deep link opened: tarnwick://open?ticket=<redacted>"), 1u) << log;
+  EXPECT_EQ(occurrences(log, "deep link opened: tarnwick://open (rest redacted)"), 1u) << log;
   EXPECT_EQ(occurrences(log, "s3cret"), 0u);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <latch>
 #include <thread>
 
 #include "auth/api.h"
 #include "auth/api/base_address.h"
+#include "runtime/runtime.h"
 #include "support/account_service_stub.h"
 #include "support/scoped_analytics_opt_out.h"
 #include "support/temp_dir.h"
@@ -219,6 +221,40 @@ TEST(BaseAddressTest, LaunchOptionOverridesTheBuildTimeOrigin) {
   EXPECT_EQ(resolve_api_base(), "http://127.0.0.1:4000");
   set_api_base_override(std::nullopt);
   EXPECT_EQ(resolve_api_base(), DEFAULT_API_BASE);
+}
+
+// Seventy requests to a service that holds its answers: more than the runtime has workers for
+// commands. Each waits outside the pool's cap, so a command queued after them still runs, and
+// shutting the runtime down (as quitting does) abandons them at once instead of waiting for the
+// service's answers or the time limits.
+TEST_F(ApiClientTest, StalledRequestsNeitherHoldTheRuntimesWorkersNorItsShutdown) {
+  constexpr int STALLED = 70;
+  stub_.hold("POST", "/v1/me/profile");
+  // Should the requests not be abandoned, they end here rather than hang the suite.
+  const auto client = build_api_client(HttpOptions{.low_speed_window = std::chrono::seconds(20)});
+  runtime::Runtime runtime;
+  std::atomic<int> answered{0};
+  std::atomic<int> failed{0};
+  for (int i = 0; i < STALLED; ++i) {
+    ASSERT_TRUE(runtime.spawn([&] {
+      auto request = request_to(Method::Post, "/v1/me/profile");
+      request.body = json{{"name", "Ada"}};
+      if (!client->send(request)) ++failed;
+      ++answered;
+    }));
+  }
+  ASSERT_TRUE(stub_.wait_for_requests("POST", "/v1/me/profile", 1));
+  std::promise<void> ran;
+  ASSERT_TRUE(runtime.spawn([&ran] { ran.set_value(); }));
+  ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(answered.load(), 0);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto shutdown = std::async(std::launch::async, [&runtime] { runtime.shutdown(); });
+  ASSERT_EQ(shutdown.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // Abandoned within about a second, as each transfer's progress check comes round.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(failed.load(), STALLED);
 }
 
 }  // namespace

@@ -276,6 +276,38 @@ TEST_F(ReviewVocabulary, SelectedTermsJoinTheVocabularyOnce) {
       storage::words::load_account_words(auth::session::active_data_root(test_.app())).dirty);
 }
 
+TEST_F(ReviewVocabulary, TermsWithControlCharactersOrBeyondTheBoundAreRefused) {
+  using namespace std::string_literals;
+  const std::string longest(100, 'a');
+  struct Case {
+    std::string selection;
+    const char* refusal;  // null when added
+  };
+  const Case cases[] = {
+      {"a\0b"s, "A vocabulary term cannot hold control characters"},
+      {"red\x1b[31mtext", "A vocabulary term cannot hold control characters"},
+      {"two\nlines", "A vocabulary term cannot hold control characters"},
+      {"next\u0085line", "A vocabulary term cannot hold control characters"},
+      {"line\u2028separator", "A vocabulary term cannot hold control characters"},
+      {std::string(10 * 1024 * 1024, 'a'), "Select at most 100 characters"},
+      {longest + "b", "Select at most 100 characters"},
+      {std::string(50, 'x') + " " + std::string(50, 'y'), "Select at most 100 characters"},
+      {"\t" + longest + "\n", nullptr},
+      {"\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645", nullptr},  // joined by a ZWNJ
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selection.substr(0, 40));
+    const auto answer = test_.invoke("add_review_vocabulary", {{"term", c.selection}});
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(answer, json(true));
+    } else {
+      EXPECT_EQ(answer, std::unexpected(std::string(c.refusal)));
+    }
+  }
+  EXPECT_EQ(vocabulary().size(), 2u);
+  EXPECT_EQ(vocabulary().front(), longest);
+}
+
 // A FIFO in place of the words file holds the review's read open until the test writes the
 // document, so the test can look at the words lock while the review reads.
 TEST_F(ReviewVocabulary, TheWordsAreReadAndWrittenUnderTheWordsLock) {

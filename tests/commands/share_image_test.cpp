@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "crypto/base64.h"
+#include "support/sample_png.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -9,6 +11,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace std::string_literals;
+
+std::string base64_of(std::string_view bytes) {
+  return crypto::base64::encode_standard(
+      {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+}
+
+const std::string CARD_BYTES(testing::SAMPLE_PNG.begin(), testing::SAMPLE_PNG.end());
+const std::string CARD = base64_of(CARD_BYTES);
+
+// The sample with its header claiming another size.
+std::string card_sized(std::uint32_t width, std::uint32_t height) {
+  std::string png = CARD_BYTES;
+  for (int shift = 0; shift < 4; ++shift) {
+    png[19 - shift] = static_cast<char>(width >> (8 * shift));
+    png[23 - shift] = static_cast<char>(height >> (8 * shift));
+  }
+  return base64_of(png);
+}
 
 class ShareImageTest : public ::testing::Test {
  protected:
@@ -21,15 +42,14 @@ class ShareImageTest : public ::testing::Test {
 };
 
 TEST_F(ShareImageTest, CardIsSavedInDownloadsAndReplacedBySavingAgain) {
-  EXPECT_EQ(save("tarnwick-activity-wide.png", "iVBORw==").value(),
+  const auto story = card_sized(1080, 1920);
+  EXPECT_EQ(save("tarnwick-activity-wide.png", CARD).value(),
             (downloads() / "tarnwick-activity-wide.png").string());
-  EXPECT_EQ(testing::read_file(downloads() / "tarnwick-activity-wide.png"), "\x89PNG");
+  EXPECT_EQ(testing::read_file(downloads() / "tarnwick-activity-wide.png"), CARD_BYTES);
 
-  EXPECT_TRUE(save("tarnwick-activity-wide.png", "").has_value());
-  EXPECT_EQ(testing::read_file(downloads() / "tarnwick-activity-wide.png"), "");
+  EXPECT_TRUE(save("tarnwick-activity-wide.png", story).has_value());
+  EXPECT_EQ(base64_of(testing::read_file(downloads() / "tarnwick-activity-wide.png")), story);
   EXPECT_EQ(std::distance(fs::directory_iterator(downloads()), fs::directory_iterator()), 1);
-
-  EXPECT_TRUE(save(".hidden.png", "iVBORw==").has_value());
 }
 
 TEST_F(ShareImageTest, LinkPlantedUnderTheNameIsNotWrittenThrough) {
@@ -38,7 +58,7 @@ TEST_F(ShareImageTest, LinkPlantedUnderTheNameIsNotWrittenThrough) {
   fs::create_directories(downloads());
   fs::create_symlink(elsewhere / "precious", downloads() / "tarnwick-activity-post.png");
 
-  EXPECT_FALSE(save("tarnwick-activity-post.png", "iVBORw=="));
+  EXPECT_FALSE(save("tarnwick-activity-post.png", CARD));
   EXPECT_EQ(testing::read_file(elsewhere / "precious"), "kept");
   EXPECT_TRUE(fs::is_symlink(downloads() / "tarnwick-activity-post.png"));
 }
@@ -47,16 +67,33 @@ TEST_F(ShareImageTest, PipePlantedUnderTheNameIsRefusedWithoutWaitingForAReader)
   fs::create_directories(downloads());
   const auto pipe = downloads() / "tarnwick-activity-story.png";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_FALSE(save("tarnwick-activity-story.png", "iVBORw=="));
+  EXPECT_FALSE(save("tarnwick-activity-story.png", CARD));
   EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
-TEST_F(ShareImageTest, NamesThatLeaveThePlainFileAreRefusedBeforeDecoding) {
-  for (const char* name : {"", "a..b.png", "../x.png", "a/b.png", "a\\b.png"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(save(name, "not base64"), std::unexpected(std::string("invalid file name")));
+TEST_F(ShareImageTest, NamesOtherThanAPlainVisiblePngFileAreRefusedBeforeDecoding) {
+  for (const std::string name :
+       {""s, "a..b.png"s, "../x.png"s, "a/b.png"s, "a\\b.png"s, "a\0b.png"s, "a\nb.png"s,
+        "a\x1b[1mb.png"s, "a\x7f.png"s, "a\tb.png"s, ".bashrc"s, ".hidden.png"s, ".png"s, "card"s,
+        "card.PNG"s, "card.png.sh"s, "card.png\0"s}) {
+    SCOPED_TRACE(json(name).dump());
+    EXPECT_EQ(save(name, CARD), std::unexpected(std::string("invalid file name")));
   }
   EXPECT_FALSE(fs::exists(downloads()));
+  EXPECT_TRUE(save("a b (1).png", CARD));
+}
+
+TEST_F(ShareImageTest, DataOtherThanACardSizedPngNeverReplacesTheFile) {
+  ASSERT_TRUE(save("tarnwick-activity-post.png", CARD));
+  const auto not_png = base64_of("#!/bin/sh\nrm -rf ~\n");
+  for (const auto& data :
+       {""s, not_png, "iVBORw=="s, card_sized(8192, 8192), card_sized(1920, 1920)}) {
+    SCOPED_TRACE(data.substr(0, 40));
+    const auto refused = save("tarnwick-activity-post.png", data);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("invalid image data: ")) << refused.error();
+  }
+  EXPECT_EQ(testing::read_file(downloads() / "tarnwick-activity-post.png"), CARD_BYTES);
 }
 
 TEST_F(ShareImageTest, DataThatIsNotStrictBase64IsRefused) {

@@ -271,8 +271,7 @@ TEST_F(DesktopTest, ALaterLaunchHandsItsLinkToTheRunningOne) {
                          "TarnWick.log");
   const std::string logged((std::istreambuf_iterator<char>(log_file)),
                            std::istreambuf_iterator<char>());
-  EXPECT_NE(logged.find("deep link opened: tarnwick://auth/callback?code=<redacted>"),
-            std::string::npos)
+  EXPECT_NE(logged.find("deep link opened: tarnwick://auth (rest redacted)"), std::string::npos)
       << logged;
   EXPECT_EQ(logged.find("handed-code"), std::string::npos) << logged;
 }

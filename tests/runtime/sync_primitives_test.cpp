@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <latch>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 #include "runtime/fifo_mutex.h"
+#include "runtime/outside_wait.h"
 #include "runtime/poisoning_mutex.h"
 #include "runtime/runtime.h"
 
@@ -134,6 +137,55 @@ TEST(RuntimeTest, BlockingJobsRunBesideBusyTasks) {
 
 namespace tarnwick::runtime {
 namespace {
+
+TEST(ThreadPoolTest, JobsWaitingOutsideLeaveTheCapToOtherJobs) {
+  constexpr int WAITING = 3;
+  ThreadPool pool("test-pool", 2);
+  std::latch all_waiting(WAITING);
+  std::promise<void> release_promise;
+  const std::shared_future<void> release = release_promise.get_future().share();
+  for (int i = 0; i < WAITING; ++i) {
+    ASSERT_TRUE(pool.submit([&all_waiting, release] {
+      const OutsideWait wait;
+      all_waiting.count_down();
+      // Bounded, so that a failure cannot hang the suite.
+      EXPECT_EQ(release.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    }));
+  }
+  // All three wait at once although the cap is two, and a fourth job still gets a thread.
+  all_waiting.wait();
+  std::promise<void> ran;
+  ASSERT_TRUE(pool.submit([&ran] { ran.set_value(); }));
+  EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(pool.wait_idle_for_testing(std::chrono::milliseconds(0)));
+  release_promise.set_value();
+  // Every thread is joined, those that stepped out included.
+  pool.shutdown();
+  EXPECT_FALSE(pool.submit([] {}));
+}
+
+TEST(ThreadPoolTest, AWaitOutsideHearsTheShutdownAtOnce) {
+  ThreadPool pool("test-pool", 2);
+  std::latch waiting(1);
+  std::atomic<bool> heard{false};
+  ASSERT_TRUE(pool.submit([&] {
+    const OutsideWait wait;
+    EXPECT_FALSE(wait.cancelled());
+    waiting.count_down();
+    // As a transfer checks between its reads; bounded, so that a failure cannot hang the suite.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!wait.cancelled() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
+    }
+    heard = wait.cancelled();
+  }));
+  waiting.wait();
+  pool.shutdown();
+  EXPECT_TRUE(heard.load());
+  // Off the pools' threads a wait changes nothing and is never cancelled.
+  const OutsideWait elsewhere;
+  EXPECT_FALSE(elsewhere.cancelled());
+}
 
 TEST(RuntimeShutdownTest, TasksStillRunningMayHandBlockingJobsOver) {
   Runtime runtime;

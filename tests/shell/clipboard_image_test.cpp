@@ -86,7 +86,16 @@ TEST_F(ClipboardImageTest, WhatIsNotAReasonablePngIsRefusedWithItsReason) {
       {"too many pixels",
        {{"pngBase64", base64_of(sample_sized(10000, 10000))}},
        "image of 10000 × 10000 pixels is too large"},
-      {"too many bytes", {{"pngBase64", oversized}}, "image is larger than 64 MiB"},
+      {"a square poster",
+       {{"pngBase64", base64_of(sample_sized(8192, 8192))}},
+       "image of 8192 × 8192 pixels is too large"},
+      {"more pixels than the story card",
+       {{"pngBase64", base64_of(sample_sized(1920, 1920))}},
+       "image of 1920 × 1920 pixels is too large"},
+      {"a side longer than any card's",
+       {{"pngBase64", base64_of(sample_sized(1921, 1))}},
+       "image of 1921 × 1 pixels is too large"},
+      {"too many bytes", {{"pngBase64", oversized}}, "image is larger than 16 MiB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,6 +104,16 @@ TEST_F(ClipboardImageTest, WhatIsNotAReasonablePngIsRefusedWithItsReason) {
     EXPECT_EQ(answer.error(), c.refusal);
   }
   EXPECT_EQ(test_.clipboard().write_count(), 0u);
+}
+
+TEST_F(ClipboardImageTest, EveryShareCardFormatIsAdmitted) {
+  const std::pair<std::uint32_t, std::uint32_t> formats[] = {
+      {1200, 640}, {1080, 1080}, {1080, 1920}};
+  for (const auto& [width, height] : formats) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    EXPECT_EQ(test_.invoke(WRITE_IMAGE, {{"pngBase64", base64_of(sample_sized(width, height))}}),
+              json(nullptr));
+  }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/event_names.h"
+#include "shell/app.h"
 #include "shell/command_authority.h"
 #include "shell/glob_pattern.h"
 #include "shell/opener_scope.h"
 #include "support/headless_process.h"
+#include "support/temp_dir.h"
 #include "support/test_app.h"
 
 namespace tarnwick::shell {
@@ -109,6 +112,62 @@ TEST(PagePermissions, OpenerAdmitsOnlyWebMailAndPhoneAddressesWithoutANamedAppli
   }
 }
 
+TEST(PagePermissions, RevealAdmitsOnlyLocalPathsInsideTheScopesFolders) {
+  namespace fs = std::filesystem;
+  const CommandAuthority authority(config::page_permissions());
+  const Scope* scope = authority.facility_scope("opener");
+  testing::TempDir root;
+  const auto downloads = fs::weakly_canonical(root / "Downloads");
+  const auto data = fs::weakly_canonical(root / "data");
+  fs::create_directories(downloads / "cards");
+  fs::create_directories(root / "DownloadsElsewhere");
+  fs::create_directory_symlink("/etc", downloads / "etc-link");
+  const ScopeFolders folders = [&](std::string_view variable) -> std::optional<fs::path> {
+    if (variable == "$DOWNLOAD") return downloads / "";  // as a folder variable may spell it
+    if (variable == "$APPDATA") return data;
+    return std::nullopt;  // the log folder cannot be resolved here
+  };
+  const std::string in_downloads = (downloads / "card.png").string();
+  struct Case {
+    std::string path;
+    std::optional<fs::path> shown;  // none when refused
+  };
+  const Case cases[] = {
+      {in_downloads, downloads},
+      {(downloads / "cards" / "story.png").string(), downloads / "cards"},
+      {(downloads / "cards" / ".." / "card.png").string(), std::nullopt},
+      {(data / "tarnwick.db").string(), data},
+      {(data / "Recordings" / "new.wav").string(), data / "Recordings"},
+      {(downloads / "etc-link" / "shadow").string(), std::nullopt},
+      {(root / "DownloadsElsewhere" / "x.png").string(), std::nullopt},
+      {(root / "logs" / "TarnWick.log").string(), std::nullopt},
+      {downloads.string(), std::nullopt},
+      {"/etc/shadow", std::nullopt},
+      {"/" + in_downloads, std::nullopt},
+      {in_downloads + "\n", std::nullopt},
+      {"smb://attacker/share/x", std::nullopt},
+      {"javascript:alert(1)//x", std::nullopt},
+      {"file://" + in_downloads, std::nullopt},
+      {"file:///etc/shadow", std::nullopt},
+      {"-x/y", std::nullopt},
+      {"tarnwick://auth/callback?code=X&state=Y/z", std::nullopt},
+      {"Downloads/card.png", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto shown = check_reveal_path(scope, c.path, folders);
+    if (c.shown) {
+      ASSERT_TRUE(shown) << shown.error();
+      EXPECT_EQ(*shown, *c.shown);
+    } else {
+      ASSERT_FALSE(shown) << *shown;
+      EXPECT_EQ(shown.error(), "Not allowed to reveal path " + c.path);
+    }
+  }
+  EXPECT_FALSE(check_reveal_path(nullptr, in_downloads, folders));
+}
+
 class PageCallsTest : public ::testing::Test {
  protected:
   testing::TestApp test_;
@@ -136,6 +195,75 @@ TEST_F(PageCallsTest, TheOpenerOpensOnlyAdmittedAddresses) {
   EXPECT_EQ(test_.invoke("opener:open_url", {{"url", "https://tarnwick.app/changelog"}}),
             json(nullptr));
   EXPECT_EQ(test_.opener().opened(), std::vector<std::string>{"https://tarnwick.app/changelog"});
+}
+
+TEST_F(PageCallsTest, EventsOnlyTheAppRaisesAreRefusedFromPages) {
+  std::vector<std::string> heard;
+  const auto hear = [&](const Event& event) { heard.push_back(event.name); };
+  std::vector<std::string> native_only = {"deep-link://new-url", "updater:download-progress",
+                                          "window:moved", "window:focus-changed"};
+  for (const auto name : event_names::ALL) {
+    if (name != event_names::NOTCH_HELLO_COMPLETE && name != event_names::TRANSCRIPT_UPDATED)
+      native_only.emplace_back(name);
+  }
+  const auto delivered = test_.pages().events().size();
+  for (const auto& name : native_only) {
+    SCOPED_TRACE(name);
+    test_.app().events().listen(name, hear);
+    const auto refusal = "event `" + name + "` is sent by the app only";
+    EXPECT_EQ(
+        test_.invoke("event:emit", {{"event", name}, {"payload", json::array({"x"})}}, "bubble")
+            .error(),
+        refusal);
+    EXPECT_EQ(test_
+                  .invoke("event:emit_to",
+                          {{"target", "main"}, {"event", name}, {"payload", nullptr}}, "notch")
+                  .error(),
+              refusal);
+  }
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(test_.pages().events().size(), delivered);
+
+  for (const auto name : {"notch:hello-complete", "transcript:updated", "page:own-event"}) {
+    SCOPED_TRACE(name);
+    test_.app().events().listen(name, hear);
+    EXPECT_EQ(test_.invoke("event:emit", {{"event", name}}, "notch"), json(nullptr));
+  }
+  EXPECT_EQ(heard, (std::vector<std::string>{"notch:hello-complete", "transcript:updated",
+                                             "page:own-event"}));
+}
+
+// Over the real channel, as a page in a sign-in would try it: the forged callback never reaches
+// the deep-link handler.
+TEST(PageEvents, APageCannotPlayTheDeepLinkEvent) {
+  testing::ScopedHome home;
+  testing::HeadlessProcess app(testing::HeadlessProcess::on_home(home));
+  ASSERT_TRUE(testing::is_ready_line(app.next())) << app.stderr_text();
+  EXPECT_EQ(app.call({{"id", 1},
+                      {"emit", "deep-link://new-url"},
+                      {"payload", {"tarnwick://auth/callback?code=X&state=WRONG"}},
+                      {"window", "bubble"}}),
+            (json{{"id", 1}, {"err", "event `deep-link://new-url` is sent by the app only"}}));
+  app.close_input();
+  EXPECT_EQ(app.wait_exit(), 0);
+  EXPECT_EQ(testing::read_file(home.log_file()).find("deep link opened"), std::string::npos);
+}
+
+TEST_F(PageCallsTest, TheOpenerRevealsOnlyFilesInTheScopesFoldersAsTheirFolder) {
+  const auto downloads = std::filesystem::weakly_canonical(test_.home().home() / "Downloads");
+  for (const auto window : {"notch", "review"}) {
+    for (const auto path :
+         {"smb://attacker/share/x", "javascript:alert(1)//x", "file:///etc/shadow", "-x/y",
+          "tarnwick://auth/callback?code=X&state=Y/z", "/etc/shadow"}) {
+      SCOPED_TRACE(std::string(window) + " " + path);
+      EXPECT_EQ(test_.invoke("opener:reveal_item_in_dir", {{"path", path}}, window).error(),
+                std::string("Not allowed to reveal path ") + path);
+    }
+  }
+  EXPECT_EQ(test_.invoke("opener:reveal_item_in_dir",
+                         {{"path", (downloads / "tarnwick-activity-wide.png").string()}}, "main"),
+            json(nullptr));
+  EXPECT_EQ(test_.opener().opened(), std::vector<std::string>{downloads.string()});
 }
 
 TEST_F(PageCallsTest, OwnCommandsAnswerAnyLocalWindowButNoPageFromElsewhere) {

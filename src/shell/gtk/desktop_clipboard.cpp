@@ -42,6 +42,9 @@ std::expected<void, std::string> DesktopClipboard::write_text(std::string_view t
 }
 
 std::expected<void, std::string> DesktopClipboard::write_image(std::span<const std::byte> png) {
+  // Held until the clipboard owns the picture: the next one is decoded only after this one's
+  // pixels went to the clipboard, which keeps a single picture at a time.
+  std::lock_guard one_at_a_time(decoding_);
   auto pixbuf = load_png(png);
   if (!pixbuf) return std::unexpected(std::move(pixbuf.error()));
   return loop_->post_and_wait("clipboard write", [pixbuf = std::move(*pixbuf)] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "platform/clipboard.h"
 #include "shell/main_loop.h"
 
@@ -14,11 +16,14 @@ class DesktopClipboard final : public platform::Clipboard {
 
   std::expected<std::optional<std::string>, std::string> read_text() override;
   std::expected<void, std::string> write_text(std::string_view text) override;
-  // The picture is decoded on the calling thread; only the hand-over waits for the main thread.
+  // The picture is decoded on the calling thread, one picture at a time whatever the number of
+  // callers, so that pictures sent together never hold their pixels at once; only the hand-over
+  // waits for the main thread.
   std::expected<void, std::string> write_image(std::span<const std::byte> png) override;
 
  private:
   MainLoop* loop_;
+  std::mutex decoding_;
 };
 
 }  // namespace tarnwick::shell::gtk
