@@ -241,7 +241,7 @@ TEST_F(StreamingSessionTest, ARecordingWithoutSegmentsEndsAsTheDictationSays) {
     { auto ended = std::move(channel.sender); }
     (void)app().runtime().spawn(
         [&app = app(),
-         inputs = SessionTaskInputs{settings_, SESSION, id, std::move(channel.receiver),
+         inputs = SessionTaskInputs{settings_, root_, SESSION, id, std::move(channel.receiver),
                                     std::move(control_rx), std::move(result_tx),
                                     nullptr}]() mutable { run_session(app, std::move(inputs)); });
 
@@ -274,7 +274,7 @@ TEST_F(StreamingSessionTest, CancelAbortsUploadsDeletesTheRowAndTheRecordingAndD
   auto channel = audio::recorder::make_segment_channel();
   (void)app().runtime().spawn(
       [&app = app(),
-       inputs = SessionTaskInputs{settings_, SESSION, id, std::move(channel.receiver),
+       inputs = SessionTaskInputs{settings_, root_, SESSION, id, std::move(channel.receiver),
                                   std::move(control_rx), std::move(result_tx), nullptr}]() mutable {
         run_session(app, std::move(inputs));
       });
