@@ -55,6 +55,7 @@
 #include "storage/referenced_audio.h"
 #include "storage/settings.h"
 #include "tray/tray.h"
+#include "updates/updater_operations.h"
 
 namespace tarnwick {
 
@@ -287,6 +288,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "error while building the application: %s\n", app.error().c_str());
     return 1;
   }
+  updates::register_updater_operations(**app);
   if (auto log_dir = (*app)->app_log_dir()) {
     shell::install_file_log(*log_dir, std::string(config::PRODUCT_NAME) + ".log");
   }

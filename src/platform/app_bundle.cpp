@@ -3,8 +3,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "config/identity.h"
-
 namespace tarnwick::platform {
 
 namespace {
@@ -34,7 +32,7 @@ std::expected<void, std::string> check_bundle(const std::filesystem::path& folde
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) return std::unexpected(std::string(NOT_IN_A_BUNDLE));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  if (trimmed(std::move(text)) != config::IDENTIFIER) {
+  if (trimmed(std::move(text)) != BUNDLE_IDENTIFIER) {
     return std::unexpected(std::string(NOT_IN_A_BUNDLE));
   }
   return {};

@@ -12,6 +12,9 @@ namespace tarnwick::platform {
 // identifier. An update replaces such a folder whole, so only a folder that says it is one may be
 // replaced: anything else (a build tree, `~/.local/bin`) holds files that are not ours.
 inline constexpr std::string_view BUNDLE_MARKER = ".bundle";
+// What the marker holds: the application's identifier (checked against the configured one where
+// both are in view, since the platform layer sits below the configuration).
+inline constexpr std::string_view BUNDLE_IDENTIFIER = "com.brisendal.tarnwick";
 inline constexpr std::string_view BUNDLE_PROGRAM = "bin/tarnwick";
 
 // What the user reads when this copy cannot update itself.

@@ -10,7 +10,6 @@
 #include "shell/opener_scope.h"
 #include "shell/page_png.h"
 #include "shell/paths.h"
-#include "updates/updater_operations.h"
 
 namespace tarnwick::shell {
 
@@ -262,7 +261,6 @@ void register_page_operations(App& app) {
   add_opener_operations(app);
   add_event_operations(app);
   add_clipboard_operations(app);
-  updates::register_updater_operations(app);
 }
 
 }  // namespace tarnwick::shell

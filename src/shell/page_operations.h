@@ -13,9 +13,9 @@ class App;
 // positions in logical points); "opener:open_url" {"url", "with"?}, "opener:reveal_item_in_dir"
 // {"path"}; "event:emit" {"event", "payload"}, "event:emit_to" {"target", "event", "payload"};
 // "clipboard:write_image" {"pngBase64"} (a PNG as standard base64, checked by decode_page_png,
-// onto the platform's clipboard); "process:restart"; the updater's operations
-// (updates/updater_operations.h). Registered by the App itself; a backend replaces what it
-// does differently.
+// onto the platform's clipboard); "process:restart". Registered by the App itself; a backend
+// replaces what it does differently. The updater's operations come from above the shell
+// (updates/updater_operations.h) and are registered by whoever builds the App.
 void register_page_operations(App& app);
 
 }  // namespace tarnwick::shell

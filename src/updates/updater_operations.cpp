@@ -4,11 +4,15 @@
 #include <optional>
 #include <vector>
 
+#include "config/identity.h"
 #include "platform/app_bundle.h"
 #include "shell/app.h"
 #include "updates/updater.h"
 
 namespace tarnwick::updates {
+
+static_assert(platform::BUNDLE_IDENTIFIER == config::IDENTIFIER,
+              "an update must recognise the folder of this very application");
 
 using shell::App;
 using shell::Invocation;

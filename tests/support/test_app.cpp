@@ -7,6 +7,7 @@
 #include "config/inner.h"
 #include "platform/io_registry_machine_id.h"
 #include "support/app_bundle.h"
+#include "updates/updater_operations.h"
 
 namespace tarnwick::testing {
 
@@ -113,6 +114,7 @@ TestApp::TestApp(TestAppOptions options)
   auto config = config::inner();
   if (options.updater) config.updater = *options.updater;
   app_ = std::move(builder.build(std::move(config)).value());
+  updates::register_updater_operations(*app_);
   if (options.with_state) {
     auto state = std::make_shared<dictation::AppState>();
     state->api_client = auth::api::build_api_client();
