@@ -72,7 +72,7 @@ TEST_F(ShareImageTest, PipePlantedUnderTheNameIsRefusedWithoutWaitingForAReader)
 }
 
 TEST_F(ShareImageTest, NamesOtherThanAPlainVisiblePngFileAreRefusedBeforeDecoding) {
-  for (const std::string name :
+  for (const std::string& name :
        {""s, "a..b.png"s, "../x.png"s, "a/b.png"s, "a\\b.png"s, "a\0b.png"s, "a\nb.png"s,
         "a\x1b[1mb.png"s, "a\x7f.png"s, "a\tb.png"s, ".bashrc"s, ".hidden.png"s, ".png"s, "card"s,
         "card.PNG"s, "card.png.sh"s, "card.png\0"s}) {

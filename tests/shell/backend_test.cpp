@@ -17,7 +17,7 @@ std::string error_of(const Result& result) {
 class RegistryBackendTest : public ::testing::Test {
  protected:
   RegistryBackendTest() {
-    test_.on_main([&] { ASSERT_TRUE(backend().realize_window(app(), {.label = "late"})); });
+    test_.on_main([&] { ASSERT_TRUE(backend().realize_window(app(), {.label = "late", .title = "", .url = ""})); });
   }
 
   App& app() { return test_.app(); }
@@ -31,7 +31,7 @@ TEST_F(RegistryBackendTest, AWindowDeclaredAtRunTimeIsRealisedOnce) {
   test_.on_main([&] {
     ASSERT_TRUE(backend().set_outer_position(app(), "late", 12, 34));
     // Realising it again leaves the window as it is.
-    ASSERT_TRUE(backend().realize_window(app(), {.label = "late", .width = 10}));
+    ASSERT_TRUE(backend().realize_window(app(), {.label = "late", .title = "", .url = "", .width = 10}));
   });
   EXPECT_EQ(window().x, 12);
   EXPECT_EQ(window().width, 800);
