@@ -167,7 +167,7 @@ TEST(HeadlessQuitTest, EveryOtherQuitPathCleansUpOnceAndExitsWithZero) {
   }
 }
 
-TEST(HeadlessTrayTest, TheMenuAndTheEmbeddedIcon) {
+TEST(HeadlessTrayTest, TheMenuAndTheIcon) {
   testing::ScopedHome home;
   HeadlessProcess process(on_home(home));
   ASSERT_TRUE(process.next());
@@ -181,9 +181,10 @@ TEST(HeadlessTrayTest, TheMenuAndTheEmbeddedIcon) {
             (nlohmann::json{{"id", 1}, {"ok", {{"menu", menu}}}}));
   process.close_input();
   EXPECT_EQ(process.wait_exit(), 0);
-  // Loaded at start, and once more when the run lasted past the icon's refresh.
+  // Loaded at start (a development build reads the source tree's file), and once more when the
+  // run lasted past the icon's refresh.
   EXPECT_GE(occurrences(testing::read_file(home.log_file()),
-                        "[tarnwick_lib::tray][INFO] loaded embedded tray icon (36x36)"),
+                        "[tarnwick_lib::tray][INFO] loaded tray icon from manifest: "),
             1u);
 }
 

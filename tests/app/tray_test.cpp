@@ -120,7 +120,7 @@ TEST_F(TrayTest, CreatesTheItemWithATemplateIconAndAppliesItAgainLater) {
   app().runtime().wait_idle_for_testing();
   EXPECT_EQ(logged("menu bar tray icon refreshed (22x22 at PhysicalPosition { x: 1200, y: 0 })"),
             1u);
-  EXPECT_EQ(logged("loaded embedded tray icon (36x36)"), 2u);
+  EXPECT_EQ(logged("icons/tray-icon.png (36x36)"), 2u);
 }
 
 TEST_F(TrayTest, ADesktopRefusingTemplatesGetsThePlainIcon) {
