@@ -128,14 +128,15 @@ describe("notch overlay", () => {
     await copied.waitFor({ state: "detached" });
   });
 
-  it("stops and saves when the knob is slid 13 px, not 12, and letting go is no click on the shape", async () => {
-    const cases = [
-      { placement: PLACEMENT, drag: 12, saves: 0 },
-      { placement: PLACEMENT, drag: 13, saves: 1 },
-      { placement: FLOATING, drag: 12, saves: 0 },
-      { placement: FLOATING, drag: 13, saves: 1 },
-    ];
-    for (const { placement, drag, saves } of cases) {
+  // One case each, so that a loaded machine gives each overlay its own time.
+  it.each([
+    { where: "behind the notch", placement: PLACEMENT, drag: 12, saves: 0 },
+    { where: "behind the notch", placement: PLACEMENT, drag: 13, saves: 1 },
+    { where: "floating", placement: FLOATING, drag: 12, saves: 0 },
+    { where: "floating", placement: FLOATING, drag: 13, saves: 1 },
+  ])(
+    "$where: a knob slid $drag px saves $saves time(s), and letting go is no click on the shape",
+    async ({ placement, drag, saves }) => {
       const view = await openOverlay(placement, { toggle_pause_dictation: { ok: null } });
       await view.emit("dictation:state", { state: "listening", message: null });
       const knob = view.page.getByRole("button", { name: "Slide right to stop and save recording" });
@@ -150,8 +151,8 @@ describe("notch overlay", () => {
       expect(await named(view, "stop_and_save_dictation"), `drag of ${drag} px`).toHaveLength(saves);
       expect(await named(view, "toggle_pause_dictation"), `drag of ${drag} px`).toHaveLength(0);
       await view.page.close();
-    }
-  });
+    },
+  );
 
   it("saves the floating pill's position once, 400 ms after the last of three quick moves", async () => {
     const view = await openOverlay(FLOATING, { "window:outer_position": { ok: { x: 9_000, y: 20 } } });
