@@ -1,20 +1,9 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ShellBridge } from "./shell";
+import { afterEach, describe, expect, it } from "vitest";
 import { errorMessage, signInWithToken, startDictation, unwrap } from "./calls";
 import { commands } from "./commands";
 import { toCommandResult } from "./result";
+import { installTableShell } from "../test-support/fake-shell";
 
-// A shell whose commands answer from a table: a value resolves, { reject } rejects with that value.
-function installShell(answers: Record<string, unknown>) {
-  const invoke = vi.fn(async (name: string) => {
-    const answer = answers[name];
-    if (answer && typeof answer === "object" && "reject" in answer) throw answer.reject;
-    return answer;
-  });
-  const shell: ShellBridge = { label: "main", invoke, listen: async () => () => {}, emit: async () => {} };
-  window.__TARNWICK__ = shell;
-  return invoke;
-}
 
 afterEach(() => {
   delete window.__TARNWICK__;
@@ -69,13 +58,13 @@ describe("unwrap", () => {
 
 describe("command wrappers", () => {
   it("give a native rejection as an envelope from the entry and as a message from the plain function", async () => {
-    installShell({ start_dictation: { reject: "Microphone busy" } });
+    installTableShell({ start_dictation: { reject: "Microphone busy" } });
     await expect(commands.startDictation()).resolves.toEqual({ status: "error", error: "Microphone busy" });
     await expect(startDictation()).rejects.toThrow("Microphone busy");
   });
 
   it("send null for a missing refresh token", async () => {
-    const invoke = installShell({ sign_in_with_token: { kind: "signedIn" } });
+    const invoke = installTableShell({ sign_in_with_token: { kind: "signedIn" } });
     await expect(signInWithToken("access")).resolves.toEqual({ kind: "signedIn" });
     expect(invoke).toHaveBeenCalledWith("sign_in_with_token", { accessToken: "access", refreshToken: null });
   });

@@ -1,18 +1,7 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ShellBridge } from "../bridge/shell";
+import { afterEach, describe, expect, it } from "vitest";
 import { defaultSettings, loadSettings } from "./settings";
+import { installTableShell } from "../test-support/fake-shell";
 
-// A shell whose commands answer from a table: a value resolves, { reject } rejects with that value.
-function installShell(answers: Record<string, unknown>) {
-  const invoke = vi.fn(async (name: string) => {
-    const answer = answers[name];
-    if (answer && typeof answer === "object" && "reject" in answer) throw answer.reject;
-    return answer;
-  });
-  const shell: ShellBridge = { label: "main", invoke, listen: async () => () => {}, emit: async () => {} };
-  window.__TARNWICK__ = shell;
-  return invoke;
-}
 
 afterEach(() => {
   delete window.__TARNWICK__;
@@ -26,7 +15,7 @@ afterEach(() => {
 describe("loadSettings", () => {
   it("keeps the default of a key the answer lacks and takes lists whole", async () => {
     const { homeStatPicks: _, ...answer } = { ...defaultSettings, tone: "professional", vocabulary: ["Kotlin"] };
-    installShell({ get_settings: answer });
+    installTableShell({ get_settings: answer });
     const settings = await loadSettings();
     expect(settings.homeStatPicks).toEqual(["words", "wpm", "saved", "currentStreak", "longestStreak"]);
     expect(settings.tone).toBe("professional");
@@ -34,7 +23,7 @@ describe("loadSettings", () => {
   });
 
   it.each([
-    ["the call fails", () => installShell({ get_settings: { reject: "Store unreadable" } })],
+    ["the call fails", () => installTableShell({ get_settings: { reject: "Store unreadable" } })],
     ["there is no shell", () => {}],
   ])("gives a full copy of the defaults when %s", async (_, setUp) => {
     setUp();

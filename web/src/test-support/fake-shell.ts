@@ -30,3 +30,15 @@ export function installFakeShell(answers: Record<string, unknown | (() => unknow
     listeners: (event: string) => handlers.get(event)?.size ?? 0,
   };
 }
+
+// A shell whose commands answer from a table: a value resolves, { reject } rejects with that value.
+export function installTableShell(answers: Record<string, unknown>) {
+  const invoke = vi.fn(async (name: string) => {
+    const answer = answers[name];
+    if (answer && typeof answer === "object" && "reject" in answer) throw answer.reject;
+    return answer;
+  });
+  const shell: ShellBridge = { label: "main", invoke, listen: async () => () => {}, emit: async () => {} };
+  window.__TARNWICK__ = shell;
+  return invoke;
+}

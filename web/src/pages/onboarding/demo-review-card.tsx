@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { ReviewCard, type ReviewMenu, type TranslationOption } from "../../components/review-card";
 import { DEMO_LANGUAGES, DEMO_OUTPUTS, DEMO_SOURCE_TEXT, type DemoLanguage } from "../../lib/ui-settings";
 import type { AppSettings } from "../../lib/settings";
+import { useCloseOnPressOutside } from "../../hooks/use-close-on-press-outside";
 
 type Tone = AppSettings["tone"];
 export const SIMULATED_WAIT_MS = 500;
@@ -33,6 +34,7 @@ export function DemoReviewCard({ editable }: { editable: boolean }) {
   const [translateBusy, setTranslateBusy] = useState(false);
   const [openMenu, setOpenMenu] = useState<ReviewMenu | null>(null);
   const menuControls = useRef<HTMLDivElement>(null);
+  const closeMenu = useCallback(() => setOpenMenu(null), []);
   // The choices as they stand, read when a wait ends; and which translation is the newest asked.
   const chosen = useRef<{ tone: Tone; language: DemoLanguage | null }>({ tone, language });
   const busy = useRef({ tone: false, translation: false });
@@ -46,14 +48,7 @@ export function DemoReviewCard({ editable }: { editable: boolean }) {
     };
   }, []);
 
-  useEffect(() => {
-    if (!openMenu) return;
-    const closeOutside = (event: PointerEvent) => {
-      if (!menuControls.current?.contains(event.target as Node)) setOpenMenu(null);
-    };
-    document.addEventListener("pointerdown", closeOutside);
-    return () => document.removeEventListener("pointerdown", closeOutside);
-  }, [openMenu]);
+  useCloseOnPressOutside(openMenu !== null, menuControls, closeMenu);
 
   const take = (next: Partial<typeof chosen.current>) => {
     chosen.current = { ...chosen.current, ...next };

@@ -20,6 +20,7 @@ import { ReviewCard, type ReviewMenu, type ReviewSaveState, type TranslationOpti
 import { DEMO_LANGUAGES } from "../../lib/ui-settings";
 import { useDarkMode } from "../../hooks/use-dark-mode";
 import { useWindowClass } from "../../lib/use-window-class";
+import { useCloseOnPressOutside } from "../../hooks/use-close-on-press-outside";
 
 export const AUTO_CLOSE_MS = 5_000;
 export const AUTOSAVE_DELAY_MS = 450;
@@ -88,6 +89,7 @@ export function TranscriptReviewPanel() {
   const lastSaved = useRef("");
   const saveChain = useRef<Promise<void>>(Promise.resolve());
   const menuControls = useRef<HTMLDivElement>(null);
+  const closeMenu = useCallback(() => setOpenMenu(null), []);
   const latest = useRef({ currentReview, text });
   latest.current = { currentReview, text };
   // Changes with every review loaded. An answer that arrives under another load than the one it
@@ -187,14 +189,7 @@ export function TranscriptReviewPanel() {
 
   useWindowHeight(currentReview && openMenu ? PANEL_HEIGHT_WITH_MENU : PANEL_HEIGHT);
 
-  useEffect(() => {
-    if (!openMenu) return;
-    const closeOutside = (event: PointerEvent) => {
-      if (!menuControls.current?.contains(event.target as Node)) setOpenMenu(null);
-    };
-    document.addEventListener("pointerdown", closeOutside);
-    return () => document.removeEventListener("pointerdown", closeOutside);
-  }, [openMenu]);
+  useCloseOnPressOutside(openMenu !== null, menuControls, closeMenu);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
