@@ -1,8 +1,13 @@
 #include "auth/account_state.h"
 
+#include "auth/session.h"
 #include "shell/app.h"
 
 namespace tarnwick::auth {
+
+std::filesystem::path AccountState::active_data_root(shell::App& app) {
+  return session::active_data_root(app);
+}
 
 void AccountState::set_auth_error(std::string message) {
   if (auto guard = auth_error.lock()) **guard = std::move(message);

@@ -12,10 +12,8 @@
 #include "auth/session.h"
 #include "runtime/fifo_mutex.h"
 #include "runtime/poisoning_mutex.h"
+#include "storage/account_storage.h"
 
-namespace tarnwick::storage::db {
-class Database;
-}
 namespace tarnwick::auth::api {
 class ApiClient;
 }
@@ -30,10 +28,7 @@ namespace tarnwick::auth {
 // Registered at setup as part of the application state and reached through the app handle.
 // Thread-safe: each field carries its own lock. A lock whose holder failed is poisoned for good:
 // reads through it see nothing and writes are skipped.
-struct AccountState {
-  virtual ~AccountState() = default;
-
-  std::shared_ptr<storage::db::Database> db;
+struct AccountState : storage::AccountStorage {
   std::shared_ptr<api::ApiClient> api_client;
   runtime::PoisoningMutex<std::optional<session::AuthTokens>> auth_tokens;
   runtime::PoisoningMutex<std::optional<std::string>> auth_error;
@@ -49,9 +44,8 @@ struct AccountState {
   std::mutex account_scope_io;
   // The last re-open failed: the history database is still under an earlier account's root.
   std::atomic<bool> account_scope_failed{false};
-  // Data folders of deleted accounts, removed once the history database has left them.
-  runtime::PoisoningMutex<std::vector<std::filesystem::path>> released_account_folders;
 
+  std::filesystem::path active_data_root(shell::App& app) override;
   void set_auth_error(std::string message);
   void clear_auth_error();
   // Forgets what was worked out for the previous account; the parts of the application that

@@ -7,6 +7,7 @@
 
 #include "config/release_channel.h"
 #include "runtime/outside_wait.h"
+#include "storage/settings.h"
 
 namespace tarnwick::auth::api {
 
@@ -255,7 +256,7 @@ void add_bearer(HttpRequest& request, std::string_view access_token) {
 }
 
 void add_analytics_opt_out(HttpRequest& request) {
-  if (ANALYTICS_OPT_OUT.load(std::memory_order_relaxed)) {
+  if (storage::settings::ANALYTICS_OPT_OUT.load(std::memory_order_relaxed)) {
     request.headers.push_back({std::string(ANALYTICS_HEADER), "off"});
   }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -16,11 +15,6 @@
 #include <vector>
 
 namespace tarnwick::auth::api {
-
-// True while the user has turned analytics off; then the account-service and hosted-service
-// requests carry "x-tarnwick-analytics: off". The settings load and save are its only writers
-// (plain relaxed stores); requests read it when they are built.
-inline std::atomic<bool> ANALYTICS_OPT_OUT{false};
 
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::auth::api";
 
@@ -129,7 +123,7 @@ std::shared_ptr<ApiClient> build_api_client(HttpOptions options = {});
 // Adds "Authorization: Bearer <token>".
 void add_bearer(HttpRequest& request, std::string_view access_token);
 // For the requests that honour the analytics choice: adds `x-tarnwick-analytics` "off" while
-// ANALYTICS_OPT_OUT is set at this moment.
+// the settings' ANALYTICS_OPT_OUT is set at this moment.
 void add_analytics_opt_out(HttpRequest& request);
 
 namespace shared_client {

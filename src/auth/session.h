@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "storage/saved_session.h"
 
 namespace tarnwick::runtime {
 class Clock;
@@ -19,28 +20,11 @@ class App;
 
 namespace tarnwick::auth::session {
 
-// The saved session. Written as compact JSON with the keys in declaration order;
-// "refreshRotationId" is left out when absent, the other absent texts are null.
-struct AuthTokens {
-  std::string access_token;
-  std::optional<std::string> refresh_token;
-  std::optional<std::string> refresh_rotation_id;
-  std::optional<std::string> user_email;
-  std::optional<std::string> user_name;
-  std::optional<std::string> username;
-  std::optional<std::string> avatar_url;
-  bool anonymous = false;
-
-  bool operator==(const AuthTokens&) const = default;
-};
-
-nlohmann::ordered_json to_json(const AuthTokens& tokens);
-// Only "accessToken" is required; unknown keys are ignored. An array holds the values in key
-// order (the legacy settings-store form). Failures give the JSON reader's message.
-std::expected<AuthTokens, std::string> auth_tokens_from_json(const nlohmann::json& value);
-
-// The development sentinel: a local session that is never renewed and never a real account.
-inline constexpr std::string_view DEV_PLACEHOLDER_TOKEN = "qa-offline-ticket";
+// The saved session's record and its stored form live with the keychain storage that keeps it.
+using storage::saved_session::auth_tokens_from_json;
+using storage::saved_session::AuthTokens;
+using storage::saved_session::DEV_PLACEHOLDER_TOKEN;
+using storage::saved_session::to_json;
 
 // The pages' view of the account: {"kind":"signedOut"} or {"kind":"signedIn", "userId", "email",
 // "name", "username", "avatarUrl"}; only "avatarUrl" may be null.

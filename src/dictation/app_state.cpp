@@ -19,6 +19,7 @@ void AppState::session_rejected(shell::App& app) {
 
 void register_app_state(shell::App& app, std::shared_ptr<AppState> state) {
   app.manage(std::shared_ptr<auth::AccountState>(state));
+  app.manage(std::shared_ptr<storage::AccountStorage>(state));
   app.manage(std::move(state));
 }
 

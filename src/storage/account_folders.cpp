@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "auth/account_state.h"
 #include "base/log.h"
 #include "shell/app.h"
+#include "storage/account_storage.h"
 
 namespace tarnwick::storage::account_folders {
 
@@ -36,14 +36,14 @@ void remove_folder(const fs::path& folder) {
 }  // namespace
 
 void remove_once_released(shell::App& app, fs::path folder) {
-  if (auto folders = app.state<auth::AccountState>().released_account_folders.lock()) {
+  if (auto folders = app.state<AccountStorage>().released_account_folders.lock()) {
     (*folders)->push_back(std::move(folder));
   }
 }
 
 void remove_released(shell::App& app, const std::optional<fs::path>& database_folder) {
   std::vector<fs::path> folders;
-  if (auto marked = app.state<auth::AccountState>().released_account_folders.lock()) {
+  if (auto marked = app.state<AccountStorage>().released_account_folders.lock()) {
     folders = std::exchange(**marked, {});
   }
   for (const auto& folder : folders) {

@@ -6,10 +6,10 @@
 namespace tarnwick::storage::account_scope {
 
 std::optional<std::filesystem::path> real_account_subtree(
-    const std::filesystem::path& base, const std::optional<auth::session::AuthTokens>& tokens) {
+    const std::filesystem::path& base, const std::optional<saved_session::AuthTokens>& tokens) {
   if (!tokens || tokens->anonymous) return std::nullopt;
   if (text::unicode::trim(tokens->access_token).empty() ||
-      tokens->access_token == auth::session::DEV_PLACEHOLDER_TOKEN) {
+      tokens->access_token == saved_session::DEV_PLACEHOLDER_TOKEN) {
     return std::nullopt;
   }
   if (!tokens->user_email) return std::nullopt;

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "auth/session.h"
+#include "storage/saved_session.h"
 
 namespace tarnwick::storage::account_scope {
 
 // The folder of a real account under `base`: accounts/<hex SHA-256 of the trimmed, lower-cased
 // e-mail>. None for anonymous or development sessions, a blank access token or a blank e-mail.
 std::optional<std::filesystem::path> real_account_subtree(
-    const std::filesystem::path& base, const std::optional<auth::session::AuthTokens>& tokens);
+    const std::filesystem::path& base, const std::optional<saved_session::AuthTokens>& tokens);
 
 }  // namespace tarnwick::storage::account_scope

@@ -68,27 +68,27 @@ std::expected<void, std::string> write_verified(platform::Keychain& keychain,
   return {};
 }
 
-bool worth_keeping(const auth::session::AuthTokens& legacy) {
+bool worth_keeping(const saved_session::AuthTokens& legacy) {
   if (!legacy.refresh_token) return false;
   const auto refresh = text::unicode::trim(*legacy.refresh_token);
   return !refresh.empty() &&
          legacy.refresh_token->find(SESSION_COOKIE_ASSIGNMENT) == std::string::npos;
 }
 
-std::expected<std::optional<auth::session::AuthTokens>, std::string> migrate_legacy_session(
+std::expected<std::optional<saved_session::AuthTokens>, std::string> migrate_legacy_session(
     shell::App& app) {
   auto store = app.stores().get(SETTINGS_STORE);
   if (!store) return std::unexpected("Failed to open settings store: " + store.error());
   const auto legacy_value = (*store)->get(LEGACY_KEY);
-  if (!legacy_value) return std::optional<auth::session::AuthTokens>();
-  auto legacy = auth::session::auth_tokens_from_json(*legacy_value);
+  if (!legacy_value) return std::optional<saved_session::AuthTokens>();
+  auto legacy = saved_session::auth_tokens_from_json(*legacy_value);
   if (!legacy) return std::unexpected(legacy.error());
   // The plain-text copy goes first: whatever happens next, it must not stay on disk.
   TRY_VOID(clear_store(app));
-  if (!worth_keeping(*legacy)) return std::optional<auth::session::AuthTokens>();
+  if (!worth_keeping(*legacy)) return std::optional<saved_session::AuthTokens>();
   TRY_VOID(save_keychain(app.platform().keychain.operator*(), SESSION_ITEM,
-                         auth::session::to_json(*legacy)));
-  return std::optional<auth::session::AuthTokens>(std::move(*legacy));
+                         saved_session::to_json(*legacy)));
+  return std::optional<saved_session::AuthTokens>(std::move(*legacy));
 }
 
 }  // namespace
@@ -149,13 +149,13 @@ std::expected<void, std::string> clear_store(shell::App& app) {
   return {};
 }
 
-std::expected<std::optional<auth::session::AuthTokens>, std::string> load_persisted_tokens(
+std::expected<std::optional<saved_session::AuthTokens>, std::string> load_persisted_tokens(
     shell::App& app) {
   auto& keychain = *app.platform().keychain;
   auto stored = load_keychain(keychain, SESSION_ITEM);
   if (stored && *stored) {
-    auto tokens = auth::session::auth_tokens_from_json(**stored);
-    if (tokens) return std::optional<auth::session::AuthTokens>(std::move(*tokens));
+    auto tokens = saved_session::auth_tokens_from_json(**stored);
+    if (tokens) return std::optional<saved_session::AuthTokens>(std::move(*tokens));
     stored = std::unexpected(tokens.error());
   }
   if (!stored) {

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "auth/session.h"
 #include "platform/keychain.h"
+#include "storage/saved_session.h"
 
 namespace tarnwick::shell {
 class App;
@@ -37,13 +36,15 @@ struct PendingDesktopAuth {
 };
 
 // The item's JSON text; none when the item does not exist.
-std::expected<std::optional<nlohmann::json>, std::string> load_keychain(platform::Keychain& keychain,
-                                                                        std::string_view account);
+std::expected<std::optional<nlohmann::json>, std::string> load_keychain(
+    platform::Keychain& keychain, std::string_view account);
 // Writes the value's compact JSON and checks that it reads back byte for byte.
-std::expected<void, std::string> save_keychain(platform::Keychain& keychain, std::string_view account,
+std::expected<void, std::string> save_keychain(platform::Keychain& keychain,
+                                               std::string_view account,
                                                const nlohmann::ordered_json& value);
 // An absent item counts as deleted.
-std::expected<void, std::string> clear_keychain(platform::Keychain& keychain, std::string_view account);
+std::expected<void, std::string> clear_keychain(platform::Keychain& keychain,
+                                                std::string_view account);
 // The item's text exactly as stored, to put back later with `restore_keychain`; none when absent.
 std::expected<std::optional<std::string>, std::string> snapshot_keychain(
     platform::Keychain& keychain, std::string_view account);
@@ -58,7 +59,8 @@ std::expected<void, std::string> clear_store(shell::App& app);
 
 // The saved session from the keychain; a session older versions kept in the settings store is
 // moved into the keychain on the way.
-std::expected<std::optional<auth::session::AuthTokens>, std::string> load_persisted_tokens(shell::App& app);
+std::expected<std::optional<saved_session::AuthTokens>, std::string> load_persisted_tokens(
+    shell::App& app);
 
 std::expected<std::optional<PendingDesktopAuth>, std::string> load_pending_desktop_auth(
     platform::Keychain& keychain);

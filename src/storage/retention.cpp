@@ -1,8 +1,7 @@
 #include "storage/retention.h"
 
-#include "auth/account_state.h"
-#include "auth/session.h"
 #include "shell/app.h"
+#include "storage/account_storage.h"
 #include "storage/db.h"
 
 namespace tarnwick::storage::retention {
@@ -11,11 +10,12 @@ std::expected<uint64_t, std::string> apply_transcript_retention(
     shell::App& app, std::optional<uint32_t> retention_days) {
   // Keeping everything needs no database at all.
   if (!retention_days) return 0;
-  const auto& db = app.state<auth::AccountState>().db;
+  auto& account = app.state<AccountStorage>();
+  const auto& db = account.db;
   if (!db) return std::unexpected(std::string("history database is not open"));
   std::optional<std::filesystem::path> data_root;
   // Without a resolvable root the rows are still trimmed; no file is touched.
-  if (auto root = auth::session::active_data_root(app); !root.empty()) data_root = std::move(root);
+  if (auto root = account.active_data_root(app); !root.empty()) data_root = std::move(root);
   auto deleted = db->trim_transcripts_older_than(retention_days, data_root);
   if (!deleted) return std::unexpected(deleted.error().display());
   return *deleted;

@@ -2,12 +2,11 @@
 
 #include <utility>
 
-#include "auth/api.h"
-#include "auth/session.h"
 #include "base/damaged_file.h"
 #include "base/log.h"
 #include "shell/app.h"
 #include "shell/store.h"
+#include "storage/account_storage.h"
 #include "storage/device_settings_reader.h"
 #include "storage/vocabulary.h"
 #include "storage/words.h"
@@ -28,7 +27,7 @@ std::optional<DeviceSettings> stored_device_settings(shell::App& app) {
 }
 
 void set_analytics_opt_out(const models::AppSettingsFields& settings) {
-  auth::api::ANALYTICS_OPT_OUT.store(!settings.analytics_enabled, std::memory_order_relaxed);
+  ANALYTICS_OPT_OUT.store(!settings.analytics_enabled, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -56,7 +55,7 @@ models::StoredAppSettings load_device_settings(shell::App& app) {
 models::StoredAppSettings load_settings(shell::App& app) {
   auto settings = load_device_settings(app);
   // Without an app data directory there is no account folder to read words from.
-  if (const auto root = auth::session::active_data_root(app); !root.empty()) {
+  if (const auto root = app.state<AccountStorage>().active_data_root(app); !root.empty()) {
     settings.vocabulary = words::load_account_words(root).vocabulary;
   }
   set_analytics_opt_out(settings);
@@ -86,7 +85,7 @@ std::expected<void, SettingsError> save_settings(shell::App& app,
 std::expected<void, SettingsError> save_public_settings(shell::App& app,
                                                         const models::PublicAppSettings& settings) {
   const auto merged = load_settings(app).merge_from_public(settings);
-  if (const auto root = auth::session::active_data_root(app); !root.empty()) {
+  if (const auto root = app.state<AccountStorage>().active_data_root(app); !root.empty()) {
     // Under the words lock, so a words save or sync landing meanwhile is neither lost nor undone.
     auto written = words::update_account_words(root, [&merged](words::WordsDoc& doc) {
       if (merged.vocabulary == doc.vocabulary) return false;

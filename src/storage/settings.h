@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,11 @@ class App;
 }
 
 namespace tarnwick::storage::settings {
+
+// True while the user has turned analytics off; then the account-service and hosted-service
+// requests carry "x-tarnwick-analytics: off". The settings load and save are its only writers
+// (plain relaxed stores); requests read it when they are built.
+inline std::atomic<bool> ANALYTICS_OPT_OUT{false};
 
 inline constexpr const char* STORE_FILE = "settings.json";
 inline constexpr const char* APP_SETTINGS_KEY = "appSettings";

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "auth/api.h"
 #include "shell/store.h"
 #include "storage/legacy_settings.h"
 #include "storage/vocabulary.h"
@@ -189,7 +188,7 @@ TEST_F(SettingsStoreTest, AnalyticsOptOutFollowsEveryLoadAndSave) {
   models::StoredAppSettings settings;
   settings.analytics_enabled = false;
   ASSERT_TRUE(save_settings(app_.app(), settings));
-  EXPECT_TRUE(auth::api::ANALYTICS_OPT_OUT.load());
+  EXPECT_TRUE(storage::settings::ANALYTICS_OPT_OUT.load());
 
   // The write fails once the file's place is taken; the flag is set all the same.
   std::filesystem::remove(settings_file());
@@ -199,20 +198,20 @@ TEST_F(SettingsStoreTest, AnalyticsOptOutFollowsEveryLoadAndSave) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().kind, SettingsError::Kind::Save);
   EXPECT_TRUE(saved.error().display().starts_with("Failed to save settings: "));
-  EXPECT_FALSE(auth::api::ANALYTICS_OPT_OUT.load());
+  EXPECT_FALSE(storage::settings::ANALYTICS_OPT_OUT.load());
 }
 
 TEST_F(SettingsStoreTest, StoreThatCannotOpenGivesDefaultsAndFailsSaves) {
   std::filesystem::create_directories(settings_file() / "blocker");
-  auth::api::ANALYTICS_OPT_OUT.store(true);
+  storage::settings::ANALYTICS_OPT_OUT.store(true);
   models::StoredAppSettings settings;
 
   EXPECT_EQ(load_device_settings(app_.app()), settings);
-  auth::api::ANALYTICS_OPT_OUT.store(true);
+  storage::settings::ANALYTICS_OPT_OUT.store(true);
   const auto saved = save_settings(app_.app(), settings);
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().display().starts_with("Failed to open settings store: "));
-  EXPECT_TRUE(auth::api::ANALYTICS_OPT_OUT.load());
+  EXPECT_TRUE(storage::settings::ANALYTICS_OPT_OUT.load());
 }
 
 TEST_F(SettingsStoreTest, PublicSaveWritesAChangedVocabularyToTheWordsDocument) {

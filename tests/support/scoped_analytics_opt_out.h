@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/api.h"
+#include "storage/settings.h"
 
 namespace tarnwick::testing {
 
@@ -8,10 +8,10 @@ namespace tarnwick::testing {
 class ScopedAnalyticsOptOut {
  public:
   explicit ScopedAnalyticsOptOut(bool opted_out)
-      : previous_(auth::api::ANALYTICS_OPT_OUT.exchange(opted_out)) {}
+      : previous_(storage::settings::ANALYTICS_OPT_OUT.exchange(opted_out)) {}
   ScopedAnalyticsOptOut(const ScopedAnalyticsOptOut&) = delete;
   ScopedAnalyticsOptOut& operator=(const ScopedAnalyticsOptOut&) = delete;
-  ~ScopedAnalyticsOptOut() { auth::api::ANALYTICS_OPT_OUT.store(previous_); }
+  ~ScopedAnalyticsOptOut() { storage::settings::ANALYTICS_OPT_OUT.store(previous_); }
 
  private:
   bool previous_;
