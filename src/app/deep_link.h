@@ -4,15 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "shell/native_events.h"
+
 namespace tarnwick::shell {
 class App;
 }
 
 namespace tarnwick::deep_link {
 
-// Links of the app's own scheme arrive from the shell's deep-link facility as this event, with a
-// JSON list of URL texts.
-inline constexpr std::string_view DEEP_LINK_EVENT = "deep-link://new-url";
+// Links of the app's own scheme arrive from the shell's deep-link facility as this event.
+using shell::DEEP_LINK_EVENT;
 // Any link whose text contains this (anywhere, case-sensitive) finishes an e-mail link sign-in.
 inline constexpr std::string_view SIGN_IN_CALLBACK_ROUTE = "auth/callback";
 

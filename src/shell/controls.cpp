@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app.h"
+#include "shell/native_events.h"
 
 namespace tarnwick::shell::controls {
 
@@ -21,7 +22,7 @@ ControlResult open_deep_links(App& app, const json& args) {
       std::all_of(urls->begin(), urls->end(), [](const json& url) { return url.is_string(); });
   if (!texts) return std::unexpected(std::string("deep_link needs \"urls\" as a list of texts"));
   auto posted = app.loop().post([&app, urls = *urls]() mutable {
-    (void)app.events().emit("deep-link://new-url", std::move(urls));
+    (void)app.events().emit(DEEP_LINK_EVENT, std::move(urls));
   });
   if (!posted) return std::unexpected(posted.error());
   return nullptr;

@@ -14,7 +14,7 @@ namespace {
 
 // Raised by the shell's own facilities rather than by the program.
 constexpr std::array<std::string_view, 4> SHELL_EVENTS = {
-    "deep-link://new-url",
+    DEEP_LINK_EVENT,
     "updater:download-progress",
     WINDOW_MOVED_EVENT,
     WINDOW_FOCUS_CHANGED_EVENT,

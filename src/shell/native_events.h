@@ -6,6 +6,10 @@
 
 namespace tarnwick::shell {
 
+// The shell's deep-link facility broadcasts the links the app was opened with under this name,
+// as a JSON list of URL texts.
+inline constexpr std::string_view DEEP_LINK_EVENT = "deep-link://new-url";
+
 // The events that only the native side raises: the links the app was opened with, what the
 // native side reports to the pages (dictation, account, settings, updates, windows) and what it
 // tells them to do. Pages and native listeners act on them as the app's word, so a page that
