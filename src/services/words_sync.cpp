@@ -96,7 +96,10 @@ error::AppResult<void> sync_words_inner(shell::App& app) {
   if (!session) return {};
   const auto root = auth::session::active_data_root(app);
   if (root.empty()) return {};
-  const auto loaded = storage::words::load_account_words(root);
+  // A words file that cannot be read is neither pushed nor replaced: its words may be fine.
+  auto read = storage::words::read_account_words(root);
+  if (!read) return std::unexpected(AppError::sync(std::move(read).error()));
+  const auto& loaded = *read;
   return loaded.dirty ? push(app, root, *session, loaded) : pull(app, root, *session, loaded);
 }
 

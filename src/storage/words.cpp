@@ -3,11 +3,14 @@
 #include <fmt/format.h>
 
 #include <mutex>
+#include <system_error>
 
 #include "base/damaged_file.h"
 #include "base/file_write.h"
 #include "base/json_tokens.h"
+#include "base/log.h"
 #include "base/try.h"
+#include "crypto/digest.h"
 #include "storage/data_root.h"
 #include "storage/vocabulary.h"
 
@@ -73,6 +76,23 @@ std::expected<WordsDoc, std::string> read_words_doc(std::string_view text) {
   return doc;
 }
 
+// No file and no folder: nothing was ever saved here. Any other failure to read (no permission,
+// an I/O error, a folder in the file's place) means a file that is there.
+bool is_missing(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  if (error) return error == std::errc::no_such_file_or_directory;
+  return status.type() == std::filesystem::file_type::not_found;
+}
+
+// What an account without a words file has: the legacy vocabulary, to be pushed by the next sync.
+WordsDoc legacy_stand_in(const std::filesystem::path& data_root) {
+  WordsDoc doc;
+  doc.vocabulary = vocabulary::load_account_vocabulary(data_root);
+  doc.dirty = !doc.vocabulary.empty();
+  return doc;
+}
+
 }  // namespace
 
 nlohmann::ordered_json to_json(const Snippet& snippet) {
@@ -114,23 +134,30 @@ nlohmann::ordered_json to_json(const WordsDoc& doc) {
   return out;
 }
 
-WordsDoc load_account_words(const std::filesystem::path& data_root) {
-  if (!data_root::require_usable(data_root)) return {};
-  auto text = file_write::read_file(data_root / FILE_NAME);
+std::expected<WordsDoc, std::string> read_account_words(const std::filesystem::path& data_root) {
+  if (!data_root::require_usable(data_root)) return WordsDoc{};
+  const auto path = data_root / FILE_NAME;
+  auto text = file_write::read_file(path);
   if (!text) {
-    WordsDoc doc;
-    doc.vocabulary = vocabulary::load_account_vocabulary(data_root);
-    doc.dirty = !doc.vocabulary.empty();
-    return doc;
+    if (!is_missing(path)) {
+      return std::unexpected(fmt::format("Cannot read {}: {}", path.string(), text.error()));
+    }
+    return legacy_stand_in(data_root);
   }
   auto doc = read_words_doc(*text);
   if (doc) return std::move(*doc);
   // The defaults stand in for it until the next save overwrites it: keep its bytes aside first.
-  const auto path = data_root / FILE_NAME;
-  damaged_file::keep_copy(
-      path, LOG_TARGET,
+  damaged_file::keep_copy_of(
+      path, *text, LOG_TARGET,
       fmt::format("{} cannot be read ({}); using the default words", path.string(), doc.error()));
   return WordsDoc{};
+}
+
+WordsDoc load_account_words(const std::filesystem::path& data_root) {
+  auto doc = read_account_words(data_root);
+  if (doc) return std::move(*doc);
+  log::warn(LOG_TARGET, "{}; reading without the words", doc.error());
+  return legacy_stand_in(data_root);
 }
 
 std::expected<void, std::string> save_account_words(const std::filesystem::path& data_root,
@@ -144,7 +171,7 @@ std::expected<WordsDoc, std::string> update_account_words(
     const std::filesystem::path& data_root, const std::function<bool(WordsDoc&)>& edit) {
   TRY_VOID(data_root::require_usable(data_root));
   std::lock_guard lock(words_lock());
-  auto doc = load_account_words(data_root);
+  auto doc = TRY(read_account_words(data_root));
   const auto before = doc;
   if (!edit(doc)) return before;
   TRY_VOID(write_words(data_root, doc));
@@ -161,6 +188,15 @@ std::expected<Replacement, std::string> replace_account_words_if_unchanged(
     return true;
   }));
   return outcome;
+}
+
+std::string revision_of(const WordsDoc& doc) {
+  nlohmann::ordered_json edited = to_json(doc);
+  edited.erase("syncedAt");
+  edited.erase("dirty");
+  // Sixteen hex digits: a chance collision between two copies of one document is out of reach.
+  return crypto::sha256_hex(edited.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+      .substr(0, 16);
 }
 
 bool words_lock_held_for_testing() {

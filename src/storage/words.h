@@ -50,19 +50,25 @@ Snippet snippet_from_json(const nlohmann::json& value);
 // relative is never resolved against the working directory: it reads as the default document,
 // and writes to it fail with "app data dir unavailable".
 
-// The document of `data_root`; never fails. A words file that cannot be read falls back to the
-// legacy vocabulary file (a non-empty list gives a dirty default document holding it); one that
-// reads but breaks the rules (wrong types, null, a key given twice, a snippet lacking a key)
-// gives the default document, with a warning and a copy of the file kept beside it (see
-// damaged_file).
+// The document of `data_root`. Without a words file (nor a folder) the legacy vocabulary file
+// stands in (a non-empty list gives a dirty default document holding it); a words file that reads
+// but breaks the rules (wrong types, null, a key given twice, a snippet lacking a key) gives the
+// default document, with a warning and a copy of the file kept beside it (see damaged_file). A
+// words file that exists but cannot be read (no permission, an I/O error, a folder in its place)
+// fails with a text that names it: its words may be fine, and nothing may be written over them.
+std::expected<WordsDoc, std::string> read_account_words(const std::filesystem::path& data_root);
+// For the readers that only use the words (dictation, clean-up, the settings' vocabulary): as
+// read_account_words, but a file that cannot be read gives what stands in for a missing one, with
+// a warning. Never fails; writers use read_account_words or update_account_words.
 WordsDoc load_account_words(const std::filesystem::path& data_root);
 // Writes the document pretty-printed (two-space indentation); fails with the file error's text.
 std::expected<void, std::string> save_account_words(const std::filesystem::path& data_root,
                                                     const WordsDoc& doc);
 
-// Reads the document, lets `edit` change it and writes it, all under the words lock, so no other
-// save lands between the read and the write. `edit` returns false to leave the file as it is.
-// Gives the document as the file now holds it.
+// Reads the document (read_account_words), lets `edit` change it and writes it, all under the
+// words lock, so no other save lands between the read and the write. `edit` returns false to leave
+// the file as it is. Gives the document as the file now holds it; a words file that cannot be read
+// fails the update and is left byte for byte as it is.
 std::expected<WordsDoc, std::string> update_account_words(
     const std::filesystem::path& data_root, const std::function<bool(WordsDoc&)>& edit);
 
@@ -72,6 +78,16 @@ enum class Replacement { Written, LeftAlone };
 // from); a save that landed in between is newer and is left alone (`LeftAlone`).
 std::expected<Replacement, std::string> replace_account_words_if_unchanged(
     const std::filesystem::path& data_root, const WordsDoc& loaded, const WordsDoc& replacement);
+
+// What the user edits in the document (vocabulary, snippets, cue) as a short text: equal
+// documents give equal texts, and a change to any of the three gives another one. The
+// synchronisation marks take no part: a push changes no word. A page names the revision it read
+// when it saves, so that a save built on an older copy is refused instead of undoing what landed
+// since.
+std::string revision_of(const WordsDoc& doc);
+
+// The refusal of a save built on a revision that is no longer the document's.
+inline constexpr const char* STALE_WORDS = "The words changed since they were read";
 
 // Whether some words write holds the words lock at this moment. For tests.
 bool words_lock_held_for_testing();

@@ -10,6 +10,7 @@
 #include "storage/vocabulary.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/unreadable_file.h"
 #include "support/unresolved_data_folder.h"
 
 namespace tarnwick::storage::words {
@@ -136,6 +137,59 @@ TEST_F(WordsTest, ReplacementLandsOnlyOnTheCopyItStartedFrom) {
   ASSERT_TRUE(save_account_words(root(), newer));
   EXPECT_EQ(replace_account_words_if_unchanged(root(), loaded, synced), Replacement::LeftAlone);
   EXPECT_EQ(load_account_words(root()), newer);
+}
+
+// A words file left owned by someone else, or one the disk cannot give back, may hold every word
+// and snippet of the account: no write may go over it, and no stand-in may pass for it.
+TEST_F(WordsTest, AFileThatCannotBeReadIsNeverReplaced) {
+  ASSERT_TRUE(vocabulary::save_account_vocabulary(root(), {"legacy"}));
+  const WordsDoc mine{.vocabulary = {"Kubernetes"},
+                      .snippets = {{"id-1", "Sign-off", "signature", "Best, Ada"}},
+                      .synced_at = 7};
+  ASSERT_TRUE(save_account_words(root(), mine));
+  const auto bytes = read_file(root() / FILE_NAME);
+  const auto path = (root() / FILE_NAME).string();
+  {
+    testing::UnreadableFile unreadable(root() / FILE_NAME);
+    const auto read = read_account_words(root());
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().find(path), std::string::npos) << read.error();
+
+    bool edited = false;
+    const auto updated = update_account_words(root(), [&](WordsDoc& doc) {
+      doc.vocabulary.push_back("new");
+      edited = true;
+      return true;
+    });
+    ASSERT_FALSE(updated);
+    EXPECT_NE(updated.error().find(path), std::string::npos) << updated.error();
+    EXPECT_FALSE(edited);
+    EXPECT_FALSE(replace_account_words_if_unchanged(root(), WordsDoc{}, doc_of({"pulled"})));
+    // The readers that only use the words go on without them, and write nothing.
+    EXPECT_EQ(load_account_words(root()).vocabulary, (std::vector<std::string>{"legacy"}));
+  }
+  EXPECT_EQ(read_file(root() / FILE_NAME), bytes);
+  EXPECT_TRUE(testing::kept_copies(root() / FILE_NAME).empty());
+  EXPECT_EQ(load_account_words(root()), mine);
+}
+
+TEST_F(WordsTest, RevisionFollowsWhatTheUserEditsAndNothingElse) {
+  const WordsDoc doc{.vocabulary = {"a"}, .snippets = {{"1", "n", "t", "e"}}, .cue = "go"};
+  const auto revision = revision_of(doc);
+  EXPECT_EQ(revision.size(), 16u);
+  EXPECT_EQ(revision_of(WordsDoc(doc)), revision);
+  auto synced = doc;
+  synced.synced_at = 12;
+  synced.dirty = true;
+  EXPECT_EQ(revision_of(synced), revision);
+
+  auto more = doc;
+  more.vocabulary.push_back("b");
+  auto renamed = doc;
+  renamed.snippets[0].name = "m";
+  auto cued = doc;
+  cued.cue = "went";
+  for (const auto& changed : {more, renamed, cued}) EXPECT_NE(revision_of(changed), revision);
 }
 
 TEST_F(WordsTest, UpdateThatDeclinesWritesNothing) {
