@@ -1,6 +1,5 @@
 // `add_review_vocabulary`: a term selected in the review panel joins the account's vocabulary.
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "commands/review.h"
 #include "shell/events.h"
 #include "storage/words.h"
+#include "storage/words_rules.h"
 #include "text/unicode.h"
 
 namespace tarnwick::commands::review {
@@ -18,11 +18,6 @@ namespace tarnwick::commands::review {
 namespace {
 
 constexpr const char* NOTHING_SELECTED = "Select a word or phrase first";
-// A term is a word or a short phrase the transcription should spell as given; every term goes
-// with every dictation and is listed in the settings. 100 characters holds any real name or
-// phrase (the longest place names run to about 85 Latin letters) while a selection of a whole
-// transcript is refused instead of riding along with every request from then on.
-constexpr std::size_t MAX_TERM_CHARACTERS = 100;
 constexpr const char* TERM_TOO_LONG = "Select at most 100 characters";
 constexpr const char* TERM_HAS_CONTROLS = "A vocabulary term cannot hold control characters";
 
@@ -54,27 +49,6 @@ std::string_view strip_term(std::string_view selection) {
   return text::unicode::trim(selection.substr(begin, end - begin));
 }
 
-bool is_too_long(std::string_view term) {
-  return text::unicode::first_characters(term, MAX_TERM_CHARACTERS).size() < term.size();
-}
-
-// C0 and C1 controls (NUL, escape, line breaks), the line and paragraph separators, and what is
-// not UTF-8: nothing a transcript spells, but each would reach the settings list, the words file
-// and every request as it is. Format characters stay: words of several scripts need the
-// zero-width joiners.
-bool has_control_characters(std::string_view term) {
-  const auto length = static_cast<int32_t>(term.size());
-  for (int32_t at = 0; at < length;) {
-    UChar32 code_point = 0;
-    U8_NEXT(term.data(), at, length, code_point);
-    if (code_point < 0) return true;
-    const auto type = u_charType(code_point);
-    if (type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR)
-      return true;
-  }
-  return false;
-}
-
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   constexpr auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
@@ -86,9 +60,9 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 error::AppResult<bool> add_review_vocabulary(shell::App& app, std::string_view term) {
   const auto stripped = strip_term(term);
   if (stripped.empty()) return std::unexpected(error::AppError::invalid(NOTHING_SELECTED));
-  if (is_too_long(stripped)) return std::unexpected(error::AppError::invalid(TERM_TOO_LONG));
-  if (has_control_characters(stripped)) {
-    return std::unexpected(error::AppError::invalid(TERM_HAS_CONTROLS));
+  if (const auto fault = storage::words::term_fault(stripped)) {
+    return std::unexpected(error::AppError::invalid(
+        *fault == storage::words::TermFault::TooLong ? TERM_TOO_LONG : TERM_HAS_CONTROLS));
   }
   const auto data_root = auth::session::active_data_root(app);
   bool added = false;
@@ -109,6 +83,9 @@ error::AppResult<bool> add_review_vocabulary(shell::App& app, std::string_view t
       });
   if (!saved) return std::unexpected(error::AppError::storage(std::move(saved).error()));
   if (!added) return false;
+  // The Words page reloads on the first, the pages that show the settings' vocabulary on the
+  // second; a page left on an older copy would save it back over the new term.
+  events::emit_logged(app, event_names::WORDS_UPDATED);
   events::emit_logged(app, event_names::SETTINGS_UPDATED);
   return true;
 }
