@@ -3,6 +3,7 @@
 #include "auth/api/analytics_preference.h"
 #include "base/error.h"
 #include "base/event_names.h"
+#include "base/json_args.h"
 #include "base/log.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
@@ -14,6 +15,7 @@
 #include "storage/retention.h"
 #include "storage/settings.h"
 #include "storage/settings_model_reader.h"
+#include "storage/words_rules.h"
 
 namespace tarnwick::commands::settings {
 
@@ -23,6 +25,23 @@ using storage::models::PublicAppSettings;
 using DictationPhase = dictation::state::DictationPhase;
 
 constexpr std::string_view LOG_TARGET = "tarnwick_lib::commands::settings";
+
+// The "revision" member of the `settings` argument: the revision of the settings the page read
+// (`get_settings` answers it in the record). Absent or null in a save from an older page.
+struct SettingsRevision {
+  std::optional<std::string> revision;
+};
+
+// Found by the dispatcher through argument-dependent lookup; the record itself is read by its own
+// reader, which skips this member.
+std::expected<SettingsRevision, std::string> decode_json_argument(
+    const nlohmann::json& value, std::type_identity<SettingsRevision>) {
+  if (!value.is_object()) return SettingsRevision{};
+  const auto found = value.find("revision");
+  if (found == value.end() || found->is_null()) return SettingsRevision{};
+  if (!found->is_string()) return std::unexpected(json_args::invalid_type(*found, "a string"));
+  return SettingsRevision{found->get<std::string>()};
+}
 
 void apply_retention(shell::App& app, const PublicAppSettings& settings) {
   auto deleted =
@@ -68,17 +87,22 @@ bool dictation_active(shell::App& app) {
 }
 
 bindings::CommandOutcome get_settings(bindings::Call& call) {
-  return storage::models::to_public_json(storage::settings::load_settings(call.app()).to_public());
+  return to_page_json(storage::settings::load_settings(call.app()));
 }
 
 bindings::CommandOutcome save_settings_cmd(bindings::Call& call) {
   auto settings = call.arg<PublicAppSettings>("settings");
   if (!settings) return std::unexpected(settings.error());
+  auto revision = call.arg<SettingsRevision>("settings");
+  if (!revision) return std::unexpected(revision.error());
   auto& app = call.app();
   const auto previous = storage::settings::load_settings(app).to_public();
-  if (auto saved = storage::settings::save_public_settings(app, *settings); !saved) {
-    return std::unexpected(error::AppError::storage(saved.error().display()));
+  // The same rule as the other doors to the vocabulary; terms it already holds stay acceptable.
+  if (auto refused = storage::words::refuse_new_terms(settings->vocabulary, previous.vocabulary)) {
+    return std::unexpected(error::AppError::invalid(std::move(*refused)));
   }
+  auto saved = storage::settings::save_public_settings(app, *settings, revision->revision);
+  if (!saved) return std::unexpected(error::AppError::storage(saved.error().display()));
   apply_retention(app, *settings);
   if (settings->overlay_placement != previous.overlay_placement) replace_overlay_in_background(app);
   if (settings->analytics_enabled != previous.analytics_enabled) {
@@ -90,6 +114,8 @@ bindings::CommandOutcome save_settings_cmd(bindings::Call& call) {
   panels::panels_of(app).update_companion_visibility(app, settings->show_dictation_bar,
                                                      dictation_active(app),
                                                      /*force=*/false);
+  // The Words page reloads on the first; every page that shows settings on the second.
+  if (saved->vocabulary_changed) events::emit_logged(app, event_names::WORDS_UPDATED);
   events::emit_logged(app, event_names::SETTINGS_UPDATED);
   return nullptr;
 }
@@ -105,6 +131,12 @@ bindings::CommandOutcome set_input_device_cmd(bindings::Call& call) {
 }
 
 }  // namespace
+
+nlohmann::ordered_json to_page_json(const storage::models::StoredAppSettings& settings) {
+  auto answer = storage::models::to_public_json(settings.to_public());
+  answer["revision"] = storage::settings::revision_of(settings);
+  return answer;
+}
 
 void register_commands(bindings::CommandTable& table) {
   table.add(bindings::command_names::GET_SETTINGS, bindings::Execution::Sync, get_settings);

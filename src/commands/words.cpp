@@ -11,6 +11,7 @@
 #include "services/words_sync.h"
 #include "shell/app.h"
 #include "shell/events.h"
+#include "storage/words_rules.h"
 #include "text/unicode.h"
 
 namespace tarnwick::commands::words {
@@ -65,35 +66,65 @@ std::expected<WordsInput, std::string> decode_token_argument(json_tokens::Tokens
     input.cue = TRY(reader.read_string());
     return {};
   };
+  auto read_revision = [&input](Reader& reader) -> ReadResult {
+    if (reader.next_is_null()) {
+      reader.skip_value();
+      return {};
+    }
+    input.revision = TRY(reader.read_string());
+    return {};
+  };
   const Field fields[] = {{"vocabulary", {}, true, read_vocabulary},
                           {"snippets", {}, true, read_snippets},
-                          {"cue", {}, true, read_cue}};
+                          {"cue", {}, true, read_cue},
+                          {"revision", {}, false, read_revision}};
   TRY_VOID(json_tokens::read_all(std::move(tokens), [&](Reader& reader) {
     return read_struct(reader, "struct WordsInput", fields);
   }));
   return input;
 }
 
-WordsDoc get_words(shell::App& app) {
+nlohmann::ordered_json to_page_json(const WordsDoc& doc) {
+  auto out = storage::words::to_json(doc);
+  out["revision"] = storage::words::revision_of(doc);
+  return out;
+}
+
+error::AppResult<WordsDoc> get_words(shell::App& app) {
   const auto root = auth::session::active_data_root(app);
   // Without an app data directory there is no account folder to read.
-  auto doc = root.empty() ? WordsDoc{} : storage::words::load_account_words(root);
+  auto doc = root.empty() ? WordsDoc{} : storage::words::read_account_words(root);
+  if (!doc) return std::unexpected(error::AppError::storage(std::move(doc).error()));
   services::words_sync::spawn_words_sync(app);
-  return doc;
+  return std::move(*doc);
 }
 
 error::AppResult<WordsDoc> save_words(shell::App& app, WordsInput input) {
   const auto root = auth::session::active_data_root(app);
   if (root.empty()) return std::unexpected(error::AppError::storage("app data dir unavailable"));
-  // Read, edit and write under the words lock, so a sync's write-back cannot slip in between.
-  auto saved = storage::words::update_account_words(root, [&input](WordsDoc& doc) {
-    doc.vocabulary = normalise_vocabulary(input.vocabulary);
-    doc.snippets = usable_snippets(std::move(input.snippets));
-    doc.cue = normalise_cue(input.cue);
+  std::optional<std::string> refusal;
+  // Check, edit and write under the words lock, so nothing lands between the revision the page
+  // read and this save.
+  auto saved = storage::words::update_account_words(root, [&](WordsDoc& doc) {
+    if (input.revision && *input.revision != storage::words::revision_of(doc)) {
+      refusal = storage::words::STALE_WORDS;
+      return false;
+    }
+    auto vocabulary = normalise_vocabulary(input.vocabulary);
+    auto snippets = usable_snippets(std::move(input.snippets));
+    auto cue = normalise_cue(input.cue);
+    refusal = storage::words::refuse_new_terms(vocabulary, doc.vocabulary);
+    if (!refusal) refusal = storage::words::refuse_new_snippets(snippets, doc.snippets);
+    if (!refusal && cue != doc.cue) refusal = storage::words::refuse_cue(cue);
+    if (refusal) return false;
+    doc.vocabulary = std::move(vocabulary);
+    doc.snippets = std::move(snippets);
+    doc.cue = std::move(cue);
     doc.dirty = true;
     return true;
   });
   if (!saved) return std::unexpected(error::AppError::storage(std::move(saved).error()));
+  if (refusal) return std::unexpected(error::AppError::invalid(std::move(*refusal)));
   events::emit_logged(app, event_names::SETTINGS_UPDATED);
   services::words_sync::spawn_words_sync(app);
   return std::move(*saved);
@@ -104,13 +135,13 @@ error::AppResult<WordsDoc> save_words(shell::App& app, WordsInput input) {
 void register_commands(bindings::CommandTable& table) {
   table.add(bindings::command_names::GET_WORDS, bindings::Execution::Sync,
             [](bindings::Call& call) -> bindings::CommandOutcome {
-              return storage::words::to_json(get_words(call.app()));
+              return to_page_json(TRY(get_words(call.app())));
             });
   table.add(bindings::command_names::SAVE_WORDS, bindings::Execution::Sync,
             [](bindings::Call& call) -> bindings::CommandOutcome {
               auto input = TRY(call.arg<WordsInput>("words"));
               auto saved = TRY(save_words(call.app(), std::move(input)));
-              return storage::words::to_json(saved);
+              return to_page_json(saved);
             });
 }
 

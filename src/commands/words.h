@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -19,11 +20,13 @@ class App;
 
 namespace tarnwick::commands::words {
 
-// The Words page's edit, as `save_words` receives it: all three keys required.
+// The Words page's edit, as `save_words` receives it: the three texts required; "revision", the
+// document's revision the edit was built on (as `get_words` and `save_words` answer it), optional.
 struct WordsInput {
   std::vector<std::string> vocabulary;
   std::vector<storage::words::Snippet> snippets;
   std::string cue;
+  std::optional<std::string> revision;
 };
 
 // Strict, on the argument as the page wrote it: a missing key, a key given twice, a wrong type or
@@ -31,13 +34,20 @@ struct WordsInput {
 std::expected<WordsInput, std::string> decode_token_argument(json_tokens::Tokens tokens,
                                                              std::type_identity<WordsInput>);
 
-// The active account's words document; starts a words sync in the background. Never fails.
-storage::words::WordsDoc get_words(shell::App& app);
+// The active account's words document; starts a words sync in the background. Fails only when
+// the words file is there but cannot be read, with a text naming it.
+error::AppResult<storage::words::WordsDoc> get_words(shell::App& app);
 
 // Replaces the document's vocabulary, snippets and cue with the normalised `input`, keeps its
 // "syncedAt", marks it dirty and writes it; then broadcasts "settings:updated" and starts a words
-// sync. Fails with the file error's text, and then announces and starts nothing.
+// sync. Refused, with nothing written, announced or started, when `input` names a revision that is
+// no longer the document's (storage::words::STALE_WORDS), when a term or snippet that the document
+// does not hold yet breaks the words rules (the refusal names it), or when the file cannot be read
+// or written (the file error's text).
 error::AppResult<storage::words::WordsDoc> save_words(shell::App& app, WordsInput input);
+
+// The document as the pages receive it: its JSON form with its "revision" added.
+nlohmann::ordered_json to_page_json(const storage::words::WordsDoc& doc);
 
 // `get_words`, `save_words`.
 void register_commands(bindings::CommandTable& table);

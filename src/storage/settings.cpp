@@ -4,6 +4,8 @@
 
 #include "base/damaged_file.h"
 #include "base/log.h"
+#include "base/try.h"
+#include "crypto/digest.h"
 #include "shell/app.h"
 #include "shell/store.h"
 #include "storage/account_storage.h"
@@ -40,6 +42,8 @@ std::string SettingsError::display() const {
       return "Failed to serialize settings: " + reason;
     case Kind::Save:
       return "Failed to save settings: " + reason;
+    case Kind::Stale:
+      return STALE_SETTINGS;
   }
   return reason;
 }
@@ -82,21 +86,47 @@ std::expected<void, SettingsError> save_settings(shell::App& app,
   return {};
 }
 
-std::expected<void, SettingsError> save_public_settings(shell::App& app,
-                                                        const models::PublicAppSettings& settings) {
-  const auto merged = load_settings(app).merge_from_public(settings);
-  if (const auto root = app.state<AccountStorage>().active_data_root(app); !root.empty()) {
-    // Under the words lock, so a words save or sync landing meanwhile is neither lost nor undone.
-    auto written = words::update_account_words(root, [&merged](words::WordsDoc& doc) {
-      if (merged.vocabulary == doc.vocabulary) return false;
-      doc.vocabulary = merged.vocabulary;
-      doc.dirty = true;
-      return true;
-    });
-    // The settings file never keeps the vocabulary: losing this write would lose the change.
-    if (!written) return std::unexpected(SettingsError::save(written.error()));
+std::string revision_of(const models::StoredAppSettings& settings) {
+  const auto text = models::to_stored_json(settings).dump(-1, ' ', false,
+                                                          nlohmann::json::error_handler_t::replace);
+  return crypto::sha256_hex(text).substr(0, 16);
+}
+
+std::expected<PublicSave, SettingsError> save_public_settings(
+    shell::App& app, const models::PublicAppSettings& settings,
+    const std::optional<std::string>& revision) {
+  const auto current = load_settings(app);
+  if (revision && *revision != revision_of(current)) return std::unexpected(SettingsError::stale());
+  const auto merged = current.merge_from_public(settings);
+  const auto root = app.state<AccountStorage>().active_data_root(app);
+  // The vocabulary the page saw is the one it sends back: nothing to write to the words, which
+  // may have changed since (a save built on the older list is refused above).
+  if (root.empty() || merged.vocabulary == current.vocabulary) {
+    TRY_VOID(save_settings(app, merged));
+    return PublicSave{};
   }
-  return save_settings(app, merged);
+  bool stale = false;
+  PublicSave outcome;
+  // Under the words lock, so a words save, a review add or a sync landing meanwhile is neither
+  // lost nor undone: the revision is checked again against the words as they are now.
+  auto written = words::update_account_words(root, [&](words::WordsDoc& doc) {
+    auto now = current;
+    now.vocabulary = doc.vocabulary;
+    if (revision && *revision != revision_of(now)) {
+      stale = true;
+      return false;
+    }
+    if (merged.vocabulary == doc.vocabulary) return false;
+    doc.vocabulary = merged.vocabulary;
+    doc.dirty = true;
+    outcome.vocabulary_changed = true;
+    return true;
+  });
+  // The settings file never keeps the vocabulary: losing this write would lose the change.
+  if (!written) return std::unexpected(SettingsError::save(written.error()));
+  if (stale) return std::unexpected(SettingsError::stale());
+  TRY_VOID(save_settings(app, merged));
+  return outcome;
 }
 
 std::expected<void, SettingsError> set_input_device(shell::App& app,

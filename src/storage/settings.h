@@ -24,7 +24,7 @@ inline constexpr const char* APP_SETTINGS_KEY = "appSettings";
 
 // Why the settings could not be written; `display()` is what the pages are shown.
 struct SettingsError {
-  enum class Kind { Open, Serialize, Save };
+  enum class Kind { Open, Serialize, Save, Stale };
   Kind kind;
   std::string reason;  // the underlying error's own text
 
@@ -33,13 +33,16 @@ struct SettingsError {
     return {Kind::Serialize, std::move(reason)};
   }
   static SettingsError save(std::string reason) { return {Kind::Save, std::move(reason)}; }
+  // A save built on settings that have changed since it read them; `reason` stays empty.
+  static SettingsError stale() { return {Kind::Stale, {}}; }
   std::string display() const;
 };
 
 // The device-wide settings live under "appSettings" in the shell's shared "settings.json" store.
 // Nothing is cached here: every reader loads, so a save is seen by the next load everywhere.
-// Callable from any thread; two saves racing each other can lose one side's change, which is why
-// the microphone choice has its own write path.
+// Callable from any thread. A page's save names the revision it was built on and is refused when
+// the settings moved on since (see save_public_settings); the native writers (the microphone
+// choice, the bar and pill positions) read, change one field and write back on the main thread.
 
 // The stored record, with older keys migrated (and written back when that succeeded); the default
 // record whenever the store cannot be opened or its content breaks the reading rules.
@@ -51,10 +54,27 @@ models::StoredAppSettings load_settings(shell::App& app);
 // analytics opt-out flag once the store is open.
 std::expected<void, SettingsError> save_settings(shell::App& app,
                                                  const models::StoredAppSettings& settings);
+// The display text of a stale save: the page reads the settings again and applies its change.
+inline constexpr const char* STALE_SETTINGS = "The settings changed since they were read";
+
+// The settings as the pages read them (a record from load_settings, the account's vocabulary in
+// it) as a short text: equal records give equal texts, any change another one. A page names the
+// revision it read when it saves, so that a save built on an older copy is refused instead of
+// undoing what landed since: a term added to the words, a switch turned in another window.
+std::string revision_of(const models::StoredAppSettings& settings);
+
+struct PublicSave {
+  bool vocabulary_changed = false;  // the words document took the pages' vocabulary
+};
+
 // Saves a record from the pages: keeps the stored microphone choice and writes a changed
-// vocabulary to the account's words document (marked dirty) before the settings.
-std::expected<void, SettingsError> save_public_settings(shell::App& app,
-                                                        const models::PublicAppSettings& settings);
+// vocabulary to the account's words document (marked dirty) before the settings. With a
+// `revision` (the one the page read) the save is refused as `Stale` unless the settings and the
+// words' vocabulary are still that revision, checked under the words lock. A vocabulary change
+// needs the words file: one that cannot be read fails the save with a text naming it.
+std::expected<PublicSave, SettingsError> save_public_settings(
+    shell::App& app, const models::PublicAppSettings& settings,
+    const std::optional<std::string>& revision = std::nullopt);
 // Pins the microphone by name; none, or a text that is blank after trimming, follows the default.
 std::expected<void, SettingsError> set_input_device(shell::App& app,
                                                     std::optional<std::string> device);

@@ -16,7 +16,9 @@
 #include "commands/onboarding.h"
 #include "commands/release_info.h"
 #include "commands/review.h"
+#include "commands/settings.h"
 #include "commands/updates/update_channel.h"
+#include "commands/words.h"
 #include "dictation/readiness.h"
 #include "panels/notch_placement.h"
 #include "services/whats_new/release_notes.h"
@@ -132,9 +134,10 @@ TEST_F(CatalogueTest, DescribedRecordsMatchTheirJsonForms) {
     // Written through an unordered object, so only the names can be compared.
     bool sorted = false;
   };
-  storage::models::PublicAppSettings settings;
+  storage::models::StoredAppSettings settings;
   settings.floating_overlay_positions["display"] = {1, 2};
-  const auto settings_json = storage::models::to_public_json(settings);
+  // As the pages receive them, revision included.
+  const auto settings_json = commands::settings::to_page_json(settings);
   storage::models::DashboardStats stats;
   stats.year_heatmap.push_back({});
   const auto stats_json = storage::models::to_json(stats);
@@ -143,7 +146,7 @@ TEST_F(CatalogueTest, DescribedRecordsMatchTheirJsonForms) {
   const auto monthly_json = storage::models::to_json(monthly);
   storage::words::WordsDoc words;
   words.snippets.push_back({});
-  const auto words_json = storage::words::to_json(words);
+  const auto words_json = commands::words::to_page_json(words);
   auth::session::AuthStatus signed_in;
   signed_in.kind = auth::session::AuthStatus::Kind::SignedIn;
   services::whats_new::ReleaseNotes notes;

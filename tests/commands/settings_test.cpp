@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iterator>
 
 #include "dictation/managed_shortcut.h"
 #include "storage/settings.h"
@@ -45,9 +46,14 @@ class SettingsCommandsTest : public ::testing::Test {
   testing::TestApp app_;
 };
 
+// The record's 21 keys in their declared order, then the revision a save names.
 TEST_F(SettingsCommandsTest, GetSettingsOnAFreshDataDirAnswersTheDefaultsInDeclaredOrder) {
-  const auto answer = invoke_ordered("get_settings");
+  auto answer = invoke_ordered("get_settings");
   ASSERT_TRUE(answer) << answer.error();
+  ASSERT_EQ(std::prev(answer->end()).key(), "revision");
+  EXPECT_EQ((*answer)["revision"],
+            storage::settings::revision_of(storage::models::StoredAppSettings{}));
+  answer->erase("revision");
   EXPECT_EQ(answer->dump(),
             storage::models::to_public_json(storage::models::PublicAppSettings{}).dump());
   EXPECT_EQ(answer->begin().key(), "shortcut");
@@ -157,6 +163,92 @@ TEST_F(SettingsCommandsTest, ChangeSavedOverAFreshReadKeepsTheAccountsWords) {
   EXPECT_EQ(stored()["vocabulary"], nlohmann::json::array());
   EXPECT_EQ(app_.invoke("get_settings").value()["vocabulary"], nlohmann::json({"Helm", "Zig"}));
   app_.app().runtime().wait_idle_for_testing();
+}
+
+// Two windows read the same settings and each switches another one: the save built on the read
+// that another save outdated is refused and changes nothing; read again, its change lands beside
+// the other.
+TEST_F(SettingsCommandsTest, TwoWindowsChangingDifferentSettingsKeepBoth) {
+  auto first = app_.invoke("get_settings").value();
+  auto second = app_.invoke("get_settings").value();
+  first["soundOnStartStop"] = true;
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", first}}).value(), nullptr);
+
+  second["autoPaste"] = true;
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", second}}),
+            std::unexpected(std::string(storage::settings::STALE_SETTINGS)));
+  EXPECT_EQ(stored()["autoPaste"], false);
+  EXPECT_EQ(app_.pages().events_named("settings:updated").size(), 1u);
+
+  auto again = app_.invoke("get_settings").value();
+  again["autoPaste"] = true;
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", again}}).value(), nullptr);
+  EXPECT_EQ(stored()["soundOnStartStop"], true);
+  EXPECT_EQ(stored()["autoPaste"], true);
+}
+
+// The Settings page read the settings, then a term joined the words: its save would carry the
+// older vocabulary back, and is refused instead.
+TEST_F(SettingsCommandsTest, SaveBuiltBeforeATermJoinedTheWordsIsRefused) {
+  auto settings = app_.invoke("get_settings").value();
+  ASSERT_TRUE(app_.invoke("add_review_vocabulary", {{"term", "Kubernetes"}}));
+  settings["tone"] = "professional";
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}),
+            std::unexpected(std::string(storage::settings::STALE_SETTINGS)));
+  EXPECT_EQ(storage::words::load_account_words(app_.home().data_dir()).vocabulary,
+            std::vector<std::string>{"Kubernetes"});
+  EXPECT_FALSE(std::filesystem::exists(settings_file()));
+}
+
+TEST_F(SettingsCommandsTest, AVocabularyChangeIsAnnouncedToTheWordsPage) {
+  auto settings = app_.invoke("get_settings").value();
+  settings["vocabulary"] = {"Zig"};
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
+  const auto& events = app_.pages().events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "words:updated");
+  EXPECT_EQ(events[1].name, "settings:updated");
+
+  // An unchanged vocabulary leaves the Words page alone.
+  EXPECT_EQ(
+      app_.invoke("save_settings_cmd", {{"settings", app_.invoke("get_settings").value()}}).value(),
+      nullptr);
+  EXPECT_EQ(app_.pages().events_named("words:updated").size(), 1u);
+}
+
+// The rule of the review panel's add holds at this door too, for every term the words do not hold
+// yet; the refusal names the term and nothing is written.
+TEST_F(SettingsCommandsTest, TermsThatBreakTheVocabularyRuleAreRefusedNamingThem) {
+  using namespace std::string_literals;
+  ASSERT_TRUE(storage::words::save_account_words(app_.home().data_dir(), [] {
+    storage::words::WordsDoc doc;
+    doc.vocabulary = {"old\nterm"};  // from an older version: it may stay
+    return doc;
+  }()));
+  const struct {
+    std::string term;
+    std::string refusal;
+  } cases[] = {
+      {"a\0b"s, R"(The vocabulary term "a\u0000b" holds a control character)"},
+      {"red\x1b[31m", R"(The vocabulary term "red\u001b[31m" holds a control character)"},
+      {"two\nlines", R"(The vocabulary term "two\nlines" holds a control character)"},
+      {std::string(5 * 1024 * 1024, 'a'),
+       "The vocabulary term \"" + std::string(40, 'a') + "\"\u2026 is longer than 100 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal.substr(0, 60));
+    auto settings = app_.invoke("get_settings").value();
+    settings["vocabulary"] = {"old\nterm", c.term};
+    EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}),
+              std::unexpected(c.refusal));
+  }
+  EXPECT_EQ(storage::words::load_account_words(app_.home().data_dir()).vocabulary,
+            std::vector<std::string>{"old\nterm"});
+  EXPECT_TRUE(app_.pages().events().empty());
+
+  auto settings = app_.invoke("get_settings").value();
+  settings["vocabulary"] = {"old\nterm", std::string(100, 'x')};
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
 }
 
 TEST_F(SettingsCommandsTest, MissingDeviceClearsTheChoice) {

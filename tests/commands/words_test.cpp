@@ -56,7 +56,7 @@ TEST_F(WordsCommandsTest, SaveNormalisesWhatThePageSentAndKeepsTheSyncMark) {
                           .cue = "tarn insert",
                           .synced_at = 17,
                           .dirty = true};
-  EXPECT_EQ(*answer, json(storage::words::to_json(expected)));
+  EXPECT_EQ(*answer, json(to_page_json(expected)));
   EXPECT_EQ(storage::words::load_account_words(root()), expected);
   EXPECT_EQ(settings_updates(), 1u);
 }
@@ -111,6 +111,134 @@ TEST_F(WordsCommandsTest, GetReadsTheLegacyVocabularyAndWritesNothing) {
   EXPECT_EQ((*answer)["cue"], "tarn insert");
   app_.app().runtime().wait_idle_for_testing();
   EXPECT_FALSE(std::filesystem::exists(root() / storage::words::FILE_NAME));
+}
+
+TEST_F(WordsCommandsTest, ReadsAndSavesAnswerTheRevisionOfTheDocument) {
+  const auto read = app_.invoke("get_words").value();
+  EXPECT_EQ(read["revision"], storage::words::revision_of(WordsDoc{}));
+  const auto saved =
+      save({{"vocabulary", {"Zig"}}, {"snippets", json::array()}, {"cue", "c"}}).value();
+  EXPECT_EQ(saved["revision"],
+            storage::words::revision_of(storage::words::load_account_words(root())));
+  EXPECT_NE(saved["revision"], read["revision"]);
+}
+
+// The Words page read the document, then a term joined it from the review panel: the page's save
+// would put the older list back, and is refused with nothing written or announced.
+TEST_F(WordsCommandsTest, SaveBuiltOnAnOlderRevisionIsRefused) {
+  const auto read = app_.invoke("get_words").value();
+  ASSERT_EQ(app_.invoke("add_review_vocabulary", {{"term", "Kubernetes"}}), json(true));
+  const auto before = testing::read_file(root() / storage::words::FILE_NAME);
+  const auto events = app_.pages().events().size();
+
+  EXPECT_EQ(save({{"vocabulary", {"Helm"}},
+                  {"snippets", json::array()},
+                  {"cue", "c"},
+                  {"revision", read["revision"]}}),
+            std::unexpected(std::string(storage::words::STALE_WORDS)));
+  EXPECT_EQ(testing::read_file(root() / storage::words::FILE_NAME), before);
+  EXPECT_EQ(app_.pages().events().size(), events);
+
+  const auto again = app_.invoke("get_words").value();
+  auto vocabulary = again["vocabulary"];
+  vocabulary.push_back("Helm");
+  const auto saved = save({{"vocabulary", vocabulary},
+                           {"snippets", json::array()},
+                           {"cue", "c"},
+                           {"revision", again["revision"]}});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["vocabulary"], json({"Kubernetes", "Helm"}));
+}
+
+// The review panel's rule for terms holds here too, for what the document does not hold yet;
+// snippets are held to bounds of their own. Each refusal names what it refuses.
+TEST_F(WordsCommandsTest, TermsAndSnippetsThatBreakTheRulesAreRefusedNamingThem) {
+  using namespace std::string_literals;
+  const json kept_snippet = snippet("old\ntrigger", "kept", "Old");
+  ASSERT_TRUE(storage::words::save_account_words(root(), [&] {
+    WordsDoc doc;
+    doc.vocabulary = {"old\x1bterm"};  // from an older version or the account service: it may stay
+    doc.snippets = {storage::words::snippet_from_json(kept_snippet)};
+    return doc;
+  }()));
+  const std::string cut_a = "\"" + std::string(40, 'a') + "\"\u2026";
+  const std::string cut_n = "\"" + std::string(40, 'n') + "\"\u2026";
+  const struct {
+    json vocabulary;
+    json snippets;
+    std::string cue;
+    std::string refusal;
+  } cases[] = {
+      {{"a\0b"s},
+       json::array(),
+       "c",
+       R"(The vocabulary term "a\u0000b" holds a control character)"},
+      {{"red\x1b[31m"},
+       json::array(),
+       "c",
+       R"(The vocabulary term "red\u001b[31m" holds a control character)"},
+      {{"two\nlines"},
+       json::array(),
+       "c",
+       R"(The vocabulary term "two\nlines" holds a control character)"},
+      {{std::string(5 * 1024 * 1024, 'a')},
+       json::array(),
+       "c",
+       "The vocabulary term " + cut_a + " is longer than 100 characters"},
+      {json::array(),
+       {snippet("say\x1b", "x", "Sig")},
+       "c",
+       R"(The snippet "Sig": its trigger "say\u001b" holds a control character)"},
+      {json::array(),
+       {snippet("sig", "x", std::string(101, 'n'))},
+       "c",
+       "The snippet " + cut_n + ": its name " + cut_n + " is longer than 100 characters"},
+      {json::array(),
+       {snippet("sig", std::string(10'001, 'e'), "Sig")},
+       "c",
+       R"(The snippet "Sig" expands to more than 10000 characters)"},
+      {json::array(),
+       {snippet("sig", "a\0b"s, "Sig")},
+       "c",
+       R"(The snippet "Sig" expands to a text with a control character)"},
+      {json::array(), json::array(), "go\x07", R"(The cue "go\u0007" holds a control character)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal.substr(0, 60));
+    EXPECT_EQ(save({{"vocabulary", c.vocabulary}, {"snippets", c.snippets}, {"cue", c.cue}}),
+              std::unexpected(c.refusal));
+  }
+  EXPECT_EQ(storage::words::load_account_words(root()).vocabulary,
+            std::vector<std::string>{"old\x1bterm"});
+  EXPECT_EQ(settings_updates(), 0u);
+
+  const auto saved = save({{"vocabulary", {"old\x1bterm", std::string(100, 'x')}},
+                           {"snippets", {kept_snippet, snippet("sig", "Best,\n\tAda", "Sig")}},
+                           {"cue", "c"}});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["snippets"].size(), 2u);
+}
+
+// A words file that is there but cannot be read (here a link that leads back to itself) may hold
+// every word of the account: reads and writes answer an error that names it, and it stays as it
+// is.
+TEST_F(WordsCommandsTest, AWordsFileThatCannotBeReadIsNamedAndLeftAlone) {
+  const auto file = root() / storage::words::FILE_NAME;
+  std::filesystem::create_directories(root());
+  std::filesystem::create_symlink(storage::words::FILE_NAME, file);
+  const auto named = [&](const std::expected<json, std::string>& answer) {
+    return !answer && answer.error().find(file.string()) != std::string::npos;
+  };
+  EXPECT_TRUE(named(app_.invoke("get_words")));
+  EXPECT_TRUE(named(save({{"vocabulary", {"Zig"}}, {"snippets", json::array()}, {"cue", "c"}})));
+  EXPECT_TRUE(named(app_.invoke("add_review_vocabulary", {{"term", "Zig"}})));
+  auto settings = app_.invoke("get_settings").value();
+  settings["vocabulary"] = {"Zig"};
+  EXPECT_TRUE(named(app_.invoke("save_settings_cmd", {{"settings", settings}})));
+
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(std::filesystem::read_symlink(file), storage::words::FILE_NAME);
+  EXPECT_TRUE(app_.pages().events().empty());
 }
 
 // The Words page sends one save per edit without waiting for the previous answer: each save must

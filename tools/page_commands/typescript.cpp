@@ -55,8 +55,8 @@ std::string type_name(const TypePtr& type) {
 }
 
 std::string field_text(const Field& field) {
-  return fmt::format("{}: {}{}", field.json_name, type_name(field.type),
-                     field.nullable ? " | null" : "");
+  return fmt::format("{}{}: {}{}", field.json_name, field.may_be_absent ? "?" : "",
+                     type_name(field.type), field.nullable ? " | null" : "");
 }
 
 std::string render_type(const NamedType& type) {

@@ -28,7 +28,7 @@ void add_account_commands(Rows& rows) {
            "set the display name");
   rows.add("update_username", Async, {handle(), arg("username", text())}, fails(auth_status(types)),
            "set the username");
-  rows.add("get_words", Sync, {handle()}, words_doc(types),
+  rows.add("get_words", Sync, {handle()}, fails(words_doc(types)),
            "words document, then a background sync");
   rows.add("save_words", Sync, {handle(), arg("words", words_input(types))},
            fails(words_doc(types)), "save vocabulary, snippets and cue");

@@ -52,6 +52,9 @@ struct Field {
   std::string json_name;
   TypePtr type;
   bool nullable = false;  // may be null or missing
+  // Added after the record's first form: newer answers carry it, older ones and older pages'
+  // arguments may leave it out.
+  bool may_be_absent = false;
 };
 
 struct Record {

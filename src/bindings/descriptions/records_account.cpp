@@ -26,6 +26,7 @@ TypePtr words_doc(TypeCollection& types) {
         {"cue", text()},
         {"syncedAt", number()},
         {"dirty", boolean()},
+        {"revision", text(), false, true},
     }};
   });
 }
@@ -42,6 +43,7 @@ TypePtr words_input(TypeCollection& types) {
         {"vocabulary", list_of(text())},
         {"snippets", list_of(snippet(types))},
         {"cue", text()},
+        {"revision", text(), false, true},
     }};
   });
 }

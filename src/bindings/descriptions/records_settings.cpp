@@ -29,6 +29,7 @@ TypePtr public_app_settings(TypeCollection& types) {
         {"analyticsEnabled", boolean()},
         {"overlayPlacement", overlay_placement(types)},
         {"floatingOverlayPositions", map_of(floating_overlay_position(types))},
+        {"revision", text(), false, true},
     }};
   });
 }
