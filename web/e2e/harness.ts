@@ -75,7 +75,7 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
         label,
         key: LAUNCH_KEY,
         answers: {
-          get_settings: { ok: { ...defaultSettings, ...settings } },
+          get_settings: { ok: { ...defaultSettings, revision: "r0", ...settings } },
           "app:set_theme": { ok: null },
           "app:version": { ok: "1.4.0" },
           ...answers,

@@ -2,6 +2,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DashboardStats, TranscriptRecord } from "../src/bridge";
 import type { Answer } from "./fake-bridge";
+import { BEFORE_THE_TERMS, changeWhileTermsJoin } from "./fresh-change-fixture";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { SIGNED_IN } from "./main-window-fixture";
 
@@ -144,6 +145,24 @@ describe("Home", () => {
     ]);
     await expect.poll(() => strip.count()).toBe(5);
     expect(await disabled()).toEqual(["Peak day", "Longest dictation"]);
+    await view.page.context().close();
+  });
+
+  it("keeps a term that joined the words while a pick was saved", async () => {
+    const view = await openMain({}, BEFORE_THE_TERMS);
+    await view.page.getByRole("button", { name: "Customize stats" }).click();
+    const menu = view.page.getByRole("menu", { name: "Customize stats" });
+    const saved = await changeWhileTermsJoin(view, () => menu.getByRole("menuitemcheckbox", { name: "Average WPM" }).click());
+    expect(saved).toMatchObject({ homeStatPicks: ["words", "saved", "currentStreak", "longestStreak"] });
+    await view.page.context().close();
+  });
+
+  it("shows why a pick cannot be saved when the settings cannot be read, and saves nothing", async () => {
+    const view = await openMain({ get_settings: { err: "Failed to open settings store: locked" }, save_settings_cmd: { ok: null } });
+    await view.page.getByRole("button", { name: "Customize stats" }).click();
+    await view.page.getByRole("menu", { name: "Customize stats" }).getByRole("menuitemcheckbox", { name: "Average WPM" }).click();
+    await view.page.getByRole("alert").getByText("Failed to open settings store: locked").waitFor();
+    expect(await callsTo(view, "save_settings_cmd")).toEqual([]);
     await view.page.context().close();
   });
 

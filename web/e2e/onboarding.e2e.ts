@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Answer } from "./fake-bridge";
+import { BEFORE_THE_TERMS, changeWhileTermsJoin } from "./fresh-change-fixture";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { DEMO_OUTPUTS } from "../src/lib/ui-settings";
 import { SIGNED_IN, callsOf } from "./main-window-fixture";
@@ -17,15 +18,16 @@ const SIGNED_OUT = { kind: "signedOut" };
 
 interface WizardOptions {
   step: string | null;
+  settings?: Record<string, unknown>;
   auth?: unknown;
   permissions?: { mic: string; accessibility: boolean };
   answers?: Record<string, Answer>;
 }
 
-function openWizard({ step, auth = SIGNED_OUT, permissions = { mic: "granted", accessibility: true }, answers }: WizardOptions) {
+function openWizard({ step, settings, auth = SIGNED_OUT, permissions = { mic: "granted", accessibility: true }, answers }: WizardOptions) {
   return harness.open({
     label: "onboarding",
-    settings: { shortcut: "Alt+Space" },
+    settings: { shortcut: "Alt+Space", ...settings },
     answers: {
       get_onboarding_state: { ok: { completed: false, step } },
       get_auth_status: { ok: auth },
@@ -172,6 +174,42 @@ describe("setup wizard", () => {
     await view.page.getByRole("alert").getByText("Settings file is read-only").waitFor();
     expect(await callsOf(view, "update_global_shortcut")).toEqual([{ shortcut: "Control+K" }, { shortcut: "Alt+Space" }]);
     expect(await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).count()).toBe(1);
+    await view.page.context().close();
+  });
+
+  const choosers: [string, string, (view: OpenWindow) => Promise<void>, Record<string, unknown>][] = [
+    ["shortcut", "Change shortcut (Opt + Space)", recordControlK, { shortcut: "Control+K" }],
+    [
+      "overlay",
+      "Floating",
+      (view) => view.page.getByRole("radiogroup", { name: "Recording overlay placement" }).getByRole("radio", { name: "Floating" }).getByText("Floating").click(),
+      { overlayPlacement: "floating" },
+    ],
+    ["delivery", "Auto-paste", (view) => view.page.getByRole("radio", { name: "Auto-paste" }).click(), { autoPaste: true }],
+  ];
+
+  it.each(choosers)("keeps a term that joined the words while the %s step saved its choice", async (step, control, choose, change) => {
+    const view = await openWizard({ step, settings: BEFORE_THE_TERMS });
+    await view.page.getByRole(step === "shortcut" ? "button" : "radio", { name: control }).first().waitFor();
+    const saved = await changeWhileTermsJoin(view, () => choose(view));
+    expect(saved).toMatchObject(change);
+    await view.page.context().close();
+  });
+
+  it("offers no shortcut to record when the settings cannot be read, and says why", async () => {
+    const view = await openWizard({ step: "shortcut", answers: { get_settings: { err: "Failed to open settings store: locked" } } });
+    await view.page.getByRole("alert").getByText("Failed to open settings store: locked").waitFor();
+    expect(await view.page.getByRole("button", { name: /^Change shortcut/ }).count()).toBe(0);
+    expect(await view.page.getByRole("button", { name: "Continue" }).isEnabled()).toBe(true);
+    expect(await callsOf(view, "save_settings_cmd")).toEqual([]);
+    await view.page.context().close();
+  });
+
+  it("shows why a choice was not saved when the settings cannot be read", async () => {
+    const view = await openWizard({ step: "delivery", answers: { get_settings: { err: "Failed to open settings store: locked" } } });
+    await view.page.getByRole("radio", { name: "Auto-paste" }).click();
+    await view.page.getByRole("alert").getByText("Failed to open settings store: locked").waitFor();
+    expect(await callsOf(view, "save_settings_cmd")).toEqual([]);
     await view.page.context().close();
   });
 

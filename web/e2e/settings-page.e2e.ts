@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { defaultSettings } from "../src/lib/settings";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { BEFORE_THE_TERMS, changeWhileTermsJoin } from "./fresh-change-fixture";
 import { banner, callsOf, openMainWindow, showView } from "./main-window-fixture";
 
 let harness: Harness;
@@ -34,7 +35,7 @@ describe("settings page", () => {
     await expect.poll(() => checkedIn(view, "Theme")).toBe("Light");
     await radio(view, "Tone", "Professional").click();
     await expect.poll(async () => (await saves(view)).length).toBe(1);
-    await view.answer("get_settings", { ok: { ...defaultSettings, themePreference: "light", tone: "professional" } });
+    await view.answer("get_settings", { ok: { ...defaultSettings, themePreference: "light", tone: "professional", revision: "r1" } });
 
     await view.answer("save_settings_cmd", { err: "Settings file is read-only" });
     await radio(view, "Theme", "Dark").click();
@@ -55,10 +56,28 @@ describe("settings page", () => {
     });
     await expect.poll(() => checkedIn(view, "Mode")).toBe("Toggle");
     // A word added through the Words page or the review panel while Settings is open.
-    await view.answer("get_settings", { ok: { ...defaultSettings, dictationMode: "toggle", vocabulary: ["Helm", "Zig"] } });
+    await view.answer("get_settings", { ok: { ...defaultSettings, dictationMode: "toggle", vocabulary: ["Helm", "Zig"], revision: "r1" } });
     await radio(view, "Mode", "Push-to-talk").click();
     await expect.poll(async () => (await saves(view)).length).toBe(1);
     expect((await saves(view))[0]).toMatchObject({ dictationMode: "pushToTalk", vocabulary: ["Helm", "Zig"] });
+    await view.page.context().close();
+  });
+
+  it("keeps a term that joined the words while its change was saved", async () => {
+    const view = await openSettings({ settings: BEFORE_THE_TERMS });
+    await expect.poll(() => checkedIn(view, "Mode")).toBe("Toggle");
+    const saved = await changeWhileTermsJoin(view, () => radio(view, "Mode", "Push-to-talk").click());
+    expect(saved).toMatchObject({ dictationMode: "pushToTalk" });
+    await view.page.context().close();
+  });
+
+  it("shows why the settings could not be read and saves nothing", async () => {
+    const view = await openMainWindow(harness, { answers: { get_settings: { err: "Failed to open settings store: locked" }, save_settings_cmd: { ok: null } } });
+    await showView(view, "settings", "Settings");
+    await banner(view.page).getByText("Failed to open settings store: locked").waitFor();
+    const pushToTalk = radio(view, "Mode", "Push-to-talk");
+    expect(await pushToTalk.isDisabled()).toBe(true);
+    expect(await saves(view)).toEqual([]);
     await view.page.context().close();
   });
 
@@ -87,7 +106,7 @@ describe("settings page", () => {
     const microphone = view.page.getByRole("combobox", { name: "Microphone" });
     await expect.poll(() => microphone.locator("option:checked").textContent()).toBe("System default (Built-in Microphone)");
 
-    await view.answer("get_settings", { ok: { ...defaultSettings, tone: "professional", inputDevice: "Desk Mic", keepAudioRecordings: true } });
+    await view.answer("get_settings", { ok: { ...defaultSettings, tone: "professional", inputDevice: "Desk Mic", keepAudioRecordings: true, revision: "r1" } });
     await view.emit("settings:updated");
     await expect.poll(() => microphone.locator("option:checked").textContent()).toBe("Desk Mic (unavailable)");
     expect(await checkedIn(view, "Tone")).toBe("Natural");

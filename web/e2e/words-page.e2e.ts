@@ -110,11 +110,43 @@ describe("words page", () => {
     await view.release("save_words", { ok: { ...LEGACY, vocabulary: ["Helm", "helm", "Alpha", "Beta"] } });
     await view.release("save_words", { ok: { ...LEGACY, vocabulary: ["Helm", "helm", "Alpha", "Beta", "Gamma"] } });
     await expect.poll(() => chips(view)).toEqual(["Helm", "helm", "Alpha", "Beta", "Gamma"]);
+    // Each save is its own edit applied to the answer before it, as the native side normalised it.
     expect((await saves(view)).map((args) => (args.words as { vocabulary: string[] }).vocabulary)).toEqual([
       ["Helm", "Helm", "helm", "Alpha"],
-      ["Helm", "Helm", "helm", "Alpha", "Beta"],
-      ["Helm", "Helm", "helm", "Alpha", "Beta", "Gamma"],
+      ["Helm", "helm", "Alpha", "Beta"],
+      ["Helm", "helm", "Alpha", "Beta", "Gamma"],
     ]);
+    await view.page.context().close();
+  });
+
+  it("keeps a term added from the review panel while it saves an edit built on an older read", async () => {
+    const view = await openWords({ get_words: { ok: { ...LEGACY, revision: "w1" } } });
+    // The review panel adds a term; the page is still on its older copy.
+    await view.answer("get_words", { ok: { ...LEGACY, vocabulary: ["Helm", "helm", "Kubernetes"], revision: "w2" } });
+    await view.hold("save_words");
+    await field(view).pressSequentially("Zig,");
+    await view.release("save_words", { err: "The words changed since they were read" });
+    await view.release("save_words", { ok: { ...LEGACY, vocabulary: ["Helm", "helm", "Kubernetes", "Zig"], revision: "w3" } });
+    expect(await saves(view)).toEqual([
+      { words: { vocabulary: ["Helm", "Helm", "helm", "Zig"], snippets: [SIGNATURE], cue: "tarn insert", revision: "w1" } },
+      { words: { vocabulary: ["Helm", "helm", "Kubernetes", "Zig"], snippets: [SIGNATURE], cue: "tarn insert", revision: "w2" } },
+    ]);
+    await expect.poll(() => chips(view)).toEqual(["Helm", "helm", "Kubernetes", "Zig"]);
+
+    // The next edit is built on the answer and its revision, without another read.
+    await view.hold("save_words");
+    await view.page.getByRole("button", { name: "Remove Helm", exact: true }).click();
+    await expect.poll(async () => (await saves(view)).length).toBe(3);
+    expect((await saves(view))[2]).toEqual({ words: { vocabulary: ["helm", "Kubernetes", "Zig"], snippets: [SIGNATURE], cue: "tarn insert", revision: "w3" } });
+    expect(await callsOf(view, "get_words")).toHaveLength(2);
+    await view.page.context().close();
+  });
+
+  it("shows why a save failed, naming the words file", async () => {
+    const refusal = "Cannot read /home/ada/.local/share/tarnwick/words.json: Permission denied";
+    const view = await openWords({ get_words: { ok: LEGACY }, save_words: { err: refusal } });
+    await field(view).pressSequentially("Zig,");
+    await view.page.getByRole("alert").getByText(refusal).waitFor();
     await view.page.context().close();
   });
 

@@ -49,6 +49,7 @@ export type PublicAppSettings = {
   analyticsEnabled: boolean;
   overlayPlacement: OverlayPlacement;
   floatingOverlayPositions: { [key: string]: FloatingOverlayPosition };
+  revision?: string;
 };
 
 export type ShortcutBinding = string;
@@ -114,6 +115,7 @@ export type WordsDoc = {
   cue: string;
   syncedAt: number;
   dirty: boolean;
+  revision?: string;
 };
 
 export type Snippet = {
@@ -127,6 +129,7 @@ export type WordsInput = {
   vocabulary: string[];
   snippets: Snippet[];
   cue: string;
+  revision?: string;
 };
 
 export type OnboardingState = {
@@ -347,8 +350,8 @@ export const commands = {
   async updateUsername(username: string): Promise<CommandResult<AuthStatus, string>> {
     return toCommandResult(invoke<AuthStatus>("update_username", { username }));
   },
-  async getWords(): Promise<WordsDoc> {
-    return invoke<WordsDoc>("get_words");
+  async getWords(): Promise<CommandResult<WordsDoc, string>> {
+    return toCommandResult(invoke<WordsDoc>("get_words"));
   },
   async saveWords(words: WordsInput): Promise<CommandResult<WordsDoc, string>> {
     return toCommandResult(invoke<WordsDoc>("save_words", { words }));

@@ -1,13 +1,19 @@
 import { useCallback, useEffect, useState } from "react";
-import { EVENTS, useShellEvent } from "../../bridge";
-import { defaultSettings, loadSettings, saveSettings } from "../../lib/settings";
+import { EVENTS, errorMessage, useShellEvent } from "../../bridge";
+import { errorStore } from "../../lib/error-store";
+import { changeSettings, defaultSettings, readSettings } from "../../lib/settings";
 
-// The chosen stat kinds, kept in the settings. A new choice shows at once; when it cannot be
-// saved the stored choice is read back, so the screen never shows picks that were not kept.
+// The chosen stat kinds, kept in the settings. A new choice shows at once and is saved on top of
+// the settings as they are now; when it cannot be saved (or the settings cannot be read) the
+// error shows in the banner and the stored choice is read back, so the screen never shows picks
+// that were not kept.
 export function useHomeStatPicks(): [string[], (picks: string[]) => void] {
   const [picks, setPicks] = useState<string[]>(() => [...defaultSettings.homeStatPicks]);
   const reread = useCallback(() => {
-    void loadSettings().then((settings) => setPicks(settings.homeStatPicks));
+    void readSettings().then(
+      (settings) => setPicks(settings.homeStatPicks),
+      () => {},
+    );
   }, []);
   useEffect(reread, [reread]);
   useShellEvent(EVENTS.settingsUpdated, reread);
@@ -15,9 +21,10 @@ export function useHomeStatPicks(): [string[], (picks: string[]) => void] {
   const choose = useCallback(
     (next: string[]) => {
       setPicks(next);
-      void loadSettings()
-        .then((settings) => saveSettings({ settings: { ...settings, homeStatPicks: next } }))
-        .catch(reread);
+      void changeSettings({ homeStatPicks: next }).catch((failure: unknown) => {
+        errorStore.getState().setError(errorMessage(failure));
+        reread();
+      });
     },
     [reread],
   );

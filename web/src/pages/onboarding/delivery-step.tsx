@@ -5,8 +5,8 @@ import { DEMO_SOURCE_TEXT_SHORT } from "../../lib/ui-settings";
 import { cx } from "../../lib/cx";
 import { DemoReviewCard } from "./demo-review-card";
 import { OverlayPreview } from "./overlay-preview";
-import { MainButton, StepColumn, StepHeading, StepLine } from "./step-column";
-import { overlayChoice, saveChoice, usePlacementAndSettings, type PlacementAndSettings } from "./use-placement-and-settings";
+import { MainButton, StepColumn, StepError, StepHeading, StepLine } from "./step-column";
+import { overlayChoice, useChoiceSaver, usePlacementAndSettings, type PlacementAndSettings } from "./use-placement-and-settings";
 
 type Delivery = "immediate" | "review";
 const DELIVERY_OPTIONS = [
@@ -70,6 +70,7 @@ function PasteCard({ answer }: { answer: PlacementAndSettings | null }) {
 
 export function DeliveryStep({ onContinue }: { onContinue(): void }) {
   const answer = usePlacementAndSettings();
+  const [saveError, saveChoice] = useChoiceSaver();
   const [chosen, setChosen] = useState<Delivery | null>(null);
   const choice: Delivery | null = chosen ?? (answer ? (answer.settings.autoPaste ? "immediate" : "review") : null);
   const choose = (value: Delivery) => {
@@ -94,6 +95,7 @@ export function DeliveryStep({ onContinue }: { onContinue(): void }) {
           </motion.div>
         ))}
       </div>
+      <StepError message={saveError} />
       <MainButton disabled={choice === null} onClick={onContinue}>
         Continue
       </MainButton>

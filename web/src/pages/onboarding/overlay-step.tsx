@@ -4,8 +4,8 @@ import type { NotchPlacementPayload } from "../../bridge";
 import { ElapsedRing } from "../../components/overlay-body";
 import { cx } from "../../lib/cx";
 import { OverlayPreview, type PreviewMode } from "./overlay-preview";
-import { MainButton, StepColumn, StepHeading, StepLine } from "./step-column";
-import { hasNotch, overlayChoice, saveChoice, usePlacementAndSettings } from "./use-placement-and-settings";
+import { MainButton, StepColumn, StepError, StepHeading, StepLine } from "./step-column";
+import { hasNotch, overlayChoice, useChoiceSaver, usePlacementAndSettings } from "./use-placement-and-settings";
 import { useSecondsSinceMount } from "./use-seconds";
 import { useSlideDrag } from "./use-slide-drag";
 
@@ -93,6 +93,7 @@ function PlacementCard({ mode, label, selected, disabled, placement, signals, on
 
 export function OverlayStep({ onContinue }: { onContinue(): void }) {
   const answer = usePlacementAndSettings();
+  const [saveError, saveChoice] = useChoiceSaver();
   const [chosen, setChosen] = useState<PreviewMode | null>(null);
   const [signals, setSignals] = useState<Signals>({ restart: 0, send: 0 });
   const choice = chosen ?? (answer ? overlayChoice(answer) : null);
@@ -131,6 +132,7 @@ export function OverlayStep({ onContinue }: { onContinue(): void }) {
         />
       </div>
       {answer && !notch && <p className="text-xs text-vx-text-mut">This Mac has no notch, so TarnWick will float above the Dock.</p>}
+      <StepError message={saveError} />
       <MainButton disabled={choice === null} onClick={onContinue}>
         Continue
       </MainButton>

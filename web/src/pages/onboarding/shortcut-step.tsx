@@ -5,23 +5,23 @@ import { useShortcutCapture } from "../../hooks/use-shortcut-capture";
 import { formatAccelerator } from "../../lib/accelerator";
 import { cx } from "../../lib/cx";
 import { errorMessage, updateGlobalShortcut } from "../../bridge";
-import { loadSettings, saveSettings, type AppSettings } from "../../lib/settings";
-import { MainButton, StepColumn, StepHeading, StepLine } from "./step-column";
+import { changeSettings, readSettings } from "../../lib/settings";
+import { MainButton, StepColumn, StepError, StepHeading, StepLine } from "./step-column";
 
 const AREA = "flex min-h-[68px] min-w-[220px] items-center justify-center rounded-[16px] border bg-vx-tile px-5 outline-none";
 
-// Registers first and saves second: a shortcut the system refuses is never stored, and a save that
-// fails hands the system back the shortcut that is still stored.
-async function applyShortcut(settings: AppSettings, accelerator: string): Promise<AppSettings> {
+// Registers first and saves second, on top of the settings as they are now: a shortcut the system
+// refuses is never stored, and a save that fails hands the system back the shortcut that is still
+// stored.
+async function applyShortcut(shown: string, accelerator: string): Promise<string> {
   await updateGlobalShortcut(accelerator);
-  const next = { ...settings, shortcut: accelerator };
   try {
-    await saveSettings({ settings: next });
+    await changeSettings({ shortcut: accelerator });
   } catch (failure) {
-    await updateGlobalShortcut(settings.shortcut).catch(() => {});
+    await updateGlobalShortcut(shown).catch(() => {});
     throw failure;
   }
-  return next;
+  return accelerator;
 }
 
 function ShortcutControl({ shortcut, lifted, onChange }: { shortcut: string; lifted: boolean; onChange(accelerator: string): void }) {
@@ -67,24 +67,30 @@ function ShortcutControl({ shortcut, lifted, onChange }: { shortcut: string; lif
   );
 }
 
+// The recorder shows once the settings have been read. When they cannot be, the step says why and
+// offers no recorder, so nothing is saved over settings it never saw; "Continue" still goes on.
 export function ShortcutStep({ onContinue }: { onContinue(): void }) {
-  const [settings, setSettings] = useState<AppSettings | null>(null);
+  const [shortcut, setShortcut] = useState<string | null>(null);
+  const [settled, setSettled] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const { isRecording } = useDictationPhase();
 
   useEffect(() => {
     let mounted = true;
-    void loadSettings().then((loaded) => mounted && setSettings(loaded));
+    readSettings().then(
+      (loaded) => mounted && setShortcut(loaded.shortcut),
+      (failure: unknown) => mounted && setError(errorMessage(failure)),
+    ).finally(() => mounted && setSettled(true));
     return () => {
       mounted = false;
     };
   }, []);
 
   const change = (accelerator: string) => {
-    if (!settings) return;
-    applyShortcut(settings, accelerator).then(
+    if (shortcut === null) return;
+    applyShortcut(shortcut, accelerator).then(
       (next) => {
-        setSettings(next);
+        setShortcut(next);
         setError(null);
       },
       (failure: unknown) => setError(errorMessage(failure)),
@@ -95,22 +101,18 @@ export function ShortcutStep({ onContinue }: { onContinue(): void }) {
     <StepColumn>
       <StepHeading>Your dictation shortcut</StepHeading>
       <StepLine>Press it to start, press it again to stop.</StepLine>
-      {settings && (
+      {shortcut !== null && (
         <>
           <div className="flex justify-center">
-            <ShortcutControl shortcut={settings.shortcut} lifted={isRecording} onChange={change} />
+            <ShortcutControl shortcut={shortcut} lifted={isRecording} onChange={change} />
           </div>
           <p className={cx("h-5 text-center text-[13px]", isRecording ? "font-medium text-vx-text" : "text-vx-text-mut")}>
             {isRecording ? "That's it. You're being heard." : "Press it and the keys lift."}
           </p>
-          {error !== null && (
-            <p role="alert" className="text-center text-xs text-destructive">
-              {error}
-            </p>
-          )}
         </>
       )}
-      <MainButton disabled={!settings} onClick={onContinue}>
+      <StepError message={error} />
+      <MainButton disabled={!settled} onClick={onContinue}>
         Continue
       </MainButton>
       <p className="text-center text-[11px] text-vx-text-faint">Nothing happened? Tap the keys to choose another.</p>

@@ -26,6 +26,16 @@ export function StepLine({ children }: { children: ReactNode }) {
   return <p className="text-center text-sm text-vx-text-mut">{children}</p>;
 }
 
+// The last failure of a step's own action, in the destructive colour; nothing while none.
+export function StepError({ message }: { message: string | null }) {
+  if (message === null) return null;
+  return (
+    <p role="alert" className="text-center text-xs text-destructive">
+      {message}
+    </p>
+  );
+}
+
 export function MainButton({ className, ...props }: ButtonProps) {
   return <Button className={cx("h-11 w-full rounded-[12px]", className)} {...props} />;
 }

@@ -31,6 +31,7 @@ export const REVIEW_TONES: readonly Tone[] = ["natural", "professional"];
 
 const TONE_FAILED = "Couldn’t change the tone. Your draft is unchanged.";
 const TRANSLATE_FAILED = "Couldn’t translate. Your draft is unchanged.";
+const VOCABULARY_FAILED = "Couldn’t update vocabulary.";
 
 const languageLabel = (code: string | null) => DEMO_LANGUAGES.find((language) => language.value === code)?.label;
 const failureText = (error: unknown, fallback: string) => {
@@ -309,8 +310,9 @@ export function TranscriptReviewPanel() {
       if (!stillShown(load)) return;
       setMessage(added ? `Added “${term}” to vocabulary` : `“${term}” is already saved`);
       setSelectedTerm(null);
-    } catch {
-      if (stillShown(load)) setMessage("Couldn’t update vocabulary.");
+    } catch (error) {
+      // The native text says why (a term too long, a words file that cannot be read, by name).
+      if (stillShown(load)) setMessage(failureText(error, VOCABULARY_FAILED));
     }
   };
 

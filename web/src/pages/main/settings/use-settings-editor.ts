@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { EVENTS, commands, useShellEvent, errorMessage } from "../../../bridge";
+import { EVENTS, useShellEvent, errorMessage } from "../../../bridge";
 import { errorStore, withErrorBanner } from "../../../lib/error-store";
 import { applyTheme } from "../../../hooks/use-dark-mode";
-import { defaultSettings, saveSettings, type AppSettings } from "../../../lib/settings";
+import { changeSettings, defaultSettings, readSettings, type AppSettings } from "../../../lib/settings";
 
 export interface SettingsEditor {
   settings: AppSettings;
@@ -11,18 +11,12 @@ export interface SettingsEditor {
   change<K extends keyof AppSettings>(field: K, value: AppSettings[K]): void;
 }
 
-// The settings as the native side holds them now. Unlike `loadSettings` it fails instead of
-// answering the defaults: a save built on defaults would write them over the user's settings.
-async function readSettings(): Promise<AppSettings> {
-  const answer: Partial<AppSettings> = await commands.getSettings();
-  return { ...structuredClone(defaultSettings), ...answer } as AppSettings;
-}
-
-// Edits show at once. Each is saved on top of the settings as read just before the save, not of
-// what the page loaded: the vocabulary travels in the same object and is edited elsewhere (the
-// Words page, the review panel, a words sync), so an old copy saved back would undo those words.
-// Saves run one after another, so each read sees the previous save. A failed save puts back the
-// last object that was loaded or saved, with its theme, and nothing else.
+// Edits show at once. Each saves its one field on top of the settings as they are now
+// (changeSettings), not of what the page loaded: the vocabulary travels in the same object and is
+// edited elsewhere (the Words page, the review panel, a words sync), and another window may have
+// switched another setting. Saves run one after another. A failed save puts back the last object
+// that was loaded or saved, with its theme, and nothing else. Until the settings have been read
+// the controls are disabled, and a page whose read failed shows why and saves nothing.
 export function useSettingsEditor(): SettingsEditor {
   const [settings, setSettings] = useState<AppSettings>(defaultSettings);
   const [ready, setReady] = useState(false);
@@ -62,9 +56,7 @@ export function useSettingsEditor(): SettingsEditor {
   const change = useCallback(<K extends keyof AppSettings>(field: K, value: AppSettings[K]) => {
     show({ ...shown.current, [field]: value });
     const step = saveChain.current.then(async () => {
-      const next = { ...(await readSettings()), [field]: value };
-      await saveSettings({ settings: next });
-      lastSaved.current = next;
+      lastSaved.current = await changeSettings({ [field]: value });
     });
     saveChain.current = step.then(
       () => {},

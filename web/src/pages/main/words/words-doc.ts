@@ -2,9 +2,37 @@ import type { Snippet, WordsDoc, WordsInput } from "../../../bridge";
 
 export const DEFAULT_CUE = "tarn insert";
 
-// What `save_words` takes: the whole document, with missing parts as their empty forms.
+// What `save_words` takes: the whole document, with missing parts as their empty forms, and the
+// revision it was built on when the native side gave one.
 export function wordsInput(doc: Partial<WordsDoc>): WordsInput {
-  return { vocabulary: doc.vocabulary ?? [], snippets: doc.snippets ?? [], cue: doc.cue ?? DEFAULT_CUE };
+  const input: WordsInput = { vocabulary: doc.vocabulary ?? [], snippets: doc.snippets ?? [], cue: doc.cue ?? DEFAULT_CUE };
+  if (doc.revision !== undefined) input.revision = doc.revision;
+  return input;
+}
+
+// The edit that turned `before` into `after`, as a change that can be applied to any copy of the
+// document: the terms removed and added, the snippets deleted and saved (by id), the cue when it
+// was changed. Applied to a copy that gained words elsewhere in the meantime, it keeps them.
+export function wordsChange(before: WordsDoc, after: WordsDoc): (current: WordsDoc) => WordsDoc {
+  const beforeWords = before.vocabulary ?? [];
+  const afterWords = after.vocabulary ?? [];
+  const removedWords = beforeWords.filter((word) => !afterWords.includes(word));
+  const addedWords = afterWords.filter((word) => !beforeWords.includes(word));
+  const beforeSnippets = before.snippets ?? [];
+  const afterSnippets = after.snippets ?? [];
+  const deleted = new Set(beforeSnippets.filter((old) => !afterSnippets.some((s) => s.id === old.id)).map((s) => s.id));
+  const saved = afterSnippets.filter((snippet) => {
+    const old = beforeSnippets.find((s) => s.id === snippet.id);
+    return old === undefined || old.name !== snippet.name || old.trigger !== snippet.trigger || old.expansion !== snippet.expansion;
+  });
+  const cueChanged = (after.cue ?? DEFAULT_CUE) !== (before.cue ?? DEFAULT_CUE);
+  return (current) => {
+    const vocabulary = (current.vocabulary ?? []).filter((word) => !removedWords.includes(word));
+    for (const word of addedWords) if (!vocabulary.includes(word)) vocabulary.push(word);
+    let snippets = (current.snippets ?? []).filter((snippet) => !deleted.has(snippet.id));
+    for (const snippet of saved) snippets = upsertSnippet(snippets, snippet);
+    return { ...current, vocabulary, snippets, cue: cueChanged ? after.cue : current.cue };
+  };
 }
 
 export function newSnippet(): Snippet {
