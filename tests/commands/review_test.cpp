@@ -271,6 +271,8 @@ TEST_F(ReviewVocabulary, SelectedTermsJoinTheVocabularyOnce) {
     EXPECT_EQ(vocabulary().back(), c.stored);
   }
   EXPECT_EQ(vocabulary().size(), 6u);
+  // The Words page reloads on the first, the pages showing the settings on the second.
+  EXPECT_EQ(test_.pages().events_named("words:updated").size(), 6u);
   EXPECT_EQ(test_.pages().events_named("settings:updated").size(), 6u);
   EXPECT_TRUE(
       storage::words::load_account_words(auth::session::active_data_root(test_.app())).dirty);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "auth/session.h"
+#include "storage/vocabulary.h"
 #include "storage/words.h"
 #include "support/account_test_bed.h"
 #include "support/scoped_analytics_opt_out.h"
+#include "support/temp_dir.h"
+#include "support/unreadable_file.h"
 
 namespace tarnwick::services::words_sync {
 namespace {
@@ -169,6 +172,28 @@ TEST_F(WordsSyncTest, FailuresAreLoggedAndLeaveTheFileAsItWas) {
     EXPECT_EQ(local(), before);
     EXPECT_TRUE(event_names().empty());
   }
+}
+
+// The stand-in a missing file would get (the legacy list, marked for a push) must not go over the
+// account's copy, nor a pulled copy over the file: the run fails naming the file and sends nothing.
+TEST_F(WordsSyncTest, AWordsFileThatCannotBeReadIsNeitherPushedNorReplaced) {
+  ASSERT_TRUE(storage::vocabulary::save_account_vocabulary(root(), {"legacy"}));
+  save_local(edited_);
+  const auto file = root() / storage::words::FILE_NAME;
+  const auto bytes = testing::read_file(file);
+  bed_.stub.script("GET", ROUTE, Reply::json(200, {{"vocabulary", {"theirs"}}, {"updatedAt", 99}}));
+  {
+    testing::UnreadableFile unreadable(file);
+    const auto synced = sync_words_inner(bed_.app());
+    ASSERT_FALSE(synced);
+    EXPECT_EQ(synced.error().kind(), error::AppError::Kind::Sync);
+    EXPECT_NE(synced.error().display().find(file.string()), std::string::npos)
+        << synced.error().display();
+  }
+  EXPECT_TRUE(bed_.stub.requests("PUT", ROUTE).empty());
+  EXPECT_TRUE(bed_.stub.requests("GET", ROUTE).empty());
+  EXPECT_EQ(testing::read_file(file), bytes);
+  EXPECT_TRUE(event_names().empty());
 }
 
 TEST_F(WordsSyncTest, PullFailureLogsTheStatus) {
