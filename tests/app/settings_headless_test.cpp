@@ -20,7 +20,9 @@ TEST(HeadlessSettings, FreshStartRegistersTheDefaultShortcutAndServesDefaults) {
   const auto settings =
       app.call({{"id", 1}, {"invoke", "get_settings"}, {"args", nlohmann::json::object()}});
   ASSERT_TRUE(settings.contains("ok")) << settings.dump();
-  EXPECT_EQ(settings["ok"].size(), 21u);
+  // The record's 21 keys and the revision a save names.
+  EXPECT_EQ(settings["ok"].size(), 22u);
+  EXPECT_TRUE(settings["ok"]["revision"].is_string());
   EXPECT_EQ(settings["ok"]["shortcut"], "Alt+Space");
 
   EXPECT_EQ(app.call({{"id", 2}, {"control", "shortcut.press"}}),
