@@ -49,6 +49,19 @@ const card = (page: Page) => page.getByRole("region", { name: "Review transcript
 const named = async (view: OpenWindow, name: string) => (await view.calls()).filter((call) => call.name === name);
 
 describe("review panel", () => {
+  it("shows why a selected word could not join the vocabulary, as the native side says it", async () => {
+    const view = await openReview();
+    const refusal = "Cannot read /home/ada/.local/share/tarnwick/words.json: Permission denied";
+    await view.answer("add_review_vocabulary", { err: refusal });
+    await field(view.page).press("End");
+    for (let i = 0; i < 5; i += 1) await field(view.page).press("Shift+ArrowLeft");
+    const add = card(view.page).getByRole("button", { name: /^Add / });
+    await add.click();
+    await card(view.page).getByRole("status").getByText(refusal).waitFor();
+    expect(await named(view, "add_review_vocabulary")).toHaveLength(1);
+    await view.page.context().close();
+  });
+
   it("saves a corrected word once, after the pause in typing", async () => {
     const view = await openReview();
     await field(view.page).fill("Helo");

@@ -311,8 +311,11 @@ export function TranscriptReviewPanel() {
       setMessage(added ? `Added “${term}” to vocabulary` : `“${term}” is already saved`);
       setSelectedTerm(null);
     } catch (error) {
-      // The native text says why (a term too long, a words file that cannot be read, by name).
-      if (stillShown(load)) setMessage(failureText(error, VOCABULARY_FAILED));
+      if (!stillShown(load)) return;
+      // The native text says why (a term too long, a words file that cannot be read, by name); the
+      // card shows it in place of the add button.
+      setMessage(failureText(error, VOCABULARY_FAILED));
+      setSelectedTerm(null);
     }
   };
 
