@@ -78,7 +78,7 @@ DbResult<sqlite::Connection> Database::open_connection(const std::filesystem::pa
     return std::unexpected(DbError::encryption(std::move(created.error())));
   }
 
-  auto connection = db_encryption::open_and_migrate(path, *key);
+  auto connection = db_encryption::open_and_migrate(path, key->hex, key->origin);
   if (!connection) return std::unexpected(DbError::encryption(std::move(connection.error())));
   TRY_VOID(history_connection::configure(connection->get()));
   return std::move(*connection);
