@@ -132,6 +132,7 @@ std::optional<Database::SetAside> Database::set_aside_damaged(sqlite::Connection
     return std::nullopt;
   }
   connection = std::move(*fresh);  // the damaged file's connection closes here
+  ++set_aside_count_;
   return SetAside{.path = path_, .kept_at = std::move(*kept_at), .cause = cause};
 }
 
