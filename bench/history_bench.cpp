@@ -71,9 +71,10 @@ Histories& histories() {
     auto keychain = std::make_shared<tarnwick::platform::InMemoryKeychain>();
     h.encrypted = Database::open(h.dir / "encrypted.db", keychain).value();
     h.plain = Database::open_unencrypted_for_testing(h.dir / "plain.db").value();
-    populate(
-        h.dir / "encrypted.db",
-        tarnwick::storage::db_key::load_or_create_key(*keychain, h.dir / "encrypted.db").value());
+    populate(h.dir / "encrypted.db",
+             tarnwick::storage::db_key::load_or_create_key(*keychain, h.dir / "encrypted.db")
+                 .value()
+                 .hex);
     populate(h.dir / "plain.db", "");
     return h;
   }();

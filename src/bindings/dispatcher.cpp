@@ -102,6 +102,14 @@ void run_and_answer(const CommandEntry& entry, shell::App& app,
 
 }  // namespace
 
+runtime::JobInfo command_task(std::string_view command, shell::Responder responder) {
+  return runtime::JobInfo{.what = fmt::format("command {}", command),
+                          .on_throw = [responder = std::move(responder)](const std::string& why) {
+                            answer(responder, std::unexpected(error::AppError::other(fmt::format(
+                                                  "{}{}", COMMAND_FAILED_UNEXPECTEDLY, why))));
+                          }};
+}
+
 bool Dispatcher::dispatch(shell::App& app, shell::Invocation& invocation) const {
   const CommandEntry* entry = find(invocation.command);
   if (!entry) return false;
@@ -111,9 +119,11 @@ bool Dispatcher::dispatch(shell::App& app, shell::Invocation& invocation) const 
   }
   // The task owns the call; its arguments are decoded there, after the dispatcher returned.
   const shell::Responder responder = invocation.responder;
-  const bool spawned = app.runtime().spawn([entry, &app, invocation = std::move(invocation)] {
-    run_and_answer(*entry, app, invocation);
-  });
+  const bool spawned = app.runtime().spawn(
+      [entry, &app, invocation = std::move(invocation)] {
+        run_and_answer(*entry, app, invocation);
+      },
+      command_task(entry->name, responder));
   if (!spawned) answer(responder, std::unexpected(runtime_shutting_down()));
   return true;
 }

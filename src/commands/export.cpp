@@ -131,10 +131,11 @@ bindings::CommandOutcome export_transcripts(bindings::Call& call) {
        .default_name = default_file_name(exported_at),
        .filters = {{.name = "Markdown", .extensions = {"md"}}}},
       [&app, db, exported_at, responder](std::optional<std::filesystem::path> chosen) {
-        const bool spawned =
-            app.runtime().spawn([db, exported_at, responder, chosen = std::move(chosen)] {
+        const bool spawned = app.runtime().spawn(
+            [db, exported_at, responder, chosen = std::move(chosen)] {
               bindings::answer(responder, write_chosen(*db, exported_at, chosen));
-            });
+            },
+            bindings::command_task(bindings::command_names::EXPORT_TRANSCRIPTS, responder));
         if (!spawned) {
           bindings::answer(responder, std::unexpected(bindings::runtime_shutting_down()));
         }

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "audio/recorder/stop_thread.h"
-#include "dictation/log_targets.h"
 #include "base/log.h"
+#include "dictation/log_targets.h"
 #include "storage/recordings.h"
 
 namespace tarnwick::dictation {
@@ -54,7 +54,7 @@ std::expected<void, std::string> AudioRecorderHandle::finish_in_background(OnRec
     // Giving up would cancel the session and delete the folder with the audio in it; a segment
     // that could not be finished is repaired when the transcript is resumed.
     if (holds_finished_segment(folder) ||
-        storage::recordings::count_untranscribed_segment_files(folder) != 0) {
+        !storage::recordings::untranscribed_segment_files(folder).empty()) {
       log::warn(SHORTCUT_LOG_TARGET,
                 "the recording ended badly after segments were written; transcribing those");
       callbacks->on_recorded();

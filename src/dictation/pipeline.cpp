@@ -15,6 +15,7 @@
 #include "shell/app.h"
 #include "shell/events.h"
 #include "storage/db.h"
+#include "storage/recordings.h"
 
 namespace tarnwick::dictation::pipeline {
 
@@ -61,7 +62,7 @@ void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inact
     return;
   }
   if (!session_id) return;
-  const auto audio_path = std::string(RECORDING_SESSIONS_PATH) + "/" + *session_id;
+  const auto audio_path = storage::recordings::session_audio_path(*session_id);
   auto& db = *app.state<tarnwick::dictation::AppState>().db;
   auto saved = inactive ? db.save_inactive_stopped_recording(transcript_id, *duration, audio_path)
                         : db.save_stopped_recording(transcript_id, *duration, audio_path);

@@ -21,9 +21,6 @@ namespace tarnwick::dictation::pipeline {
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::commands::dictation::pipeline";
 // How long the Error phase shows before the session returns to Idle.
 inline constexpr std::chrono::seconds ERROR_RESET_DELAY{2};
-// Where kept recordings live, relative to the account data root; a recording is its session's
-// folder in there.
-inline constexpr std::string_view RECORDING_SESSIONS_PATH = "History/RecordingSessions";
 // What the Error phase shows for a session that ended without a complete transcript.
 inline constexpr std::string_view NO_SPEECH =
     "No speech was detected. Your recording is saved and can be transcribed anyway from "

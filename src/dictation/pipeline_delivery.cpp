@@ -138,7 +138,14 @@ std::expected<void, std::string> process_streaming_transcript(
   auto data_root = auth::session::active_data_root(app);
   // Held to the end: an account switch asked for meanwhile waits until the text is delivered.
   auth::DictationScope scope(app);
-  auto record = finished_transcript(finish(app, handle, handle.wait_result()));
+  auto result = finish(app, handle, handle.wait_result());
+  if (services::streaming_transcript::lost_with_set_aside_history(app, handle)) {
+    // The user has been told of the damaged history; the dictation itself goes on into the
+    // fresh one from its recording, which the set-aside left where it was.
+    result =
+        finish(app, handle, services::streaming_transcript::carry_into_fresh_history(app, handle));
+  }
+  auto record = finished_transcript(std::move(result));
   if (!record) return std::unexpected(std::move(record).error());
 
   auto delivery = [&] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <source_location>
 
 #include "runtime/thread_pool.h"
 
@@ -15,9 +16,25 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // Both return false when the runtime is shutting down and the job was dropped.
-  bool spawn(ThreadPool::Job task) { return workers_.submit(std::move(task)); }
-  bool spawn_blocking(ThreadPool::Job job) { return blocking_.submit(std::move(job)); }
+  // All return false when the runtime is shutting down and the job was dropped. A job that ends by
+  // an exception is logged as `info` names it, or by where it was started, and the process goes
+  // on (see ThreadPool).
+  bool spawn(ThreadPool::Job task, std::source_location where = std::source_location::current()) {
+    return workers_.submit(std::move(task), started_at(where));
+  }
+  bool spawn(ThreadPool::Job task, JobInfo info) {
+    return workers_.submit(std::move(task), std::move(info));
+  }
+  bool spawn_blocking(ThreadPool::Job job,
+                      std::source_location where = std::source_location::current()) {
+    return blocking_.submit(std::move(job), started_at(where));
+  }
+  bool spawn_blocking(ThreadPool::Job job, JobInfo info) {
+    return blocking_.submit(std::move(job), std::move(info));
+  }
+
+  // "the job started at <file>:<line> (<function>)".
+  static JobInfo started_at(std::source_location where);
 
   // Runs what is queued, then stops both pools for good: tasks first, since they may still hand
   // blocking jobs over while they finish. Later spawns are refused.

@@ -3,9 +3,11 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <utility>
 
+#include "base/log.h"
 #include "runtime/outside_wait.h"
 
 namespace tarnwick::runtime {
@@ -25,6 +27,37 @@ struct PoolAccess {
 
 thread_local const PoolAccess* current_pool = nullptr;
 thread_local bool waiting_outside = false;
+
+// The text of the exception being handled.
+std::string current_exception_text() {
+  try {
+    throw;
+  } catch (const std::exception& failure) {
+    return failure.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+// Runs `job`; an exception that escapes it is logged and handed to its caller's answer, never
+// let through to end the thread, and with it the process.
+void run_caught(ThreadPool::Job& job, JobInfo& info, std::string_view pool) {
+  std::string why;
+  try {
+    job();
+    return;
+  } catch (...) {
+    why = current_exception_text();
+  }
+  log::error(LOG_TARGET, "{} on {} ended by an exception: {}", info.what, pool, why);
+  if (!info.on_throw) return;
+  try {
+    info.on_throw(why);
+  } catch (...) {
+    log::error(LOG_TARGET, "answering the caller of {} failed too: {}", info.what,
+               current_exception_text());
+  }
+}
 
 }  // namespace
 
@@ -47,11 +80,11 @@ void ThreadPool::shutdown() {
   for (auto& thread : threads) thread.join();
 }
 
-bool ThreadPool::submit(Job job) {
+bool ThreadPool::submit(Job job, JobInfo info) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
-    queue_.push_back(std::move(job));
+    queue_.push_back(Queued{std::move(job), std::move(info)});
     if (idle_threads_ < queue_.size() && threads_.size() < max_threads_) {
       threads_.emplace_back([this] { worker_loop(); });
       pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
@@ -106,12 +139,12 @@ void ThreadPool::worker_loop() {
     work_available_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     --idle_threads_;
     if (queue_.empty()) return;  // stopping, and the queue has been drained
-    Job job = std::move(queue_.front());
+    Queued next = std::move(queue_.front());
     queue_.pop_front();
     ++busy_threads_;
     lock.unlock();
-    job();
-    job = nullptr;  // captured state is destroyed outside the lock
+    run_caught(next.job, next.info, name_);
+    next = Queued{};  // captured state is destroyed outside the lock
     lock.lock();
     --busy_threads_;
     if (queue_.empty() && busy_threads_ == 0) idle_.notify_all();

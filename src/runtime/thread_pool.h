@@ -7,14 +7,28 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace tarnwick::runtime {
 
+inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::runtime";
+
+// What a job is, for the log should it end by an exception, and the answer its caller is owed
+// then.
+struct JobInfo {
+  // Names the job in the log: the command it runs, or where it was started.
+  std::string what;
+  // Given the exception's text after it was logged; the caller's error answer, where there is one.
+  std::move_only_function<void(const std::string& why)> on_throw = {};
+};
+
 // A pool that starts a thread whenever every existing one is busy, up to `max_threads`, and then
 // queues. Jobs never wait for one another below that cap, which matters because most of our jobs
-// block on the network or the disk.
+// block on the network or the disk. A job that ends by an exception is logged with its JobInfo,
+// its caller is answered through `on_throw`, and the thread goes on with the next job: one
+// faulty job must not end the process.
 // Thread-safe. The destructor stops accepting jobs, runs the queued ones and joins every thread.
 class ThreadPool {
  public:
@@ -26,7 +40,7 @@ class ThreadPool {
   ~ThreadPool();
 
   // Returns false once the pool is shutting down; the job is then dropped unrun.
-  bool submit(Job job);
+  bool submit(Job job, JobInfo info);
 
   // Stops accepting jobs, runs the queued ones and joins every thread. Idempotent; the
   // destructor calls it.
@@ -47,7 +61,11 @@ class ThreadPool {
   std::mutex mutex_;
   std::condition_variable work_available_;
   std::condition_variable idle_;
-  std::deque<Job> queue_;
+  struct Queued {
+    Job job;
+    JobInfo info;
+  };
+  std::deque<Queued> queue_;
   std::size_t idle_threads_ = 0;
   std::size_t busy_threads_ = 0;
   bool stopping_ = false;

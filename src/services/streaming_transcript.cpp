@@ -25,11 +25,13 @@ struct StreamingTranscriptHandle::Channels {
 StreamingTranscriptHandle::StreamingTranscriptHandle(std::string session_id, int64_t transcript_id,
                                                      storage::models::StoredAppSettings settings,
                                                      std::filesystem::path data_root,
+                                                     uint64_t history_set_asides,
                                                      std::unique_ptr<Channels> channels)
     : session_id_(std::move(session_id)),
       transcript_id_(transcript_id),
       settings_(std::move(settings)),
       data_root_(std::move(data_root)),
+      history_set_asides_(history_set_asides),
       channels_(std::move(channels)) {}
 
 StreamingTranscriptHandle::StreamingTranscriptHandle(StreamingTranscriptHandle&&) noexcept =
@@ -58,6 +60,8 @@ std::expected<StreamingTranscriptHandle, std::string> start(
     shell::App& app, storage::models::StoredAppSettings settings, std::string session_id,
     audio::recorder::SegmentReceiver segments, SilenceLimitReached on_silence_limit) {
   auto db = TRY(history_db(app));
+  // Read first: a set-aside between the two leaves the row in the fresh history, where it is found.
+  const uint64_t set_asides = db->set_aside_count();
   auto record = TRY(as_text(db->create_streaming_transcript(session_id)));
   broadcast_transcript_updated(app);
 
@@ -65,7 +69,7 @@ std::expected<StreamingTranscriptHandle, std::string> start(
   auto [control_tx, control_rx] = runtime::OneShot<StreamingTranscriptControl>::make();
   auto data_root = auth::session::active_data_root(app);
   StreamingTranscriptHandle handle(
-      session_id, record.id, settings, data_root,
+      session_id, record.id, settings, data_root, set_asides,
       std::make_unique<StreamingTranscriptHandle::Channels>(
           StreamingTranscriptHandle::Channels{std::move(control_tx), std::move(result_rx)}));
   // A refused spawn (the app is shutting down) drops the inputs: the handle then sees the session

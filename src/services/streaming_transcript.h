@@ -36,7 +36,8 @@ class StreamingTranscriptHandle {
 
   StreamingTranscriptHandle(std::string session_id, int64_t transcript_id,
                             storage::models::StoredAppSettings settings,
-                            std::filesystem::path data_root, std::unique_ptr<Channels> channels);
+                            std::filesystem::path data_root, uint64_t history_set_asides,
+                            std::unique_ptr<Channels> channels);
   StreamingTranscriptHandle(StreamingTranscriptHandle&&) noexcept;
   StreamingTranscriptHandle& operator=(StreamingTranscriptHandle&&) noexcept;
   ~StreamingTranscriptHandle();
@@ -48,6 +49,8 @@ class StreamingTranscriptHandle {
   // under them.
   const storage::models::StoredAppSettings& settings() const { return settings_; }
   const std::filesystem::path& data_root() const { return data_root_; }
+  // The history's set-aside count (Database::set_aside_count) before the transcript was made.
+  uint64_t history_set_asides() const { return history_set_asides_; }
 
   // Tells the session that the recording ended well (`Finish`), then waits for its one result: the
   // transcript with every part transcribed, which a "cleaning" status leaves to the caller to
@@ -64,6 +67,7 @@ class StreamingTranscriptHandle {
   int64_t transcript_id_ = 0;
   storage::models::StoredAppSettings settings_;
   std::filesystem::path data_root_;
+  uint64_t history_set_asides_ = 0;
   std::unique_ptr<Channels> channels_;
 };
 
@@ -76,6 +80,20 @@ using SilenceLimitReached = std::function<void()>;
 [[nodiscard]] std::expected<StreamingTranscriptHandle, std::string> start(
     shell::App& app, storage::models::StoredAppSettings settings, std::string session_id,
     audio::recorder::SegmentReceiver segments, SilenceLimitReached on_silence_limit);
+
+// Whether the history was set aside as damaged while the dictation of `handle` ran, and its
+// transcript went with it: the history in use no longer holds the dictation's row.
+bool lost_with_set_aside_history(shell::App& app, const StreamingTranscriptHandle& handle);
+
+// Takes up a dictation whose history was set aside as damaged while it ran in the fresh history,
+// from its recording, which the set-aside left in place: a new row under its session id, every
+// segment file of its folder stored and transcribed, and the outcome decided, as a retry of the
+// row would. The record is "cleaning" when its text awaits the dictation's final clean-up;
+// "needs_attention" (audio that could not be transcribed now, named in its error) or
+// "recording"/"transcribing" after a failed step are picked up by the next start. Call once the
+// recorder has stopped, under the dictation's DictationScope. Blocks: for runtime workers.
+[[nodiscard]] StreamingResult carry_into_fresh_history(shell::App& app,
+                                                       const StreamingTranscriptHandle& handle);
 
 // Sends a queued hosted-session deletion and removes it from the queue; refused while another
 // account than `owner_email` is signed in.

@@ -78,7 +78,7 @@ DbResult<sqlite::Connection> Database::open_connection(const std::filesystem::pa
     return std::unexpected(DbError::encryption(std::move(created.error())));
   }
 
-  auto connection = db_encryption::open_and_migrate(path, *key);
+  auto connection = db_encryption::open_and_migrate(path, key->hex, key->origin);
   if (!connection) return std::unexpected(DbError::encryption(std::move(connection.error())));
   TRY_VOID(history_connection::configure(connection->get()));
   return std::move(*connection);
@@ -132,6 +132,7 @@ std::optional<Database::SetAside> Database::set_aside_damaged(sqlite::Connection
     return std::nullopt;
   }
   connection = std::move(*fresh);  // the damaged file's connection closes here
+  ++set_aside_count_;
   return SetAside{.path = path_, .kept_at = std::move(*kept_at), .cause = cause};
 }
 

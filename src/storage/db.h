@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -172,7 +173,6 @@ class Database {
   static Streaks compute_streaks(const DayMap& days, std::span<const DayRow> rows,
                                  calendar::Date today);
 
-
   // A handle on an unencrypted file with the same functions and schema, to measure what the
   // encryption costs.
   [[nodiscard]] static DbResult<std::shared_ptr<Database>> open_unencrypted_for_testing(
@@ -194,6 +194,9 @@ class Database {
   // damage. Until a listener is set, damage is only reported to the caller: nobody could tell the
   // user. Thread-safe.
   void on_set_aside(SetAsideListener listener);
+  // How many times this handle has set its history aside so far. A caller that saw the count
+  // change while it worked knows that its rows may have gone with the file set aside.
+  uint64_t set_aside_count() const { return set_aside_count_.load(); }
 
   // Where the operations below read the current time (transcript timestamps, statistics days and
   // months, retention). The process's real clock until set. Thread-safe.
@@ -418,6 +421,7 @@ class Database {
   std::filesystem::path path_;
   mutable std::mutex listener_mutex_;
   SetAsideListener set_aside_listener_;  // Guarded by listener_mutex_
+  std::atomic<uint64_t> set_aside_count_{0};
   mutable std::mutex clock_mutex_;
   std::shared_ptr<runtime::Clock> clock_;  // Guarded by clock_mutex_; null: the system clock
 };

@@ -47,7 +47,7 @@ constexpr std::string_view SELECT_DONE_PARTS =
     "FROM transcript_parts WHERE transcript_id = ?1 "
     "AND status IN ('complete', 'skipped_silence') ORDER BY sequence";
 constexpr std::string_view SELECT_PARTS =
-    "SELECT sequence, audio_path, duration_secs, status, checksum FROM transcript_parts "
+    "SELECT sequence, audio_path, duration_secs, status, checksum, error FROM transcript_parts "
     "WHERE transcript_id = ?1 ORDER BY sequence";
 
 struct PairPart {
@@ -95,6 +95,7 @@ sqlite::Result<TranscriptPart> read_part(const sqlite::Statement& row) {
   part.duration_secs = TRY(row.double_at(2));
   part.status = TRY(row.text_at(3));
   part.checksum = TRY(row.text_at(4));
+  part.error = TRY(row.optional_text_at(5));
   return part;
 }
 

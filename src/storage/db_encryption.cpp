@@ -1,7 +1,9 @@
 #include "storage/db_encryption.h"
 
+#include <fmt/format.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
 #include <system_error>
 
 #include "base/log.h"
@@ -19,6 +21,10 @@ constexpr std::string_view NEITHER_READABLE =
     "database is neither readable with the given key nor a plain SQLite file";
 constexpr std::string_view UNREADABLE_COPY =
     "migration produced an unreadable database; original left untouched";
+constexpr std::string_view CUT_SHORT =
+    "database file is empty or cut short ({} bytes, less than its first page)";
+// SQLCipher's page size: every history file this program wrote holds at least one whole page.
+constexpr std::uintmax_t FIRST_PAGE_BYTES = 4096;
 
 std::string utf8_lossy(const std::string& bytes) {
   if (platform::is_valid_utf8(bytes)) return bytes;
@@ -62,6 +68,31 @@ bool is_present(const fs::path& path) {
 void remove_ignoring_failure(const fs::path& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
+}
+
+bool is_entry(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// The plaintext original of a finished conversion must not outlive it. Its delete is tried again
+// at every open until it succeeds; until then the file is never taken for the history.
+void remove_plaintext_copy(const fs::path& legacy) {
+  std::error_code error;
+  fs::remove(legacy, error);
+  if (error) {
+    log::error(LOG_TARGET,
+               "could not delete the plaintext copy {} of the converted history ({}); trying "
+               "again at the next start",
+               legacy.string(), error.message());
+  }
+}
+
+// A conversion is interrupted between moving the plaintext aside and putting the encrypted copy
+// in its place only while that copy is still there. A plaintext copy alone is what a conversion
+// that finished left when its delete failed.
+bool conversion_interrupted(const fs::path& path) {
+  return is_entry(legacy_plaintext_path(path)) && is_entry(migrating_path(path));
 }
 
 std::expected<void, std::string> export_encrypted_copy(const fs::path& path, const fs::path& copy,
@@ -113,16 +144,26 @@ bool can_read(sqlite3* connection) {
 }
 
 std::expected<sqlite::Connection, std::string> open_and_migrate(const fs::path& path,
-                                                                std::string_view key) {
-  if (!is_present(path)) {
-    const auto legacy = legacy_plaintext_path(path);
-    std::error_code error;
-    if (!fs::is_regular_file(legacy, error)) return open_keyed(path, key);
-    // A conversion stopped between moving the plaintext aside and putting the encrypted copy in
-    // its place: the history is all in the plaintext file, so convert it again.
+                                                                std::string_view key,
+                                                                KeyOrigin key_origin) {
+  const auto legacy = legacy_plaintext_path(path);
+  if (!is_present(path) && conversion_interrupted(path)) {
+    // The history is all in the plaintext file, so convert it again.
     log::warn(LOG_TARGET, "finishing the interrupted conversion of {}", path.string());
+    std::error_code error;
     fs::rename(legacy, path, error);
     if (error) return std::unexpected(error.message());
+  } else if (is_entry(legacy) && !conversion_interrupted(path)) {
+    remove_plaintext_copy(legacy);
+  }
+  if (!is_present(path)) return open_keyed(path, key);
+
+  // The program writes a whole page the first time it opens a history with its key; with that
+  // key stored, less than a page is what is left of a history, not a new one.
+  std::error_code size_error;
+  if (const auto size = fs::file_size(path, size_error);
+      key_origin == KeyOrigin::Stored && !size_error && size < FIRST_PAGE_BYTES) {
+    return std::unexpected(fmt::format(CUT_SHORT, size));
   }
 
   auto keyed = TRY(open_keyed(path, key));
@@ -162,7 +203,7 @@ std::expected<sqlite::Connection, std::string> migrate_plaintext_to_encrypted(
     return std::unexpected("failed to install migrated database: " + error.message());
   }
   // No plaintext copy of the history may stay behind.
-  remove_ignoring_failure(legacy);
+  remove_plaintext_copy(legacy);
   return open_keyed(path, key);
 }
 

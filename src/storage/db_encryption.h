@@ -30,11 +30,16 @@ std::filesystem::path legacy_plaintext_path(const std::filesystem::path& path);
 // Whether the schema can be read, that is whether the key (or its absence) fits the file.
 bool can_read(sqlite3* connection);
 
+// Whether the key was already in the keychain or was made for this open.
+enum class KeyOrigin { Stored, Created };
+
 // Opens `path` keyed with `key`: a missing file is created encrypted, an encrypted file is
 // opened, a plaintext file is converted first. A conversion interrupted after the plaintext
-// file was moved aside is finished rather than starting an empty database.
+// file was moved aside is finished rather than starting an empty database. The plaintext copy a
+// finished conversion could not delete is deleted now, never opened. With a stored key, a file
+// shorter than one page is refused: it is what remains of a history, not a new one.
 [[nodiscard]] std::expected<sqlite::Connection, std::string> open_and_migrate(
-    const std::filesystem::path& path, std::string_view key);
+    const std::filesystem::path& path, std::string_view key, KeyOrigin key_origin);
 
 // Replaces the plaintext database at `path` with an encrypted copy under `key` and gives a keyed
 // connection on it. On failure the plaintext file stays where it was.

@@ -43,13 +43,15 @@ std::expected<std::string, std::string> store_new_key(platform::Keychain& keycha
 
 }  // namespace
 
-std::expected<std::string, std::string> load_or_create_key(platform::Keychain& keychain,
-                                                           const std::filesystem::path& path) {
+std::expected<DbKey, std::string> load_or_create_key(platform::Keychain& keychain,
+                                                     const std::filesystem::path& path) {
   auto stored = keychain.read(auth_tokens::SERVICE, db_encryption::key_identifier_for_path(path));
-  if (stored) return std::move(*stored);
+  if (stored) return DbKey{std::move(*stored), db_encryption::KeyOrigin::Stored};
   if (stored.error().kind != KeychainError::Kind::NotFound)
     return std::unexpected(stored.error().message());
-  return store_new_key(keychain, path);
+  auto created = store_new_key(keychain, path);
+  if (!created) return std::unexpected(std::move(created.error()));
+  return DbKey{std::move(*created), db_encryption::KeyOrigin::Created};
 }
 
 }  // namespace tarnwick::storage::db_key

@@ -1,5 +1,8 @@
 #include "storage/recordings.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -23,6 +26,10 @@ bool strictly_inside(const fs::path& root, const fs::path& path) {
 }
 
 }  // namespace
+
+std::string session_audio_path(std::string_view session_id) {
+  return "History/RecordingSessions/" + std::string(session_id);
+}
 
 fs::path recording_session_dir(const fs::path& data_root, std::string_view session_id) {
   return data_root / "History" / "RecordingSessions" / fs::path(session_id);
@@ -57,15 +64,22 @@ std::expected<void, RecordingError> delete_audio_file(const fs::path& data_root,
   return {};
 }
 
-uint32_t count_untranscribed_segment_files(const fs::path& folder) {
-  uint32_t count = 0;
+std::vector<std::string> untranscribed_segment_files(const fs::path& folder) {
+  std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    const auto name = entry->path().filename().string();
-    if (name.ends_with(".wav.partial") || name.find(".wav.failed") != std::string::npos) ++count;
+    auto name = entry->path().filename().string();
+    if (name.ends_with(".wav.partial") || name.find(".wav.failed") != std::string::npos) {
+      names.push_back(std::move(name));
+    }
   }
-  return count;
+  std::ranges::sort(names);
+  return names;
+}
+
+std::string missing_audio_error(std::string_view message, std::span<const std::string> files) {
+  return fmt::format("{} {}", message, fmt::join(files, "; "));
 }
 
 }  // namespace tarnwick::storage::recordings

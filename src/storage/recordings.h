@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick::storage::recordings {
 
@@ -14,6 +16,10 @@ struct RecordingError {
 
   std::string display() const { return "io error: " + message; }
 };
+
+// Where a kept recording session is filed, relative to the data root:
+// "History/RecordingSessions/<session id>".
+std::string session_audio_path(std::string_view session_id);
 
 // The folder of one recording session under the data root; neither created nor looked up.
 std::filesystem::path recording_session_dir(const std::filesystem::path& data_root,
@@ -27,10 +33,20 @@ std::filesystem::path recording_session_dir(const std::filesystem::path& data_ro
 [[nodiscard]] std::expected<void, RecordingError> delete_audio_file(
     const std::filesystem::path& data_root, const std::filesystem::path& audio_path);
 
-// How many files in a recording-session folder hold audio that never became a segment of its
-// transcript: a ".wav.partial" left by a crash or a failed finalisation, or one set aside as
-// ".wav.failed" (".wav.failed-2", ...). 0 when the folder cannot be listed. Blocks on the disk.
-uint32_t count_untranscribed_segment_files(const std::filesystem::path& folder);
+// The names of the files in a recording-session folder that hold audio that never became a
+// segment of its transcript: a ".wav.partial" left by a crash or a failed finalisation, or one set
+// aside as ".wav.failed" (".wav.failed-2", ...), sorted. Empty when the folder cannot be listed.
+// Blocks on the disk.
+std::vector<std::string> untranscribed_segment_files(const std::filesystem::path& folder);
+
+// The error a transcript keeps while some of its audio is not in its text: one of the two texts
+// below, then each file with the reason, as "<file name>: <reason>" joined by "; ". The Transcripts
+// page shows it; a retry of the transcript takes the files up again.
+inline constexpr std::string_view UNRECOVERED_AUDIO_MESSAGE =
+    "Some audio of this recording could not be recovered and was kept in its folder:";
+inline constexpr std::string_view UNTRANSCRIBED_AUDIO_MESSAGE =
+    "Some audio of this recording could not be transcribed and was kept in its folder:";
+std::string missing_audio_error(std::string_view message, std::span<const std::string> files);
 
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::recordings";
 

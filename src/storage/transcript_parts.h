@@ -13,6 +13,8 @@ struct TranscriptPart {
   double duration_secs = 0;
   std::string status;  // a part status word such as "complete"
   std::string checksum;
+  // Why its last upload failed; none once it was transcribed.
+  std::optional<std::string> error;
 
   bool operator==(const TranscriptPart&) const = default;
 };

@@ -51,12 +51,23 @@ AppResult<std::string> section_text(const TextSteps& service, int64_t transcript
   return section.raw_text;
 }
 
-// Where a kept recording is filed, relative to the data root.
-std::string kept_recording_path(std::string_view session_id) {
-  return "History/RecordingSessions/" + std::string(session_id);
-}
-
 }  // namespace
+
+// A segment file the transcript never got (a partial or a failed one that no recovery has taken
+// up) holds audio its text lacks: finishing now would file the dictation without it.
+AppResult<storage::models::TranscriptRecord> TextSteps::hold_untranscribed_files(
+    int64_t transcript_id, std::string_view session_id, std::vector<std::string> files) const {
+  log::warn(LOG_TARGET, "holding transcript {}: {} segment file(s) were not transcribed",
+            transcript_id, files.size());
+  for (auto& file : files) file += ": not transcribed";
+  TRY_VOID(stored(db_->set_streaming_transcript_audio(
+      transcript_id, storage::recordings::session_audio_path(session_id))));
+  auto held = TRY(stored(db_->hold_streaming_transcript(
+      transcript_id, storage::recordings::missing_audio_error(
+                         storage::recordings::UNTRANSCRIBED_AUDIO_MESSAGE, files))));
+  events::emit_logged(*app_, event_names::TRANSCRIPT_UPDATED);
+  return held;
+}
 
 AppResult<std::string> TextSteps::assemble_streaming_cleanup(int64_t transcript_id) const {
   const auto sections = TRY(stored(db_->streaming_cleanup_sections(transcript_id)));
@@ -79,20 +90,17 @@ AppResult<storage::models::TranscriptRecord> TextSteps::finalize_streaming_trans
   const auto final_text = TRY(assemble_streaming_cleanup(record.id));
   const auto session_id = TRY(stored(db_->streaming_session_id(record.id)));
   if (!session_id) return std::unexpected(AppError::storage("recording session is unavailable"));
-  const bool skipped_silence = TRY(stored(db_->streaming_transcript_has_skipped_audio(record.id)));
   const auto folder = storage::recordings::recording_session_dir(data_root_, *session_id);
-  const uint32_t untranscribed = storage::recordings::count_untranscribed_segment_files(folder);
-  if (untranscribed != 0) {
-    log::warn(LOG_TARGET, "keeping recording session {}: {} segment file(s) were not transcribed",
-              *session_id, untranscribed);
+  if (auto untranscribed = storage::recordings::untranscribed_segment_files(folder);
+      !untranscribed.empty()) {
+    return hold_untranscribed_files(record.id, *session_id, std::move(untranscribed));
   }
-  // Audio skipped as silence, or left in a segment that could not be finished, was never
-  // transcribed: the recording is all there is of it.
-  const bool keep_recording =
-      settings_.keep_audio_recordings || skipped_silence || untranscribed != 0;
+  const bool skipped_silence = TRY(stored(db_->streaming_transcript_has_skipped_audio(record.id)));
+  // Audio skipped as silence was never transcribed: the recording is all there is of it.
+  const bool keep_recording = settings_.keep_audio_recordings || skipped_silence;
   if (keep_recording) {
-    TRY_VOID(
-        stored(db_->set_streaming_transcript_audio(record.id, kept_recording_path(*session_id))));
+    TRY_VOID(stored(db_->set_streaming_transcript_audio(
+        record.id, storage::recordings::session_audio_path(*session_id))));
   }
   const auto translated = settings_.output_language == "same" ? storage::db::Translated::No
                                                               : storage::db::Translated::Yes;

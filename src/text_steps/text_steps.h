@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "providers/context.h"
@@ -83,7 +84,9 @@ class TextSteps {
   [[nodiscard]] error::AppResult<std::string> assemble_streaming_cleanup(
       int64_t transcript_id) const;
   // Final text, statistics and audio retention of a transcript in status "cleaning"; any other
-  // record comes back unchanged.
+  // record comes back unchanged. A recording whose folder still holds a segment file the
+  // transcript never got is not finished: it is held ("needs_attention", recording kept, the
+  // files named in its error) for a retry.
   [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> finalize_streaming_transcript(
       storage::models::TranscriptRecord record) const;
 
@@ -114,6 +117,9 @@ class TextSteps {
       int64_t transcript_id) const;
 
  protected:
+  [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> hold_untranscribed_files(
+      int64_t transcript_id, std::string_view session_id, std::vector<std::string> files) const;
+
   shell::App* app_;
   std::shared_ptr<storage::db::Database> db_;
   SettingsSnapshot settings_;

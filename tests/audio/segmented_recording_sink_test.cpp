@@ -200,14 +200,17 @@ TEST_F(SinkTest, AFinalisationThatFailsTwiceIsKeptAsideAndCounted) {
   const auto obstacle = dir_.path() / "segment-000000.wav";
   fs::create_directory(obstacle);
   feed(120, 16000, 1, 0.5f);
-  feed(1, 16000, 1, 0.25f);  // the retry fails too: the next segment takes the index
+  feed(1, 16000, 1, 0.25f);  // the retry fails too: the segment is kept aside with its index
   fs::remove(obstacle);
   ASSERT_TRUE(finalize());
 
   const auto segments = received();
   ASSERT_EQ(segments.size(), 1u);
-  EXPECT_EQ(segments[0].index, 0);
+  // The next segment comes after the kept one, whose audio came first.
+  EXPECT_EQ(segments[0].index, 1);
+  EXPECT_EQ(segments[0].path.filename(), "segment-000001.wav");
   EXPECT_DOUBLE_EQ(segments[0].duration_secs, 1.0);
+  EXPECT_EQ((**sink_->lock())->next_index(), 2);
   EXPECT_EQ((**sink_->lock())->set_aside_segments(), 1u);
   // The failed segment's audio survives beside the next one instead of being overwritten.
   const auto kept = dir_.path() / "segment-000000.wav.failed";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <stdexcept>
 
 #include "base/error.h"
 #include "support/test_app.h"
@@ -45,6 +46,8 @@ class DispatcherTest : public ::testing::Test {
     table.add("fail_provider", Execution::Async, [](Call&) -> CommandOutcome {
       return std::unexpected(error::AppError::provider("offline", nullptr));
     });
+    table.add("throws", Execution::Async,
+              [](Call&) -> CommandOutcome { throw std::runtime_error("bad_alloc in a decoder"); });
     dispatcher_ = std::make_unique<Dispatcher>(table.take());
   }
 
@@ -149,6 +152,17 @@ TEST_F(DispatcherTest, TypedErrorsReachThePageAsTheirTextAlone) {
             std::unexpected(std::string("disk full")));
   EXPECT_EQ(call("fail_provider", nlohmann::json::object()),
             std::unexpected(std::string("offline")));
+}
+
+// A command task that ends by an exception is answered, logged with its command's name, and the
+// app goes on running commands.
+TEST_F(DispatcherTest, ACommandTaskThatThrowsIsAnsweredAndTheAppGoesOn) {
+  EXPECT_EQ(call("throws", nlohmann::json::object()),
+            std::unexpected(std::string("Something went wrong: bad_alloc in a decoder")));
+  EXPECT_EQ(
+      test_.logs().matching("command throws on tw-worker ended by an exception: bad_alloc").size(),
+      1u);
+  EXPECT_EQ(call("delete_transcript", nlohmann::json{{"id", 3}}), nullptr);
 }
 
 TEST_F(DispatcherTest, ArgumentAndStateFailuresAreArgumentErrors) {

@@ -94,9 +94,15 @@ TEST_F(DictationCaptureTest, AStopThatFailsAfterASegmentWasWrittenStillEndsTheSe
   app().runtime().wait_idle_for_testing();
   const auto kept = db().get_transcript((*transcription)->transcript_id()).value();
   ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->status, "no_speech");
+  // The last second is only in the partial file, which cannot take its name: the row waits for
+  // the user with the recording, instead of saying that no speech was found in all of it.
+  EXPECT_EQ(kept->status, "needs_attention");
+  EXPECT_EQ(kept->error,
+            "Some audio of this recording could not be recovered and was kept in its folder: "
+            "segment-000001.wav.partial: segment-000001.wav is already taken");
   EXPECT_EQ(kept->audio_path, "History/RecordingSessions/s1");
   EXPECT_TRUE(fs::exists(folder / "segment-000000.wav"));
+  EXPECT_TRUE(fs::exists(folder / "segment-000001.wav.partial"));
 }
 
 // The recorder ends the segments before the stop gives the session up: a session that took that

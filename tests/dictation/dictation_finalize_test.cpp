@@ -168,34 +168,51 @@ TEST_F(DictationFinalizeTest, TheLastStepOfASessionFinalisesOnlyACleaningTranscr
   }
 }
 
-// A segment that could not be finished holds audio no part has: deleting it would lose it.
-TEST_F(DictationFinalizeTest, RecordingIsKeptWhenAskedOrWhenSomeAudioWasNotTranscribed) {
+// Audio skipped as silence is only in the recording: it is kept with the transcript.
+TEST_F(DictationFinalizeTest, RecordingIsKeptWhenAskedOrWhenSomeAudioWasSkipped) {
   const struct {
     bool keep_audio_recordings;
     bool silent_part;
-    const char* untranscribed_file;
     bool kept;
-  } cases[] = {{false, false, nullptr, false},
-               {false, true, nullptr, true},
-               {true, false, nullptr, true},
-               {false, false, "segment-000001.wav.failed", true},
-               {false, false, "segment-000001.wav.failed-2", true},
-               {false, false, "segment-000001.wav.partial", true}};
+  } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.keep_audio_recordings << c.silent_part
-                                      << (c.untranscribed_file ? c.untranscribed_file : ""));
+    SCOPED_TRACE(::testing::Message() << c.keep_audio_recordings << c.silent_part);
     const auto record =
         c.silent_part ? finished({"complete:hello", "skipped"}) : finished({"complete:hello"});
-    if (c.untranscribed_file) testing::write_file(folder() / c.untranscribed_file, "RIFF");
     SettingsSnapshot settings;
     settings.keep_audio_recordings = c.keep_audio_recordings;
 
     const auto finalized = service(settings).finalize_streaming_transcript(record).value();
 
+    EXPECT_EQ(finalized.status, "complete");
     EXPECT_EQ(fs::exists(folder()), c.kept);
     EXPECT_EQ(finalized.audio_saved, c.kept);
     const auto kept_path = std::string("History/RecordingSessions/") + SESSION;
     EXPECT_EQ(finalized.audio_path, c.kept ? std::optional(kept_path) : std::nullopt);
+    fs::remove_all(folder());
+  }
+}
+
+// A segment file the transcript never got holds audio its text lacks: the dictation is not filed
+// as complete without it (nor counted), and the recording stays, named on the row, for a retry.
+TEST_F(DictationFinalizeTest, ASegmentFileTheTranscriptNeverGotHoldsItForTheUser) {
+  for (const char* file :
+       {"segment-000001.wav.failed", "segment-000001.wav.failed-2", "segment-000001.wav.partial"}) {
+    SCOPED_TRACE(file);
+    const auto record = finished({"complete:hello"});
+    testing::write_file(folder() / file, "RIFF");
+
+    const auto held = service().finalize_streaming_transcript(record).value();
+
+    EXPECT_EQ(held.status, "needs_attention");
+    EXPECT_EQ(held.error, std::string(storage::recordings::UNTRANSCRIBED_AUDIO_MESSAGE) + " " +
+                              file + ": not transcribed");
+    EXPECT_TRUE(fs::exists(folder() / file));
+    EXPECT_EQ(held.audio_path, std::string("History/RecordingSessions/") + SESSION);
+    EXPECT_EQ(
+        query_int("SELECT stats_applied FROM transcripts WHERE id = " + std::to_string(record.id)),
+        0);
+    EXPECT_EQ(held, this->record(record.id));
     fs::remove_all(folder());
   }
 }

@@ -5,17 +5,23 @@
 #include "dictation/pipeline.h"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "auth/session.h"
 #include "dictation_harness.h"
 #include "services/streaming_transcript.h"
+#include "services/streaming_transcript/resume.h"
 #include "storage/db.h"
+#include "storage/db_recovery.h"
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
 #include "support/wav_files.h"
@@ -64,6 +70,14 @@ class PipelineTest : public ::testing::Test {
   // A session that was handed one segment of `verdict` and whose recording has ended.
   // Events are recorded from here on.
   StreamingTranscriptHandle finished_session(SpeechVerdict verdict) {
+    return std::move(recording_session(verdict).handle);
+  }
+  // The same while the recording goes on: it ends when `segments` is dropped.
+  struct Recording {
+    StreamingTranscriptHandle handle;
+    audio::recorder::SegmentSender segments;
+  };
+  Recording recording_session(SpeechVerdict verdict) {
     bed_.test.pages().clear();
     auto channel = audio::recorder::make_segment_channel();
     auto handle = services::streaming_transcript::start(app(), settings_, SESSION,
@@ -72,7 +86,7 @@ class PipelineTest : public ::testing::Test {
     const auto path = root_ / "History" / "RecordingSessions" / SESSION / "segment-000000.wav";
     testing::write_pcm16_wav(path, std::vector<int16_t>(1600, 300), 1, 16000);
     EXPECT_TRUE(channel.sender.send({path, 12.0, 0, verdict}));
-    return std::move(*handle);
+    return {std::move(*handle), std::move(channel.sender)};
   }
   void use_settings(bool auto_paste, std::string output_language = "same") {
     settings_.auto_paste = auto_paste;
@@ -270,6 +284,131 @@ TEST_F(PipelineTest, ASessionWithoutACompleteTranscriptGivesTheTextToShow) {
     EXPECT_EQ(bed_.test.pages().events_named("notch:copied").size(), 0u);
     EXPECT_EQ(bed_.test.clipboard().read_text().value(), std::nullopt);
   }
+}
+
+// The history, opened as at start-up, is found damaged while a dictation runs: it is set aside and
+// the user told, and the dictation goes on into the fresh history from its recording.
+class PipelineDamagedHistoryTest : public PipelineTest {
+ protected:
+  static constexpr std::size_t PAGE_BYTES = 4096;
+
+  PipelineDamagedHistoryTest() {
+    bed_.test.state().db =
+        storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value();
+  }
+
+  // Overwrites the history's first page in place, under the open connection. A connection notices
+  // that the file changed by that page; the pages it read before stay in its cache.
+  void damage_history() {
+    std::fstream file(root_ / "tarnwick.db", std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file);
+    const std::string garbage(PAGE_BYTES, '\x5a');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    ASSERT_TRUE(file.flush());
+  }
+  // Waits up to 10 s for the session to have stored part 0 as transcribed.
+  bool part_transcribed(int64_t id) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < give_up) {
+      auto parts = db().list_transcript_parts(id);
+      if (parts && !parts->empty() && parts->front().status == "complete") return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  std::vector<fs::path> set_aside_files() {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      if (entry.path().filename().string().starts_with("tarnwick.db.unreadable-")) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  }
+  // The text was delivered and stored, complete, in the fresh history, and the user was told
+  // where the damaged one was kept.
+  void expect_delivered_into_fresh_history(std::size_t cleanings = 1) {
+    std::vector<std::string> expected(cleanings, "state:cleaning");
+    expected.insert(expected.end(), {"state:pasting", "notch:copied", "state:pasted",
+                                     "transcript:review", "state:idle"});
+    EXPECT_EQ(outcome(), expected);
+    EXPECT_EQ(bed_.test.clipboard().read_text().value(), "hello world");
+    const auto history = db().get_transcript_history(10, 0).value();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].status, "complete");
+    EXPECT_EQ(history[0].final_text, "hello world");
+    EXPECT_EQ(db().streaming_session_id(history[0].id).value(), SESSION);
+    EXPECT_EQ(pending_review(), history[0].id);
+    EXPECT_EQ(set_aside_files().size(), 1u);
+    const auto dialogs = bed_.test.pages().dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_THAT(dialogs[0]["message"].get<std::string>(),
+                ::testing::HasSubstr("your previous history file was kept at:"));
+  }
+};
+
+TEST_F(PipelineDamagedHistoryTest, DamageFoundAtTheStartOfTranscribingStillDeliversTheText) {
+  use_settings(/*auto_paste=*/false);
+  auto [handle, segments] = recording_session(SpeechVerdict::Detected);
+  ASSERT_TRUE(part_transcribed(handle.transcript_id()));
+  damage_history();
+  { auto ended = std::move(segments); }  // the recording ends; transcribing begins
+
+  ASSERT_TRUE(run(std::move(handle), DictationSink::in_app("main")).has_value());
+
+  expect_delivered_into_fresh_history();
+}
+
+TEST_F(PipelineDamagedHistoryTest, DamageFoundWhenTheCleanedTextIsSavedStillDeliversTheText) {
+  use_settings(/*auto_paste=*/false);
+  bed_.stub.script(
+      "POST", "/v1/cleanup",
+      testing::Reply::json(200, {{"text", "hello world"}, {"language", nullptr}}).meanwhile([this] {
+        damage_history();
+      }));
+  auto handle = finished_session(SpeechVerdict::Detected);
+
+  ASSERT_TRUE(run(std::move(handle), DictationSink::in_app("main")).has_value());
+
+  // Cleaned again for the fresh row: the first clean-up's result went with the damaged file.
+  expect_delivered_into_fresh_history(/*cleanings=*/2);
+  EXPECT_EQ(bed_.stub.requests("POST", "/v1/cleanup").size(), 2u);
+}
+
+// Without a connection the dictation cannot be finished now: its row and recording wait in the
+// fresh history, where the next start takes them up.
+TEST_F(PipelineDamagedHistoryTest, ADictationThatCannotBeFinishedNowIsResumedAtTheNextStart) {
+  use_settings(/*auto_paste=*/false);
+  auto [handle, segments] = recording_session(SpeechVerdict::Detected);
+  ASSERT_TRUE(part_transcribed(handle.transcript_id()));
+  damage_history();
+  { auto ended = std::move(segments); }
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    bed_.stub.script("POST", "/v1/transcribe", testing::Reply::text(500, "down"));
+  }
+  auto delivered = std::async(
+      std::launch::async, [&] { return run(std::move(handle), DictationSink::in_app("main")); });
+  for (std::size_t attempt = 2; attempt < 5; ++attempt) {
+    ASSERT_TRUE(bed_.stub.wait_for_requests("POST", "/v1/transcribe", attempt));
+    bed_.clock->wait_for_sleepers(1);
+    bed_.clock->advance(10s);
+  }
+
+  EXPECT_EQ(delivered.get().error(), WAITING_FOR_CONNECTION);
+  const auto waiting = db().get_transcript_history(10, 0).value();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].status, "needs_attention");
+  EXPECT_TRUE(waiting[0].error &&
+              waiting[0].error->find("segment-000000.wav: ") != std::string::npos);
+  EXPECT_EQ(db().unfinished_streaming_transcript_ids().value(),
+            std::vector<int64_t>{waiting[0].id});
+
+  services::streaming_transcript::resume_interrupted(app());
+  app().runtime().wait_idle_for_testing();
+
+  const auto resumed = db().get_transcript(waiting[0].id).value().value();
+  EXPECT_EQ(resumed.status, "complete");
+  EXPECT_EQ(resumed.final_text, "hello world");
 }
 
 class PipelineReviewPanelTest : public PipelineTest {

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "runtime/outside_wait.h"
 #include "runtime/poisoning_mutex.h"
 #include "runtime/runtime.h"
+#include "support/log_capture.h"
 
 namespace tarnwick::runtime {
 namespace {
@@ -145,40 +147,89 @@ TEST(ThreadPoolTest, JobsWaitingOutsideLeaveTheCapToOtherJobs) {
   std::promise<void> release_promise;
   const std::shared_future<void> release = release_promise.get_future().share();
   for (int i = 0; i < WAITING; ++i) {
-    ASSERT_TRUE(pool.submit([&all_waiting, release] {
-      const OutsideWait wait;
-      all_waiting.count_down();
-      // Bounded, so that a failure cannot hang the suite.
-      EXPECT_EQ(release.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    }));
+    ASSERT_TRUE(pool.submit(
+        [&all_waiting, release] {
+          const OutsideWait wait;
+          all_waiting.count_down();
+          // Bounded, so that a failure cannot hang the suite.
+          EXPECT_EQ(release.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        },
+        {"a waiting job"}));
   }
   // All three wait at once although the cap is two, and a fourth job still gets a thread.
   all_waiting.wait();
   std::promise<void> ran;
-  ASSERT_TRUE(pool.submit([&ran] { ran.set_value(); }));
+  ASSERT_TRUE(pool.submit([&ran] { ran.set_value(); }, {"the fourth job"}));
   EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_FALSE(pool.wait_idle_for_testing(std::chrono::milliseconds(0)));
   release_promise.set_value();
   // Every thread is joined, those that stepped out included.
   pool.shutdown();
-  EXPECT_FALSE(pool.submit([] {}));
+  EXPECT_FALSE(pool.submit([] {}, {"a late job"}));
+}
+
+// What a job throws ends neither its thread nor the process: it is logged with what the job was,
+// its caller hears of it, and the next jobs run.
+TEST(ThreadPoolTest, AJobThatThrowsIsLoggedItsCallerAnsweredAndThePoolGoesOn) {
+  testing::LogCapture logs;
+  ThreadPool pool("test-pool", 1);
+  std::promise<std::string> answered;
+  ASSERT_TRUE(
+      pool.submit([] { throw std::runtime_error("no such row"); },
+                  {.what = "command delete_transcript",
+                   .on_throw = [&answered](const std::string& why) { answered.set_value(why); }}));
+  ASSERT_TRUE(pool.submit([] { throw 42; }, {"the orphan sweep"}));
+  std::promise<void> ran;
+  ASSERT_TRUE(pool.submit([&ran] { ran.set_value(); }, {"the next job"}));
+
+  auto answer = answered.get_future();
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(answer.get(), "no such row");
+  EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  pool.shutdown();
+  EXPECT_EQ(logs.matching("command delete_transcript on test-pool ended by an exception: no such "
+                          "row")
+                .size(),
+            1u);
+  EXPECT_EQ(logs.matching("the orphan sweep on test-pool ended by an exception: unknown exception")
+                .size(),
+            1u);
+}
+
+TEST(RuntimeTest, ATaskThatThrowsIsNamedByWhereItWasStarted) {
+  testing::LogCapture logs;
+  Runtime runtime;
+  const int line = __LINE__ + 1;
+  ASSERT_TRUE(runtime.spawn([] { throw std::logic_error("unreachable state"); }));
+  ASSERT_TRUE(runtime.spawn_blocking([] { throw std::logic_error("bad path"); }));
+  runtime.wait_idle_for_testing();
+
+  EXPECT_EQ(logs.matching(fmt::format("sync_primitives_test.cpp:{} ", line)).size(), 1u);
+  EXPECT_EQ(logs.matching("on tw-worker ended by an exception: unreachable state").size(), 1u);
+  EXPECT_EQ(logs.matching("on tw-blocking ended by an exception: bad path").size(), 1u);
+  // Both pools still run jobs.
+  auto [sender, receiver] = OneShot<int>::make();
+  ASSERT_TRUE(runtime.spawn([sender = std::move(sender)]() mutable { sender.send(1); }));
+  EXPECT_EQ(receiver.recv(), 1);
 }
 
 TEST(ThreadPoolTest, AWaitOutsideHearsTheShutdownAtOnce) {
   ThreadPool pool("test-pool", 2);
   std::latch waiting(1);
   std::atomic<bool> heard{false};
-  ASSERT_TRUE(pool.submit([&] {
-    const OutsideWait wait;
-    EXPECT_FALSE(wait.cancelled());
-    waiting.count_down();
-    // As a transfer checks between its reads; bounded, so that a failure cannot hang the suite.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!wait.cancelled() && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::yield();
-    }
-    heard = wait.cancelled();
-  }));
+  ASSERT_TRUE(pool.submit(
+      [&] {
+        const OutsideWait wait;
+        EXPECT_FALSE(wait.cancelled());
+        waiting.count_down();
+        // As a transfer checks between its reads; bounded, so that a failure cannot hang the suite.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!wait.cancelled() && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::yield();
+        }
+        heard = wait.cancelled();
+      },
+      {"a waiting job"}));
   waiting.wait();
   pool.shutdown();
   EXPECT_TRUE(heard.load());

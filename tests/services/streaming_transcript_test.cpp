@@ -11,12 +11,14 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "auth/session.h"
 #include "crypto/digest.h"
 #include "runtime/channel.h"
+#include "services/streaming_transcript/part_retry.h"
 #include "services/streaming_transcript/session_task.h"
 #include "storage/db.h"
 #include "support/account_test_bed.h"
@@ -167,6 +169,96 @@ TEST_F(StreamingSessionTest, AServiceThatAlwaysFailsGetsFourAttemptsSpacedOneThr
   EXPECT_EQ((*result)->status, "needs_attention");
   EXPECT_EQ(part_status(handle.transcript_id(), 0), "failed");
   EXPECT_EQ(stub().requests(POST, TRANSCRIBE).size(), 4u);
+}
+
+// An upload that failed every attempt leaves a row that says which audio is missing and keeps
+// it; the retry of the row sends it again and only then is the transcript complete.
+TEST_F(StreamingSessionTest, ASegmentWhoseUploadFailsForGoodLeavesTheRowIncompleteUntilARetry) {
+  for (int i = 0; i < 4; ++i)
+    stub().script(POST, TRANSCRIBE, Reply::json(500, {{"error", "down"}}));
+  auto handle = start_session();
+  const int64_t id = handle.transcript_id();
+  send(segment(0, SpeechVerdict::Detected));
+  end_recording();
+  for (std::size_t sent = 1; sent < 4; ++sent) {
+    ASSERT_TRUE(stub().wait_for_requests(POST, TRANSCRIBE, sent));
+    bed_.clock->wait_for_sleepers(1);
+    bed_.clock->advance(10s);
+  }
+
+  const auto result = handle.wait_result();
+
+  ASSERT_TRUE(result && *result);
+  EXPECT_EQ((*result)->status, "needs_attention");
+  const auto held = db().get_transcript(id).value().value();
+  EXPECT_EQ(held.status, "needs_attention");
+  ASSERT_TRUE(held.error);
+  EXPECT_TRUE(
+      held.error->starts_with(std::string(UNTRANSCRIBED_AUDIO_MESSAGE) + " segment-000000.wav: "))
+      << *held.error;
+  EXPECT_EQ(held.audio_path, std::string("History/RecordingSessions/") + SESSION);
+  EXPECT_TRUE(held.audio_saved);
+  EXPECT_TRUE(fs::exists(folder_ / "segment-000000.wav"));
+
+  const auto retried = retry_failed_parts(app(), bed_.test.state(), settings_, id);
+
+  ASSERT_TRUE(retried) << retried.error();
+  EXPECT_EQ(retried->status, "complete");
+  EXPECT_EQ(retried->final_text, "hello world");
+  EXPECT_EQ(retried->error, std::nullopt);
+  EXPECT_EQ(stub().requests(POST, TRANSCRIBE).size(), 5u);
+}
+
+// A segment the recorder could not finish reaches the session only through its folder: kept as
+// ".wav.failed" under its own index, with the next segment after it. It belongs in the text in
+// its place, or, when it cannot be read, the row waits for the user.
+TEST_F(StreamingSessionTest, ASegmentTheRecorderSetAsideIsTranscribedInItsPlace) {
+  auto handle = start_session();
+  const int64_t id = handle.transcript_id();
+  // As the writer leaves it: both header sizes still 0.
+  auto kept = file_bytes(segment(0, SpeechVerdict::Detected).path);
+  fs::remove(folder_ / "segment-000000.wav");
+  kept.replace(4, 4, std::string(4, '\0'));
+  kept.replace(40, 4, std::string(4, '\0'));
+  std::ofstream(folder_ / "segment-000000.wav.failed", std::ios::binary) << kept;
+  send(segment(1, SpeechVerdict::Detected));
+  end_recording();
+
+  const auto result = handle.wait_result();
+
+  ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+  EXPECT_EQ((*result)->status, "cleaning");
+  EXPECT_EQ((*result)->raw_text, "hello world hello world");
+  EXPECT_EQ(part_status(id, 0), "complete");
+  EXPECT_EQ(part_status(id, 1), "complete");
+  EXPECT_TRUE(fs::exists(folder_ / "segment-000000.wav"));
+  std::set<std::string> indexes;
+  for (const auto& request : stub().requests(POST, TRANSCRIBE)) {
+    indexes.insert(request.part("partIndex")->content);
+  }
+  EXPECT_EQ(indexes, (std::set<std::string>{"0", "1"}));
+}
+
+TEST_F(StreamingSessionTest, ASetAsideSegmentThatCannotBeReadHoldsTheRowForTheUser) {
+  auto handle = start_session();
+  const int64_t id = handle.transcript_id();
+  std::ofstream(folder_ / "segment-000000.wav.failed", std::ios::binary) << std::string(3000, 'x');
+  send(segment(1, SpeechVerdict::Detected));
+  end_recording();
+
+  const auto result = handle.wait_result();
+
+  ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+  EXPECT_EQ((*result)->status, "needs_attention");
+  EXPECT_EQ((*result)->error, std::string(UNRECOVERED_AUDIO_MESSAGE) +
+                                  " segment-000000.wav.failed: Partial recording has an invalid "
+                                  "WAV header");
+  EXPECT_TRUE(fs::exists(folder_ / "segment-000000.wav.failed"));
+  // The dictation's final step leaves a held row as it is.
+  const auto final_step = finished(handle, result);
+  ASSERT_TRUE(final_step && *final_step);
+  EXPECT_EQ((*final_step)->status, "needs_attention");
+  EXPECT_EQ(db().get_transcript(id).value()->status, "needs_attention");
 }
 
 TEST_F(StreamingSessionTest, A401AnsweredByARefreshAndAResendIsOneAttempt) {

@@ -218,6 +218,10 @@ TEST_F(WavRecovery, OnlyPlainFilesInsideTheSessionFolderAreHandled) {
   fs::create_symlink(dir_.path() / "finished-elsewhere.wav", folder_ / "segment-000053.wav");
   fs::create_directories(folder_ / "segment-000054.wav");
   ASSERT_EQ(::mkfifo((folder_ / "segment-000055.wav.partial").c_str(), 0600), 0);
+  // A second name of a file elsewhere is the same file: a hard link.
+  fs::create_hard_link(outside, folder_ / "segment-000056.wav.partial");
+  fs::create_hard_link(dir_.path() / "finished-elsewhere.wav", folder_ / "segment-000057.wav");
+  const auto finished_elsewhere = read_bytes(dir_.path() / "finished-elsewhere.wav");
 
   const auto recovered = recover_wav_files(folder_).value();
 
@@ -225,21 +229,36 @@ TEST_F(WavRecovery, OnlyPlainFilesInsideTheSessionFolderAreHandled) {
   EXPECT_EQ(recovered.segments[0].index, 0);
   EXPECT_TRUE(recovered.unrecoverable.empty());
   EXPECT_EQ(read_bytes(outside), outside_bytes);
+  EXPECT_EQ(read_bytes(dir_.path() / "finished-elsewhere.wav"), finished_elsewhere);
   EXPECT_TRUE(fs::is_symlink(folder_ / "segment-000052.wav.partial"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ / "segment-000052.wav")));
-  EXPECT_EQ(logs_.matching("not a plain file").size(), 4u);
+  EXPECT_TRUE(fs::exists(folder_ / "segment-000056.wav.partial"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ / "segment-000056.wav")));
+  EXPECT_EQ(logs_.matching("not a plain file").size(), 6u);
 }
 
 TEST_F(WavRecovery, APartialThatIsALinkIsNotRepaired) {
-  const auto outside = dir_.path() / "elsewhere.wav";
-  write_partial(outside, 3200);
-  const auto outside_bytes = read_bytes(outside);
-  fs::create_symlink(outside, folder_ / "segment-000001.wav.partial");
+  const struct {
+    const char* name;
+    void (*link)(const fs::path& target, const fs::path& name);
+  } cases[] = {
+      {"symbolic", [](const fs::path& t, const fs::path& n) { fs::create_symlink(t, n); }},
+      {"hard", [](const fs::path& t, const fs::path& n) { fs::create_hard_link(t, n); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto outside = dir_.path() / (std::string(c.name) + "-elsewhere.wav");
+    write_partial(outside, 3200);
+    const auto outside_bytes = read_bytes(outside);
+    const auto partial = folder_ / (std::string(c.name) + "-segment-000001.wav.partial");
+    c.link(outside, partial);
 
-  const auto repaired = repair_partial_wav(folder_ / "segment-000001.wav.partial");
+    const auto repaired = repair_partial_wav(partial);
 
-  EXPECT_FALSE(repaired);
-  EXPECT_EQ(read_bytes(outside), outside_bytes);
+    EXPECT_FALSE(repaired);
+    EXPECT_EQ(read_bytes(outside), outside_bytes);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(partial)));
+  }
 }
 
 TEST_F(WavRecovery, ASessionFolderThatIsALinkIsLeftAlone) {

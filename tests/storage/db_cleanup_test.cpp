@@ -137,8 +137,10 @@ TEST_F(DbCleanup, PartsAreListedWithGapsAndEveryStatus) {
                                               .audio_path = "seg-0.wav",
                                               .duration_secs = 10,
                                               .status = "complete",
-                                              .checksum = "ab12"}));
+                                              .checksum = "ab12",
+                                              .error = std::nullopt}));
   EXPECT_EQ(parts[1].status, "failed");
+  EXPECT_EQ(parts[1].error, "upload failed");
   EXPECT_EQ(parts[2].sequence, 5);
   EXPECT_EQ(parts[2].status, "transcribing");
 }

@@ -154,7 +154,7 @@ TEST(DamagedHistoryAtStartUp, TheUserIsToldAsForDamageFoundAtOpening) {
   const auto path = dir / "tarnwick.db";
   fs::create_directories(dir);
   ASSERT_TRUE(open_and_notify(test.app(), path).has_value());
-  const auto key = db_key::load_or_create_key(test.keychain(), path).value();
+  const auto key = db_key::load_or_create_key(test.keychain(), path).value().hex;
   {
     auto connection = sqlite::open(path).value();
     ASSERT_TRUE(db_encryption::set_key(connection.get(), key));

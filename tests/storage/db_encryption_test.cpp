@@ -1,5 +1,6 @@
 #include "storage/db_encryption.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include "crypto/digest.h"
 #include "storage/auth_tokens.h"
 #include "support/db_files.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick::storage {
 namespace {
@@ -86,14 +89,102 @@ TEST(DbEncryption, PlaintextDatabaseIsConvertedInPlace) {
 
 TEST(DbEncryption, ConversionStoppedAfterMovingThePlaintextAsideIsFinished) {
   DbFiles files;
+  // The state between the two renames: the plaintext aside, its encrypted copy not yet in place.
   testing::write_plain_database(db_encryption::legacy_plaintext_path(files.path()),
                                 OLDEST_TRANSCRIPTS);
+  testing::write_file(db_encryption::migrating_path(files.path()), "the copy being built");
 
   auto database = files.open();
 
   ASSERT_TRUE(database);
   EXPECT_THAT(final_texts(*database), ::testing::ElementsAre("Two.", "One."));
   EXPECT_FALSE(side_files_remain(files.path()));
+}
+
+// A finished conversion whose delete of the plaintext failed leaves the plaintext copy alone next
+// to the history: it is deleted at the next open and never taken for the history, also when the
+// history itself is gone (set aside as damaged, say).
+TEST(DbEncryption, PlaintextCopyOfAFinishedConversionIsDeletedNeverOpened) {
+  const struct {
+    const char* name;
+    bool history_kept;
+  } cases[] = {{"next to the history", true}, {"history gone", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbFiles files;
+    files.open();
+    files.insert_transcript("Encrypted.");
+    const auto legacy = db_encryption::legacy_plaintext_path(files.path());
+    testing::write_plain_database(legacy, OLDEST_TRANSCRIPTS);
+    if (!c.history_kept) fs::remove(files.path());
+
+    auto database = files.open();
+
+    const auto expected =
+        c.history_kept ? std::vector<std::string>{"Encrypted."} : std::vector<std::string>{};
+    EXPECT_EQ(final_texts(*database), expected);
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_NE(testing::file_head(files.path()), std::string("SQLite format 3\0", 16));
+  }
+}
+
+TEST(DbEncryption, PlaintextCopyThatCannotBeDeletedIsLoggedAndLeftAlone) {
+  testing::LogCapture logs;
+  DbFiles files;
+  // Something the delete cannot remove under the copy's name.
+  const auto legacy = db_encryption::legacy_plaintext_path(files.path());
+  fs::create_directories(legacy);
+  testing::write_plain_database(legacy / "tarnwick.db", OLDEST_TRANSCRIPTS);
+
+  auto database = files.open();
+
+  EXPECT_TRUE(final_texts(*database).empty());
+  EXPECT_TRUE(fs::is_directory(legacy));
+  EXPECT_EQ(logs.matching("could not delete the plaintext copy " + legacy.string() +
+                          " of the converted history")
+                .size(),
+            1u);
+  database.reset();
+  files.open();
+  EXPECT_EQ(logs.matching("could not delete the plaintext copy").size(), 2u)
+      << "tried again at the next open";
+}
+
+// With the key stored, the program has written at least one page of the file: less is what is
+// left of a history, and opening it as an empty one would hide the loss.
+TEST(DbEncryption, FileShorterThanAPageWithAStoredKeyIsRefused) {
+  const struct {
+    const char* name;
+    std::size_t kept_bytes;
+  } cases[] = {{"empty", 0}, {"cut short", 1000}, {"one byte short of a page", 4095}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbFiles files;
+    files.open();
+    files.insert_transcript("kept");
+    const auto whole = testing::read_file(files.path());
+    testing::write_file(files.path(), whole.substr(0, c.kept_bytes));
+
+    auto opened = files.try_open();
+
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().display(),
+              fmt::format("database encryption error: database file is empty or cut short ({} "
+                          "bytes, less than its first page)",
+                          c.kept_bytes));
+    EXPECT_FALSE(opened.error().is_keychain_failure());
+    EXPECT_EQ(testing::read_file(files.path()), whole.substr(0, c.kept_bytes));
+  }
+}
+
+TEST(DbEncryption, EmptyFileWithoutAStoredKeyBecomesANewHistory) {
+  DbFiles files;
+  testing::write_file(files.path(), "");
+
+  auto database = files.open();
+
+  EXPECT_EQ(database->count_transcripts().value(), 0);
+  EXPECT_GE(fs::file_size(files.path()), 4096u);
 }
 
 TEST(DbEncryption, FileThatNoKeyOpensIsRefused) {

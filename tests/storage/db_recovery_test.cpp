@@ -1,5 +1,6 @@
 #include "storage/db_recovery.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,38 @@ TEST_F(DbRecovery, UnreadableFileIsMovedAsideAndAFreshDatabaseStarted) {
                 quarantined.string() +
                 "\n\nIf you did not expect this, contact support and include this path.");
   EXPECT_EQ(test_.app().control("dialog.answer", {{"button", "Open TarnWick"}}).value(), nullptr);
+}
+
+// An empty or cut-short file under a stored key is what is left of the history: set aside like any
+// unreadable one, with the user told where it was kept.
+TEST_F(DbRecovery, EmptyOrCutShortHistoryWithItsKeyIsSetAsideAndTheUserTold) {
+  for (const std::size_t kept_bytes : {std::size_t{0}, std::size_t{2000}}) {
+    SCOPED_TRACE(kept_bytes);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    test_.pages().clear();
+    ASSERT_TRUE(open_and_notify(test_.app(), path_).has_value());
+    const auto cut = testing::read_file(path_).substr(0, kept_bytes);
+    testing::write_file(path_, cut);
+
+    auto opened = open_and_notify(test_.app(), path_);
+
+    ASSERT_TRUE(opened.has_value()) << opened.error().display();
+    const auto names = names_in(dir_);
+    ASSERT_EQ(names.size(), 2u);
+    const auto kept = dir_ / names[1];
+    EXPECT_TRUE(std::regex_match(names[1], std::regex(R"(tarnwick\.db\.unreadable-\d{8}-\d{6})")));
+    EXPECT_EQ(testing::read_file(kept), cut);
+    EXPECT_EQ(test_.logs()
+                  .matching(fmt::format("was unreadable (database encryption error: database file "
+                                        "is empty or cut short ({} bytes",
+                                        kept_bytes))
+                  .size(),
+              1u);
+    const auto dialogs = test_.pages().dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_THAT(dialogs[0]["message"].get<std::string>(),
+                ::testing::HasSubstr("kept at:\n\n" + kept.string() + "\n\n"));
+  }
 }
 
 // The fresh database references no recording: a start-up sweep would delete them all while the

@@ -38,6 +38,12 @@ std::expected<bool, std::string> set_aside_failed_partial(const std::filesystem:
 
 std::string segment_file_name(int32_t index) { return fmt::format("segment-{:06}.wav", index); }
 
+std::filesystem::path SegmentedRecordingSink::partial_path_of(int32_t index) const {
+  auto partial = folder_ / segment_file_name(index);
+  partial += ".partial";
+  return partial;
+}
+
 SegmentedRecordingSink::SegmentedRecordingSink(std::filesystem::path folder, SegmentSender segments,
                                                uint32_t input_rate)
     : folder_(std::move(folder)), segments_(std::move(segments)), resampler_(input_rate) {}
@@ -71,11 +77,16 @@ std::expected<void, std::string> SegmentedRecordingSink::write_samples(
 std::expected<void, std::string> SegmentedRecordingSink::open_segment() {
   if (auto retried = retry_unfinished_segment(); !retried) {
     log::warn(LOG_TARGET, "the unfinished segment failed again: {}", retried.error());
-    unfinished_.reset();  // its file is set aside below
+    unfinished_.reset();
+    // Its audio keeps its place in the recording: the file keeps the index, which the next
+    // segment must not take, so that a recovery can put it back between its neighbours.
+    if (TRY(set_aside_failed_partial(partial_path_of(next_index_)))) {
+      ++set_aside_segments_;
+      ++next_index_;
+    }
   }
   auto final_path = folder_ / segment_file_name(next_index_);
-  auto partial_path = final_path;
-  partial_path += ".partial";
+  auto partial_path = partial_path_of(next_index_);
   if (TRY(set_aside_failed_partial(partial_path))) ++set_aside_segments_;
   auto writer = TRY(WavSegmentWriter::create(partial_path));
   current_.emplace(SegmentFile{.writer = std::move(writer),

@@ -43,7 +43,8 @@ class SegmentedRecordingSink {
   // segment without samples is deleted and uses up no index. On an error the partial file stays
   // and the index does not advance; the segment is tried once more before the next one opens, or
   // here when no sample came since. A second failure sets its file aside as ".failed" (counted by
-  // `set_aside_segments`), where the next segment cannot overwrite it.
+  // `set_aside_segments`), where the next segment cannot overwrite it; the file keeps its index
+  // and the next segment takes the one after, so that the recording's order stays whole.
   [[nodiscard]] std::expected<void, std::string> finalize_current_segment();
 
   uint64_t total_samples() const { return total_samples_; }
@@ -53,6 +54,7 @@ class SegmentedRecordingSink {
 
  private:
   [[nodiscard]] std::expected<void, std::string> open_segment();
+  std::filesystem::path partial_path_of(int32_t index) const;
   [[nodiscard]] std::expected<void, std::string> finish_segment(SegmentFile segment);
   [[nodiscard]] std::expected<void, std::string> retry_unfinished_segment();
   [[nodiscard]] std::expected<void, std::string> write_samples(std::span<const float> resampled);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -33,6 +35,11 @@ namespace {
 using storage::models::TranscriptPart;
 using storage::models::TranscriptRecord;
 
+constexpr const char* SILENT_RECORDING_GONE = "Silent recording disappeared";
+
+// Why a part that has no error of its own is not in the text.
+constexpr std::string_view NOT_TRANSCRIBED = "not transcribed";
+
 // A segment found on disk with the checksum of its bytes.
 struct RecoveredFile {
   audio::recorder::RecordingSegment segment;
@@ -44,11 +51,16 @@ struct RecoveredFiles {
   std::vector<std::string> unrecoverable;
 };
 
-std::expected<RecoveredFiles, std::string> recover_and_hash(const std::filesystem::path& folder) {
+// Which recovered segments to store, by sequence.
+using WantedSegment = std::function<bool(int32_t sequence)>;
+
+// The folder's segments after their repair, those `wanted` lets through with their checksums.
+std::expected<RecoveredFiles, std::string> recover_and_hash(const std::filesystem::path& folder,
+                                                            const WantedSegment& wanted) {
   auto recovered = TRY(recover_wav_files(folder));
   RecoveredFiles hashed{.files = {}, .unrecoverable = std::move(recovered.unrecoverable)};
-  hashed.files.reserve(recovered.segments.size());
   for (auto& segment : recovered.segments) {
+    if (!wanted(segment.index)) continue;
     auto checksum = TRY(sha256_file(segment.path));
     hashed.files.push_back({.segment = std::move(segment), .checksum = std::move(checksum)});
   }
@@ -57,16 +69,45 @@ std::expected<RecoveredFiles, std::string> recover_and_hash(const std::filesyste
 
 // Runs `recover_and_hash` on the blocking pool and waits for it.
 std::expected<RecoveredFiles, std::string> recover_off_the_workers(shell::App& app,
-                                                                   std::filesystem::path folder) {
+                                                                   std::filesystem::path folder,
+                                                                   WantedSegment wanted) {
   using Outcome = std::expected<RecoveredFiles, std::string>;
   auto [sender, receiver] = runtime::OneShot<Outcome>::make();
   (void)app.runtime().spawn_blocking(
-      [folder = std::move(folder), sender = std::move(sender)]() mutable {
-        sender.send(recover_and_hash(folder));
-      });
+      [folder = std::move(folder), wanted = std::move(wanted),
+       sender = std::move(sender)]() mutable { sender.send(recover_and_hash(folder, wanted)); });
   auto outcome = receiver.recv();
   if (!outcome) return std::unexpected(std::string("recording recovery task was cancelled"));
   return std::move(*outcome);
+}
+
+// Stores each recovered segment as the transcript's part of its sequence, with the verdict
+// "uncertain"; gives the parts stored.
+std::expected<std::vector<PartUpload>, std::string> store_parts(storage::db::Database& db,
+                                                                int64_t transcript_id,
+                                                                std::vector<RecoveredFile> files) {
+  std::vector<PartUpload> stored;
+  for (auto& [segment, checksum] : files) {
+    TRY_VOID(as_text(db.add_transcript_part(
+        transcript_id, segment.index, text::unicode::from_utf8_lossy(segment.path.string()),
+        segment.duration_secs, checksum,
+        audio::recorder::speech_verdict_word(audio::recorder::SpeechVerdict::Uncertain))));
+    stored.push_back(PartUpload{
+        .sequence = segment.index, .audio_path = segment.path, .checksum = std::move(checksum)});
+  }
+  return stored;
+}
+
+// "<file name>: <why>" for each part that is not transcribed.
+std::vector<std::string> untranscribed_parts(std::span<const TranscriptPart> parts) {
+  std::vector<std::string> named;
+  for (const auto& part : parts) {
+    if (part.status == "complete" || part.status == "skipped_silence") continue;
+    named.push_back(fmt::format("{}: {}",
+                                std::filesystem::path(part.audio_path).filename().string(),
+                                part.error.value_or(std::string(NOT_TRANSCRIBED))));
+  }
+  return named;
 }
 
 // Whether the session folder holds nothing at all (or is gone): no file of any kind that could
@@ -81,13 +122,25 @@ bool holds_nothing(const std::filesystem::path& folder) {
 // A dictation cut off before any audio reached the disk: there is nothing to transcribe or to
 // keep, so its row and its empty folder go, as when a dictation is cancelled.
 std::expected<TranscriptRecord, std::string> remove_empty_recording(
-    shell::App& app, auth::AccountState& state, int64_t transcript_id,
+    shell::App& app, storage::db::Database& db, int64_t transcript_id,
     const std::filesystem::path& folder) {
-  TRY_VOID(as_text(state.db->delete_streaming_transcript(transcript_id)));
+  TRY_VOID(as_text(db.delete_streaming_transcript(transcript_id)));
   std::error_code ignored;  // removes only an empty folder
   std::filesystem::remove(folder, ignored);
   broadcast_transcript_updated(app);
   return std::unexpected(std::string(NOTHING_RECORDED));
+}
+
+// Repairs the files of the session's folder and stores them as parts; gives the unrecoverable.
+std::expected<std::vector<std::string>, std::string> recover_into(
+    shell::App& app, storage::db::Database& db, int64_t transcript_id,
+    const std::string& session_id, const std::filesystem::path& data_root) {
+  // An unresolved data folder must not send the repair into the working directory.
+  TRY_VOID(storage::data_root::require_usable(data_root));
+  const auto folder = storage::recordings::recording_session_dir(data_root, session_id);
+  auto recovered = TRY(recover_off_the_workers(app, folder, [](int32_t) { return true; }));
+  TRY_VOID(store_parts(db, transcript_id, std::move(recovered.files)));
+  return std::move(recovered.unrecoverable);
 }
 
 std::expected<TranscriptRecord, std::string> retry_session(
@@ -95,44 +148,13 @@ std::expected<TranscriptRecord, std::string> retry_session(
     int64_t transcript_id, const std::filesystem::path& data_root) {
   auto session_id = TRY(as_text(state.db->streaming_session_id(transcript_id)));
   if (!session_id) return std::unexpected(std::string("Recording session is unavailable"));
-  const auto unrecoverable = TRY(recover_session_files(app, state, transcript_id, *session_id));
-  const auto parts = TRY(as_text(state.db->list_transcript_parts(transcript_id)));
-  if (const auto folder = storage::recordings::recording_session_dir(data_root, *session_id);
-      parts.empty() && unrecoverable.empty() && holds_nothing(folder)) {
-    return remove_empty_recording(app, state, transcript_id, folder);
-  }
-  TRY_VOID(as_text(state.db->mark_streaming_transcript_processing(transcript_id)));
-  broadcast_transcript_updated(app);
-
   auto session = std::make_shared<const UploadSession>(UploadSession{
       .settings = std::move(settings),
       .data_root = data_root,
       .session_id = *session_id,
       .transcript_id = transcript_id,
   });
-  {
-    auto limiter = std::make_shared<UploadLimiter>(UPLOAD_PERMITS);
-    PartTaskSet tasks(app.runtime());
-    for (const auto& part : unfinished_parts(parts)) {
-      spawn_part_upload(
-          app, session,
-          PartUpload{
-              .sequence = part.sequence, .audio_path = part.audio_path, .checksum = part.checksum},
-          limiter, tasks);
-    }
-    wait_for_transcriptions(tasks, "retried transcript part");
-  }
-
-  if (!unrecoverable.empty()) {
-    // Finishing now would file the transcript without that audio's words: it waits for the
-    // user, who is told which file could not be recovered.
-    auto held = TRY(as_text(state.db->hold_streaming_transcript(
-        transcript_id,
-        fmt::format("{} {}", UNRECOVERED_AUDIO_MESSAGE, fmt::join(unrecoverable, "; ")))));
-    broadcast_transcript_updated(app);
-    return held;
-  }
-  auto finished = TRY(as_text(state.db->finish_streaming_transcript(transcript_id)));
+  auto finished = TRY(transcribe_recording(app, *state.db, session));
   return finalize_finished_transcript(app, state.db, *session, std::move(finished));
 }
 
@@ -148,18 +170,89 @@ std::vector<TranscriptPart> unfinished_parts(std::span<const TranscriptPart> par
 std::expected<std::vector<std::string>, std::string> recover_session_files(
     shell::App& app, auth::AccountState& state, int64_t transcript_id,
     const std::string& session_id) {
-  const auto data_root = auth::session::active_data_root(app);
-  // An unresolved data folder must not send the repair into the working directory.
-  TRY_VOID(storage::data_root::require_usable(data_root));
-  const auto folder = storage::recordings::recording_session_dir(data_root, session_id);
-  auto recovered = TRY(recover_off_the_workers(app, folder));
-  for (const auto& [segment, checksum] : recovered.files) {
-    TRY_VOID(as_text(state.db->add_transcript_part(
-        transcript_id, segment.index, text::unicode::from_utf8_lossy(segment.path.string()),
-        segment.duration_secs, checksum,
-        audio::recorder::speech_verdict_word(audio::recorder::SpeechVerdict::Uncertain))));
+  return recover_into(app, *state.db, transcript_id, session_id,
+                      auth::session::active_data_root(app));
+}
+
+std::expected<TranscriptRecord, std::string> transcribe_recording(
+    shell::App& app, storage::db::Database& db, std::shared_ptr<const UploadSession> session) {
+  const int64_t transcript_id = session->transcript_id;
+  const auto unrecoverable =
+      TRY(recover_into(app, db, transcript_id, session->session_id, session->data_root));
+  const auto parts = TRY(as_text(db.list_transcript_parts(transcript_id)));
+  if (const auto folder =
+          storage::recordings::recording_session_dir(session->data_root, session->session_id);
+      parts.empty() && unrecoverable.empty() && holds_nothing(folder)) {
+    return remove_empty_recording(app, db, transcript_id, folder);
   }
-  return std::move(recovered.unrecoverable);
+  TRY_VOID(as_text(db.mark_streaming_transcript_processing(transcript_id)));
+  broadcast_transcript_updated(app);
+  {
+    auto limiter = std::make_shared<UploadLimiter>(UPLOAD_PERMITS);
+    PartTaskSet tasks(app.runtime());
+    for (const auto& part : unfinished_parts(parts)) {
+      spawn_part_upload(
+          app, session,
+          PartUpload{
+              .sequence = part.sequence, .audio_path = part.audio_path, .checksum = part.checksum},
+          limiter, tasks);
+    }
+    wait_for_transcriptions(tasks, "retried transcript part");
+  }
+  auto finished = TRY(as_text(db.finish_streaming_transcript(transcript_id)));
+  return hold_missing_audio(app, db, *session, std::move(finished), unrecoverable);
+}
+
+std::expected<LeftoverSegments, std::string> recover_leftover_segments(
+    shell::App& app, storage::db::Database& db, const UploadSession& session) {
+  // Without a data folder the recorder had nowhere to write, and the working directory must not
+  // be searched in its place.
+  if (!storage::data_root::require_usable(session.data_root)) return LeftoverSegments{};
+  const auto folder =
+      storage::recordings::recording_session_dir(session.data_root, session.session_id);
+  std::set<int32_t> stored;
+  for (const auto& part : TRY(as_text(db.list_transcript_parts(session.transcript_id)))) {
+    stored.insert(part.sequence);
+  }
+  auto recovered =
+      TRY(recover_off_the_workers(app, folder, [stored = std::move(stored)](int32_t sequence) {
+        return !stored.contains(sequence);
+      }));
+  auto parts = TRY(store_parts(db, session.transcript_id, std::move(recovered.files)));
+  return LeftoverSegments{.parts = std::move(parts),
+                          .unrecoverable = std::move(recovered.unrecoverable)};
+}
+
+std::expected<TranscriptRecord, std::string> keep_silent_recording(shell::App& app,
+                                                                   storage::db::Database& db,
+                                                                   const UploadSession& session) {
+  TRY_VOID(as_text(db.set_streaming_transcript_audio(
+      session.transcript_id, storage::recordings::session_audio_path(session.session_id))));
+  auto kept = TRY(as_text(db.get_transcript(session.transcript_id)));
+  if (!kept) return std::unexpected(std::string(SILENT_RECORDING_GONE));
+  broadcast_transcript_updated(app);
+  return std::move(*kept);
+}
+
+std::expected<TranscriptRecord, std::string> hold_missing_audio(
+    shell::App& app, storage::db::Database& db, const UploadSession& session,
+    TranscriptRecord finished, std::span<const std::string> unrecoverable) {
+  std::vector<std::string> missing(unrecoverable.begin(), unrecoverable.end());
+  if (finished.status == "needs_attention") {
+    std::ranges::move(
+        untranscribed_parts(TRY(as_text(db.list_transcript_parts(session.transcript_id)))),
+        std::back_inserter(missing));
+  }
+  if (missing.empty()) return finished;
+  const auto message =
+      unrecoverable.empty() ? UNTRANSCRIBED_AUDIO_MESSAGE : UNRECOVERED_AUDIO_MESSAGE;
+  // The recording is all there is of that audio: it stays with its transcript.
+  TRY_VOID(as_text(db.set_streaming_transcript_audio(
+      session.transcript_id, storage::recordings::session_audio_path(session.session_id))));
+  auto held = TRY(as_text(db.hold_streaming_transcript(
+      session.transcript_id, storage::recordings::missing_audio_error(message, missing))));
+  broadcast_transcript_updated(app);
+  return held;
 }
 
 std::expected<TranscriptRecord, std::string> retry_failed_parts(

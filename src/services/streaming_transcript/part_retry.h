@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "services/streaming_transcript/segment_upload.h"
 #include "storage/models.h"
+#include "storage/recordings.h"
 #include "storage/settings_model.h"
 #include "storage/transcript_parts.h"
 
@@ -17,6 +20,9 @@ class App;
 namespace tarnwick::auth {
 struct AccountState;
 }
+namespace tarnwick::storage::db {
+class Database;
+}
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -25,10 +31,8 @@ namespace tarnwick::services::streaming_transcript {
 std::vector<storage::models::TranscriptPart> unfinished_parts(
     std::span<const storage::models::TranscriptPart> parts);
 
-// The start of the message a transcript shows when some of its audio could not be recovered;
-// the files and reasons follow.
-inline constexpr std::string_view UNRECOVERED_AUDIO_MESSAGE =
-    "Some audio of this recording could not be recovered and was kept in its folder:";
+using storage::recordings::UNRECOVERED_AUDIO_MESSAGE;
+using storage::recordings::UNTRANSCRIBED_AUDIO_MESSAGE;
 // The retry's answer for a dictation that ended before any audio was written: its row is
 // removed.
 inline constexpr std::string_view NOTHING_RECORDED = "Nothing was recorded.";
@@ -41,6 +45,47 @@ inline constexpr std::string_view NOTHING_RECORDED = "Nothing was recorded.";
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> recover_session_files(
     shell::App& app, auth::AccountState& state, int64_t transcript_id,
     const std::string& session_id);
+
+// Transcribes the recording of the session's transcript from its folder: the files are recovered
+// and stored as parts (`recover_session_files`), every part that is not complete is uploaded
+// (two at a time) and the outcome decided, the transcript held when some audio is not in its
+// text (`hold_missing_audio`). A transcript without any part or audio file is removed with its
+// empty folder (NOTHING_RECORDED). The final clean-up is left to the caller. Gives the row, or the
+// text of the step that failed. Blocks: for runtime workers.
+[[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> transcribe_recording(
+    shell::App& app, storage::db::Database& db, std::shared_ptr<const UploadSession> session);
+
+// The result of a recording judged silent throughout ("no_speech"): its recording stays with its
+// transcript, so that it can be transcribed anyway. Gives the row as it now stands, or
+// "Silent recording disappeared" when it is gone.
+[[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> keep_silent_recording(
+    shell::App& app, storage::db::Database& db, const UploadSession& session);
+
+// What a live session's folder held beyond the segments the recorder handed over.
+struct LeftoverSegments {
+  // Stored as parts now; they still have to be transcribed.
+  std::vector<PartUpload> parts;
+  // "<file name>: <reason>" for each file that may hold audio yet could not be recovered.
+  std::vector<std::string> unrecoverable;
+};
+
+// The segments of a finished recording that the recorder could not hand over (one it could not
+// finish, kept as ".wav.partial" or set aside as ".wav.failed"), repaired and stored as parts of
+// the session's transcript; the parts already stored are left as they are. Call once the
+// recorder has stopped. Blocks: for runtime workers.
+[[nodiscard]] std::expected<LeftoverSegments, std::string> recover_leftover_segments(
+    shell::App& app, storage::db::Database& db, const UploadSession& session);
+
+// Holds a transcript whose outcome `finish_streaming_transcript` decided when some of its audio
+// is not in its text: a file that could not be recovered (`unrecoverable`), or a part that is
+// still not transcribed. Such a transcript is never finished without that audio: it stays
+// "needs_attention" with its recording kept and an error naming each file and why
+// (UNRECOVERED_AUDIO_MESSAGE when a file could not be recovered, else
+// UNTRANSCRIBED_AUDIO_MESSAGE), until a retry takes the files up again. Any other record comes
+// back as it is. Gives the row as it now stands, or the failed step's text.
+[[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> hold_missing_audio(
+    shell::App& app, storage::db::Database& db, const UploadSession& session,
+    storage::models::TranscriptRecord finished, std::span<const std::string> unrecoverable);
 
 // Takes up a stored recording session again: its files are recovered, every part that is not
 // complete is uploaded again (two at a time), and the transcript is finished and, when it has a

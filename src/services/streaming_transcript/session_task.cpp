@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/try.h"
 #include "services/streaming_transcript/history_access.h"
+#include "services/streaming_transcript/part_retry.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "shell/app.h"
 #include "storage/recordings.h"
@@ -25,7 +26,6 @@ constexpr double AUTO_STOP_SILENCE_SECS = 600.0;
 
 constexpr const char* STOPPED_AND_SAVED = "Recording stopped and saved";
 constexpr const char* CANCELLED = "Transcription cancelled";
-constexpr const char* SILENT_RECORDING_GONE = "Silent recording disappeared";
 
 // One session from its first segment to its result. Members are destroyed in the order the
 // session must let go of them: the part tasks (aborted), the upload limiter, the dictation scope,
@@ -95,22 +95,26 @@ class SessionTask {
     return {};
   }
 
+  // The recorder has stopped: its folder holds the whole recording.
   StreamingResult normal_end() {
     auto db = TRY(history_db(app_));
     const int64_t id = session_->transcript_id;
     TRY_VOID(as_text(db->mark_streaming_transcript_processing(id)));
     broadcast_transcript_updated(app_);
-    wait_for_transcriptions(tasks_, "transcript part");
-    auto record = TRY(as_text(db->finish_streaming_transcript(id)));
-
-    if (record.status == "no_speech") {
-      // The silent recording stays with its transcript, so it can be transcribed anyway.
-      TRY_VOID(as_text(db->set_streaming_transcript_audio(id, session_audio_path())));
-      auto kept = TRY(as_text(db->get_transcript(id)));
-      if (!kept) return std::unexpected(std::string(SILENT_RECORDING_GONE));
-      broadcast_transcript_updated(app_);
-      return std::move(*kept);
+    // A segment the recorder could not finish never reached this session; its audio is in the
+    // folder and belongs in the text.
+    auto leftovers = TRY(recover_leftover_segments(app_, *db, *session_));
+    for (auto& part : leftovers.parts) {
+      log::warn(LOG_TARGET, "transcribing segment {} that the recorder could not finish",
+                part.audio_path.filename().string());
+      spawn_part_upload(app_, session_, std::move(part), limiter_, tasks_);
     }
+    wait_for_transcriptions(tasks_, "transcript part");
+    auto finished = TRY(as_text(db->finish_streaming_transcript(id)));
+    auto record =
+        TRY(hold_missing_audio(app_, *db, *session_, std::move(finished), leftovers.unrecoverable));
+
+    if (record.status == "no_speech") return keep_silent_recording(app_, *db, *session_);
     // The last step, the final text, is the dictation's: it waits for this result after its stop.
     return record;
   }
@@ -156,7 +160,7 @@ class SessionTask {
   }
 
   std::string session_audio_path() const {
-    return "History/RecordingSessions/" + session_->session_id;
+    return storage::recordings::session_audio_path(session_->session_id);
   }
 
   shell::App& app_;

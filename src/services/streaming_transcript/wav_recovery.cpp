@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sndfile.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view SEGMENT_PREFIX = "segment-";
 constexpr std::string_view PARTIAL_SUFFIX = ".wav.partial";
 constexpr std::string_view WAV_SUFFIX = ".wav";
+// A segment whose finalisation failed twice, kept by the recorder as ".wav.failed" (or
+// ".wav.failed-2", ... by older versions, which gave its index to the next segment).
+constexpr std::string_view SET_ASIDE_MARK = ".wav.failed";
 constexpr off_t HEADER_BYTES = 44;
 constexpr off_t RIFF_SIZE_OFFSET = 4;
 constexpr off_t BLOCK_ALIGN_OFFSET = 32;
@@ -37,6 +41,11 @@ constexpr off_t DATA_SIZE_OFFSET = 40;
 constexpr uint64_t SEGMENT_BYTES_PER_FRAME = 2;
 // The header's sizes are 32-bit: a longer file cannot be described by it.
 constexpr uint64_t MAX_PARTIAL_BYTES = uint64_t{1} << 32;
+
+WavRecoveryError name_taken(const fs::path& finished) {
+  return WavRecoveryError::unrecoverable(
+      fmt::format("{} {}", finished.filename().string(), NAME_TAKEN));
+}
 
 WavRecoveryError os_error(int code) {
   return WavRecoveryError::io(std::error_code(code, std::generic_category()).message());
@@ -109,6 +118,24 @@ std::expected<std::optional<fs::path>, WavRecoveryError> remove_empty_partial(
   return std::nullopt;
 }
 
+// A file the recorder wrote: a plain file with one name. A second name (a hard link) makes it a
+// file of somewhere else as well, which the recovery must neither rewrite nor upload.
+bool is_own_plain_file(const struct stat& metadata) {
+  return S_ISREG(metadata.st_mode) && metadata.st_nlink == 1;
+}
+
+// Whether `name` is a segment file whose header the writer never finished: a partial, or one the
+// recorder set aside.
+bool is_unfinished_name(std::string_view name) {
+  if (name.ends_with(PARTIAL_SUFFIX)) return true;
+  const auto mark = name.rfind(SET_ASIDE_MARK);
+  if (mark == std::string_view::npos) return false;
+  const auto rest = name.substr(mark + SET_ASIDE_MARK.size());
+  return rest.empty() ||
+         (rest.size() > 1 && rest.front() == '-' &&
+          std::ranges::all_of(rest.substr(1), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
 // The name of a file in a session folder as text; none when it is not valid UTF-8.
 std::optional<std::string> utf8_file_name(const fs::path& path) {
   std::string name = path.filename().string();
@@ -122,7 +149,7 @@ std::expected<audio::recorder::RecordingSegment, std::string> read_segment(const
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::unexpected(os_error(errno).message);
   struct stat metadata {};
-  if (::fstat(fd, &metadata) != 0 || !S_ISREG(metadata.st_mode)) {
+  if (::fstat(fd, &metadata) != 0 || !is_own_plain_file(metadata)) {
     ::close(fd);
     return std::unexpected(std::string(NOT_A_PLAIN_FILE));
   }
@@ -160,13 +187,21 @@ std::optional<uint32_t> segment_sequence(const fs::path& path) {
 
 std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
     const fs::path& partial) {
+  // "segment-000005.wav.partial", "segment-000005.wav.failed" and "...failed-2" all finish as
+  // "segment-000005.wav".
+  fs::path finished = partial;
+  finished.replace_extension();
+  std::error_code taken_error;
+  if (fs::exists(fs::symlink_status(finished, taken_error))) {
+    return std::unexpected(name_taken(finished));
+  }
   // Only the session's own plain files are repaired: a link could make the repair rewrite any
   // file the user can write.
   FileDescriptor file(::open(partial.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return std::unexpected(os_error(errno));
   struct stat metadata {};
   if (::fstat(file.get(), &metadata) != 0) return std::unexpected(os_error(errno));
-  if (!S_ISREG(metadata.st_mode)) {
+  if (!is_own_plain_file(metadata)) {
     return std::unexpected(WavRecoveryError::unrecoverable(std::string(NOT_A_PLAIN_FILE)));
   }
   const auto length = static_cast<uint64_t>(metadata.st_size);
@@ -217,11 +252,11 @@ std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
   if (::fsync(file.get()) != 0) return std::unexpected(os_error(errno));
   if (auto closed = file.close(); !closed) return std::unexpected(closed.error());
 
-  fs::path finished = partial;
-  finished.replace_extension();
-  std::error_code error;
-  fs::rename(partial, finished, error);
-  if (error) return std::unexpected(WavRecoveryError::io(error.message()));
+  // Never over another file: a finished segment of the same index stays as it is.
+  if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, finished.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return std::unexpected(name_taken(finished));
+    return std::unexpected(os_error(errno));
+  }
   return finished;
 }
 
@@ -246,15 +281,16 @@ std::expected<RecoveredSession, std::string> recover_wav_files(const fs::path& f
   if (error) return std::unexpected(error.message());
   for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
     const auto name = utf8_file_name(entries->path());
-    if (!name || !(name->ends_with(PARTIAL_SUFFIX) || name->ends_with(WAV_SUFFIX))) continue;
-    // Links and anything else that is not a plain file were not written by the recorder: what
-    // they lead to is none of the recovery's business.
+    if (!name || !(is_unfinished_name(*name) || name->ends_with(WAV_SUFFIX))) continue;
+    // Links (symbolic or hard) and anything else that is not a plain file of this folder alone
+    // were not written by the recorder: what they lead to is none of the recovery's business.
     std::error_code type_error;
-    if (!fs::is_regular_file(entries->symlink_status(type_error))) {
+    if (!fs::is_regular_file(entries->symlink_status(type_error)) ||
+        entries->hard_link_count(type_error) != 1) {
       log::warn(LOG_TARGET, "leaving {} alone: not a plain file", entries->path().string());
       continue;
     }
-    if (name->ends_with(PARTIAL_SUFFIX)) {
+    if (is_unfinished_name(*name)) {
       // One file that cannot be repaired must not hold back the audio of all the others; it
       // stays where it is, so its recording is kept.
       auto repaired = repair_partial_wav(entries->path());

@@ -1,0 +1,47 @@
+// A dictation whose history was set aside as damaged while it ran goes on in the fresh history.
+
+#include <memory>
+#include <utility>
+
+#include "base/log.h"
+#include "base/try.h"
+#include "services/streaming_transcript.h"
+#include "services/streaming_transcript/history_access.h"
+#include "services/streaming_transcript/part_retry.h"
+#include "services/streaming_transcript/segment_upload.h"
+#include "storage/db.h"
+
+namespace tarnwick::services::streaming_transcript {
+
+bool lost_with_set_aside_history(shell::App& app, const StreamingTranscriptHandle& handle) {
+  auto db = history_db(app);
+  if (!db || (*db)->set_aside_count() == handle.history_set_asides()) return false;
+  // The row may have been made in the fresh history after all; ids start again there, so only the
+  // session id tells the dictation's own row from another.
+  auto session_id = (*db)->streaming_session_id(handle.transcript_id());
+  return !session_id || *session_id != handle.session_id();
+}
+
+StreamingResult carry_into_fresh_history(shell::App& app, const StreamingTranscriptHandle& handle) {
+  auto db = TRY(history_db(app));
+  log::warn(LOG_TARGET,
+            "the history was set aside while dictation {} ran; transcribing its recording into "
+            "the fresh history",
+            handle.session_id());
+  // Only the recording survived the set-aside: the row starts again from it, under the same
+  // session id, so that the next start finds it when it cannot be finished now.
+  auto created = TRY(as_text(db->create_streaming_transcript(handle.session_id())));
+  broadcast_transcript_updated(app);
+  auto session = std::make_shared<const UploadSession>(UploadSession{
+      .settings = handle.settings(),
+      .data_root = handle.data_root(),
+      .session_id = handle.session_id(),
+      .transcript_id = created.id,
+  });
+  auto finished = TRY(transcribe_recording(app, *db, session));
+  // As at the end of a live dictation.
+  if (finished.status == "no_speech") return keep_silent_recording(app, *db, *session);
+  return finished;
+}
+
+}  // namespace tarnwick::services::streaming_transcript
