@@ -141,7 +141,9 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
     const std::vector<std::string>& args) {
   LaunchOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--headless") {
+    if (args[i] == "--version") {
+      options.version = true;
+    } else if (args[i] == "--headless") {
       options.headless = true;
     } else if (args[i] == "--stdio") {
       options.stdio = true;
@@ -246,13 +248,16 @@ std::expected<void, std::string> setup(shell::App& app) {
 }
 
 int run(int argc, char** argv) {
-  if (std::getenv("TARNWICK_SELF_TEST") != nullptr) return run_self_test();
-
   auto options = parse_launch_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (options && options->version) {
+    std::printf("%s %s\n", std::string(config::PRODUCT_NAME).c_str(), TARNWICK_VERSION);
+    return 0;
+  }
+  if (std::getenv("TARNWICK_SELF_TEST") != nullptr) return run_self_test();
   if (!options) {
     std::fprintf(stderr,
-                 "%s\nusage: tarnwick [--headless] [--stdio] [--api-base URL] [--update-base URL] "
-                 "[--update-pubkey BASE64] [tarnwick:URL...]\n",
+                 "%s\nusage: tarnwick [--version] [--headless] [--stdio] [--api-base URL] "
+                 "[--update-base URL] [--update-pubkey BASE64] [tarnwick:URL...]\n",
                  options.error().c_str());
     return 2;
   }
