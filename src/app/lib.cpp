@@ -129,6 +129,16 @@ void hear_later_launches(shell::App& app, shell::gtk::SingleInstance& instance) 
   });
 }
 
+// An install cut short (the program killed or crashed midway) leaves its staging folder, up to a
+// whole bundle, beside the bundle. Removed off the main thread: it may take a while.
+void remove_leftover_update_staging(shell::App& app) {
+  auto location = app.platform().install_location;
+  if (!location || location->bundle().empty()) return;
+  if (!app.runtime().spawn_blocking([location] { location->remove_leftover_staging(); })) {
+    log::warn(log::LIB, "could not schedule the removal of an interrupted update's files");
+  }
+}
+
 std::optional<std::filesystem::path> window_state_file(const shell::App& app) {
   auto folder = app.app_data_dir();
   if (!folder) return std::nullopt;
@@ -240,6 +250,7 @@ std::expected<void, std::string> setup(shell::App& app) {
     deep_link::handle_deep_links(app, options->urls);
   }
   install_sigterm_handler(app);
+  remove_leftover_update_staging(app);
   app.runtime().spawn(
       [&app, inputs = DeferredStartupInputs{data_root, audio_references}]() mutable {
         schedule_deferred_startup(app, std::move(inputs));
