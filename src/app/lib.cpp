@@ -129,6 +129,16 @@ void hear_later_launches(shell::App& app, shell::gtk::SingleInstance& instance) 
   });
 }
 
+// An install cut short (the program killed or crashed midway) leaves its staging folder, up to a
+// whole bundle, beside the bundle. Removed off the main thread: it may take a while.
+void remove_leftover_update_staging(shell::App& app) {
+  auto location = app.platform().install_location;
+  if (!location || location->bundle().empty()) return;
+  if (!app.runtime().spawn_blocking([location] { location->remove_leftover_staging(); })) {
+    log::warn(log::LIB, "could not schedule the removal of an interrupted update's files");
+  }
+}
+
 std::optional<std::filesystem::path> window_state_file(const shell::App& app) {
   auto folder = app.app_data_dir();
   if (!folder) return std::nullopt;
@@ -141,7 +151,9 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
     const std::vector<std::string>& args) {
   LaunchOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--headless") {
+    if (args[i] == "--version") {
+      options.version = true;
+    } else if (args[i] == "--headless") {
       options.headless = true;
     } else if (args[i] == "--stdio") {
       options.stdio = true;
@@ -238,6 +250,7 @@ std::expected<void, std::string> setup(shell::App& app) {
     deep_link::handle_deep_links(app, options->urls);
   }
   install_sigterm_handler(app);
+  remove_leftover_update_staging(app);
   app.runtime().spawn(
       [&app, inputs = DeferredStartupInputs{data_root, audio_references}]() mutable {
         schedule_deferred_startup(app, std::move(inputs));
@@ -246,13 +259,16 @@ std::expected<void, std::string> setup(shell::App& app) {
 }
 
 int run(int argc, char** argv) {
-  if (std::getenv("TARNWICK_SELF_TEST") != nullptr) return run_self_test();
-
   auto options = parse_launch_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (options && options->version) {
+    std::printf("%s %s\n", std::string(config::PRODUCT_NAME).c_str(), TARNWICK_VERSION);
+    return 0;
+  }
+  if (std::getenv("TARNWICK_SELF_TEST") != nullptr) return run_self_test();
   if (!options) {
     std::fprintf(stderr,
-                 "%s\nusage: tarnwick [--headless] [--stdio] [--api-base URL] [--update-base URL] "
-                 "[--update-pubkey BASE64] [tarnwick:URL...]\n",
+                 "%s\nusage: tarnwick [--version] [--headless] [--stdio] [--api-base URL] "
+                 "[--update-base URL] [--update-pubkey BASE64] [tarnwick:URL...]\n",
                  options.error().c_str());
     return 2;
   }

@@ -13,6 +13,9 @@ namespace tarnwick {
 
 // How the process was started.
 struct LaunchOptions {
+  // Print "TarnWick <version>" and end, touching nothing: an update asks a staged program this
+  // before installing it.
+  bool version = false;
   // Headless even when a display is present.
   bool headless = false;
   // The JSON-lines channel on standard input and output; always there when headless.

@@ -28,6 +28,8 @@ inline constexpr std::string_view NOTCH_COPIED = "notch:copied";
 inline constexpr std::string_view ONBOARDING_TRANSCRIPT = "onboarding:transcript";
 inline constexpr std::string_view BETA_UPDATE_PROGRESS = "beta-update:progress";
 inline constexpr std::string_view DEV_UPDATE_PROGRESS = "dev-update:progress";
+inline constexpr std::string_view BETA_UPDATE_INSTALL_PROGRESS = "beta-update:install-progress";
+inline constexpr std::string_view DEV_UPDATE_INSTALL_PROGRESS = "dev-update:install-progress";
 inline constexpr std::string_view APP_UPDATE_CHECK_REQUESTED = "app:update-check-requested";
 
 // Every event above, native to page except NOTCH_HELLO_COMPLETE, which a page sends.
@@ -53,6 +55,8 @@ inline constexpr std::array ALL = {
     ONBOARDING_TRANSCRIPT,
     BETA_UPDATE_PROGRESS,
     DEV_UPDATE_PROGRESS,
+    BETA_UPDATE_INSTALL_PROGRESS,
+    DEV_UPDATE_INSTALL_PROGRESS,
     APP_UPDATE_CHECK_REQUESTED,
 };
 

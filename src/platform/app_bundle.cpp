@@ -1,7 +1,11 @@
 #include "platform/app_bundle.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <system_error>
+
+#include "platform/program_version.h"
 
 namespace tarnwick::platform {
 
@@ -34,6 +38,33 @@ std::expected<void, std::string> check_bundle(const std::filesystem::path& folde
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (trimmed(std::move(text)) != BUNDLE_IDENTIFIER) {
     return std::unexpected(std::string(NOT_IN_A_BUNDLE));
+  }
+  return {};
+}
+
+std::expected<void, std::string> check_runnable_bundle(const std::filesystem::path& folder,
+                                                       std::string_view version) {
+  if (!check_bundle(folder)) {
+    return std::unexpected(std::string("the package does not hold a TarnWick application folder"));
+  }
+  const auto program = bundle_program(folder);
+  std::error_code error;
+  const auto bin = std::filesystem::symlink_status(program.parent_path(), error);
+  const auto file = std::filesystem::symlink_status(program, error);
+  if (!std::filesystem::is_directory(bin) || !std::filesystem::is_regular_file(file) ||
+      (file.permissions() & std::filesystem::perms::owner_exec) == std::filesystem::perms::none) {
+    return std::unexpected(
+        fmt::format("the package's {} is not a program that can run", BUNDLE_PROGRAM));
+  }
+  auto answer = program_version(program, PROGRAM_ANSWER_LIMIT);
+  if (!answer) {
+    return std::unexpected(fmt::format("the package's {} does not answer --version: {}",
+                                       BUNDLE_PROGRAM, answer.error()));
+  }
+  const auto last_word = answer->substr(answer->find_last_of(" \t") + 1);
+  if (last_word != version) {
+    return std::unexpected(fmt::format("the package's {} is version `{}`, not the update's {}",
+                                       BUNDLE_PROGRAM, *answer, version));
   }
   return {};
 }

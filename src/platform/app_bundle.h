@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,17 @@ inline constexpr std::string_view NOT_IN_A_BUNDLE =
 
 // Fails unless `folder` holds a plain-file marker naming this program's bundle identifier.
 [[nodiscard]] std::expected<void, std::string> check_bundle(const std::filesystem::path& folder);
+
+// How long the program of a staged bundle has to say its version.
+inline constexpr std::chrono::milliseconds PROGRAM_ANSWER_LIMIT{5000};
+
+// Fails unless `folder` is a bundle that can start as the build `version`: it holds the marker
+// (check_bundle) and, in a plain `bin` folder, a plain file `tarnwick` (not a link) that its owner
+// may run and whose `--version` answers, within PROGRAM_ANSWER_LIMIT, a first line ending in
+// `version` ("TarnWick 0.6.0" or "0.6.0"). Runs that program: only for a package whose signature
+// was verified.
+[[nodiscard]] std::expected<void, std::string> check_runnable_bundle(
+    const std::filesystem::path& folder, std::string_view version);
 
 // The bundle this program was started from: the folder above the `bin/` that holds the running
 // executable, or an empty path when the executable cannot be found. Whether it is a bundle at all

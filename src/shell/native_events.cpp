@@ -13,11 +13,9 @@ namespace tarnwick::shell {
 namespace {
 
 // Raised by the shell's own facilities rather than by the program.
-constexpr std::array<std::string_view, 4> SHELL_EVENTS = {
-    DEEP_LINK_EVENT,
-    "updater:download-progress",
-    WINDOW_MOVED_EVENT,
-    WINDOW_FOCUS_CHANGED_EVENT,
+constexpr std::array<std::string_view, 5> SHELL_EVENTS = {
+    DEEP_LINK_EVENT,    "updater:download-progress", "updater:install-progress",
+    WINDOW_MOVED_EVENT, WINDOW_FOCUS_CHANGED_EVENT,
 };
 
 }  // namespace

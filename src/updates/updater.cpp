@@ -13,6 +13,7 @@
 #include "shell/semver_order.h"
 #include "updates/manifest.h"
 #include "updates/platform_keys.h"
+#include "updates/progress_pacer.h"
 
 namespace tarnwick::updates {
 
@@ -21,34 +22,6 @@ namespace {
 // A manifest is a few hundred bytes; more is not one, and it comes in seconds or not at all.
 constexpr std::uint64_t MAX_MANIFEST_BYTES = 1024 * 1024;
 constexpr std::chrono::milliseconds MANIFEST_DEADLINE = std::chrono::seconds(60);
-// Progress reaches the pages at most about four times a second, whatever the chunk size: a large
-// package arrives in tens of thousands of chunks.
-constexpr std::chrono::milliseconds PROGRESS_INTERVAL = std::chrono::milliseconds(250);
-
-// Joins the chunks that arrive between two reports: the first chunk is reported at once, then at
-// most one report per interval, and flush() hands over what is left.
-class ProgressPacer {
- public:
-  explicit ProgressPacer(const ChunkFn& report) : report_(report) {}
-  void add(std::size_t chunk, std::optional<std::uint64_t> total) {
-    pending_ += chunk;
-    total_ = total;
-    const auto now = std::chrono::steady_clock::now();
-    if (last_ && now - *last_ < PROGRESS_INTERVAL) return;
-    last_ = now;
-    flush();
-  }
-  void flush() {
-    if (pending_ == 0 || !report_) return;
-    report_(std::exchange(pending_, 0), total_);
-  }
-
- private:
-  const ChunkFn& report_;
-  std::size_t pending_ = 0;
-  std::optional<std::uint64_t> total_;
-  std::optional<std::chrono::steady_clock::time_point> last_;
-};
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -77,6 +50,10 @@ bool valid_header_name(std::string_view name) {
 }
 
 }  // namespace
+
+bool same_package(const Update& a, const Update& b) {
+  return a.version == b.version && a.download_url == b.download_url && a.signature == b.signature;
+}
 
 std::string user_agent() { return "tarnwick-updater/" TARNWICK_VERSION; }
 

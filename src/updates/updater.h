@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "updates/fetch.h"
 #include "updates/package_file.h"
+#include "updates/progress_pacer.h"
 #include "updates/update_url.h"
 
 namespace tarnwick::updates {
@@ -30,8 +31,8 @@ struct Update {
   nlohmann::json raw = {};
 };
 
-// Called with the size of what was received since the last call and the announced total.
-using ChunkFn = std::function<void(std::size_t chunk, std::optional<std::uint64_t> total)>;
+// Whether two updates offer the same package: a package downloaded for one is the other's.
+bool same_package(const Update& a, const Update& b);
 
 // The shell's updater: asks manifests and fetches the packages they name, verified against the
 // configured minisign key. Built by UpdaterBuilder. Immutable; thread-safe.

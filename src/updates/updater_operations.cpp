@@ -7,6 +7,7 @@
 #include "config/identity.h"
 #include "platform/app_bundle.h"
 #include "shell/app.h"
+#include "updates/package_install.h"
 #include "updates/updater.h"
 
 namespace tarnwick::updates {
@@ -62,6 +63,37 @@ std::expected<nlohmann::ordered_json, std::string> check(App& app) {
   return *found ? to_page_json(**found) : nlohmann::ordered_json(nullptr);
 }
 
+// Sends the calling window the progress of a download or an install, as the pages' updater
+// reads it: {"event": "Started", "data": {"contentLength"}}, {"event": "Progress", "data":
+// {"chunkLength"}}, {"event": "Finished"}.
+class WindowProgress {
+ public:
+  WindowProgress(App& app, std::string window, std::string_view event)
+      : app_(app), window_(std::move(window)), event_(event) {}
+  ChunkFn chunk_reporter() {
+    return [this](std::size_t chunk, std::optional<std::uint64_t> total) {
+      if (!std::exchange(started_, true)) {
+        send({{"event", "Started"},
+              {"data", {{"contentLength", total ? nlohmann::json(*total) : nullptr}}}});
+      }
+      send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
+    };
+  }
+  std::function<void()> finish_reporter() {
+    return [this] { send({{"event", "Finished"}}); };
+  }
+
+ private:
+  void send(nlohmann::json payload) {
+    // A page that misses progress still gets the answer.
+    (void)app_.events().emit_to(window_, event_, std::move(payload));
+  }
+  App& app_;
+  std::string window_;
+  std::string_view event_;
+  bool started_ = false;
+};
+
 std::expected<void, std::string> download(App& app, const std::string& window) {
   auto& state = stable_update(app);
   std::optional<Update> update;
@@ -72,41 +104,35 @@ std::expected<void, std::string> download(App& app, const std::string& window) {
   if (!update) return std::unexpected(std::string("no update was found to download"));
   auto updater = stable_updater(app);
   if (!updater) return std::unexpected(updater.error());
-  bool started = false;
-  const auto send = [&](nlohmann::json payload) {
-    (void)app.events().emit_to(window, DOWNLOAD_PROGRESS_EVENT, std::move(payload));
-  };
-  auto package = updater->download(
-      *update,
-      [&](std::size_t chunk, std::optional<std::uint64_t> total) {
-        if (!std::exchange(started, true)) {
-          send({{"event", "Started"},
-                {"data", {{"contentLength", total ? nlohmann::json(*total) : nullptr}}}});
-        }
-        send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
-      },
-      [&] {
-        send({{"event", "Finished"}});
-      });
+  WindowProgress progress(app, window, DOWNLOAD_PROGRESS_EVENT);
+  auto package = updater->download(*update, progress.chunk_reporter(), progress.finish_reporter());
   if (!package) return std::unexpected(package.error());
   std::lock_guard lock(state.mutex);
+  // A check that ran meanwhile may have found another update: this package is not its.
+  if (!state.update || !same_package(*state.update, *update)) {
+    return std::unexpected(std::string(UPDATE_REPLACED));
+  }
   state.package = std::move(*package);
   return {};
 }
 
-std::expected<void, std::string> install(App& app) {
+std::expected<void, std::string> install(App& app, const std::string& window) {
   auto& state = stable_update(app);
   std::optional<Package> package;
+  std::optional<Update> update;
   {
     std::lock_guard lock(state.mutex);
     package = std::exchange(state.package, std::nullopt);
-    state.update.reset();
+    update = std::exchange(state.update, std::nullopt);
   }
-  if (!package) return std::unexpected(std::string("no downloaded update to install"));
+  if (!package || !update) return std::unexpected(std::string("no downloaded update to install"));
   if (!app.platform().install_location) {
     return std::unexpected(std::string("this system has no install location"));
   }
-  return app.platform().install_location->install((*package)->bytes());
+  WindowProgress progress(app, window, INSTALL_PROGRESS_EVENT);
+  return install_package(*app.platform().install_location, *package, update->version,
+                         progress.chunk_reporter(), progress.finish_reporter(),
+                         app.shutdown_token());
 }
 
 void answer(const Responder& responder, std::expected<void, std::string> done) {
@@ -153,12 +179,16 @@ void register_updater_operations(App& app) {
         ready ? nlohmann::ordered_json{{"installable", true}}
               : nlohmann::ordered_json{{"installable", false}, {"reason", ready.error()}});
   });
-  operations.add("updater:install",
-                 [](App& app, Invocation& call) { answer(call.responder, install(app)); });
+  // The install unpacks a whole bundle: a task, so that the windows keep answering meanwhile.
+  operations.add("updater:install", [](App& app, Invocation& call) {
+    in_task(app, call, [](App& app, const Responder& responder, const std::string& window) {
+      answer(responder, install(app, window));
+    });
+  });
   operations.add("updater:download_and_install", [](App& app, Invocation& call) {
     in_task(app, call, [](App& app, const Responder& responder, const std::string& window) {
       auto downloaded = download(app, window);
-      answer(responder, downloaded ? install(app) : std::move(downloaded));
+      answer(responder, downloaded ? install(app, window) : std::move(downloaded));
     });
   });
 }

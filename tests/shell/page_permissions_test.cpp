@@ -201,7 +201,8 @@ TEST_F(PageCallsTest, EventsOnlyTheAppRaisesAreRefusedFromPages) {
   std::vector<std::string> heard;
   const auto hear = [&](const Event& event) { heard.push_back(event.name); };
   std::vector<std::string> native_only = {"deep-link://new-url", "updater:download-progress",
-                                          "window:moved", "window:focus-changed"};
+                                          "updater:install-progress", "window:moved",
+                                          "window:focus-changed"};
   for (const auto name : event_names::ALL) {
     if (name != event_names::NOTCH_HELLO_COMPLETE && name != event_names::TRANSCRIPT_UPDATED)
       native_only.emplace_back(name);

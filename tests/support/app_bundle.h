@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,5 +16,12 @@ void mark_bundle(const std::filesystem::path& folder);
 // The entries of a bundle folder `TarnWick/` as an update package holds it: the marker, the
 // version as a file, and a program at `bin/tarnwick` that prints `version` and ends.
 std::vector<TarEntry> bundle_entries(std::string_view version);
+
+// Writes the bundle of bundle_entries(version) into `folder`, as a user who unpacked it has it.
+void make_bundle(const std::filesystem::path& folder, std::string_view version);
+
+// Everything under `folder`, by relative path: each file's mode and bytes, each link's target,
+// each folder's mode. Two equal snapshots are byte-identical trees.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);
 
 }  // namespace tarnwick::testing

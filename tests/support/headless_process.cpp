@@ -47,7 +47,7 @@ HeadlessProcess::HeadlessProcess(Options options) {
       }
     }
     std::vector<char*> argv;
-    std::string binary = TARNWICK_BINARY;
+    std::string binary = options.binary.value_or(TARNWICK_BINARY);
     argv.push_back(binary.data());
     for (auto& arg : options.args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -77,6 +77,8 @@ HeadlessProcess::~HeadlessProcess() {
 void HeadlessProcess::signal(int signal_number) {
   if (pid_ > 0 && !exit_code_) ::kill(pid_, signal_number);
 }
+
+std::string HeadlessProcess::build_program() { return TARNWICK_BINARY; }
 
 HeadlessProcess::Options HeadlessProcess::on_home(const ScopedHome& home,
                                                   std::vector<std::string> args) {

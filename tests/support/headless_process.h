@@ -22,7 +22,12 @@ class HeadlessProcess {
     std::vector<std::string> args = {"--headless"};
     // Set (or, with nullopt, unset) in the child's environment.
     std::map<std::string, std::optional<std::string>> env;
+    // The program to run instead of the build's (a copy inside an application bundle).
+    std::optional<std::string> binary = std::nullopt;
   };
+
+  // The build's program.
+  static std::string build_program();
 
   // The binary on `home` (HOME and its XDG data and state folders) and the test session's
   // keyring, running the whole app rather than the storage self-check.
@@ -51,9 +56,8 @@ class HeadlessProcess {
   // The next line of standard output as JSON; nullopt at end of output or time-out.
   std::optional<nlohmann::json> next(std::chrono::milliseconds timeout = PATIENCE);
   // Reads lines until one matches; nullopt when none did in time.
-  std::optional<nlohmann::json> wait_for(
-      const std::function<bool(const nlohmann::json&)>& match,
-      std::chrono::milliseconds timeout = PATIENCE);
+  std::optional<nlohmann::json> wait_for(const std::function<bool(const nlohmann::json&)>& match,
+                                         std::chrono::milliseconds timeout = PATIENCE);
   // Sends a call and waits for its answer.
   nlohmann::json call(const nlohmann::json& message);
   // Every line seen so far, answers and events alike.

@@ -139,6 +139,12 @@ TEST_F(BetaUpdatesTest, DownloadsSendProgressThenFinishedAndInstallReplacesTheBu
 
     ASSERT_EQ(test.invoke("install_beta_update"), Json(nullptr));
     EXPECT_EQ(read_file(test.installed_bundle() / "version.txt"), "0.6.0");
+    // The install reports its unpacking of the package the same way, under its own name.
+    const auto installing = progress("beta-update:install-progress");
+    ASSERT_GE(installing.size(), 3u);
+    EXPECT_EQ(installing.front(),
+              Json({{"event", "Started"}, {"data", {{"content_length", c.package.size()}}}}));
+    EXPECT_EQ(installing.back(), Json({{"event", "Finished"}}));
     EXPECT_EQ(test.invoke("install_beta_update"), failure(("No beta update is pending")));
   }
   // Only the new bundle remains next to the installed one: the old one and the staging are gone.

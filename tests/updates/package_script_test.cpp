@@ -25,7 +25,8 @@ std::string read_all(const std::filesystem::path& path) {
 TEST(PackageScriptTest, TheArchiveIsABundleThatAnUpdateInstalls) {
   TempDir folder;
   const auto program = folder.path() / "tarnwick";
-  std::ofstream(program) << "#!/bin/sh\necho packaged\n";
+  const auto script = "#!/bin/sh\necho TarnWick " + std::string(TARNWICK_VERSION) + "\n";
+  std::ofstream(program) << script;
   std::filesystem::permissions(program, std::filesystem::perms(0755));
   const auto out = folder.path() / "out";
   const auto command = std::string(TARNWICK_SOURCE_DIR) + "/scripts/package --binary '" +
@@ -41,10 +42,12 @@ TEST(PackageScriptTest, TheArchiveIsABundleThatAnUpdateInstalls) {
   mark_bundle(bundle);
   platform::InstallLocation location{bundle, std::make_shared<platform::StandInAdminRights>()};
   const auto bytes = read_all(archive);
-  ASSERT_TRUE(
-      location.install({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+  const auto installed =
+      location.install({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                       {.version = TARNWICK_VERSION});
+  ASSERT_TRUE(installed) << installed.error();
   EXPECT_TRUE(platform::check_bundle(bundle));
-  EXPECT_EQ(read_all(platform::bundle_program(bundle)), "#!/bin/sh\necho packaged\n");
+  EXPECT_EQ(read_all(platform::bundle_program(bundle)), script);
   struct stat info {};
   ASSERT_EQ(::stat(platform::bundle_program(bundle).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0755u);

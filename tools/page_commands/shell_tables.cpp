@@ -9,9 +9,9 @@
 #include "config/windows.h"
 #include "services/onboarding.h"
 #include "services/whats_new/whats_new.h"
-#include "updates/updater_operations.h"
 #include "shell/window_reports.h"
 #include "storage/settings_model.h"
+#include "updates/updater_operations.h"
 
 namespace tarnwick::page_commands {
 
@@ -67,7 +67,7 @@ ShellTables program_shell_tables() {
   ShellTables tables;
   for (const auto name : event_names::ALL) tables.events.emplace_back(name);
   for (const auto name : {shell::WINDOW_MOVED_EVENT, shell::WINDOW_FOCUS_CHANGED_EVENT,
-                          updates::DOWNLOAD_PROGRESS_EVENT}) {
+                          updates::DOWNLOAD_PROGRESS_EVENT, updates::INSTALL_PROGRESS_EVENT}) {
     tables.events.emplace_back(name);
   }
   for (const auto& [name, entries] : config::page_permissions().allowed) {

@@ -63,6 +63,25 @@ describe("update rows of the Help menu", () => {
     expect(await menu.count()).toBe(0);
   });
 
+  it("shows how far the install has unpacked the package until it restarts", async () => {
+    const view = await openMain({
+      get_release_info: { ok: { ...RELEASE, channel: "beta" } },
+      "updater:check": { ok: null },
+      check_beta_update: { ok: { version: "0.6.0-beta.1" } },
+    });
+    await view.hold("install_beta_update");
+    const menu = await openHelp(view);
+    await menu.getByRole("menuitem", { name: "Restart to update" }).click();
+    const reopened = await openHelp(view);
+    await reopened.getByText("Installing…").waitFor();
+    await view.emit("beta-update:install-progress", { event: "Started", data: { content_length: 400 } });
+    await view.emit("beta-update:install-progress", { event: "Progress", data: { chunk_length: 300 } });
+    await reopened.getByText("Installing 75%").waitFor();
+    expect(await names(view)).not.toContain("process:restart");
+    await view.release("install_beta_update");
+    await expect.poll(async () => (await names(view)).includes("process:restart")).toBe(true);
+  });
+
   it("says why a copy outside its application folder cannot restart into the update", async () => {
     const reason = "This copy of TarnWick is not running from its application folder, so it cannot update itself.";
     const view = await openMain({

@@ -46,12 +46,13 @@ void add_history_and_app_commands(Rows& rows) {
   rows.add("check_beta_update", Async, {handle()}, fails(optional_of(beta_update_info(types))),
            "look for a beta update");
   rows.add("download_beta_update", Async, {handle()}, fails(null()), "download the beta update");
-  rows.add("install_beta_update", Sync, {}, fails(null()), "install the downloaded beta update");
+  rows.add("install_beta_update", Async, {handle()}, fails(null()),
+           "install the downloaded beta update");
   rows.add("check_dev_update", Async, {handle()}, fails(optional_of(dev_update_info(types))),
            "look for a developer update");
   rows.add("download_dev_update", Async, {handle()}, fails(null()),
            "download the developer update");
-  rows.add("install_dev_update", Sync, {}, fails(null()),
+  rows.add("install_dev_update", Async, {handle()}, fails(null()),
            "install the downloaded developer update");
 
   rows.add("update_global_shortcut", Sync, {handle(), arg("shortcut", optional_of(text()))},

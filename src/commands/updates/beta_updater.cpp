@@ -17,6 +17,7 @@ constexpr ChannelNames NAMES = {
     .download_failed = "failed to download beta update: ",
     .install_failed = "failed to install beta update: ",
     .progress_event = event_names::BETA_UPDATE_PROGRESS,
+    .install_progress_event = event_names::BETA_UPDATE_INSTALL_PROGRESS,
 };
 
 error::AppResult<tarnwick::updates::Updater> beta_updater(shell::App& app) {

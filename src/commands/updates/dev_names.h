@@ -13,6 +13,7 @@ inline constexpr ChannelNames DEV_NAMES = {
     .download_failed = "failed to download dev update: ",
     .install_failed = "failed to install dev update: ",
     .progress_event = event_names::DEV_UPDATE_PROGRESS,
+    .install_progress_event = event_names::DEV_UPDATE_INSTALL_PROGRESS,
 };
 
 }  // namespace tarnwick::commands::updates::dev_updater

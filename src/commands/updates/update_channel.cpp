@@ -2,6 +2,8 @@
 
 #include "commands/updates/in_flight.h"
 #include "shell/app.h"
+#include "updates/package_install.h"
+#include "updates/updater_operations.h"
 
 namespace tarnwick::commands::updates {
 
@@ -10,6 +12,31 @@ namespace {
 error::AppError refused(std::string_view text) {
   return error::AppError::invalid(std::string(text));
 }
+
+// Broadcasts one download's or install's progress: "Started" before the first "Progress", then
+// "Finished".
+class ChannelProgress {
+ public:
+  ChannelProgress(shell::App& app, std::string_view event) : app_(app), event_(event) {}
+  tarnwick::updates::ChunkFn chunk_reporter() {
+    return [this](std::size_t chunk, std::optional<std::uint64_t> total) {
+      if (!std::exchange(started_, true)) emit(started_payload(total));
+      emit(progress_payload(chunk));
+    };
+  }
+  std::function<void()> finish_reporter() {
+    return [this] { emit(finished_payload()); };
+  }
+
+ private:
+  void emit(nlohmann::json payload) {
+    // A page that misses progress still gets the answer; nothing to do about a lost event.
+    (void)app_.events().emit(event_, std::move(payload));
+  }
+  shell::App& app_;
+  std::string_view event_;
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -79,22 +106,19 @@ bindings::CommandOutcome download_update(shell::App& app, UpdateChannel& channel
   }
   auto updater = updater_builder(app).build();
   if (!updater) return std::unexpected(update_failure(names.download_failed, updater.error()));
-  bool started = false;
-  const auto emit = [&](nlohmann::json payload) {
-    // A page that misses progress still gets the answer; nothing to do about a lost event.
-    (void)app.events().emit(names.progress_event, std::move(payload));
-  };
-  auto bytes = updater->download(
-      *update,
-      [&](std::size_t chunk, std::optional<std::uint64_t> total) {
-        if (!std::exchange(started, true)) emit(started_payload(total));
-        emit(progress_payload(chunk));
-      },
-      [&] { emit(finished_payload()); });
+  ChannelProgress progress(app, names.progress_event);
+  auto bytes = updater->download(*update, progress.chunk_reporter(), progress.finish_reporter());
   if (!bytes) return std::unexpected(update_failure(names.download_failed, bytes.error()));
   auto pending = channel.pending.lock();
   if (!pending) return std::unexpected(refused(runtime::PoisonedLock::MESSAGE));
-  if (pending.value()->has_value()) (**pending)->bytes = std::move(*bytes);
+  // The channel's flag keeps checks out while this runs; should the pending update still have
+  // changed, this package is not its own.
+  if (!pending.value()->has_value() ||
+      !tarnwick::updates::same_package((**pending)->update, *update)) {
+    return std::unexpected(
+        update_failure(names.download_failed, std::string(tarnwick::updates::UPDATE_REPLACED)));
+  }
+  (**pending)->bytes = std::move(*bytes);
   return nullptr;
 }
 
@@ -115,7 +139,11 @@ bindings::CommandOutcome install_update(shell::App& app, UpdateChannel& channel,
     return std::unexpected(
         update_failure(names.install_failed, "this system has no install location"));
   }
-  if (auto installed = location->install((*taken->bytes)->bytes()); !installed) {
+  ChannelProgress progress(app, names.install_progress_event);
+  if (auto installed = tarnwick::updates::install_package(
+          *location, *taken->bytes, taken->update.version, progress.chunk_reporter(),
+          progress.finish_reporter(), app.shutdown_token());
+      !installed) {
     return std::unexpected(update_failure(names.install_failed, installed.error()));
   }
   return nullptr;

@@ -43,6 +43,7 @@ struct ChannelNames {
   std::string_view download_failed;  // likewise
   std::string_view install_failed;   // likewise
   std::string_view progress_event;
+  std::string_view install_progress_event;
 };
 
 // One channel's process-wide state: the pending update and the flag that keeps its commands from
@@ -80,7 +81,9 @@ bindings::CommandOutcome check_update(UpdateChannel& channel, const ChannelNames
 // Fetches and verifies the pending update's package, broadcasting its progress; null.
 bindings::CommandOutcome download_update(shell::App& app, UpdateChannel& channel,
                                          const ChannelNames& names);
-// Installs the downloaded package; the pending update is gone afterwards, whatever the outcome.
+// Installs the downloaded package as the pending update's version, broadcasting the unpacking's
+// progress with the download's payloads; the pending update is gone afterwards, whatever the
+// outcome. Blocks while the package is unpacked: run it as a task.
 bindings::CommandOutcome install_update(shell::App& app, UpdateChannel& channel,
                                         const ChannelNames& names);
 

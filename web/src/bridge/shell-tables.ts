@@ -25,10 +25,13 @@ export const EVENTS = {
   onboardingTranscript: "onboarding:transcript",
   betaUpdateProgress: "beta-update:progress",
   devUpdateProgress: "dev-update:progress",
+  betaUpdateInstallProgress: "beta-update:install-progress",
+  devUpdateInstallProgress: "dev-update:install-progress",
   appUpdateCheckRequested: "app:update-check-requested",
   windowMoved: "window:moved",
   windowFocusChanged: "window:focus-changed",
   updaterDownloadProgress: "updater:download-progress",
+  updaterInstallProgress: "updater:install-progress",
 } as const;
 
 export type EventName = (typeof EVENTS)[keyof typeof EVENTS];

@@ -182,6 +182,39 @@ describe("useUpdater", () => {
     expect(result.current.status).toEqual({ status: "ready", channel: "dev", version: "1.5.0-dev.7" });
   });
 
+  it.each<[string, UpdaterInputs, Record<string, unknown>, string, string, Record<string, unknown>[]]>([
+    [
+      "stable",
+      {},
+      { "updater:check": STABLE, "updater:download": null },
+      "updater:install",
+      EVENTS.updaterInstallProgress,
+      [{ event: "Started", data: { contentLength: 400 } }, { event: "Progress", data: { chunkLength: 100 } }],
+    ],
+    [
+      "beta",
+      { releaseChannel: "beta" },
+      { "updater:check": null, check_beta_update: { version: "1.6.0-beta.2" }, download_beta_update: null },
+      "install_beta_update",
+      EVENTS.betaUpdateInstallProgress,
+      [{ event: "Started", data: { content_length: 400 } }, { event: "Progress", data: { chunk_length: 100 } }],
+    ],
+  ])("shows how far the %s install has unpacked the package, then restarts", async (_, inputs, answers, install, event, steps) => {
+    const installed = pending<null>();
+    const shell = installFakeShell({ ...answers, [install]: () => installed.promise, "process:restart": null });
+    const { result } = await mountUpdater(inputs);
+    await act(async () => result.current.restartToUpdate());
+    await settle();
+    expect(result.current.status).toEqual({ status: "installing", progress: -1 });
+    for (const step of steps) await shell.emit(event as never, step);
+    expect(result.current.status).toEqual({ status: "installing", progress: 25 });
+    await shell.emit(event as never, { event: "Finished" });
+    expect(result.current.status).toEqual({ status: "installing", progress: 100 });
+    installed.resolve(null);
+    await settle();
+    expect(shell.invoke.mock.calls.map(([name]) => name).slice(-2)).toEqual([install, "process:restart"]);
+  });
+
   it("reports a failed beta install as its text", async () => {
     installFakeShell({
       check_beta_update: { version: "1.6.0-beta.2" },

@@ -9,6 +9,7 @@ import {
   downloadDevUpdate,
   installBetaUpdate,
   installDevUpdate,
+  listen,
   subscribe,
 } from "../bridge";
 import {
@@ -53,6 +54,46 @@ type NativeProgress =
 
 function reporting(failure: string) {
   return { onFailure: () => console.error(failure) };
+}
+
+// Counts one operation's progress into a percent: "Started" gives the total, each "Progress" a
+// chunk, "Finished" everything.
+function percentCounter(show: (percent: number) => void) {
+  let done = 0;
+  let total: number | undefined;
+  return {
+    started(length: number | null | undefined) {
+      done = 0;
+      total = length ?? undefined;
+      show(downloadPercent(done, total));
+    },
+    progress(chunk: number | undefined) {
+      done += chunk ?? 0;
+      show(downloadPercent(done, total));
+    },
+    finished() {
+      show(100);
+    },
+  };
+}
+
+// Runs a native install while its unpacking's progress (snake_case, as the downloads') is shown.
+async function withNativeProgress(
+  event: typeof EVENTS.betaUpdateInstallProgress | typeof EVENTS.devUpdateInstallProgress,
+  show: (percent: number) => void,
+  install: () => Promise<unknown>,
+): Promise<void> {
+  const counter = percentCounter(show);
+  const stop = await listen<NativeProgress>(event, (message) => {
+    if (message.event === "Started") counter.started(message.data?.content_length);
+    else if (message.event === "Progress") counter.progress(message.data?.chunk_length);
+    else counter.finished();
+  });
+  try {
+    await install();
+  } finally {
+    stop();
+  }
 }
 
 // Looks for newer builds on the channels the inputs allow, downloads a single one by itself and
@@ -201,17 +242,23 @@ export function useUpdater({
     const ready = current.current;
     if (!insideShell() || busy.current || ready.status !== "ready" || ready.blocked) return;
     busy.current = true;
-    setStatus({ status: "installing" });
+    const show = (progress: number) => setStatus({ status: "installing", progress });
+    show(-1);
     const install = async () => {
       if (ready.channel === "beta") {
         if (downloaded.current !== "beta") throw new Error("Beta update is not ready");
-        await installBetaUpdate();
+        await withNativeProgress(EVENTS.betaUpdateInstallProgress, show, installBetaUpdate);
       } else if (ready.channel === "dev") {
         if (downloaded.current !== "dev") throw new Error("Dev update is not ready");
-        await installDevUpdate();
+        await withNativeProgress(EVENTS.devUpdateInstallProgress, show, installDevUpdate);
       } else {
         if (!stableHandle.current) throw new Error("Stable update is not ready");
-        await installStableUpdate();
+        const counter = percentCounter(show);
+        await installStableUpdate((message) => {
+          if (message.event === "Started") counter.started(message.data.contentLength);
+          else if (message.event === "Progress") counter.progress(message.data.chunkLength);
+          else counter.finished();
+        });
       }
       await restartApp();
     };

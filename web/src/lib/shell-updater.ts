@@ -1,6 +1,6 @@
 // The desktop shell's own updater for stable builds, and its restart: the shell checks the stable
 // manifest, keeps what it found for the download and the install, and reports the download's
-// progress to the calling window in camelCase.
+// progress, and the install's unpacking, to the calling window in camelCase.
 import { EVENTS, SHELL_OPERATIONS, invokeShell, listen } from "../bridge";
 
 export interface StableUpdate {
@@ -15,23 +15,32 @@ export type StableDownloadEvent =
   | { event: "Progress"; data: { chunkLength: number } }
   | { event: "Finished" };
 
-const DOWNLOAD_PROGRESS_EVENT = EVENTS.updaterDownloadProgress;
+// An install reports the unpacking of the package in the same shape.
+export type StableProgressEvent = StableDownloadEvent;
 
 export function checkStableUpdate(): Promise<StableUpdate | null> {
   return invokeShell<StableUpdate | null>(SHELL_OPERATIONS.updaterCheck);
 }
 
-export async function downloadStableUpdate(onEvent: (event: StableDownloadEvent) => void): Promise<void> {
-  const stop = await listen<StableDownloadEvent>(DOWNLOAD_PROGRESS_EVENT, onEvent);
+async function withProgress(
+  event: typeof EVENTS.updaterDownloadProgress | typeof EVENTS.updaterInstallProgress,
+  operation: typeof SHELL_OPERATIONS.updaterDownload | typeof SHELL_OPERATIONS.updaterInstall,
+  onEvent: (event: StableProgressEvent) => void,
+): Promise<void> {
+  const stop = await listen<StableProgressEvent>(event, onEvent);
   try {
-    await invokeShell<null>(SHELL_OPERATIONS.updaterDownload);
+    await invokeShell<null>(operation);
   } finally {
     stop();
   }
 }
 
-export async function installStableUpdate(): Promise<void> {
-  await invokeShell<null>(SHELL_OPERATIONS.updaterInstall);
+export function downloadStableUpdate(onEvent: (event: StableDownloadEvent) => void): Promise<void> {
+  return withProgress(EVENTS.updaterDownloadProgress, SHELL_OPERATIONS.updaterDownload, onEvent);
+}
+
+export function installStableUpdate(onEvent: (event: StableProgressEvent) => void = () => {}): Promise<void> {
+  return withProgress(EVENTS.updaterInstallProgress, SHELL_OPERATIONS.updaterInstall, onEvent);
 }
 
 export async function restartApp(): Promise<void> {

@@ -6,7 +6,7 @@ describe("helpButtonFace", () => {
     [{ status: "ready", channel: "stable", version: "1.5.0" }, "Update available", true],
     [{ status: "choice", stableVersion: "1.5.0", betaVersion: "1.6.0-beta.1" }, "Update available", true],
     [{ status: "downloading", progress: 40 }, "Downloading update", true],
-    [{ status: "installing" }, "Help", false],
+    [{ status: "installing", progress: -1 }, "Help", false],
     [{ status: "checking" }, "Help", false],
     [{ status: "up-to-date" }, "Help", false],
     [{ status: "error", message: "offline" }, "Help", false],

@@ -12,7 +12,8 @@ export type UpdateStatus =
   | { status: "downloading"; progress: number }
   // `blocked`: why this copy cannot install it; the menu says so instead of offering the restart.
   | { status: "ready"; channel: UpdateChannel; version: string; blocked?: string }
-  | { status: "installing" }
+  // -1 until the unpacking reports how far it got.
+  | { status: "installing"; progress: number }
   | { status: "error"; message: string };
 
 export type CheckOutcome =

@@ -19,6 +19,10 @@ function StatusLine({ children }: { children: ReactNode }) {
   );
 }
 
+function progressText(doing: string, progress: number): string {
+  return progress < 0 ? `${doing}…` : `${doing} ${Math.max(0, Math.round(progress))}%`;
+}
+
 // The Help menu's rows for the update flow: what is going on, and the user's only steps.
 export function UpdateMenuRows({ status, onChoose, onRestart, onClose }: UpdateMenuRowsProps) {
   const item = (label: string, action: () => void) => (
@@ -35,13 +39,9 @@ export function UpdateMenuRows({ status, onChoose, onRestart, onClose }: UpdateM
     case "checking":
       return <StatusLine>Checking for updates…</StatusLine>;
     case "installing":
-      return <StatusLine>Installing…</StatusLine>;
+      return <StatusLine>{progressText("Installing", status.progress)}</StatusLine>;
     case "downloading":
-      return (
-        <StatusLine>
-          {status.progress < 0 ? "Downloading…" : `Downloading ${Math.max(0, Math.round(status.progress))}%`}
-        </StatusLine>
-      );
+      return <StatusLine>{progressText("Downloading", status.progress)}</StatusLine>;
     case "choice":
       return (
         <>

@@ -1,0 +1,151 @@
+#include "platform/program_version.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace tarnwick::platform {
+
+namespace {
+
+// What a version line can be; more output is not read.
+constexpr std::size_t OUTPUT_LIMIT = 4096;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The started program, leader of its own process group; the group is killed on every way out
+// (a `--version` answer needs no helper left running) and the program collected.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid), group_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    ::kill(-group_, SIGKILL);
+    if (pid_ > 0) (void)wait();
+  }
+  // The exit status, once the program has ended.
+  int wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+  pid_t group_;
+};
+
+std::string first_line(const std::string& output) {
+  auto line = output.substr(0, output.find('\n'));
+  const auto space = [](char c) { return c == ' ' || c == '\r' || c == '\t'; };
+  while (!line.empty() && space(line.back())) line.pop_back();
+  std::size_t start = 0;
+  while (start < line.size() && space(line[start])) ++start;
+  return line.substr(start);
+}
+
+std::unexpected<std::string> failure(std::string why) { return std::unexpected(std::move(why)); }
+
+}  // namespace
+
+std::expected<std::string, std::string> program_version(const std::filesystem::path& program,
+                                                        std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return failure(std::strerror(errno));
+  FileDescriptor read_end(ends[0]);
+  FileDescriptor write_end(ends[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const char* path = std::getenv("PATH");
+  std::string path_entry = std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin");
+  std::string program_text = program.string();
+  std::string flag = "--version";
+  std::array<char*, 3> argv = {program_text.data(), flag.data(), nullptr};
+  std::array<char*, 2> envp = {path_entry.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned =
+      ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return failure(fmt::format("it cannot start: {}", std::strerror(spawned)));
+  Child child(pid);
+  write_end.reset();
+
+  // The program's end is watched through a process descriptor, so the wait needs no polling.
+  FileDescriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  std::string output;
+  const auto read_some = [&] {
+    char buffer[512];
+    const auto got = ::read(read_end.get(), buffer, sizeof buffer);
+    if (got <= 0) return false;
+    if (output.size() < OUTPUT_LIMIT) output.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  };
+  bool output_open = true;
+  bool exited = false;
+  while (!exited) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return failure(fmt::format("no answer within {} ms", limit.count()));
+    std::array<pollfd, 2> watched = {
+        pollfd{.fd = output_open ? read_end.get() : -1, .events = POLLIN, .revents = 0},
+        pollfd{.fd = ended.get(), .events = POLLIN, .revents = 0}};
+    if (::poll(watched.data(), watched.size(), static_cast<int>(left.count())) < 0) {
+      if (errno == EINTR) continue;
+      return failure(std::strerror(errno));
+    }
+    if (watched[0].revents != 0 && !read_some()) output_open = false;
+    // Without a process descriptor (an old kernel) the end of the output stands for the end.
+    exited = watched[1].revents != 0 || (ended.get() < 0 && !output_open);
+  }
+  // What the program wrote before it ended is in the pipe; a child it left behind may hold the
+  // pipe open, so nothing more is waited for.
+  while (output_open) {
+    pollfd readable{.fd = read_end.get(), .events = POLLIN, .revents = 0};
+    if (::poll(&readable, 1, 0) <= 0 || !read_some()) break;
+  }
+  const int status = child.wait();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failure("it ended with a failure");
+  auto line = first_line(output);
+  if (line.empty()) return failure("it printed nothing");
+  return line;
+}
+
+}  // namespace tarnwick::platform
