@@ -6,6 +6,7 @@
 #include "shell/app.h"
 #include "shell/gtk/x11_connection.h"
 #include "shell/gtk/x11_focus.h"
+#include "shell/gtk/x11_focus_history.h"
 #include "shell/gtk/x11_paste.h"
 #include "shell/gtk/x11_shortcuts.h"
 #include "shell/gtk/x11_windows.h"
@@ -32,8 +33,15 @@ void attach_focus_and_paste(platform::Platform& platform) {
     return;
   }
   auto windows = std::make_shared<X11Windows>(std::move(*connection));
+  std::shared_ptr<X11FocusHistory> history;
+  if (auto watched = X11Connection::open()) {
+    history = X11FocusHistory::open(std::move(*watched), windows);
+  } else {
+    log::warn(LOG_TARGET, "{}: a dictation started from one of the app's windows has no target",
+              watched.error());
+  }
   platform.applications = std::make_shared<X11Applications>(windows);
-  platform.accessibility = std::make_shared<X11Accessibility>(windows);
+  platform.accessibility = std::make_shared<X11Accessibility>(windows, std::move(history));
   platform.key_events = std::move(*keys);
 }
 
