@@ -1,6 +1,5 @@
 #include "shell/gtk/x11_paste.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -104,7 +103,9 @@ class X11PasteTest : public ::testing::Test {
     auto windows = std::make_shared<X11Windows>(*connection);
     auto watched = X11Connection::open();
     ASSERT_TRUE(watched) << watched.error();
-    history_ = X11FocusHistory::open(*watched, windows);
+    auto history = X11FocusHistory::open(*watched, windows);
+    ASSERT_TRUE(history) << history.error();
+    history_ = *history;
     auto& platform = app_.app().platform();
     platform.applications = std::make_shared<X11Applications>(windows);
     platform.accessibility = std::make_shared<X11Accessibility>(windows, history_);
@@ -113,13 +114,12 @@ class X11PasteTest : public ::testing::Test {
     other_.emplace(::getppid(), OTHER_CLASS);
   }
 
-  // Runs GLib's default main context, where the focus history hears of changes, until `condition`
-  // holds or a deadline passes.
-  static bool run_main_context_until(const std::function<bool()>& condition) {
+  // Until the focus history, which hears of changes on a thread of its own, has the other
+  // application's window, or a deadline passes.
+  bool history_has_other() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
+    while (history_->last_window_of_other_application() != other_->window()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
-      g_main_context_iteration(nullptr, FALSE);
       ::poll(nullptr, 0, 5);
     }
     return true;
@@ -141,8 +141,7 @@ TEST_F(X11PasteTest, TheActiveWindowsProcessAndClassAreWhereTheTextGoes) {
 }
 
 TEST_F(X11PasteTest, AWindowOfThisProcessInFrontLeavesTheTargetWithTheApplicationBefore) {
-  ASSERT_TRUE(run_main_context_until(
-      [&] { return history_->last_window_of_other_application() == other_->window(); }));
+  ASSERT_TRUE(history_has_other());
   const ActiveWindow own(::getpid(), "Tarnwick");
 
   const auto sink = text::focus::DictationSink::capture(app_.app());
@@ -155,8 +154,7 @@ TEST_F(X11PasteTest, AWindowOfThisProcessInFrontLeavesTheTargetWithTheApplicatio
 }
 
 TEST_F(X11PasteTest, OnceTheOtherApplicationsWindowIsGoneTheTextStaysInTheApp) {
-  ASSERT_TRUE(run_main_context_until(
-      [&] { return history_->last_window_of_other_application() == other_->window(); }));
+  ASSERT_TRUE(history_has_other());
   other_.reset();
   const ActiveWindow own(::getpid(), "Tarnwick");
 

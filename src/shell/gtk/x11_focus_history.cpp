@@ -1,29 +1,39 @@
 #include "shell/gtk/x11_focus_history.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
 #include "shell/gtk/x11_connection.h"
-#include "shell/gtk/x11_event_source.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that the headers above use as names.
 #include <X11/Xlib.h>
 
 namespace tarnwick::shell::gtk {
 
-std::shared_ptr<X11FocusHistory> X11FocusHistory::open(std::shared_ptr<X11Connection> connection,
-                                                       std::shared_ptr<X11Windows> windows) {
+std::expected<std::shared_ptr<X11FocusHistory>, std::string> X11FocusHistory::open(
+    std::shared_ptr<X11Connection> connection, std::shared_ptr<X11Windows> windows) {
+  const int wake_fd = ::eventfd(0, EFD_CLOEXEC);
+  if (wake_fd < 0) {
+    return std::unexpected(std::string("cannot make the focus watcher's wake-up: ") +
+                           std::strerror(errno));
+  }
   auto history = std::shared_ptr<X11FocusHistory>(
-      new X11FocusHistory(std::move(connection), std::move(windows)));
-  history->source_ = std::make_unique<X11EventSource>(
-      *history->connection_, "x11-focus-history", [raw = history.get()] { raw->read_events(); });
+      new X11FocusHistory(std::move(connection), std::move(windows), wake_fd));
   // The window active before the first change is heard of.
   history->note_active_window();
+  history->watcher_ =
+      std::jthread([raw = history.get()](std::stop_token stop) { raw->watch(std::move(stop)); });
   return history;
 }
 
 X11FocusHistory::X11FocusHistory(std::shared_ptr<X11Connection> connection,
-                                 std::shared_ptr<X11Windows> windows)
-    : connection_(std::move(connection)), windows_(std::move(windows)) {
+                                 std::shared_ptr<X11Windows> windows, int wake_fd)
+    : connection_(std::move(connection)), windows_(std::move(windows)), wake_fd_(wake_fd) {
   auto use = connection_->use();
   Display* display = use.display();
   active_window_atom_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
@@ -31,7 +41,13 @@ X11FocusHistory::X11FocusHistory(std::shared_ptr<X11Connection> connection,
   (void)use.sync();
 }
 
-X11FocusHistory::~X11FocusHistory() = default;
+X11FocusHistory::~X11FocusHistory() {
+  if (watcher_.joinable()) {
+    watcher_.request_stop();
+    watcher_.join();
+  }
+  ::close(wake_fd_);
+}
 
 std::optional<X11Window> X11FocusHistory::last_window_of_other_application() {
   std::optional<X11Window> last;
@@ -41,6 +57,19 @@ std::optional<X11Window> X11FocusHistory::last_window_of_other_application() {
   }
   if (!last || !windows_->exists(*last)) return std::nullopt;
   return last;
+}
+
+void X11FocusHistory::watch(std::stop_token stop) {
+  std::stop_callback wake(stop, [this] {
+    const uint64_t one = 1;
+    (void)!::write(wake_fd_, &one, sizeof one);
+  });
+  while (!stop.stop_requested()) {
+    // Everything Xlib has read is handled before the next wait, which sees only the socket.
+    read_events();
+    pollfd ready[] = {{connection_->fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    if (::poll(ready, 2, -1) < 0 && errno != EINTR) return;
+  }
 }
 
 void X11FocusHistory::read_events() {

@@ -1,5 +1,8 @@
 #include "shell/gtk/x11_services.h"
 
+#include <expected>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/log.h"
@@ -18,6 +21,13 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = "tarnwick_lib::shell::gtk::x11";
 
+std::expected<std::shared_ptr<X11FocusHistory>, std::string> watch_focus(
+    std::shared_ptr<X11Windows> windows) {
+  auto connection = X11Connection::open();
+  if (!connection) return std::unexpected(connection.error());
+  return X11FocusHistory::open(std::move(*connection), std::move(windows));
+}
+
 // Focus capture and the paste go together: re-activating a window is of no use without the keys
 // that paste into it, so without XTest both keep their stand-ins (untrusted, the text stays on the
 // clipboard).
@@ -33,15 +43,14 @@ void attach_focus_and_paste(platform::Platform& platform) {
     return;
   }
   auto windows = std::make_shared<X11Windows>(std::move(*connection));
-  std::shared_ptr<X11FocusHistory> history;
-  if (auto watched = X11Connection::open()) {
-    history = X11FocusHistory::open(std::move(*watched), windows);
-  } else {
+  auto history = watch_focus(windows);
+  if (!history) {
     log::warn(LOG_TARGET, "{}: a dictation started from one of the app's windows has no target",
-              watched.error());
+              history.error());
   }
   platform.applications = std::make_shared<X11Applications>(windows);
-  platform.accessibility = std::make_shared<X11Accessibility>(windows, std::move(history));
+  platform.accessibility =
+      std::make_shared<X11Accessibility>(windows, history ? std::move(*history) : nullptr);
   platform.key_events = std::move(*keys);
 }
 

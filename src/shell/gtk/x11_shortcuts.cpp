@@ -13,7 +13,6 @@
 
 #include "base/log.h"
 #include "shell/gtk/x11_connection.h"
-#include "shell/gtk/x11_event_source.h"
 
 namespace tarnwick::shell::gtk {
 
@@ -95,6 +94,26 @@ std::vector<unsigned> lock_variants(Display* display) {
 
 }  // namespace
 
+struct X11ShortcutKeyboard::Source {
+  GSource base;
+  X11ShortcutKeyboard* keyboard;
+  gpointer fd_tag;
+
+  static gboolean prepare(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return reinterpret_cast<Source*>(source)->keyboard->has_queued_events();
+  }
+  static gboolean check(GSource* source) {
+    auto* self = reinterpret_cast<Source*>(source);
+    return (g_source_query_unix_fd(source, self->fd_tag) & G_IO_IN) != 0 ||
+           self->keyboard->has_queued_events();
+  }
+  static gboolean dispatch(GSource* source, GSourceFunc, gpointer) {
+    reinterpret_cast<Source*>(source)->keyboard->read_events();
+    return G_SOURCE_CONTINUE;
+  }
+};
+
 class X11ShortcutKeyboard::Grab final : public ShortcutGrab {
  public:
   Grab(std::weak_ptr<X11ShortcutKeyboard> keyboard, uint64_t id)
@@ -112,9 +131,15 @@ std::shared_ptr<X11ShortcutKeyboard> X11ShortcutKeyboard::open(
     std::shared_ptr<X11Connection> connection) {
   auto keyboard =
       std::shared_ptr<X11ShortcutKeyboard>(new X11ShortcutKeyboard(std::move(connection)));
-  // The source goes first when the keyboard does, so it never reads for a keyboard that is gone.
-  keyboard->source_ = std::make_unique<X11EventSource>(
-      *keyboard->connection_, "x11-shortcuts", [raw = keyboard.get()] { raw->read_events(); });
+  // GLib keeps the pointer for the source's life; never written after.
+  static GSourceFuncs functions = {&Source::prepare, &Source::check, &Source::dispatch,
+                                   nullptr,          nullptr,        nullptr};
+  auto* source = reinterpret_cast<Source*>(g_source_new(&functions, sizeof(Source)));
+  source->keyboard = keyboard.get();
+  source->fd_tag = g_source_add_unix_fd(&source->base, keyboard->connection_->fd(), G_IO_IN);
+  g_source_set_name(&source->base, "x11-shortcuts");
+  g_source_attach(&source->base, nullptr);
+  keyboard->source_ = source;
   return keyboard;
 }
 
@@ -135,7 +160,12 @@ X11ShortcutKeyboard::X11ShortcutKeyboard(std::shared_ptr<X11Connection> connecti
   (void)use.sync();
 }
 
-X11ShortcutKeyboard::~X11ShortcutKeyboard() = default;
+X11ShortcutKeyboard::~X11ShortcutKeyboard() {
+  if (source_) {
+    g_source_destroy(&source_->base);
+    g_source_unref(&source_->base);
+  }
+}
 
 std::expected<std::unique_ptr<ShortcutGrab>, std::string> X11ShortcutKeyboard::grab(
     const Accelerator& accelerator, KeyHandler on_key) {
@@ -190,6 +220,11 @@ void X11ShortcutKeyboard::grab_variants(Display* display, unsigned keycode, unsi
       XUngrabKey(display, static_cast<int>(keycode), modifiers | locks, root_);
     }
   }
+}
+
+bool X11ShortcutKeyboard::has_queued_events() {
+  auto use = connection_->use();
+  return XQLength(use.display()) > 0;
 }
 
 void X11ShortcutKeyboard::read_events() {

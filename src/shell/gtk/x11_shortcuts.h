@@ -13,7 +13,6 @@ struct _XDisplay;
 namespace tarnwick::shell::gtk {
 
 class X11Connection;
-class X11EventSource;
 
 // The keyboard of an X11 desktop for the global shortcuts. A shortcut is a passive grab of its
 // key with its modifiers on the root window, also with every combination of Caps Lock, Num Lock
@@ -33,6 +32,8 @@ class X11ShortcutKeyboard final : public ShortcutKeyboard,
   std::expected<std::unique_ptr<ShortcutGrab>, std::string> grab(const Accelerator& accelerator,
                                                                  KeyHandler on_key) override;
 
+  struct Source;
+
  private:
   class Grab;
   struct Grabbed {
@@ -46,6 +47,7 @@ class X11ShortcutKeyboard final : public ShortcutKeyboard,
   void release(uint64_t id);
   // Reads what the server sent and reports the shortcuts' keys. On the main context's thread.
   void read_events();
+  bool has_queued_events();
   // REQUIRES: the connection is held. Grabs (or lets go of) the key with every lock combination.
   void grab_variants(_XDisplay* display, unsigned keycode, unsigned modifiers, bool grab);
 
@@ -56,7 +58,7 @@ class X11ShortcutKeyboard final : public ShortcutKeyboard,
   std::vector<Grabbed> grabbed_;
   std::vector<Grabbed> held_;  // pressed and not yet released, by keycode
   uint64_t next_id_ = 1;
-  std::unique_ptr<X11EventSource> source_;
+  Source* source_ = nullptr;
 };
 
 }  // namespace tarnwick::shell::gtk
