@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <limits>
 
 namespace tarnwick::json_args {
@@ -96,7 +97,13 @@ std::expected<uint32_t, std::string> decode_json_argument(const nlohmann::json& 
 std::expected<double, std::string> decode_json_argument(const nlohmann::json& value,
                                                         std::type_identity<double>) {
   if (!value.is_number()) return std::unexpected(invalid_type(value, "f64"));
-  return value.get<double>();
+  // A number too large for a double reads as infinite: no caller has a use for one.
+  const auto number = value.get<double>();
+  if (!std::isfinite(number)) {
+    return std::unexpected(
+        fmt::format("invalid value: floating point `{}`, expected a finite f64", number));
+  }
+  return number;
 }
 
 std::expected<bool, std::string> decode_json_argument(const nlohmann::json& value,

@@ -74,9 +74,11 @@ void hide_companion_on_main(shell::App& app) {
 }
 
 std::expected<void, std::string> update_companion_position(shell::App& app, double x, double y) {
+  const auto corner =
+      platform::within_reach(panels::available_monitors(app), {x, y}, BAR_WIDTH, BAR_HEIGHT);
   auto settings = storage::settings::load_settings(app);
-  settings.companion_x = x;
-  settings.companion_y = y;
+  settings.companion_x = corner.x;
+  settings.companion_y = corner.y;
   if (auto saved = storage::settings::save_settings(app, settings); !saved) {
     return std::unexpected(saved.error().display());
   }

@@ -67,9 +67,14 @@ NotchPlacementPayload place_on_display(shell::App& app, const Monitor& display,
   const auto saved = settings.floating_overlay_positions.find(id);
   const bool has_saved = saved != settings.floating_overlay_positions.end();
   const auto& work = display.work_area;
-  Point at{work.x + (work.width - pill.width) / 2, work.y + work.height - pill.height};
+  // In doubles: a work area above or left of the desktop's origin has a negative corner, which
+  // its unsigned size would otherwise wrap around.
+  const double work_x = work.x;
+  const double work_y = work.y;
+  Point at{work_x + (static_cast<double>(work.width) - pill.width) / 2,
+           work_y + static_cast<double>(work.height) - pill.height};
   if (has_saved) {
-    at = {work.x + saved->second.x * display.scale, work.y + saved->second.y * display.scale};
+    at = {work_x + saved->second.x * display.scale, work_y + saved->second.y * display.scale};
   }
   at = clamp_to_work_area(display, pill, at);
   move_truncated(app, at);
@@ -95,7 +100,7 @@ NotchPlacementPayload place_on_display(shell::App& app, const Monitor& display,
 std::expected<NotchPlacementPayload, std::string> place_without_display(shell::App& app) {
   if (auto primary = panels::primary_monitor(app)) {
     const auto& work = primary->work_area;
-    const double x = work.x + std::trunc((work.width - NO_DISPLAY_WIDTH) / 2);
+    const double x = work.x + std::trunc((static_cast<double>(work.width) - NO_DISPLAY_WIDTH) / 2);
     if (auto moved =
             panels::set_window_physical_position(app, NOTCH_LABEL, x, work.y + NO_DISPLAY_TOP);
         !moved) {
@@ -160,10 +165,8 @@ std::expected<void, std::string> save_position(shell::App& app, double x, double
     return std::unexpected(std::string("Notch overlay window not found"));
   }
   const auto monitors = panels::available_monitors(app);
-  const auto under = std::ranges::find_if(monitors, [x, y](const Monitor& monitor) {
-    return x >= monitor.x && x < monitor.x + static_cast<double>(monitor.width) && y >= monitor.y &&
-           y < monitor.y + static_cast<double>(monitor.height);
-  });
+  const auto under = std::ranges::find_if(
+      monitors, [x, y](const Monitor& monitor) { return platform::contains(monitor, x, y); });
   std::optional<Monitor> display;
   if (under != monitors.end()) {
     display = *under;

@@ -16,13 +16,6 @@ std::expected<void, std::string> change_window(shell::App& app, std::string_view
   return {};
 }
 
-std::optional<std::size_t> screen_index_of(shell::App& app, std::string_view label) {
-  const auto window = app.windows().get(label);
-  if (!window) return std::nullopt;
-  return platform::screen_at(app.platform().screens->screens(), window->x + window->width / 2,
-                             window->y + window->height / 2);
-}
-
 }  // namespace
 
 std::expected<void, std::string> set_window_size(shell::App& app, std::string_view label,
@@ -95,10 +88,15 @@ std::optional<platform::Monitor> primary_monitor(shell::App& app) {
 }
 
 std::optional<platform::Monitor> current_monitor(shell::App& app, std::string_view label) {
-  const auto index = screen_index_of(app, label);
+  const auto window = app.windows().get(label);
+  if (!window) return std::nullopt;
+  // One reading for the lookup and the answer: the displays may change between two readings, and
+  // an index into the first means nothing in the second.
+  const auto screens = app.platform().screens->screens();
+  const auto index =
+      platform::screen_at(screens, window->x + window->width / 2, window->y + window->height / 2);
   if (!index) return std::nullopt;
-  auto monitors = available_monitors(app);
-  return monitors[*index];
+  return platform::monitors_of(screens)[*index];
 }
 
 }  // namespace tarnwick::panels

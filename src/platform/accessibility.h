@@ -39,6 +39,12 @@ class Accessibility {
   // The element's "AXFocusedUIElement" attribute. Success may still carry no element (null).
   virtual std::expected<std::unique_ptr<AxElement>, AxError> copy_focused_element(
       const AxElement& element) = 0;
+  // The element that last had the keyboard focus in an application other than this process, as it
+  // was then; null when no other application has had the focus since this process started, or
+  // the element is gone. Where a click into one of this process's own windows takes the focus
+  // from the application the user works in (a desktop without non-activating panels), that
+  // application is still found here.
+  virtual std::unique_ptr<AxElement> copy_last_focused_element_of_other_application() = 0;
   // The identifier of the process that owns the element.
   virtual std::expected<pid_t, AxError> element_pid(const AxElement& element) = 0;
   // Sets the element's "AXFocused" attribute; gives the call's result code.

@@ -1,5 +1,7 @@
 #include "platform/accessibility_stand_in.h"
 
+#include <unistd.h>
+
 namespace tarnwick::platform {
 
 namespace {
@@ -62,6 +64,12 @@ std::expected<std::unique_ptr<AxElement>, AxError> StandInAccessibility::copy_fo
   return std::unique_ptr<AxElement>();
 }
 
+std::unique_ptr<AxElement> StandInAccessibility::copy_last_focused_element_of_other_application() {
+  std::lock_guard lock(mutex_);
+  if (!last_other_owner_) return nullptr;
+  return make_element(*last_other_owner_, AX_FAILURE, /*system_wide=*/false);
+}
+
 std::expected<pid_t, AxError> StandInAccessibility::element_pid(const AxElement& element) {
   const auto& ours = static_cast<const StandInElement&>(element);
   if (!ours.owner()) return std::unexpected(ours.pid_error());
@@ -82,6 +90,7 @@ void StandInAccessibility::set_trusted(bool trusted) {
 void StandInAccessibility::focus_element_of(pid_t owner) {
   std::lock_guard lock(mutex_);
   focus_ = FocusedControl{owner};
+  if (owner != ::getpid()) last_other_owner_ = owner;
 }
 
 void StandInAccessibility::focus_element_without_pid(AxError error) {

@@ -23,11 +23,13 @@ class StandInAccessibility final : public Accessibility {
   std::unique_ptr<AxElement> create_system_wide() override;
   std::expected<std::unique_ptr<AxElement>, AxError> copy_focused_element(
       const AxElement& element) override;
+  std::unique_ptr<AxElement> copy_last_focused_element_of_other_application() override;
   std::expected<pid_t, AxError> element_pid(const AxElement& element) override;
   AxError set_focused(const AxElement& element, bool focused) override;
 
   void set_trusted(bool trusted);
-  // A control of process `owner` has the keyboard focus.
+  // A control of process `owner` has the keyboard focus; unless `owner` is this process, it is
+  // also the last focused element of another application from now on.
   void focus_element_of(pid_t owner);
   // A control has the focus, but asking for its process fails with `error`.
   void focus_element_without_pid(AxError error = AX_FAILURE);
@@ -61,6 +63,7 @@ class StandInAccessibility final : public Accessibility {
   mutable std::mutex mutex_;
   bool trusted_ = false;
   std::variant<NoFocus, FocusedControl, CopyFails> focus_;
+  std::optional<pid_t> last_other_owner_;
   bool system_wide_available_ = true;
   AxError refocus_result_ = AX_SUCCESS;
   std::size_t prompts_ = 0;

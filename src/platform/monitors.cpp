@@ -1,5 +1,6 @@
 #include "platform/monitors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnwick::platform {
@@ -48,6 +49,34 @@ std::vector<Monitor> monitors_of(std::span<const ScreenInfo> screens) {
     monitors.push_back(std::move(monitor));
   }
   return monitors;
+}
+
+bool contains(const Monitor& monitor, double x, double y) {
+  // In doubles: the right and bottom edges of a display at the far end of the coordinate range
+  // are past what the fields' own types hold.
+  const double left = monitor.x;
+  const double top = monitor.y;
+  return x >= left && x < left + static_cast<double>(monitor.width) && y >= top &&
+         y < top + static_cast<double>(monitor.height);
+}
+
+DesktopPoint within_reach(std::span<const Monitor> monitors, DesktopPoint corner, double width,
+                          double height) {
+  if (monitors.empty()) return corner;
+  double left = monitors.front().x;
+  double top = monitors.front().y;
+  double right = left;
+  double bottom = top;
+  double scale = monitors.front().scale;
+  for (const auto& monitor : monitors) {
+    left = std::min(left, static_cast<double>(monitor.x));
+    top = std::min(top, static_cast<double>(monitor.y));
+    right = std::max(right, monitor.x + static_cast<double>(monitor.width));
+    bottom = std::max(bottom, monitor.y + static_cast<double>(monitor.height));
+    scale = std::max(scale, monitor.scale);
+  }
+  return {std::clamp(corner.x, left - std::round(width * scale), right),
+          std::clamp(corner.y, top - std::round(height * scale), bottom)};
 }
 
 std::optional<std::size_t> screen_at(std::span<const ScreenInfo> screens, double x, double y) {

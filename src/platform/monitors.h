@@ -30,6 +30,25 @@ struct Monitor {
 // The displays of `screens` as monitors, in the same order.
 std::vector<Monitor> monitors_of(std::span<const ScreenInfo> screens);
 
+// Whether the desktop point (x, y), in physical pixels, lies on `monitor`: from its left edge
+// inclusive to its right edge exclusive, and likewise from top to bottom.
+bool contains(const Monitor& monitor, double x, double y);
+
+// A point in desktop physical pixels.
+struct DesktopPoint {
+  double x = 0;
+  double y = 0;
+  bool operator==(const DesktopPoint&) const = default;
+};
+
+// The top-left corner `corner` of a window `width` x `height` logical points large, pulled back
+// within reach of `monitors`: into their bounding box, grown left and up by the window's size at
+// the largest scale among them. A window partly off the desktop keeps its corner exactly; one from
+// which no part of the window could be on any display does not. With no display known there is
+// nothing to measure against, and the corner stays as it is.
+DesktopPoint within_reach(std::span<const Monitor> monitors, DesktopPoint corner, double width,
+                          double height);
+
 // `rect` (global coordinates, y up) in desktop logical points (y down from the primary display's
 // top edge), and back.
 ScreenRect to_desktop(std::span<const ScreenInfo> screens, const ScreenRect& rect);

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "platform/monitors.h"
 #include "shell/app.h"
 #include "shell/backend.h"
 #include "shell/native_events.h"
@@ -39,7 +41,10 @@ std::expected<std::string, std::string> text(const Invocation& call, std::string
 std::expected<double, std::string> number(const Invocation& call, std::string_view key) {
   const auto& args = args_of(call);
   const auto found = args.find(key);
-  if (found == args.end() || !found->is_number()) return std::unexpected(invalid(call, key));
+  // A number too large for a double reads as infinite, which no window operation can use.
+  if (found == args.end() || !found->is_number() || !std::isfinite(found->get<double>())) {
+    return std::unexpected(invalid(call, key));
+  }
   return found->get<double>();
 }
 
@@ -146,8 +151,11 @@ void add_window_operations(App& app) {
       [&app](const Invocation& call, WindowState& window) -> std::expected<void, std::string> {
         const auto corner = number_pair(call, "x", "y");
         if (!corner) return std::unexpected(corner.error());
-        const auto at = logical_position(app.platform().screens->screens(), window,
-                                         {corner->first, corner->second});
+        const auto screens = app.platform().screens->screens();
+        const auto reachable =
+            platform::within_reach(platform::monitors_of(screens), {corner->first, corner->second},
+                                   window.width, window.height);
+        const auto at = logical_position(screens, window, {reachable.x, reachable.y});
         window.x = at.x;
         window.y = at.y;
         return {};

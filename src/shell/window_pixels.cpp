@@ -23,8 +23,7 @@ PixelPosition logical_position(std::span<const platform::ScreenInfo> screens,
                                const WindowState& window, PixelPosition at) {
   double scale = window_scale(screens, window);
   for (const auto& monitor : platform::monitors_of(screens)) {
-    if (at.x >= monitor.x && at.x < monitor.x + static_cast<double>(monitor.width) &&
-        at.y >= monitor.y && at.y < monitor.y + static_cast<double>(monitor.height)) {
+    if (platform::contains(monitor, at.x, at.y)) {
       scale = monitor.scale;
       break;
     }

@@ -71,6 +71,18 @@ std::optional<std::optional<std::string>> ask_main_thread(shell::App& app) {
   return answer->label;
 }
 
+// The target that owns `element`: its process, when the element tells, and that process's bundle.
+FocusTarget target_of_element(shell::App& app, std::unique_ptr<platform::AxElement> element) {
+  auto& accessibility = app.platform().accessibility;
+  FocusTarget target;
+  if (auto pid = accessibility->element_pid(*element); pid && *pid > 0) {
+    target.pid = *pid;
+    target.bundle_id = bundle_id_for_pid(*app.platform().applications, *pid);
+  }
+  target.element.emplace(accessibility, std::move(element));
+  return target;
+}
+
 FocusTarget find_external_target(shell::App& app) {
   auto& accessibility = app.platform().accessibility;
   auto& applications = *app.platform().applications;
@@ -80,19 +92,26 @@ FocusTarget find_external_target(shell::App& app) {
     if (auto copied = accessibility->copy_focused_element(*system_wide))
       focused = std::move(*copied);
   }
-  if (focused) {
-    if (auto pid = accessibility->element_pid(*focused); pid && *pid > 0) {
-      target.pid = *pid;
-      target.bundle_id = bundle_id_for_pid(applications, *pid);
-    }
-    target.element.emplace(accessibility, std::move(focused));
-    return target;
-  }
+  if (focused) return target_of_element(app, std::move(focused));
   if (auto pid = frontmost_pid(applications)) {
     target.pid = *pid;
     target.bundle_id = bundle_id_for_pid(applications, *pid);
   }
   return target;
+}
+
+// What makes `target` this app itself, "pid" or "bundle"; nothing when it is another application.
+std::optional<std::string_view> own_app_trait(shell::App& app, const FocusTarget& target) {
+  if (target.pid && *target.pid == ::getpid()) return "pid";
+  if (target.bundle_id && *target.bundle_id == app.config().identifier) return "bundle";
+  return std::nullopt;
+}
+
+// The application that had the keyboard focus before one of this app's own windows took it.
+std::optional<FocusTarget> last_other_application(shell::App& app) {
+  auto element = app.platform().accessibility->copy_last_focused_element_of_other_application();
+  if (!element) return std::nullopt;
+  return target_of_element(app, std::move(element));
 }
 
 bool activate_by_bundle(platform::Applications& applications, const std::string& bundle_id) {
@@ -134,13 +153,18 @@ DictationSink DictationSink::capture(shell::App& app) {
   }
 
   auto target = find_external_target(app);
-  if (target.pid && *target.pid == ::getpid()) {
-    log::info(TARGET, "dictation sink=InApp (AX/frontmost pid is self)");
-    return in_app();
-  }
-  if (target.bundle_id && *target.bundle_id == app.config().identifier) {
-    log::info(TARGET, "dictation sink=InApp (AX/frontmost bundle is self)");
-    return in_app();
+  if (const auto trait = own_app_trait(app, target)) {
+    // One of this app's own windows has the keyboard, a panel the user clicked into: the text
+    // still goes where the user was working before, when that is known.
+    auto earlier = last_other_application(app);
+    if (!earlier || own_app_trait(app, *earlier)) {
+      log::info(TARGET, "dictation sink=InApp (AX/frontmost {} is self)", *trait);
+      return in_app();
+    }
+    log::info(TARGET,
+              "the focus is in a TarnWick window; the target is the application that had "
+              "it before");
+    target = std::move(*earlier);
   }
   log::info(TARGET, "dictation sink=External pid={} bundle={}", option_display(target.pid),
             option_display(target.bundle_id));

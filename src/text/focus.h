@@ -55,9 +55,11 @@ struct DictationSink {
   }
   static DictationSink external(FocusTarget target) { return {std::move(target)}; }
 
-  // Records where the focus is now. Never fails: what cannot be found is left absent. Runs on the
-  // dictation start's task: it asks the main thread one question and waits for the answer at
-  // most MAIN_THREAD_ANSWER_LIMIT on the app's clock (on the main thread it answers inline).
+  // Records where the focus is now; when one of this app's own windows other than those above has
+  // it, where the focus was in another application before. Never fails: what cannot be found is
+  // left absent. Runs on the dictation start's task: it asks the main thread one question and
+  // waits for the answer at most MAIN_THREAD_ANSWER_LIMIT on the app's clock (on the main thread
+  // it answers inline).
   static DictationSink capture(shell::App& app);
 
   const InApp* in_app_window() const { return std::get_if<InApp>(&destination); }

@@ -1,6 +1,7 @@
 // The review panel as a user meets it after a dictation: it comes up without taking the keyboard,
 // takes a click into its text and the keys typed there, keeps the edit, grows in place for its
-// menus, and goes away on Escape, handing the keyboard back.
+// menus, and goes away on Escape, handing the keyboard back; a dictation started while it has the
+// keyboard still goes to the application the user works in.
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -102,6 +103,21 @@ class DesktopReview : public DesktopSession {
                      static_cast<int>(rect["height"].get<double>())};
   }
   std::string pending_text() { return invoke("get_pending_review").value("text", ""); }
+  // Clicks into the text and types after it, as the user edits the transcript.
+  void edit_the_text() {
+    const auto field = on_screen(TEXT_FIELD);
+    ASSERT_TRUE(field) << "the review card never showed its text";
+    // Low in the field, below the one line of text, so that the caret lands after it.
+    probe_->click_at(field->x + field->width / 2, field->y + field->height - 10);
+    ASSERT_TRUE(probe_->wait_until([&] { return probe_->active_window() == review_; }))
+        << "the review panel did not take the keyboard on a click";
+    ASSERT_TRUE(probe_->wait_until([&] {
+      return eval("review", "document.activeElement?.tagName")["ok"] == "TEXTAREA";
+    })) << "the click did not reach the text";
+    probe_->type(" edited");
+    ASSERT_TRUE(probe_->wait_until([&] { return pending_text() == "hello world edited"; }))
+        << pending_text();
+  }
 
   testing::TempDir dir_;
   XWindowId other_ = 0;
@@ -112,19 +128,7 @@ TEST_F(DesktopReview, AClickIntoTheTextTakesTheKeysAndEscapeClosesThePanel) {
   ASSERT_NO_FATAL_FAILURE(dictate_into_another_application());
   ASSERT_EQ(pending_text(), "hello world");
 
-  const auto field = on_screen(TEXT_FIELD);
-  ASSERT_TRUE(field) << "the review card never showed its text";
-  // Low in the field, below the one line of text, so that the caret lands after it.
-  probe_->click_at(field->x + field->width / 2, field->y + field->height - 10);
-  ASSERT_TRUE(probe_->wait_until([&] { return probe_->active_window() == review_; }))
-      << "the review panel did not take the keyboard on a click";
-  ASSERT_TRUE(probe_->wait_until([&] {
-    return eval("review", "document.activeElement?.tagName")["ok"] == "TEXTAREA";
-  })) << "the click did not reach the text";
-
-  probe_->type(" edited");
-  EXPECT_TRUE(probe_->wait_until([&] { return pending_text() == "hello world edited"; }))
-      << pending_text();
+  ASSERT_NO_FATAL_FAILURE(edit_the_text());
 
   probe_->press_key(XK_Escape);
   EXPECT_TRUE(probe_->wait_until([&] { return !probe_->viewable(review_); }))
@@ -132,6 +136,25 @@ TEST_F(DesktopReview, AClickIntoTheTextTakesTheKeysAndEscapeClosesThePanel) {
   EXPECT_EQ(invoke("get_pending_review"), nullptr);
   EXPECT_TRUE(probe_->wait_until([&] { return probe_->active_window() == other_; }))
       << "the keyboard did not go back to the application the user dictated into";
+}
+
+// The panel has the keyboard once the user clicked into its text, yet the next dictation's text
+// goes to the application the user was working in before.
+TEST_F(DesktopReview, ADictationStartedFromTheEditedPanelPastesIntoTheApplicationBefore) {
+  ASSERT_NO_FATAL_FAILURE(dictate_into_another_application());
+  ASSERT_NO_FATAL_FAILURE(edit_the_text());
+
+  // From now on the user has the text pasted, and dictates again with the panel still in front.
+  auto settings = invoke("get_settings");
+  settings["autoPaste"] = true;
+  invoke("save_settings_cmd", {{"settings", settings}});
+  ASSERT_NO_FATAL_FAILURE(dictate(testing::make_speech_wav(dir_.path())));
+
+  EXPECT_TRUE(probe_->wait_until([&] { return probe_->pasted_into(other_) == "hello world"; },
+                                 std::chrono::seconds(60)))
+      << "pasted: \"" << probe_->pasted_into(other_) << "\"\n"
+      << testing::read_file(home_.log_file());
+  EXPECT_EQ(probe_->active_window(), other_);
 }
 
 TEST_F(DesktopReview, AMenuGrowsThePanelInPlaceAndEscapeClosesTheMenuFirst) {

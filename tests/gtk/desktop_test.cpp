@@ -230,6 +230,15 @@ constexpr const char* DEEP_CALL = R"((() => {
     () => "answered", (error) => "refused: " + error);
 })())";
 
+// A page raises no native dialog: each is answered at once as if dismissed.
+TEST_F(DesktopTest, APagesAlertConfirmAndPromptAreAnsweredAsDismissedWithoutADialog) {
+  wait_for_page("main");
+  const auto answer =
+      eval("main", R"([alert("Hello"), confirm("Delete everything?"), prompt("Name?", "me")])");
+  EXPECT_EQ(answer.value("ok", json()), (json{nullptr, false, nullptr})) << answer;
+  for (const auto& line : process_->seen()) EXPECT_FALSE(line.contains("dialog")) << line;
+}
+
 TEST_F(DesktopTest, ACallNestedTooDeeplyIsRefusedWithTheReason) {
   wait_for_page("main");
   EXPECT_EQ(eval("main", DEEP_CALL)["ok"], "refused: JSON nested too deeply");

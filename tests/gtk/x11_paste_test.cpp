@@ -11,6 +11,7 @@
 
 #include "shell/gtk/x11_connection.h"
 #include "shell/gtk/x11_focus.h"
+#include "shell/gtk/x11_focus_history.h"
 #include "shell/gtk/x11_windows.h"
 #include "support/private_display.h"
 #include "support/test_app.h"
@@ -33,18 +34,18 @@ using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 constexpr const char* OTHER_CLASS = "TarnwickOther";
 
-// Another application's window on the display, owned by another running process (this test's
-// parent), set as the active window as a window manager would.
-class OtherApplication {
+// A window of the process `owner` on the display, set as the active window as a window manager
+// would.
+class ActiveWindow {
  public:
-  OtherApplication() : display_(XOpenDisplay(nullptr)) {
+  ActiveWindow(pid_t owner, const char* class_name) : display_(XOpenDisplay(nullptr)) {
     Display* display = display_.get();
     const Window root = DefaultRootWindow(display);
     window_ = XCreateSimpleWindow(display, root, 0, 0, 64, 64, 0, 0, 0);
-    const unsigned long pid = static_cast<unsigned long>(::getppid());
+    const auto pid = static_cast<unsigned long>(owner);
     XChangeProperty(display, window_, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-    XClassHint hint{const_cast<char*>("tarnwick-other"), const_cast<char*>(OTHER_CLASS)};
+    XClassHint hint{const_cast<char*>("tarnwick-test"), const_cast<char*>(class_name)};
     XSetClassHint(display, window_, &hint);
     XSelectInput(display, window_, KeyPressMask | KeyReleaseMask);
     XMapWindow(display, window_);
@@ -52,7 +53,9 @@ class OtherApplication {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&window_), 1);
     XSync(display, False);
   }
-  ~OtherApplication() {
+  ActiveWindow(const ActiveWindow&) = delete;
+  ActiveWindow& operator=(const ActiveWindow&) = delete;
+  ~ActiveWindow() {
     Display* display = display_.get();
     XDeleteProperty(display, DefaultRootWindow(display),
                     XInternAtom(display, "_NET_ACTIVE_WINDOW", False));
@@ -61,6 +64,7 @@ class OtherApplication {
   }
 
   Display* display() const { return display_.get(); }
+  Window window() const { return window_; }
 
   // Waits for a key event of the window that `match` accepts.
   bool wait_for_key(const std::function<bool(const XKeyEvent&)>& match) {
@@ -97,17 +101,35 @@ class X11PasteTest : public ::testing::Test {
     auto keys = X11KeyEvents::open(*connection);
     ASSERT_TRUE(keys) << keys.error();
     auto windows = std::make_shared<X11Windows>(*connection);
+    auto watched = X11Connection::open();
+    ASSERT_TRUE(watched) << watched.error();
+    auto history = X11FocusHistory::open(*watched, windows);
+    ASSERT_TRUE(history) << history.error();
+    history_ = *history;
     auto& platform = app_.app().platform();
     platform.applications = std::make_shared<X11Applications>(windows);
-    platform.accessibility = std::make_shared<X11Accessibility>(windows);
+    platform.accessibility = std::make_shared<X11Accessibility>(windows, history_);
     platform.key_events = *keys;
-    other_.emplace();
+    // Another running process: this test's parent.
+    other_.emplace(::getppid(), OTHER_CLASS);
+  }
+
+  // Until the focus history, which hears of changes on a thread of its own, has the other
+  // application's window, or a deadline passes.
+  bool history_has_other() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (history_->last_window_of_other_application() != other_->window()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      ::poll(nullptr, 0, 5);
+    }
+    return true;
   }
 
   // First, so that the app's connections to it close before it ends.
   std::optional<testing::PrivateDisplay> display_;
   testing::TestApp app_;
-  std::optional<OtherApplication> other_;
+  std::shared_ptr<X11FocusHistory> history_;
+  std::optional<ActiveWindow> other_;
 };
 
 TEST_F(X11PasteTest, TheActiveWindowsProcessAndClassAreWhereTheTextGoes) {
@@ -116,6 +138,30 @@ TEST_F(X11PasteTest, TheActiveWindowsProcessAndClassAreWhereTheTextGoes) {
   ASSERT_TRUE(target);
   EXPECT_EQ(target->pid, ::getppid());
   EXPECT_EQ(target->bundle_id, OTHER_CLASS);
+}
+
+TEST_F(X11PasteTest, AWindowOfThisProcessInFrontLeavesTheTargetWithTheApplicationBefore) {
+  ASSERT_TRUE(history_has_other());
+  const ActiveWindow own(::getpid(), "Tarnwick");
+
+  const auto sink = text::focus::DictationSink::capture(app_.app());
+
+  const auto* target = sink.external_target();
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->pid, ::getppid());
+  EXPECT_EQ(target->bundle_id, OTHER_CLASS);
+  EXPECT_TRUE(target->element);
+}
+
+TEST_F(X11PasteTest, OnceTheOtherApplicationsWindowIsGoneTheTextStaysInTheApp) {
+  ASSERT_TRUE(history_has_other());
+  other_.reset();
+  const ActiveWindow own(::getpid(), "Tarnwick");
+
+  const auto sink = text::focus::DictationSink::capture(app_.app());
+
+  ASSERT_TRUE(sink.in_app_window());
+  EXPECT_EQ(sink.in_app_window()->window_label, std::nullopt);
 }
 
 TEST_F(X11PasteTest, ThePasteReachesTheCapturedWindowAsControlV) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "dictation/state.h"
@@ -148,6 +149,48 @@ TEST_F(CompanionBarTest, PositionIsSavedAsReportedWithoutMovingTheBar) {
   EXPECT_EQ(settings.companion_y, -3.25);
   EXPECT_EQ(frame(), (json{950, 1396, 660, 104}));
   EXPECT_EQ(test_.pages().events().size(), events_before);
+}
+
+// The wide display spans 0..2560 x 0..1600 pixels and the bar is 660 x 104: a corner is within
+// reach while some part of a bar there could be on the display.
+TEST_F(CompanionBarTest, APositionOutOfReachOfTheDisplaysIsPulledBackWithinIt) {
+  const struct {
+    double x, y;
+    double saved_x, saved_y;
+  } cases[] = {
+      {-659, -103, -659, -103},    {2560, 1600, 2560, 1600},  {1e308, -1e308, 2560, -104},
+      {-1e308, 1e308, -660, 1600}, {-5000.5, 800, -660, 800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::pair(c.x, c.y)));
+    ASSERT_EQ(test_.invoke("update_companion_position", {{"x", c.x}, {"y", c.y}}), json(nullptr));
+    const auto settings = storage::settings::load_settings(test_.app());
+    EXPECT_EQ(settings.companion_x, c.saved_x);
+    EXPECT_EQ(settings.companion_y, c.saved_y);
+  }
+  // Next to a display at scale 2 the reach is as large as the bar is there.
+  test_.screens().set({wide_display(),
+                       {.name = "Studio",
+                        .frame = {2560, 0, 1440, 900},
+                        .visible = {2560, 0, 1440, 900},
+                        .scale = 2}});
+  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", -1e9}, {"y", -1e9}}), json(nullptr));
+  const auto settings = storage::settings::load_settings(test_.app());
+  EXPECT_EQ(settings.companion_x, -1320);
+  EXPECT_EQ(settings.companion_y, -208);
+}
+
+TEST_F(CompanionBarTest, APositionThatIsNoFiniteNumberIsRefusedAndNothingSaved) {
+  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 5}, {"y", 6}}), json(nullptr));
+  const double infinite = std::numeric_limits<double>::infinity();
+  const auto refused = test_.invoke("update_companion_position", {{"x", 7}, {"y", -infinite}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "invalid args `y` for command `update_companion_position`: invalid value: floating "
+            "point `-inf`, expected a finite f64");
+  const auto settings = storage::settings::load_settings(test_.app());
+  EXPECT_EQ(settings.companion_x, 5);
+  EXPECT_EQ(settings.companion_y, 6);
 }
 
 TEST_F(CompanionBarTest, PositionThatCannotBeSavedAnswersTheStoreText) {

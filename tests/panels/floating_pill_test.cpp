@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "panels/notch_panel.h"
 #include "storage/settings.h"
 #include "support/test_app.h"
@@ -78,6 +80,40 @@ TEST_F(FloatingPillTest, DropOutsideTheWorkAreaSavesTheClampedOffset) {
             (storage::models::FloatingOverlayPosition{(2880 - 466) / 2.0, (1000.7 - 50) / 2}));
   // The window snaps to the clamped position, truncated to whole pixels.
   EXPECT_EQ(window_pixels(), std::make_pair(2414.0, 1000.0));
+}
+
+TEST_F(FloatingPillTest, DropsOfAnySizeAreClampedAndNonFiniteOnesRefused) {
+  (void)show();
+  ASSERT_TRUE(test_.invoke("update_floating_overlay_position", {{"x", 1e308}, {"y", -1e308}}));
+  auto saved = storage::settings::load_settings(test_.app()).floating_overlay_positions;
+  EXPECT_EQ(saved.at("Studio"), (storage::models::FloatingOverlayPosition{(2880 - 466) / 2.0, 0}));
+  EXPECT_EQ(window_pixels(), std::make_pair(2414.0, 50.0));
+
+  const double infinite = std::numeric_limits<double>::infinity();
+  const auto refused =
+      test_.invoke("update_floating_overlay_position", {{"x", infinite}, {"y", 10}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "invalid args `x` for command `update_floating_overlay_position`: invalid value: "
+            "floating point `inf`, expected a finite f64");
+  saved = storage::settings::load_settings(test_.app()).floating_overlay_positions;
+  EXPECT_EQ(saved.at("Studio"), (storage::models::FloatingOverlayPosition{(2880 - 466) / 2.0, 0}));
+  EXPECT_EQ(window_pixels(), std::make_pair(2414.0, 50.0));
+}
+
+// A display above the primary has its work area above the desktop's origin, at negative y.
+TEST_F(FloatingPillTest, APillOnADisplayAboveThePrimarySitsOnTheBottomOfItsWorkArea) {
+  test_.screens().set(
+      {retina_display(),
+       {.name = "Above", .frame = {0, 900, 1440, 900}, .visible = {0, 900, 1440, 875}}});
+  ASSERT_TRUE(test_.app().windows().update("notch", [](shell::WindowState& window) {
+    window.x = 600;
+    window.y = -500;
+  }));
+  const auto payload = show();
+  EXPECT_EQ(payload["displayId"], "Above");
+  EXPECT_EQ((json{payload["workTop"], payload["workHeight"]}), (json{-875, 875}));
+  EXPECT_EQ((json{payload["x"], payload["y"]}), (json{(1440 - 233) / 2.0, -52}));
 }
 
 TEST_F(FloatingPillTest, UnnamedDisplaysAreKeyedBySizeAndPosition) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "shell/window_reports.h"
@@ -71,6 +72,26 @@ TEST(WindowPixelsTest, PagesSetReadAndHearPositionsInPixels) {
   ASSERT_TRUE(test.pages().wait_for(WINDOW_MOVED_EVENT));
   EXPECT_EQ(test.pages().events_named(WINDOW_MOVED_EVENT).back().payload,
             (json{{"x", 1260.0}, {"y", 1752.0}}));
+}
+
+// The displays span -1920..3840 x 0..2160 pixels, and the bar of 660 x 104 points is up to
+// 1320 x 208 pixels large on them.
+TEST(WindowPixelsTest, APagesPositionOutOfReachIsPulledBackAndANonFiniteOneRefused) {
+  testing::TestApp test;
+  test.screens().set(two_displays());
+  ASSERT_TRUE(test.invoke("window:set_position", {{"x", 1e308}, {"y", -1e308}}, "bubble"));
+  EXPECT_EQ(test.invoke("window:outer_position", json::object(), "bubble"),
+            (json{{"x", 3840.0}, {"y", -208.0}}));
+  ASSERT_TRUE(test.invoke("window:set_position", {{"x", -1e308}, {"y", 1e308}}, "bubble"));
+  EXPECT_EQ(test.invoke("window:outer_position", json::object(), "bubble"),
+            (json{{"x", -3240.0}, {"y", 2160.0}}));
+
+  const auto refused = test.invoke(
+      "window:set_position", {{"x", 10}, {"y", std::numeric_limits<double>::infinity()}}, "bubble");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("`y`"), std::string::npos) << refused.error();
+  EXPECT_EQ(test.invoke("window:outer_position", json::object(), "bubble"),
+            (json{{"x", -3240.0}, {"y", 2160.0}}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/desktop_probe.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -224,10 +225,42 @@ XWindowId DesktopProbe::open_window(const std::string& title, RootFrame where) {
   hints.width = where.width;
   hints.height = where.height;
   XSetWMNormalHints(display_, window, &hints);
+  const auto pid = static_cast<unsigned long>(::getpid());
+  XChangeProperty(display_, window, atom(display_, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XClassHint class_hint{const_cast<char*>("tarnwick-probe"), const_cast<char*>("TarnwickProbe")};
+  XSetClassHint(display_, window, &class_hint);
+  XSelectInput(display_, window, KeyPressMask);
   XMapRaised(display_, window);
   XSync(display_, False);
   own_windows_.push_back(window);
   return window;
+}
+
+std::string DesktopProbe::pasted_into(XWindowId window) {
+  read_events();
+  return pasted_[window];
+}
+
+void DesktopProbe::read_events() {
+  const Atom paste_property = atom(display_, "TARNWICK_PROBE_PASTE");
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    const bool own = std::find(own_windows_.begin(), own_windows_.end(), event.xany.window) !=
+                     own_windows_.end();
+    if (!own) continue;
+    if (event.type == KeyPress && (event.xkey.state & ControlMask) &&
+        XLookupKeysym(&event.xkey, 0) == XK_v) {
+      XConvertSelection(display_, atom(display_, "CLIPBOARD"), atom(display_, "UTF8_STRING"),
+                        paste_property, event.xkey.window, event.xkey.time);
+      XFlush(display_);
+    } else if (event.type == SelectionNotify && event.xselection.property == paste_property) {
+      pasted_[event.xselection.requestor] +=
+          text_of(display_, event.xselection.requestor, "TARNWICK_PROBE_PASTE");
+      XDeleteProperty(display_, event.xselection.requestor, paste_property);
+    }
+  }
 }
 
 void DesktopProbe::activate(XWindowId window) {
@@ -251,10 +284,7 @@ bool DesktopProbe::wait_until(const std::function<bool()>& condition,
     // manager's own move) shows only to the next look, so a look is taken at least this often.
     pollfd wake{.fd = ConnectionNumber(display_), .events = POLLIN, .revents = 0};
     ::poll(&wake, 1, static_cast<int>(std::min<long>(left.count(), 25)));
-    while (XPending(display_) > 0) {
-      XEvent ignored;
-      XNextEvent(display_, &ignored);
-    }
+    read_events();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +63,12 @@ class DesktopProbe {
   // Presses and lets go of one key (an X keysym such as XK_Escape).
   void press_key(unsigned long keysym);
 
-  // A plain window of another application, mapped at `where` and left to the window manager.
+  // A plain window of another application (this process, as its _NET_WM_PID says), mapped at
+  // `where` and left to the window manager. It takes what is pasted into it: at Control+V it asks
+  // for the clipboard's text.
   XWindowId open_window(const std::string& title, RootFrame where);
+  // The texts pasted into one of those windows so far, one after the other.
+  std::string pasted_into(XWindowId window);
   // Asks the window manager to activate `window`, as a task bar would.
   void activate(XWindowId window);
   // Asks the window manager to minimise `window`.
@@ -75,8 +80,12 @@ class DesktopProbe {
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:
+  // Handles what the server sent: the own windows' pastes.
+  void read_events();
+
   _XDisplay* display_;
   std::vector<XWindowId> own_windows_;
+  std::map<XWindowId, std::string> pasted_;
 };
 
 }  // namespace tarnwick::testing

@@ -138,6 +138,24 @@ TEST(FocusCaptureTest, ExternalTargetTakesWhatTheSystemReports) {
        "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
       {"nothing focused and nothing frontmost", [](TestApp&) {}, std::nullopt, std::nullopt, false,
        "dictation sink=External pid=None bundle=None"},
+      {"a window of this app took the focus from another app's field: that field",
+       [](TestApp& test) {
+         test.applications().launch(EDITOR, EDITOR_BUNDLE);
+         test.accessibility().focus_element_of(EDITOR);
+         test.accessibility().focus_element_of(99);
+         test.accessibility().focus_element_of(::getpid());
+       },
+       99, std::nullopt, true, "dictation sink=External pid=Some(99) bundle=None"},
+      {"this app in front without a focused element, after another app's field: that field",
+       [](TestApp& test) {
+         test.applications().launch(EDITOR, EDITOR_BUNDLE);
+         test.accessibility().focus_element_of(EDITOR);
+         test.applications().launch(::getpid(), std::nullopt);
+         test.applications().set_frontmost(::getpid());
+         test.accessibility().clear_focused_element();
+       },
+       EDITOR, EDITOR_BUNDLE, true,
+       "dictation sink=External pid=Some(4242) bundle=Some(com.example.editor)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,6 +16,7 @@ const NO_SPEECH = "Recording stopped after 10 minutes without speech. Your audio
 async function openBar(
   readiness: Answer = { ok: { kind: "ready" } },
   colorScheme: "light" | "dark" = "light",
+  answers: Record<string, Answer> = {},
 ): Promise<OpenWindow> {
   const view = await harness.open({
     label: "bubble",
@@ -26,6 +27,7 @@ async function openBar(
       stop_and_save_dictation: { ok: null },
       update_companion_position: { ok: null },
       "window:outer_position": { ok: { x: 300, y: 700 } },
+      ...answers,
     },
   });
   await pinClock(view);
@@ -45,6 +47,17 @@ describe("companion bar", () => {
     await view.page.clock.runFor(1);
     await expect.poll(() => named(view, "hide_companion_cmd")).toHaveLength(1);
     await view.page.getByText(NO_SPEECH).waitFor({ state: "detached" });
+    await view.page.close();
+  });
+
+  it("shows a dictation under way when it loads and when it reloads, before any event", async () => {
+    const view = await openBar(undefined, "light", { get_dictation_state: { ok: "paused" } });
+    await view.page.getByText("Paused", { exact: true }).waitFor({ timeout: 0 });
+    await view.page.getByRole("button", { name: "Resume recording" }).waitFor();
+    // The new document's clock runs, as a reloaded page's would.
+    await view.page.clock.resume();
+    await view.page.reload();
+    await view.page.getByText("Paused", { exact: true }).waitFor();
     await view.page.close();
   });
 

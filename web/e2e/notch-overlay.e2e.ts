@@ -92,6 +92,21 @@ describe("notch overlay", () => {
     });
   });
 
+  it("shows a recording under way when it loads, before any event, in either look", async () => {
+    for (const placement of [PLACEMENT, FLOATING]) {
+      const view = await openOverlay(placement, { get_dictation_state: { ok: "listening" } });
+      await view.page.getByRole("button", { name: "Slide right to stop and save recording" }).waitFor();
+      await view.page.close();
+    }
+    const view = await openOverlay(PLACEMENT, { get_dictation_state: { ok: "listening" } });
+    await expect.poll(async () => (await clickThroughs(view)).at(-1)).toEqual({
+      ignore: false,
+      interactiveWidth: 244,
+      interactiveHeight: 76,
+    });
+    await view.page.close();
+  });
+
   it("sends notch:hello-complete 5,300 ms after the greeting, in either look", async () => {
     for (const placement of [PLACEMENT, FLOATING]) {
       const view = await openOverlay(placement);

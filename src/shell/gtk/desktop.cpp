@@ -154,11 +154,6 @@ struct Desktop::Impl {
                 state.height = height;
               });
             },
-        .on_script_dialog =
-            [this, &app](bool confirm, std::string message,
-                         std::move_only_function<void(bool)> done) {
-              route_script_dialog(app, confirm, std::move(message), std::move(done));
-            },
         .desktop_origin =
             [this] {
               return screens ? screens->primary_origin() : GdkPoint{0, 0};
@@ -172,22 +167,6 @@ struct Desktop::Impl {
       if (auto state = app.windows().get(label)) window->apply(*state);
     }
     windows[label] = std::move(window);
-  }
-
-  // A page's alert and confirm become the shell's message and confirmation dialogs.
-  void route_script_dialog(App& app, bool confirm, std::string message,
-                           std::move_only_function<void(bool)> done) {
-    auto shared = std::make_shared<std::move_only_function<void(bool)>>(std::move(done));
-    auto answer = [this, shared](bool confirmed) {
-      on_main([shared, confirmed](App&) { (*shared)(confirmed); });
-    };
-    if (confirm) {
-      app.dialogs().show_confirm({.title = app.config().product_name, .message = message},
-                                 std::move(answer));
-    } else {
-      app.dialogs().show_message({.title = app.config().product_name, .message = message},
-                                 [answer = std::move(answer)](std::string) { answer(true); });
-    }
   }
 
   void show_change(App& app, std::string_view label, const std::optional<WindowState>& state) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/json_input.h"
+#include "base/log.h"
 #include "shell/gtk/page_bridge_script.h"
 #include "shell/gtk/window_manager_hints.h"
 
@@ -40,6 +41,7 @@ struct WebWindow::PendingEvaluations {
 namespace {
 
 constexpr const char* PAGE_REPLACED = "the page was replaced before answering";
+constexpr std::string_view LOG_TARGET = "tarnwick_lib::shell::gtk";
 
 struct JsonTask {
   WebWindow::JsonCallback done;
@@ -106,7 +108,8 @@ void snapshot_taken(GObject* source, GAsyncResult* result, gpointer data) {
 
 WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebKitWebView* related,
                      const std::string& bridge_script, WebWindowCallbacks callbacks)
-    : callbacks_(std::move(callbacks)),
+    : label_(config.label),
+      callbacks_(std::move(callbacks)),
       content_(webkit_user_content_manager_new()),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       panel_(!config.decorations && config.skip_taskbar),
@@ -421,24 +424,29 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer 
 }
 
 gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
-  auto& window = *static_cast<WebWindow*>(self);
-  const auto type = webkit_script_dialog_get_dialog_type(dialog);
-  const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
-  if (!window.callbacks_.on_script_dialog || (!confirm && type != WEBKIT_SCRIPT_DIALOG_ALERT)) {
-    return FALSE;  // WebKit's own handling
+  const auto& window = *static_cast<WebWindow*>(self);
+  // A page raises no native dialog: each is answered at once as if dismissed (a confirm as
+  // cancelled, a prompt with nothing), and WebKit's own dialog never shows. The pages use none; one
+  // that does was not written by us. Leaving the page is the native side's to decide, not the
+  // page's.
+  std::string_view kind = "alert";
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      kind = "confirm";
+      webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      kind = "prompt";
+      break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      kind = "leave confirmation";
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+      break;
   }
-  struct Unref {
-    void operator()(WebKitScriptDialog* held) const { webkit_script_dialog_unref(held); }
-  };
-  // Answered later: the page waits until the dialog is closed.
-  std::unique_ptr<WebKitScriptDialog, Unref> held(webkit_script_dialog_ref(dialog));
-  window.callbacks_.on_script_dialog(confirm, webkit_script_dialog_get_message(dialog),
-                                     [held = std::move(held), confirm](bool confirmed) {
-                                       if (confirm)
-                                         webkit_script_dialog_confirm_set_confirmed(held.get(),
-                                                                                    confirmed);
-                                       webkit_script_dialog_close(held.get());
-                                     });
+  log::warn(LOG_TARGET, "refused the {} that the page of window \"{}\" raised", kind,
+            window.label_);
   return TRUE;
 }
 

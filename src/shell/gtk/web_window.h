@@ -25,9 +25,6 @@ struct WebWindowCallbacks {
   std::function<void()> on_close_requested;
   // Logical points, as the desktop placed and sized the window.
   std::function<void(double x, double y, double width, double height)> on_geometry;
-  // The page's alert (`confirm` false) or confirm: `done` takes the answer, on the main thread.
-  std::function<void(bool confirm, std::string message, std::move_only_function<void(bool)> done)>
-      on_script_dialog;
   // Where the desktop's origin (the primary display's top-left corner, where the shell's positions
   // count from) lies in the screen's root coordinates, in points.
   std::function<GdkPoint()> desktop_origin;
@@ -90,6 +87,7 @@ class WebWindow {
   void activate();
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
 
+  std::string label_;
   WebWindowCallbacks callbacks_;
   GObjectPtr<WebKitUserContentManager> content_;
   GtkWidget* window_;    // owned: destroyed with this

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "shell/gtk/x11_focus_history.h"
 #include "shell/gtk/x11_windows.h"
 
 namespace tarnwick::shell::gtk {
@@ -76,8 +77,9 @@ bool X11Applications::activate(pid_t pid, platform::ActivationOptions) {
   return false;
 }
 
-X11Accessibility::X11Accessibility(std::shared_ptr<X11Windows> windows)
-    : windows_(std::move(windows)) {}
+X11Accessibility::X11Accessibility(std::shared_ptr<X11Windows> windows,
+                                   std::shared_ptr<X11FocusHistory> history)
+    : windows_(std::move(windows)), history_(std::move(history)) {}
 
 std::unique_ptr<platform::AxElement> X11Accessibility::create_system_wide() {
   return std::make_unique<WindowElement>(std::nullopt);
@@ -90,6 +92,14 @@ X11Accessibility::copy_focused_element(const platform::AxElement& element) {
   const auto active = windows_->active_window();
   if (!active) return std::unique_ptr<platform::AxElement>();
   return std::make_unique<WindowElement>(*active);
+}
+
+std::unique_ptr<platform::AxElement>
+X11Accessibility::copy_last_focused_element_of_other_application() {
+  if (!history_) return nullptr;
+  const auto window = history_->last_window_of_other_application();
+  if (!window) return nullptr;
+  return std::make_unique<WindowElement>(*window);
 }
 
 std::expected<pid_t, platform::AxError> X11Accessibility::element_pid(

@@ -11,6 +11,7 @@
 
 namespace tarnwick::shell::gtk {
 
+class X11FocusHistory;
 class X11Windows;
 
 // The running applications of an X11 desktop, told apart by the processes that own its windows:
@@ -36,18 +37,22 @@ class X11Applications final : public platform::Applications {
 // process is always trusted. Thread-safe.
 class X11Accessibility final : public platform::Accessibility {
  public:
-  explicit X11Accessibility(std::shared_ptr<X11Windows> windows);
+  // Without a focus history, no earlier focus of another application is known.
+  X11Accessibility(std::shared_ptr<X11Windows> windows,
+                   std::shared_ptr<X11FocusHistory> history = nullptr);
 
   bool is_process_trusted() override { return true; }
   bool is_process_trusted_with_prompt(bool) override { return true; }
   std::unique_ptr<platform::AxElement> create_system_wide() override;
   std::expected<std::unique_ptr<platform::AxElement>, platform::AxError> copy_focused_element(
       const platform::AxElement& element) override;
+  std::unique_ptr<platform::AxElement> copy_last_focused_element_of_other_application() override;
   std::expected<pid_t, platform::AxError> element_pid(const platform::AxElement& element) override;
   platform::AxError set_focused(const platform::AxElement& element, bool focused) override;
 
  private:
   std::shared_ptr<X11Windows> windows_;
+  std::shared_ptr<X11FocusHistory> history_;
 };
 
 }  // namespace tarnwick::shell::gtk

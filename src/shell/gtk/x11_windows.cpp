@@ -116,6 +116,13 @@ std::optional<std::string> X11Windows::window_class(X11Window window) {
   return found;
 }
 
+bool X11Windows::exists(X11Window window) {
+  auto use = connection_->use();
+  XWindowAttributes attributes{};
+  const bool answered = XGetWindowAttributes(use.display(), window, &attributes) != 0;
+  return use.sync() == 0 && answered;
+}
+
 std::vector<X11Window> X11Windows::client_windows() {
   auto use = connection_->use();
   Display* display = use.display();

@@ -29,6 +29,8 @@ class X11Windows {
   // The class part of the window's WM_CLASS ("Firefox", "Gnome-terminal"), the name desktop files
   // know the application by.
   std::optional<std::string> window_class(X11Window window);
+  // Whether the window is still there.
+  bool exists(X11Window window);
   // The managed windows (_NET_CLIENT_LIST), or the root's children.
   std::vector<X11Window> client_windows();
   // Asks the window manager to activate the window, or gives it the keyboard focus where there is

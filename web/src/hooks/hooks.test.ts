@@ -30,6 +30,13 @@ describe("useDictationElapsed", () => {
     vi.useFakeTimers({ now: new Date("2025-03-14T09:30:00Z"), toFake: ["Date", "setTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
   });
 
+  it("counts a recording under way at mount from the mount", async () => {
+    installFakeShell({ get_dictation_state: "listening" });
+    const { result } = await renderHook(useDictationElapsed);
+    await advance(2_000);
+    expectShown(result.current, 2);
+  });
+
   it("leaves out both pauses and ticks while listening", async () => {
     const shell = installFakeShell();
     const { result } = await renderHook(useDictationElapsed);
@@ -91,6 +98,21 @@ describe("state hooks", () => {
     expect(result.current).toMatchObject({ isRecording: true, isProcessing: false });
     await shell.emit(EVENTS.dictationState, { state: "cleaning" });
     expect(result.current).toMatchObject({ isRecording: false, isProcessing: true });
+  });
+
+  it("useDictationPhase starts from the state read at mount", async () => {
+    installFakeShell({ get_dictation_state: "paused" });
+    const { result } = await renderHook(useDictationPhase);
+    expect(result.current).toEqual({ phase: "paused", isRecording: true, isProcessing: false });
+  });
+
+  it("useDictationPhase keeps a change heard before the read at mount answers", async () => {
+    let answer: (phase: string) => void = () => {};
+    const shell = installFakeShell({ get_dictation_state: () => new Promise((resolve) => (answer = resolve)) });
+    const { result } = await renderHook(useDictationPhase);
+    await shell.emit(EVENTS.dictationState, { state: "transcribing" });
+    await act(async () => answer("listening"));
+    expect(result.current.phase).toBe("transcribing");
   });
 
   it("useAuthStatus gives null on a failed read and then takes each update", async () => {

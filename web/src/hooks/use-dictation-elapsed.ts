@@ -1,17 +1,18 @@
 import { useEffect, useRef, useState } from "react";
-import { EVENTS, type DictationPhase, useShellEvent } from "../bridge";
+import type { DictationPhase } from "../bridge";
 import { elapsedSeconds, nextTimer, type DictationTimer } from "../lib/dictation-timer";
+import { useDictationState } from "./use-dictation-state";
 
 const TICK_MS = 100;
 
-// Seconds the current dictation has recorded, pauses left out. It knows of a recording only from
-// EVENTS.dictationState events, so it reads 0 until the next one arrives.
+// Seconds the current dictation has recorded, pauses left out. The native side tells no start
+// time: a page that loads during a recording counts from its load.
 export function useDictationElapsed(): number {
   const [seconds, setSeconds] = useState(0);
   const [phase, setPhase] = useState<DictationPhase>("idle");
   const timer = useRef<DictationTimer | null>(null);
 
-  useShellEvent<{ state: DictationPhase }>(EVENTS.dictationState, ({ state }) => {
+  useDictationState(({ state }) => {
     const now = Date.now();
     const next = nextTimer(timer.current, state, now);
     timer.current = next;

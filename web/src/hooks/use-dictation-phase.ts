@@ -1,6 +1,7 @@
-import { useEffect, useState } from "react";
-import { EVENTS, type DictationPhase, getDictationState, useShellEvent } from "../bridge";
+import { useState } from "react";
+import { type DictationPhase, getDictationState } from "../bridge";
 import { withErrorBanner } from "../lib/error-store";
+import { useDictationState } from "./use-dictation-state";
 
 export const PROCESSING_PHASES: readonly DictationPhase[] = ["transcribing", "cleaning", "pasting"];
 
@@ -10,18 +11,11 @@ export interface DictationPhaseView {
   isProcessing: boolean;
 }
 
+const readReportingFailure = () => withErrorBanner(getDictationState);
+
 export function useDictationPhase(): DictationPhaseView {
   const [phase, setPhase] = useState<DictationPhase>("idle");
-  useEffect(() => {
-    let mounted = true;
-    void withErrorBanner(getDictationState).then((answer) => {
-      if (mounted && answer !== undefined) setPhase(answer);
-    });
-    return () => {
-      mounted = false;
-    };
-  }, []);
-  useShellEvent<{ state: DictationPhase }>(EVENTS.dictationState, ({ state }) => setPhase(state));
+  useDictationState(({ state }) => setPhase(state), readReportingFailure);
   return {
     phase,
     isRecording: phase === "listening" || phase === "paused",

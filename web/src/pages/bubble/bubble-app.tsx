@@ -23,6 +23,7 @@ import {
   subscribe,
 } from "../../bridge";
 import { useDictationElapsed } from "../../hooks/use-dictation-elapsed";
+import { useDictationState } from "../../hooks/use-dictation-state";
 import { fallbackNotice, useInputDeviceFallback } from "../../hooks/use-input-device-fallback";
 import {
   MAX_SAMPLES,
@@ -270,7 +271,7 @@ export function FloatingBubble() {
       clearTimeout(noticeTimer.current);
     };
   }, [applyReadiness]);
-  useShellEvent<{ state: DictationPhase }>(EVENTS.dictationState, ({ state }) => {
+  useDictationState(({ state }) => {
     setPhase(state);
     if (state === "listening") {
       clearTimeout(noticeTimer.current);

@@ -27,6 +27,7 @@ import {
   type OverlayUiState,
 } from "../../components/overlay-body";
 import { useDictationElapsed } from "../../hooks/use-dictation-elapsed";
+import { useDictationState } from "../../hooks/use-dictation-state";
 import { useInputDeviceFallback } from "../../hooks/use-input-device-fallback";
 import { useDarkMode } from "../../hooks/use-dark-mode";
 import { useWindowClass } from "../../lib/use-window-class";
@@ -114,7 +115,7 @@ export function NotchOverlayApp() {
     logPlacement("event", payload);
     setPlacement(payload);
   });
-  useShellEvent<{ state: DictationPhase; message?: string | null }>(EVENTS.dictationState, ({ state, message }) => {
+  useDictationState(({ state, message }) => {
     setPhase(state);
     setErrorMessage(state === "error" ? (message ?? "Something went wrong.") : null);
     if (state === "pasted") return;
