@@ -76,6 +76,24 @@ class App:
                 return
         raise TimeoutError(f"the page of {window} never loaded")
 
+    def visible(self, window):
+        answer = self.call({"control": "window.state", "label": window})
+        if "ok" not in answer:
+            raise RuntimeError(f"no state of {window}: {answer}")
+        return answer["ok"]["visible"]
+
+    def hide_main(self):
+        """A desktop without a tray host shows the main window at start, and the tray's "open"
+        then hides it: the measurement starts from a hidden main window either way."""
+        if not self.visible("main"):
+            return
+        self.call({"control": "tray.click", "item": "open"})
+        deadline = time.monotonic() + 30
+        while self.visible("main"):
+            if time.monotonic() > deadline:
+                raise TimeoutError("the main window stayed shown")
+            time.sleep(0.05)
+
     def close(self):
         self.process.stdin.close()
         try:
@@ -126,6 +144,7 @@ def main():
                 raise RuntimeError(f"no ready line: {ready}")
             for window in WINDOWS:
                 app.wait_for_page(window)
+            app.hide_main()
             resident, proportional, processes = memory_mb(app.process.pid)
             started = time.monotonic()
             app.call({"control": "tray.click", "item": "open"})
@@ -133,6 +152,8 @@ def main():
             open_ms = (time.monotonic() - started) * 1000
             if painted.get("ok") is not True:
                 raise RuntimeError(f"the main page did not paint: {painted}")
+            if not app.visible("main"):
+                raise RuntimeError("the tray's open left the main window hidden")
         finally:
             app.close()
     print(f"tray open -> main page painted: {open_ms:.0f} ms (target {OPEN_TARGET_MS} ms)")

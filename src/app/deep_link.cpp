@@ -15,15 +15,18 @@ namespace tarnwick::deep_link {
 
 namespace {
 
-// The payload's URL texts; none unless it is a list of absolute URLs.
+// The payload's absolute URLs, in order; none unless it is a list. Each link stands alone: one
+// that is no URL (anyone can hand the desktop a link of our scheme) is left out with a warning
+// that does not repeat it, and the others are still handled.
 std::optional<std::vector<std::string>> decode_urls(const nlohmann::json& payload) {
   if (!payload.is_array()) return std::nullopt;
   std::vector<std::string> urls;
   for (const auto& item : payload) {
-    if (!item.is_string()) return std::nullopt;
-    auto text = item.get<std::string>();
-    if (!text::url::parse_absolute(text)) return std::nullopt;
-    urls.push_back(std::move(text));
+    if (!item.is_string() || !text::url::parse_absolute(item.get_ref<const std::string&>())) {
+      log::warn(log::LIB, "deep link ignored: not an absolute URL");
+      continue;
+    }
+    urls.push_back(item.get<std::string>());
   }
   return urls;
 }

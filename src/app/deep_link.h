@@ -21,8 +21,9 @@ inline constexpr std::string_view SIGN_IN_CALLBACK_ROUTE = "auth/callback";
 void attach_deep_link_handler(shell::App& app);
 
 // Logs each link (its scheme and host, `loggable_link`) and starts the sign-in completion for
-// each callback link, as a task of its own. A payload that is not a list of absolute URLs is
-// ignored. Any thread.
+// each callback link, as a task of its own. A payload that is not a list is ignored; an item of
+// the list that is not an absolute URL is left out with the warning "deep link ignored: not an
+// absolute URL", and the others are handled. Any thread.
 void handle_deep_links(shell::App& app, const nlohmann::json& payload);
 
 // The sign-in callback task: finishes the sign-in with `url`; a failure is logged, stored as the

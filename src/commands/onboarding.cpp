@@ -89,16 +89,13 @@ void request_mic_permission(shell::App& app) {
   }
 }
 
-constexpr std::string_view PRIVACY_ACCESSIBILITY_URL =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-
+// Answers the settings program's failure, or that this desktop has none, so the page can say so.
 bindings::CommandOutcome open_privacy_settings(shell::App& app, std::string_view pane) {
-  if (pane == "accessibility") {
-    return answer(app.platform().opener->open(PRIVACY_ACCESSIBILITY_URL), error::AppError::other);
-  }
-  if (pane == "microphone") {
-    audio::mic_permission::macos::open_microphone_privacy_settings(app);
-    return nullptr;
+  for (const auto known :
+       {platform::PrivacyPane::Accessibility, platform::PrivacyPane::Microphone}) {
+    if (pane == platform::privacy_pane_name(known)) {
+      return answer(app.platform().privacy_settings->open(known), error::AppError::other);
+    }
   }
   return std::unexpected(error::AppError::invalid("unknown privacy pane: " + std::string(pane)));
 }
@@ -212,7 +209,8 @@ void register_commands(bindings::CommandTable& table) {
     request_mic_permission(call.app());
     return nullptr;
   });
-  table.add(names::OPEN_PRIVACY_SETTINGS, Execution::Sync, [](Call& call) -> CommandOutcome {
+  // The settings program may take a few seconds to answer: not on the main thread.
+  table.add(names::OPEN_PRIVACY_SETTINGS, Execution::Async, [](Call& call) -> CommandOutcome {
     const auto pane = TRY(call.arg<std::string>("pane"));
     return open_privacy_settings(call.app(), pane);
   });

@@ -1,10 +1,14 @@
 #include "commands/settings.h"
 
+#include <fmt/format.h>
+
 #include "auth/api/analytics_preference.h"
 #include "base/error.h"
 #include "base/event_names.h"
 #include "base/json_args.h"
 #include "base/log.h"
+#include "base/plain_line.h"
+#include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "dictation/app_state.h"
@@ -16,6 +20,7 @@
 #include "storage/settings.h"
 #include "storage/settings_model_reader.h"
 #include "storage/words_rules.h"
+#include "text/unicode.h"
 
 namespace tarnwick::commands::settings {
 
@@ -120,9 +125,28 @@ bindings::CommandOutcome save_settings_cmd(bindings::Call& call) {
   return nullptr;
 }
 
+// Input device names are short labels the sound system gives ("HDA Intel PCH: ALC3246 Analog
+// (hw:0,0)"); a page's value beyond that is no device's and would be stored and sent to every
+// page with the settings.
+constexpr std::size_t MAX_DEVICE_NAME_CHARACTERS = 256;
+
+error::AppResult<void> check_device_name(std::string_view device) {
+  if (text::unicode::first_characters(device, MAX_DEVICE_NAME_CHARACTERS).size() < device.size()) {
+    return std::unexpected(error::AppError::invalid(
+        fmt::format("device name is longer than {} characters", MAX_DEVICE_NAME_CHARACTERS)));
+  }
+  if (!plain_line::is_plain_line(device, plain_line::FormatCharacters::Allowed)) {
+    return std::unexpected(error::AppError::invalid("device name holds control characters"));
+  }
+  return {};
+}
+
 bindings::CommandOutcome set_input_device_cmd(bindings::Call& call) {
   auto device = call.arg<std::optional<std::string>>("device");
   if (!device) return std::unexpected(device.error());
+  if (*device) {
+    TRY_VOID(check_device_name(**device));
+  }
   if (auto saved = storage::settings::set_input_device(call.app(), std::move(*device)); !saved) {
     return std::unexpected(error::AppError::storage(saved.error().display()));
   }

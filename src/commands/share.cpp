@@ -1,13 +1,13 @@
 #include "commands/share.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <span>
 
+#include "base/file_write.h"
+#include "base/plain_line.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
-#include "commands/buffered_file.h"
 #include "crypto/base64.h"
 #include "shell/page_png.h"
 #include "shell/paths.h"
@@ -19,25 +19,17 @@ namespace {
 
 constexpr std::string_view PNG_SUFFIX = ".png";
 
-bool is_control(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7f;
-}
-
 // The name must stay a plain, visible PNG file inside the folder, whatever the page sends: no
-// folder part, no control character (a NUL would cut the name the file system sees short of the
-// one answered), no leading dot (a hidden file, or a shell's start-up file such as ".bashrc").
+// folder part; no control character (a NUL would cut the name the file system sees short of the
+// one answered); no format character, which could show the name reversed (U+202E makes
+// "card\u202Egnp.sh" read as "cardhs.png") or hide part of it; well-formed UTF-8, so that the
+// path answered is the one written; no leading dot (a hidden file, or a shell's start-up file
+// such as ".bashrc").
 bool is_plain_png_name(std::string_view name) {
   return name.size() > PNG_SUFFIX.size() && name.ends_with(PNG_SUFFIX) && !name.starts_with('.') &&
          name.find_first_of("/\\") == std::string_view::npos &&
-         name.find("..") == std::string_view::npos && std::ranges::none_of(name, is_control);
-}
-
-error::AppResult<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  // A link planted under the card's name must not make the save overwrite the file it points to.
-  auto file = TRY(BufferedFile::create(path, BufferedFile::LastLink::Refuse));
-  TRY_VOID(file.write(bytes));
-  return file.flush();
+         name.find("..") == std::string_view::npos &&
+         plain_line::is_plain_line(name, plain_line::FormatCharacters::Refused);
 }
 
 }  // namespace
@@ -61,7 +53,11 @@ error::AppResult<std::string> save_share_image(std::string_view file_name,
   std::error_code ignored;
   std::filesystem::create_directories(*downloads, ignored);
   const auto path = *downloads / file_name;
-  TRY_VOID(write_file(path, *image));
+  // A new file renamed over the name: whatever was there (a link, a second name of another file)
+  // is replaced, never written through, and a failed save leaves the earlier card whole.
+  if (auto written = file_write::replace_file(path, *image); !written) {
+    return std::unexpected(error::AppError::io(std::move(written.error())));
+  }
   return text::unicode::from_utf8_lossy(path.string());
 }
 

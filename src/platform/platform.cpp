@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/accessibility_stand_in.h"
 #include "platform/app_bundle.h"
@@ -15,6 +16,8 @@
 #include "platform/microphone_permission_stand_in.h"
 #include "platform/opener_recording.h"
 #include "platform/opener_xdg.h"
+#include "platform/privacy_settings_desktop.h"
+#include "platform/privacy_settings_recording.h"
 #include "platform/screens_stand_in.h"
 #include "platform/spaces_stand_in.h"
 #include "runtime/clock.h"
@@ -39,6 +42,20 @@ std::shared_ptr<Opener> make_opener() {
   return std::make_shared<RecordingOpener>();
 }
 
+std::string environment_text(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The desktop's own settings programs; without a desktop the request is only remembered.
+std::shared_ptr<PrivacySettings> make_privacy_settings() {
+  if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr) {
+    return std::make_shared<DesktopPrivacySettings>(environment_text("XDG_CURRENT_DESKTOP"),
+                                                    environment_text("PATH"));
+  }
+  return std::make_shared<RecordingPrivacySettings>();
+}
+
 }  // namespace
 
 Platform make_system_platform() {
@@ -58,6 +75,7 @@ Platform make_system_platform() {
   platform.microphone_permission = std::make_shared<StandInMicrophonePermission>();
   platform.audio_input = make_audio_input(clock);
   platform.opener = make_opener();
+  platform.privacy_settings = make_privacy_settings();
   // No system prompt for administrator rights here: a bundle the user cannot write stays as is.
   platform.install_location =
       std::make_shared<InstallLocation>(running_bundle(), std::make_shared<StandInAdminRights>());

@@ -6,13 +6,14 @@
 #include "platform/applications.h"
 #include "platform/audio_input.h"
 #include "platform/clipboard.h"
-#include "platform/install_location.h"
 #include "platform/dock.h"
+#include "platform/install_location.h"
 #include "platform/io_registry.h"
 #include "platform/key_events.h"
 #include "platform/keychain.h"
 #include "platform/microphone_permission.h"
 #include "platform/opener.h"
+#include "platform/privacy_settings.h"
 #include "platform/screens.h"
 #include "platform/spaces.h"
 
@@ -30,6 +31,7 @@ struct Platform {
   std::shared_ptr<MicrophonePermission> microphone_permission;
   std::shared_ptr<AudioHost> audio_input;
   std::shared_ptr<Opener> opener;
+  std::shared_ptr<PrivacySettings> privacy_settings;
   // Where updates are installed; none where the program cannot update itself.
   std::shared_ptr<InstallLocation> install_location;
   std::shared_ptr<Screens> screens;

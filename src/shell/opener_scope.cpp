@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/plain_line.h"
 #include "shell/glob_pattern.h"
 
 namespace tarnwick::shell {
@@ -80,6 +81,12 @@ std::expected<std::filesystem::path, std::string> check_reveal_path(const Scope*
 
 std::expected<void, std::string> check_open_url(const Scope* scope, std::string_view url,
                                                 std::optional<std::string_view> application) {
+  // A line break in a "mailto:" link becomes a header of the mail, a control character reaches
+  // the handler's command line, and a format character can show the link as another: none is
+  // part of a link a page builds (those are percent-encoded).
+  if (!plain_line::is_plain_line(url, plain_line::FormatCharacters::Refused)) {
+    return std::unexpected(std::string("Not allowed to open a link holding control characters"));
+  }
   const auto matches = [&](const nlohmann::json& value) {
     return value_matches(value, url, application);
   };

@@ -13,7 +13,9 @@ namespace tarnwick::shell {
 
 // Whether a page may have `url` opened (by `application` when it names one), tested against the
 // opener's scope: each value is {"url": glob} with an optional "app". A denial wins; without a
-// scope nothing is admitted. Fails with "Not allowed to open url {}{}".
+// scope nothing is admitted. Fails with "Not allowed to open url {}{}", or, for a link that is not
+// one plain line of UTF-8 (a control, format or line-separating character in it), with "Not
+// allowed to open a link holding control characters".
 std::expected<void, std::string> check_open_url(const Scope* scope, std::string_view url,
                                                 std::optional<std::string_view> application);
 

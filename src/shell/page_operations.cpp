@@ -215,7 +215,18 @@ void add_opener_operations(App& app) {
         !allowed) {
       return call.responder.reject(std::move(allowed.error()));
     }
-    answer_done(call, app.platform().opener->open(*url));
+    // The opener waits for the desktop's handler to answer, off the thread that delivered the
+    // call.
+    auto open = [opener = app.platform().opener, responder = call.responder,
+                 url = std::string(*url)] {
+      if (auto opened = opener->open(url); !opened) {
+        return responder.reject(std::move(opened.error()));
+      }
+      responder.resolve(nullptr);
+    };
+    if (!app.runtime().spawn_blocking(std::move(open))) {
+      call.responder.reject("the runtime is shutting down");
+    }
   });
   // Only a file inside the scope's folders is shown, and the opener is handed its folder as an
   // absolute path, never the page's text. Resolving folders and links runs off the thread that

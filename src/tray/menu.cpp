@@ -74,7 +74,10 @@ void handle_menu_event(shell::App& app, std::string_view item_id) {
   } else if (item_id == "quit") {
     request_quit(app);
   } else if (item_id == "open-recordings") {
-    open_recordings_folder(app);
+    // The opener waits for the desktop's handler to answer: not on the main loop.
+    if (!app.runtime().spawn_blocking([&app] { open_recordings_folder(app); })) {
+      log::warn(LOG_TARGET, "failed to open recordings folder: {}", "the runtime is shutting down");
+    }
   }
 }
 

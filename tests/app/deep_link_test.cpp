@@ -43,11 +43,13 @@ class DeepLinkHandlerTest : public ::testing::Test {
 TEST_F(DeepLinkHandlerTest, OtherLinksAreOnlyLoggedAndBadPayloadsIgnored) {
   deep_link::attach_deep_link_handler(app());
   for (const auto& payload : {nlohmann::json::parse(R"({"url": "tarnwick://open"})"),
-                              nlohmann::json::parse(R"(["tarnwick://open", 3])"),
-                              nlohmann::json::parse(R"(["not a url"])")}) {
+                              nlohmann::json::parse(R"("tarnwick://open")"),
+                              nlohmann::json::parse(R"(["not a url", 3])")}) {
     ASSERT_TRUE(app().events().emit(deep_link::DEEP_LINK_EVENT, payload));
   }
   EXPECT_EQ(logged("deep link opened"), 0u);
+  EXPECT_EQ(logged("deep link ignored: not an absolute URL"), 2u);
+  EXPECT_EQ(logged("not a url"), 0u);
 
   ASSERT_TRUE(
       app().events().emit(deep_link::DEEP_LINK_EVENT,
@@ -76,6 +78,29 @@ TEST_F(DeepLinkHandlerTest, ALinkMentioningTheCallbackAnywhereCompletesTheSignIn
   EXPECT_EQ(bed.test.pages().events_named("auth:updated")[0].payload.value("email", ""),
             "ada@example.com");
   EXPECT_EQ(logged(link->code), 0u);
+}
+
+// Anyone can hand the desktop links of our scheme: one that is no URL among them must not cost
+// the user the sign-in link they clicked.
+TEST_F(DeepLinkHandlerTest, ABadLinkInABatchLeavesTheOthersHandled) {
+  ASSERT_TRUE(
+      bed.test.invoke("request_sign_in_link", {{"email", "ada@example.com"}, {"name", "Ada"}}));
+  const auto link = bed.stub.last_sign_in_link();
+  ASSERT_TRUE(link);
+
+  deep_link::handle_deep_links(
+      app(), nlohmann::json::array(
+                 {"tarnwick://open", "::: no url", 42, nullptr,
+                  "tarnwick://auth/callback?code=" + link->code + "&state=" + link->state,
+                  "tarnwick://ho st/x"}));
+
+  ASSERT_TRUE(bed.test.pages().wait_for("auth:updated"));
+  EXPECT_EQ(bed.test.pages().events_named("auth:updated")[0].payload.value("email", ""),
+            "ada@example.com");
+  EXPECT_EQ(logged("deep link opened: tarnwick://open"), 1u);
+  EXPECT_EQ(logged("deep link opened: tarnwick://auth (rest redacted)"), 1u);
+  EXPECT_EQ(logged("deep link ignored: not an absolute URL"), 4u);
+  EXPECT_EQ(logged("no url"), 0u);
 }
 
 TEST_F(DeepLinkHandlerTest, AFailedSignInCallbackIsLoggedStoredAndBroadcastOnce) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/ui_hooks_recorder.h"
+#include "support/eventually.h"
 #include "support/test_app.h"
 #include "tray/icon.h"
 
@@ -167,6 +168,8 @@ TEST_F(TrayTest, OpenRecordingsCreatesTheFolderOfTheSignedInAccountAndOpensIt) {
   const auto folder = test.home().data_dir() / "History" / "Recordings";
   ASSERT_FALSE(fs::exists(folder));
   test.on_main([&] { app().trays().deliver_menu_event("open-recordings"); });
+  // The opener waits for the desktop's handler to answer, away from the main loop.
+  EXPECT_TRUE(testing::eventually([&] { return !test.opener().opened().empty(); }));
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(test.opener().opened(), std::vector<std::string>{folder.string()});
 

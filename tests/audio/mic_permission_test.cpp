@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/mic_permission/macos.h"
+#include "support/eventually.h"
 #include "support/test_app.h"
 
 namespace tarnwick::audio::mic_permission::macos {
@@ -43,10 +44,10 @@ TEST_F(MicPermissionTest, ARefusalOpensTheMicrophonePrivacyPaneAndStopsTheDictat
     set_status(status);
     EXPECT_FALSE(prepare_microphone_for_dictation(app_.app()));
   }
-  EXPECT_EQ(app_.opener().opened(),
-            std::vector<std::string>(2,
-                                     "x-apple.systempreferences:com.apple.preference.security?"
-                                     "Privacy_Microphone"));
+  // The settings open away from the dictation's thread.
+  EXPECT_TRUE(testing::eventually([&] { return app_.privacy_settings().opened().size() == 2; }));
+  EXPECT_EQ(app_.privacy_settings().opened(),
+            std::vector<platform::PrivacyPane>(2, platform::PrivacyPane::Microphone));
   EXPECT_EQ(app_.logs().matching("microphone access denied — opening System Settings").size(), 2u);
 }
 
@@ -55,7 +56,7 @@ TEST_F(MicPermissionTest, AnAuthorisedOrUndecidedMicrophoneMayBeTried) {
     set_status(status);
     EXPECT_TRUE(prepare_microphone_for_dictation(app_.app()));
   }
-  EXPECT_TRUE(app_.opener().opened().empty());
+  EXPECT_TRUE(app_.privacy_settings().opened().empty());
 }
 
 TEST_F(MicPermissionTest, ARequestWithADecidedStatusIsAnsweredAtOnceWithoutAProbe) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "shell/app.h"
 #include "storage/auth_tokens.h"
 #include "support/account_test_bed.h"
+#include "support/eventually.h"
 
 namespace tarnwick::auth::api {
 namespace {
@@ -23,6 +26,7 @@ using session::AuthTokens;
 using testing::Reply;
 
 constexpr const char* REFRESH = "/v1/auth/refresh";
+constexpr const char* REVOKE = "/v1/auth/revoke";
 constexpr const char* EXPIRED = "Session expired. Please sign in again.";
 
 bool is_64_hex(const json& value) {
@@ -164,15 +168,17 @@ class ReleaseOnExit {
   std::string path_;
 };
 
-TEST_F(TokenRenewalTest, RenewalOutDuringASignOutOrSignInWritesNothing) {
+// A sign-out waits for the renewal instead (below); an account deletion forgets the session
+// locally without waiting.
+TEST_F(TokenRenewalTest, RenewalOutWhileTheSessionIsForgottenOrReplacedWritesNothing) {
   using Replace = std::function<std::optional<AuthTokens>(testing::AccountTestBed&)>;
   const struct {
     const char* change;
     Replace replace;  // gives the session saved afterwards
   } cases[] = {
-      {"sign-out",
+      {"forgotten",
        [](testing::AccountTestBed& bed) -> std::optional<AuthTokens> {
-         EXPECT_TRUE(commands::auth::sign_out(bed.app()));
+         EXPECT_TRUE(session::clear_tokens(bed.app()));
          return std::nullopt;
        }},
       {"another account",
@@ -188,7 +194,7 @@ TEST_F(TokenRenewalTest, RenewalOutDuringASignOutOrSignInWritesNothing) {
     SCOPED_TRACE(c.change);
     const auto started = bed_.sign_in("ann@example.com", 30);
     const auto sent = refreshes().size();
-    const auto revokes_before = bed_.stub.requests("POST", "/v1/auth/revoke").size();
+    const auto revokes_before = bed_.stub.requests("POST", REVOKE).size();
     std::optional<error::AppResult<AuthTokens>> renewal;
     std::optional<AuthTokens> after;
     bed_.stub.hold("POST", REFRESH);
@@ -206,7 +212,7 @@ TEST_F(TokenRenewalTest, RenewalOutDuringASignOutOrSignInWritesNothing) {
     EXPECT_EQ(session::load_tokens(bed_.app()).value(), after);
     // The refresh token the dropped renewal received is revoked: no saved session holds it.
     std::vector<std::string> revoked;
-    const auto revokes = bed_.stub.requests("POST", "/v1/auth/revoke");
+    const auto revokes = bed_.stub.requests("POST", REVOKE);
     for (auto at = revokes.begin() + static_cast<std::ptrdiff_t>(revokes_before);
          at != revokes.end(); ++at) {
       const auto token = at->json.value("refreshToken", std::string());
@@ -215,6 +221,53 @@ TEST_F(TokenRenewalTest, RenewalOutDuringASignOutOrSignInWritesNothing) {
     ASSERT_EQ(revoked.size(), 1u);
     EXPECT_NE(revoked[0], after ? after->refresh_token.value_or("") : "");
   }
+}
+
+// The refresh tokens sent to the revocation route, in order.
+std::vector<std::string> revoked_tokens(const testing::AccountServiceStub& stub) {
+  std::vector<std::string> tokens;
+  for (const auto& request : stub.requests("POST", REVOKE)) {
+    tokens.push_back(request.json.value("refreshToken", std::string()));
+  }
+  return tokens;
+}
+
+// Whichever way the two interleave, the refresh token the renewal received is revoked: the
+// revocation's answer waits until the renewal has saved, so a sign-out that read the session
+// before the renewal saved would clear the new token unrevoked.
+TEST_F(TokenRenewalTest, SignOutDuringARenewalRevokesTheRenewedToken) {
+  const auto started = bed_.sign_in("ann@example.com", 30);
+  auto& lock = bed_.test.state().refresh_lock;
+  std::atomic<bool> renewal_done = false;
+  std::optional<error::AppResult<AuthTokens>> renewal;
+  std::optional<error::AppResult<session::AuthStatus>> signed_out;
+  bed_.stub.script("POST", REVOKE, Reply::text(204, "").meanwhile([&] {
+    EXPECT_TRUE(testing::eventually([&] { return renewal_done.load(); }));
+  }));
+  bed_.stub.hold("POST", REFRESH);
+  {
+    std::jthread renewing([&] {
+      renewal = ensure_fresh_tokens(bed_.app());
+      renewal_done = true;
+    });
+    const ReleaseOnExit release(bed_.stub, REFRESH);
+    ASSERT_TRUE(bed_.stub.wait_for_requests("POST", REFRESH, 1));
+    std::jthread signing_out([&] { signed_out = commands::auth::sign_out(bed_.app()); });
+    // The sign-out has read the session and asked for its revocation, or waits for the renewal.
+    EXPECT_TRUE(testing::eventually([&] {
+      return !bed_.stub.requests("POST", REVOKE).empty() ||
+             lock.try_lock_would_queue_for_testing(1);
+    }));
+    bed_.stub.release("POST", REFRESH);
+  }
+
+  ASSERT_TRUE(renewal && *renewal) << renewal->error().display();
+  ASSERT_TRUE(signed_out && *signed_out) << signed_out->error().display();
+  EXPECT_EQ(bed_.stored_session(), std::nullopt);
+  EXPECT_EQ(session::load_tokens(bed_.app()).value(), std::nullopt);
+  const auto renewed_token = (*renewal)->refresh_token.value();
+  EXPECT_NE(renewed_token, started.refresh_token);
+  EXPECT_EQ(revoked_tokens(bed_.stub), std::vector<std::string>{renewed_token});
 }
 
 TEST_F(TokenRenewalTest, FailedRefreshKeepsTheSessionWithItsRotationId) {

@@ -168,29 +168,37 @@ TEST_F(OnboardingWizardTest, MicrophoneRequestGoesToTheSystem) {
 }
 
 TEST_F(OnboardingWizardTest, OnlyTheTwoPrivacyPanesOpen) {
+  using platform::PrivacyPane;
   struct Case {
     std::string pane;
     std::expected<json, std::string> answer;
-    std::vector<std::string> opened;
+    std::vector<PrivacyPane> opened;
   };
   const Case cases[] = {
-      {"accessibility",
-       json(nullptr),
-       {"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"}},
-      {"microphone",
-       json(nullptr),
-       {"x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"}},
+      {"accessibility", json(nullptr), {PrivacyPane::Accessibility}},
+      {"microphone", json(nullptr), {PrivacyPane::Microphone}},
       {"Microphone", std::unexpected(std::string("unknown privacy pane: Microphone")), {}},
       {"camera", std::unexpected(std::string("unknown privacy pane: camera")), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pane);
-    const auto before = test_.opener().opened().size();
+    const auto before = test_.privacy_settings().opened().size();
     EXPECT_EQ(invoke("open_privacy_settings", {{"pane", c.pane}}), c.answer);
-    const auto opened = test_.opener().opened();
-    EXPECT_EQ(std::vector<std::string>(opened.begin() + static_cast<long>(before), opened.end()),
+    const auto opened = test_.privacy_settings().opened();
+    EXPECT_EQ(std::vector<PrivacyPane>(opened.begin() + static_cast<long>(before), opened.end()),
               c.opened);
   }
+  EXPECT_TRUE(test_.opener().opened().empty());
+}
+
+TEST_F(OnboardingWizardTest, SettingsThatCannotBeOpenedAreAnsweredAsSuch) {
+  for (const auto* pane : {"microphone", "accessibility"}) {
+    SCOPED_TRACE(pane);
+    test_.privacy_settings().fail_next_open("This desktop has no input settings to open");
+    EXPECT_EQ(invoke("open_privacy_settings", {{"pane", pane}}),
+              std::unexpected(std::string("This desktop has no input settings to open")));
+  }
+  EXPECT_TRUE(test_.privacy_settings().opened().empty());
 }
 
 }  // namespace

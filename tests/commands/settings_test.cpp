@@ -251,6 +251,29 @@ TEST_F(SettingsCommandsTest, TermsThatBreakTheVocabularyRuleAreRefusedNamingThem
   EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
 }
 
+TEST_F(SettingsCommandsTest, DeviceNamesThatNoDeviceHasAreRefusedAndChangeNothing) {
+  using namespace std::string_literals;
+  const auto longest = std::string(255, 'm') + "\u00e9";  // 256 characters, 257 bytes
+  ASSERT_EQ(app_.invoke("set_input_device_cmd", {{"device", longest}}).value(), nullptr);
+  const struct {
+    std::string device;
+    std::string refusal;
+  } cases[] = {
+      {std::string(257, 'm'), "device name is longer than 256 characters"},
+      {std::string(1024 * 1024, 'm'), "device name is longer than 256 characters"},
+      {"USB Mic\nsecond line", "device name holds control characters"},
+      {"USB\0Mic"s, "device name holds control characters"},
+      {"USB \u0085Mic", "device name holds control characters"},
+      {"USB \xff", "device name holds control characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    EXPECT_EQ(app_.invoke("set_input_device_cmd", {{"device", c.device}}),
+              std::unexpected(c.refusal));
+  }
+  EXPECT_EQ(stored()["inputDevice"], longest);
+}
+
 TEST_F(SettingsCommandsTest, MissingDeviceClearsTheChoice) {
   EXPECT_EQ(app_.invoke("set_input_device_cmd", {{"device", "USB Mic"}}).value(), nullptr);
   EXPECT_EQ(app_.invoke("set_input_device_cmd", {}).value(), nullptr);

@@ -21,14 +21,17 @@ std::string base64_of(std::span<const unsigned char> bytes) {
   return crypto::base64::encode_standard(bytes);
 }
 
-// The sample with its header claiming another size.
-std::vector<unsigned char> sample_sized(std::uint32_t width, std::uint32_t height) {
-  std::vector<unsigned char> png(SAMPLE_PNG.begin(), SAMPLE_PNG.end());
-  for (int shift = 0; shift < 4; ++shift) {
-    png[19 - shift] = static_cast<unsigned char>(width >> (8 * shift));
-    png[23 - shift] = static_cast<unsigned char>(height >> (8 * shift));
-  }
-  return png;
+std::string base64_of(std::string_view bytes) {
+  return base64_of({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+}
+
+// The sample's chunks: the header at 8, the image data at 33, the end at 62.
+constexpr std::size_t IMAGE_DATA_AT = 33;
+constexpr std::size_t END_AT = 62;
+
+std::string with_byte(std::string bytes, std::size_t at, unsigned char value) {
+  bytes[at] = static_cast<char>(value);
+  return bytes;
 }
 
 class ClipboardImageTest : public ::testing::Test {
@@ -78,24 +81,55 @@ TEST_F(ClipboardImageTest, WhatIsNotAReasonablePngIsRefusedWithItsReason) {
        "image data is not a PNG"},
       {"a signature alone", {{"pngBase64", base64_of(signature_only)}}, "image data is not a PNG"},
       {"no width",
-       {{"pngBase64", base64_of(sample_sized(0, 3))}},
+       {{"pngBase64", base64_of(testing::sample_png_sized(0, 3))}},
        "PNG header declares an invalid size 0 × 3"},
       {"a negative height",
-       {{"pngBase64", base64_of(sample_sized(2, 0x80000000))}},
+       {{"pngBase64", base64_of(testing::sample_png_sized(2, 0x80000000))}},
        "PNG header declares an invalid size 2 × 2147483648"},
       {"too many pixels",
-       {{"pngBase64", base64_of(sample_sized(10000, 10000))}},
+       {{"pngBase64", base64_of(testing::sample_png_sized(10000, 10000))}},
        "image of 10000 × 10000 pixels is too large"},
       {"a square poster",
-       {{"pngBase64", base64_of(sample_sized(8192, 8192))}},
+       {{"pngBase64", base64_of(testing::sample_png_sized(8192, 8192))}},
        "image of 8192 × 8192 pixels is too large"},
       {"more pixels than the story card",
-       {{"pngBase64", base64_of(sample_sized(1920, 1920))}},
+       {{"pngBase64", base64_of(testing::sample_png_sized(1920, 1920))}},
        "image of 1920 × 1920 pixels is too large"},
       {"a side longer than any card's",
-       {{"pngBase64", base64_of(sample_sized(1921, 1))}},
+       {{"pngBase64", base64_of(testing::sample_png_sized(1921, 1))}},
        "image of 1921 × 1 pixels is too large"},
       {"too many bytes", {{"pngBase64", oversized}}, "image is larger than 16 MiB"},
+      {"a header alone",
+       {{"pngBase64", base64_of(testing::sample_png().substr(0, IMAGE_DATA_AT))}},
+       "PNG is cut short"},
+      {"no end chunk",
+       {{"pngBase64", base64_of(testing::sample_png().substr(0, END_AT))}},
+       "PNG is cut short"},
+      {"a chunk cut short",
+       {{"pngBase64", base64_of(testing::sample_png().substr(0, IMAGE_DATA_AT + 20))}},
+       "PNG is cut short"},
+      {"a script after the end",
+       {{"pngBase64", base64_of(testing::sample_png() + "<script>alert(1)</script>")}},
+       "PNG has data after its end"},
+      {"a second end",
+       {{"pngBase64", base64_of(testing::sample_png() + testing::sample_png().substr(END_AT))}},
+       "PNG has data after its end"},
+      {"image data changed after its checksum",
+       {{"pngBase64", base64_of(with_byte(testing::sample_png(), IMAGE_DATA_AT + 10, 0x00))}},
+       "PNG chunk IDAT fails its checksum"},
+      {"a header whose checksum was not redone",
+       {{"pngBase64", base64_of(with_byte(testing::sample_png(), 19, 0x04))}},
+       "PNG chunk IHDR fails its checksum"},
+      {"no image data",
+       {{"pngBase64", base64_of(testing::sample_png().substr(0, IMAGE_DATA_AT) +
+                                testing::sample_png().substr(END_AT))}},
+       "PNG holds no image data"},
+      {"a chunk type that is no name",
+       {{"pngBase64", base64_of(with_byte(testing::sample_png(), IMAGE_DATA_AT + 4, '1'))}},
+       "PNG chunk is malformed"},
+      {"a chunk longer than any",
+       {{"pngBase64", base64_of(with_byte(testing::sample_png(), IMAGE_DATA_AT, 0xff))}},
+       "PNG chunk is malformed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,7 +145,8 @@ TEST_F(ClipboardImageTest, EveryShareCardFormatIsAdmitted) {
       {1200, 640}, {1080, 1080}, {1080, 1920}};
   for (const auto& [width, height] : formats) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-    EXPECT_EQ(test_.invoke(WRITE_IMAGE, {{"pngBase64", base64_of(sample_sized(width, height))}}),
+    EXPECT_EQ(test_.invoke(WRITE_IMAGE,
+                           {{"pngBase64", base64_of(testing::sample_png_sized(width, height))}}),
               json(nullptr));
   }
 }

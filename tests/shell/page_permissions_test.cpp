@@ -197,6 +197,26 @@ TEST_F(PageCallsTest, TheOpenerOpensOnlyAdmittedAddresses) {
   EXPECT_EQ(test_.opener().opened(), std::vector<std::string>{"https://tarnwick.app/changelog"});
 }
 
+TEST_F(PageCallsTest, LinksHoldingControlCharactersAreNeverOpened) {
+  using namespace std::string_literals;
+  // A line break in a mail link becomes a header of the mail; the others reach the handler's
+  // command line, or show the link as another.
+  for (const auto& url :
+       {"mailto:ann@example.com?subject=Hi\nBcc: eve@example.com"s,
+        "mailto:ann@example.com\r\nBcc:eve@example.com"s, "https://tarnwick.app/\x1b[2J"s,
+        "https://tarnwick.app/\x7f"s, "https://tarnwick.app/\u0085next"s,
+        "https://tarnwick.app/\u202Egnp.exe"s, "https://tarnwick.app/\u2028"s, "tel:+1\0 555"s,
+        "https://tarnwick.app/\xff"s}) {
+    SCOPED_TRACE(json(url).dump(-1, ' ', false, json::error_handler_t::replace));
+    EXPECT_EQ(
+        test_.invoke("opener:open_url", {{"url", url}}),
+        std::unexpected(std::string("Not allowed to open a link holding control characters")));
+  }
+  EXPECT_TRUE(test_.opener().opened().empty());
+  EXPECT_EQ(test_.invoke("opener:open_url", {{"url", "mailto:ann@example.com?subject=Hi%0ABye"}}),
+            json(nullptr));
+}
+
 TEST_F(PageCallsTest, EventsOnlyTheAppRaisesAreRefusedFromPages) {
   std::vector<std::string> heard;
   const auto hear = [&](const Event& event) { heard.push_back(event.name); };

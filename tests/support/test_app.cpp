@@ -81,6 +81,7 @@ TestApp::TestApp(TestAppOptions options)
   microphone_ = std::make_shared<platform::WavFedAudioHost>(clock);
   microphone_permission_ = std::make_shared<platform::StandInMicrophonePermission>();
   opener_ = std::make_shared<platform::RecordingOpener>();
+  privacy_settings_ = std::make_shared<platform::RecordingPrivacySettings>();
   screens_ = std::make_shared<platform::StandInScreens>();
   spaces_ = std::make_shared<platform::StandInSpaces>();
   dock_ = std::make_shared<platform::StandInDock>();
@@ -93,6 +94,7 @@ TestApp::TestApp(TestAppOptions options)
   platform.microphone_permission = microphone_permission_;
   platform.audio_input = microphone_;
   platform.opener = opener_;
+  platform.privacy_settings = privacy_settings_;
   admin_rights_ = std::make_shared<platform::StandInAdminRights>();
   // Installed the way a user unpacks the application bundle.
   mark_bundle(installed_bundle());

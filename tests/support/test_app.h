@@ -20,6 +20,7 @@
 #include "platform/keychain_in_memory.h"
 #include "platform/microphone_permission_stand_in.h"
 #include "platform/opener_recording.h"
+#include "platform/privacy_settings_recording.h"
 #include "platform/screens_stand_in.h"
 #include "platform/spaces_stand_in.h"
 #include "runtime/clock.h"
@@ -87,6 +88,7 @@ class TestApp {
   platform::WavFedAudioHost& microphone() { return *microphone_; }
   platform::StandInMicrophonePermission& microphone_permission() { return *microphone_permission_; }
   platform::RecordingOpener& opener() { return *opener_; }
+  platform::RecordingPrivacySettings& privacy_settings() { return *privacy_settings_; }
   platform::StandInAdminRights& admin_rights() { return *admin_rights_; }
   // The installed bundle that updates replace; absent until one is installed.
   std::filesystem::path installed_bundle() const {
@@ -121,6 +123,7 @@ class TestApp {
   std::shared_ptr<platform::WavFedAudioHost> microphone_;
   std::shared_ptr<platform::StandInMicrophonePermission> microphone_permission_;
   std::shared_ptr<platform::RecordingOpener> opener_;
+  std::shared_ptr<platform::RecordingPrivacySettings> privacy_settings_;
   std::shared_ptr<platform::StandInAdminRights> admin_rights_;
   std::shared_ptr<platform::StandInScreens> screens_;
   std::shared_ptr<platform::StandInSpaces> spaces_;

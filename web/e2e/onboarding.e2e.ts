@@ -88,6 +88,24 @@ describe("setup wizard", () => {
     await view.page.context().close();
   });
 
+  it("says so when the desktop has no settings to open", async () => {
+    const view = await openWizard({
+      step: "permissions",
+      permissions: { mic: "granted", accessibility: false },
+      answers: {
+        request_accessibility: { ok: null },
+        open_privacy_settings: { err: "This desktop has no input settings to open" },
+      },
+    });
+    await heading(view, "Two quick permissions");
+    await view.page.getByRole("button", { name: "Allow accessibility access" }).click();
+    await view.page.getByRole("button", { name: "Open Settings" }).click();
+    await expect
+      .poll(() => view.page.getByRole("status").filter({ hasText: "This desktop has no input settings to open" }).count())
+      .toBe(1);
+    await view.page.context().close();
+  });
+
   it("saves the overlay and delivery choices as they are made", async () => {
     const view = await openWizard({ step: "overlay" });
     const placement = view.page.getByRole("radiogroup", { name: "Recording overlay placement" });

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "platform/audio_input.h"
+#include "platform/privacy_settings.h"
 #include "shell/app.h"
 
 namespace tarnwick::audio::mic_permission::macos {
@@ -66,7 +67,17 @@ bool prepare_microphone_for_dictation(shell::App& app) {
 }
 
 void open_microphone_privacy_settings(shell::App& app) {
-  (void)app.platform().opener->open(PRIVACY_MICROPHONE_URL);
+  // The settings program answers in its own time; nobody waits for it here.
+  const bool started = app.runtime().spawn_blocking([&app] {
+    if (auto opened = app.platform().privacy_settings->open(platform::PrivacyPane::Microphone);
+        !opened) {
+      log::warn(LOG_TARGET, "failed to open the microphone settings: {}", opened.error());
+    }
+  });
+  if (!started) {
+    log::warn(LOG_TARGET, "failed to open the microphone settings: {}",
+              "the runtime is shutting down");
+  }
 }
 
 void request_access(shell::App& app) {

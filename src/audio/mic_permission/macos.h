@@ -11,8 +11,6 @@ namespace tarnwick::audio::mic_permission::macos {
 // The microphone authorisation as the app sees it.
 enum class MicAuthorization { Authorized = 0, Denied = 1, Restricted = 2, NotDetermined = 3 };
 
-inline constexpr std::string_view PRIVACY_MICROPHONE_URL =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone";
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::audio::mic_permission::macos";
 
 // The current authorisation; any status the system adds later reads as Denied. No prompt, no
@@ -24,7 +22,7 @@ MicAuthorization authorization_status(shell::App& app);
 // the system settings and answers false. Any thread.
 bool prepare_microphone_for_dictation(shell::App& app);
 
-// Opens the microphone pane of the system settings without waiting; a failure is ignored.
+// Opens the microphone pane of the system settings without waiting; a failure is only logged.
 void open_microphone_privacy_settings(shell::App& app);
 
 // Asks the system for access without waiting for the answer, which is only logged. While the

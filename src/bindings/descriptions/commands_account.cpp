@@ -51,8 +51,8 @@ void add_account_commands(Rows& rows) {
            "microphone and Accessibility permissions");
   rows.add("request_mic_permission", SyncMainThread, {handle()}, null(),
            "ask for microphone access");
-  rows.add("open_privacy_settings", Sync, {arg("pane", text())}, fails(null()),
-           "open a System Settings privacy pane");
+  rows.add("open_privacy_settings", Async, {arg("pane", text())}, fails(null()),
+           "open the system's microphone or input settings");
   rows.add("onboarding_repolish_demo", Async,
            {handle(), state(), arg("text", text()), arg("tone", tone(types))}, fails(text()),
            "setup wizard's tone demo");

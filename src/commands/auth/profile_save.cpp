@@ -32,8 +32,13 @@ error::AppResult<void> save_confirmed_change(
   auto saved = TRY(session::load_tokens(app));
   // Signed out, or signed in as someone else, while the request ran: the reply is not theirs.
   if (!saved || !made_for || owner_of(*saved) != *made_for) return {};
-  change(*saved);
-  return session::save_tokens(app, *saved);
+  // Only renewals replace a session's access token, and they wait for this lock: a session that no
+  // longer holds the one read was signed out or replaced by a sign-in since, and saving the copy
+  // read would undo that.
+  auto changed = *saved;
+  change(changed);
+  TRY_VOID(session::save_tokens_if(app, session::holds_access_token(saved->access_token), changed));
+  return {};
 }
 
 }  // namespace tarnwick::commands::auth

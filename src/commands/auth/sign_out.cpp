@@ -1,5 +1,8 @@
 #include "commands/auth/sign_out.h"
 
+#include <mutex>
+
+#include "auth/account_state.h"
 #include "auth/api.h"
 #include "auth/api/base_address.h"
 #include "auth/api/revocation.h"
@@ -29,10 +32,12 @@ std::optional<std::string> saved_refresh_token(shell::App& app) {
   return (*loaded)->refresh_token;
 }
 
-}  // namespace
-
-error::AppResult<session::AuthStatus> sign_out(shell::App& app) {
+// A renewal exchanges the refresh token and saves the new one under the refresh lock: read outside
+// it, the token revoked could be the one just exchanged, and the new one, cleared unrevoked,
+// would stay valid at the service. A renewal waiting behind the sign-out finds no session.
+error::AppResult<void> revoke_and_clear_session(shell::App& app) {
   auto& keychain = *app.platform().keychain;
+  std::lock_guard no_renewal(app.state<tarnwick::auth::AccountState>().refresh_lock);
   if (const auto refresh_token = saved_refresh_token(app)) {
     if (auto revoked = revoke(*refresh_token); revoked) {
       // Whatever was still queued belonged to an older session of this device; not worth sending.
@@ -45,8 +50,14 @@ error::AppResult<session::AuthStatus> sign_out(shell::App& app) {
       }
     }
   }
-  TRY_VOID(session::clear_tokens(app));
-  (void)store::clear_keychain(keychain, store::PENDING_ITEM);
+  return session::clear_tokens(app);
+}
+
+}  // namespace
+
+error::AppResult<session::AuthStatus> sign_out(shell::App& app) {
+  TRY_VOID(revoke_and_clear_session(app));
+  (void)store::clear_keychain(*app.platform().keychain, store::PENDING_ITEM);
   auto status = session::auth_status(app);
   emit_auth_updated(app, status);
   return status;

@@ -13,7 +13,9 @@ namespace tarnwick::commands::auth {
 // attempt, awaited); when that fails the token is queued in "desktop-auth-revocation" for
 // `retry_pending_revocation` and the sign-out goes on. Then the local session is cleared (its
 // failure is the only error), the pending sign-in request deleted and the signed-out status
-// announced and given. Blocks on the keychain and the network; run from tasks.
+// announced and given. The session is read, revoked and cleared under the refresh lock, so a
+// renewal in flight finishes first and its new refresh token is the one revoked. Blocks on the
+// keychain, the network and a renewal in flight; run from tasks.
 error::AppResult<tarnwick::auth::session::AuthStatus> sign_out(shell::App& app);
 
 // Sends the revocation queued by a failed sign-out again, once, and deletes the queued token only

@@ -1,5 +1,11 @@
 import { useState, type ReactNode } from "react";
-import { type PermissionStatus, openPrivacySettings, requestAccessibility, requestMicPermission } from "../bridge";
+import {
+  type PermissionStatus,
+  errorMessage,
+  openPrivacySettings,
+  requestAccessibility,
+  requestMicPermission,
+} from "../bridge";
 import { Button } from "./button";
 
 const ignore = () => {};
@@ -10,11 +16,25 @@ export interface PermissionActions {
   accessibility: ReactNode;
 }
 
+// A desktop may have no such settings, or its settings program may fail: the person is told
+// instead of being left with a button that does nothing.
 function OpenSettingsButton({ pane }: { pane: "microphone" | "accessibility" }) {
+  const [failure, setFailure] = useState<string | null>(null);
+  const open = () => {
+    setFailure(null);
+    openPrivacySettings(pane).catch((error: unknown) => setFailure(errorMessage(error)));
+  };
   return (
-    <Button variant="outline" size="sm" onClick={() => openPrivacySettings(pane).catch(ignore)}>
-      Open Settings
-    </Button>
+    <span className="flex items-center gap-2">
+      {failure && (
+        <span role="status" className="max-w-48 text-right text-[11px] text-vx-text-mut">
+          {failure}
+        </span>
+      )}
+      <Button variant="outline" size="sm" onClick={open}>
+        Open Settings
+      </Button>
+    </span>
   );
 }
 

@@ -1,0 +1,34 @@
+#include "base/plain_line.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarnwick::plain_line {
+
+bool is_plain_line(std::string_view text, FormatCharacters format_characters) {
+  // ICU counts in 32 bits; nothing that long is one line of anything.
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t at = 0; at < length;) {
+    UChar32 code_point = 0;
+    U8_NEXT(text.data(), at, length, code_point);
+    if (code_point < 0) return false;
+    switch (u_charType(code_point)) {
+      case U_CONTROL_CHAR:
+      case U_LINE_SEPARATOR:
+      case U_PARAGRAPH_SEPARATOR:
+        return false;
+      case U_FORMAT_CHAR:
+        if (format_characters == FormatCharacters::Refused) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace tarnwick::plain_line
