@@ -8,7 +8,15 @@
 
 namespace tarnwick::plain_line {
 
-bool is_plain_line(std::string_view text, FormatCharacters format_characters) {
+namespace {
+
+enum class LineBreaks { Allowed, Refused };
+
+bool is_line_break_or_tab(UChar32 code_point) {
+  return code_point == '\t' || code_point == '\n' || code_point == '\r';
+}
+
+bool is_plain(std::string_view text, FormatCharacters format_characters, LineBreaks line_breaks) {
   // ICU counts in 32 bits; nothing that long is one line of anything.
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
   const auto length = static_cast<int32_t>(text.size());
@@ -16,6 +24,7 @@ bool is_plain_line(std::string_view text, FormatCharacters format_characters) {
     UChar32 code_point = 0;
     U8_NEXT(text.data(), at, length, code_point);
     if (code_point < 0) return false;
+    if (line_breaks == LineBreaks::Allowed && is_line_break_or_tab(code_point)) continue;
     switch (u_charType(code_point)) {
       case U_CONTROL_CHAR:
       case U_LINE_SEPARATOR:
@@ -29,6 +38,16 @@ bool is_plain_line(std::string_view text, FormatCharacters format_characters) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool is_plain_line(std::string_view text, FormatCharacters format_characters) {
+  return is_plain(text, format_characters, LineBreaks::Refused);
+}
+
+bool is_plain_text(std::string_view text, FormatCharacters format_characters) {
+  return is_plain(text, format_characters, LineBreaks::Allowed);
 }
 
 }  // namespace tarnwick::plain_line

@@ -13,4 +13,8 @@ enum class FormatCharacters { Allowed, Refused };
 // come from outside. Format characters count only when refused. Pure; thread-safe.
 bool is_plain_line(std::string_view text, FormatCharacters format_characters);
 
+// The same for a text of several lines, a snippet's expansion say: tab, line feed and carriage
+// return pass too. Pure; thread-safe.
+bool is_plain_text(std::string_view text, FormatCharacters format_characters);
+
 }  // namespace tarnwick::plain_line

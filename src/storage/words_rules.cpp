@@ -1,13 +1,11 @@
 #include "storage/words_rules.h"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "base/plain_line.h"
 #include "text/unicode.h"
 
 namespace tarnwick::storage::words {
@@ -20,24 +18,6 @@ constexpr std::size_t SHOWN_CHARACTERS = 40;
 
 bool longer_than(std::string_view text, std::size_t characters) {
   return text::unicode::first_characters(text, characters).size() < text.size();
-}
-
-bool is_line_break_or_tab(UChar32 code_point) {
-  return code_point == '\t' || code_point == '\n' || code_point == '\r';
-}
-
-bool has_control_characters(std::string_view text, bool line_breaks_allowed) {
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t at = 0; at < length;) {
-    UChar32 code_point = 0;
-    U8_NEXT(text.data(), at, length, code_point);
-    if (code_point < 0) return true;
-    if (line_breaks_allowed && is_line_break_or_tab(code_point)) continue;
-    const auto type = u_charType(code_point);
-    if (type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR)
-      return true;
-  }
-  return false;
 }
 
 std::string shown(std::string_view text) {
@@ -64,7 +44,7 @@ std::optional<std::string> refuse_snippet(const Snippet& snippet) {
   if (longer_than(snippet.expansion, MAX_EXPANSION_CHARACTERS)) {
     return fmt::format("{} expands to more than {} characters", label, MAX_EXPANSION_CHARACTERS);
   }
-  if (has_control_characters(snippet.expansion, /*line_breaks_allowed=*/true)) {
+  if (!plain_line::is_plain_text(snippet.expansion, plain_line::FormatCharacters::Allowed)) {
     return fmt::format("{} expands to a text with a control character", label);
   }
   return std::nullopt;
@@ -74,7 +54,7 @@ std::optional<std::string> refuse_snippet(const Snippet& snippet) {
 
 std::optional<TermFault> term_fault(std::string_view term) {
   if (longer_than(term, MAX_TERM_CHARACTERS)) return TermFault::TooLong;
-  if (has_control_characters(term, /*line_breaks_allowed=*/false)) {
+  if (!plain_line::is_plain_line(term, plain_line::FormatCharacters::Allowed)) {
     return TermFault::ControlCharacters;
   }
   return std::nullopt;
