@@ -15,28 +15,14 @@
 #include <cstring>
 #include <optional>
 
+#include "base/unique_fd.h"
+
 namespace tarnwick::platform {
 
 namespace {
 
 // What a version line can be; more output is not read.
 constexpr std::size_t OUTPUT_LIMIT = 4096;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // The started program, leader of its own process group; the group is killed on every way out
 // (a `--version` answer needs no helper left running) and the program collected.
@@ -81,8 +67,8 @@ std::expected<std::string, std::string> program_version(const std::filesystem::p
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return failure(std::strerror(errno));
-  FileDescriptor read_end(ends[0]);
-  FileDescriptor write_end(ends[1]);
+  UniqueFd read_end(ends[0]);
+  UniqueFd write_end(ends[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -109,7 +95,7 @@ std::expected<std::string, std::string> program_version(const std::filesystem::p
   write_end.reset();
 
   // The program's end is watched through a process descriptor, so the wait needs no polling.
-  FileDescriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   std::string output;
   const auto read_some = [&] {
     char buffer[512];

@@ -18,6 +18,7 @@
 
 #include "audio/recorder/wav_segment_writer.h"
 #include "base/log.h"
+#include "base/unique_fd.h"
 #include "platform/utf8.h"
 #include "services/streaming_transcript.h"
 
@@ -51,26 +52,11 @@ WavRecoveryError os_error(int code) {
   return WavRecoveryError::io(std::error_code(code, std::generic_category()).message());
 }
 
-// Owns a file descriptor; closes it on every path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, reporting what close reports: a write-back failure may only show up here.
-  std::expected<void, WavRecoveryError> close() {
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return std::unexpected(os_error(errno));
-    return {};
-  }
-
- private:
-  int fd_;
-};
+// Closes now, reporting what close reports: a write-back failure may only show up here.
+std::expected<void, WavRecoveryError> close_reporting(UniqueFd& file) {
+  if (::close(file.release()) != 0) return std::unexpected(os_error(errno));
+  return {};
+}
 
 std::expected<void, WavRecoveryError> read_exact(int fd, std::span<unsigned char> bytes,
                                                  off_t offset) {
@@ -197,7 +183,7 @@ std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
   }
   // Only the session's own plain files are repaired: a link could make the repair rewrite any
   // file the user can write.
-  FileDescriptor file(::open(partial.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  UniqueFd file(::open(partial.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return std::unexpected(os_error(errno));
   struct stat metadata {};
   if (::fstat(file.get(), &metadata) != 0) return std::unexpected(os_error(errno));
@@ -250,7 +236,7 @@ std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
   }
   // The header must be on disk before the finished name claims the file is complete.
   if (::fsync(file.get()) != 0) return std::unexpected(os_error(errno));
-  if (auto closed = file.close(); !closed) return std::unexpected(closed.error());
+  if (auto closed = close_reporting(file); !closed) return std::unexpected(closed.error());
 
   // Never over another file: a finished segment of the same index stays as it is.
   if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, finished.c_str(), RENAME_NOREPLACE) != 0) {
