@@ -62,9 +62,7 @@ class DesktopDrag : public DesktopSession {
   // A returning user who has the dictation bar shown while dictating.
   void launch_with_the_bar() {
     ASSERT_NO_FATAL_FAILURE(launch_for_a_returning_user());
-    json settings = invoke("get_settings");
-    settings["showDictationBar"] = true;
-    invoke("save_settings_cmd", {{"settings", settings}});
+    change_settings({{"showDictationBar", true}});
   }
 
   // Invokes `command` and waits until the dictation reaches `state`.

@@ -145,9 +145,7 @@ TEST_F(DesktopReview, ADictationStartedFromTheEditedPanelPastesIntoTheApplicatio
   ASSERT_NO_FATAL_FAILURE(edit_the_text());
 
   // From now on the user has the text pasted, and dictates again with the panel still in front.
-  auto settings = invoke("get_settings");
-  settings["autoPaste"] = true;
-  invoke("save_settings_cmd", {{"settings", settings}});
+  change_settings({{"autoPaste", true}});
   ASSERT_NO_FATAL_FAILURE(dictate(testing::make_speech_wav(dir_.path())));
 
   EXPECT_TRUE(probe_->wait_until([&] { return probe_->pasted_into(other_) == "hello world"; },

@@ -33,15 +33,13 @@ class PanelsOnTheDesktop : public DesktopSession {
     ASSERT_NO_FATAL_FAILURE(launch(std::move(env)));
     invoke("ensure_anonymous_session", {{"force", false}});
     // Turned on in the settings, as the user would.
-    auto chosen = this->settings();
-    chosen["showDictationBar"] = true;
-    invoke("save_settings_cmd", {{"settings", chosen}});
+    change_settings({{"showDictationBar", true}});
   }
 
   json settings() { return invoke("get_settings"); }
 
   // Saving the settings during a dictation shows the bar again, as turning it on would.
-  void show_bar() { invoke("save_settings_cmd", {{"settings", settings()}}); }
+  void show_bar() { change_settings(json::object()); }
 
   // Waits for `window` to be on screen at `expected`; fails when it is not in time.
   void expect_place(XWindowId window, const RootFrame& expected) {

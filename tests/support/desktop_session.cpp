@@ -48,6 +48,21 @@ json DesktopSession::eval(const std::string& window, const std::string& js) {
   return call({{"control", "page.eval"}, {"window", window}, {"js", js}});
 }
 
+void DesktopSession::change_settings(const json& patch) {
+  constexpr int ATTEMPTS = 5;
+  json answer;
+  for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    auto settings = invoke("get_settings");
+    settings.merge_patch(patch);
+    answer = call({{"invoke", "save_settings_cmd"}, {"args", {{"settings", settings}}}});
+    if (answer.contains("ok") ||
+        answer.value("err", "") != "The settings changed since they were read") {
+      break;
+    }
+  }
+  EXPECT_TRUE(answer.contains("ok")) << "save_settings_cmd -> " << answer;
+}
+
 void DesktopSession::wait_for_page(const std::string& window) {
   // Answered at once: null while loading; a navigation under way answers an error.
   const std::string drawn = R"(document.readyState === "complete" &&
@@ -80,9 +95,7 @@ void DesktopSession::launch_for_a_returning_user() {
   ASSERT_NO_FATAL_FAILURE(launch());
   invoke("ensure_anonymous_session", {{"force", false}});
   // Openbox keeps the default, Alt+Space, for its window menu; the user picks keys that are free.
-  auto settings = invoke("get_settings");
-  settings["shortcut"] = DICTATION_SHORTCUT;
-  invoke("save_settings_cmd", {{"settings", settings}});
+  change_settings({{"shortcut", DICTATION_SHORTCUT}});
 }
 
 }  // namespace tarnwick::testing

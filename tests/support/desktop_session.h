@@ -43,6 +43,10 @@ class DesktopSession : public ::testing::Test {
   nlohmann::json invoke(const std::string& command, nlohmann::json args = nlohmann::json::object());
   nlohmann::json control(const std::string& verb, nlohmann::json fields = nlohmann::json::object());
   nlohmann::json eval(const std::string& window, const std::string& js);
+  // Saves the settings with `patch`'s keys changed, as a page does: built on a fresh read, and read
+  // again when a page of the running program saved in between (the bar and the pill save where
+  // they are shown).
+  void change_settings(const nlohmann::json& patch);
   // Waits for the page of `window` to have loaded and drawn.
   void wait_for_page(const std::string& window);
 
