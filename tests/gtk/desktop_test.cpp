@@ -132,7 +132,7 @@ TEST_F(DesktopTest, TheIndicatorOffersTheTraysMenuAndItsOpenItemShowsTheMainWind
 TEST_F(DesktopTest, EachPageKnowsItsWindowAndCallsCommandsThroughTheBridge) {
   for (const char* label : {"main", "review"}) {
     SCOPED_TRACE(label);
-    wait_for_page(label);
+    ASSERT_NO_FATAL_FAILURE(wait_for_page(label));
     EXPECT_EQ(eval(label, "window.__TARNWICK__.label")["ok"], label);
   }
   const auto settings = eval("main", R"(window.__TARNWICK__.invoke("get_settings"))");
@@ -154,7 +154,7 @@ constexpr const char* MOVED = R"(new Promise(async (resolve) => {
 
 TEST_F(DesktopTest, AMovedWindowsPageHearsWhereItWent) {
   show_main();
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   EXPECT_EQ(eval("main", MOVED)["ok"], (json{{"x", 120.0}, {"y", 80.0}}));
 }
 
@@ -181,7 +181,7 @@ constexpr const char* KEYLESS_CALLS = R"((async () => {
 })())";
 
 TEST_F(DesktopTest, CallsWithoutTheLaunchKeyGetNoAnswer) {
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   EXPECT_EQ(eval("main", KEYLESS_CALLS)["ok"],
             (json{{"answered", json::array()}, {"keyed", "object"}}));
 }
@@ -215,7 +215,7 @@ constexpr const char* MODULE_UNDER_POLICY = R"((async () => {
 })())";
 
 TEST_F(DesktopTest, AModuleScriptLoadsUnderThePagePolicyWithNoViolation) {
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   EXPECT_EQ(eval("main", MODULE_UNDER_POLICY)["ok"], (json{{"refused", true},
                                                            {"loaded", "loaded"},
                                                            {"violations", json::array()},
@@ -232,7 +232,7 @@ constexpr const char* DEEP_CALL = R"((() => {
 
 // A page raises no native dialog: each is answered at once as if dismissed.
 TEST_F(DesktopTest, APagesAlertConfirmAndPromptAreAnsweredAsDismissedWithoutADialog) {
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   const auto answer =
       eval("main", R"([alert("Hello"), confirm("Delete everything?"), prompt("Name?", "me")])");
   EXPECT_EQ(answer.value("ok", json()), (json{nullptr, false, nullptr})) << answer;
@@ -240,14 +240,14 @@ TEST_F(DesktopTest, APagesAlertConfirmAndPromptAreAnsweredAsDismissedWithoutADia
 }
 
 TEST_F(DesktopTest, ACallNestedTooDeeplyIsRefusedWithTheReason) {
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   EXPECT_EQ(eval("main", DEEP_CALL)["ok"], "refused: JSON nested too deeply");
 }
 
 // The question is answered with an error, whichever comes first: WebKit dropping the call or the
 // new document replacing the one asked.
 TEST_F(DesktopTest, AQuestionToAPageThatReplacesItselfIsAnswered) {
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   const auto answer = eval("main", "(location.reload(), new Promise(() => {}))");
   EXPECT_TRUE(answer.contains("err")) << answer;
   EXPECT_THAT(answer.value("err", ""),
@@ -261,16 +261,16 @@ TEST_F(DesktopTest, APageNavigatedAwayFromTheAppHasNoBridge) {
   page.body = "<!doctype html><title>elsewhere</title><p>elsewhere</p>";
   page.content_type = "text/html";
   elsewhere.script("GET", "/elsewhere", page);
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   const std::string address = elsewhere.base_url() + "/elsewhere";
   // The page goes away under the call, which may or may not be answered.
   (void)eval("main", "(location.href = " + json(address).dump() + ", true)");
-  wait_for_page("main", address);
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main", address));
   EXPECT_EQ(eval("main", "typeof window.__TARNWICK__")["ok"], "undefined");
 }
 
 TEST_F(DesktopTest, ARestartAskedByAPageStartsTheProgramAgain) {
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   const auto launch_key = process_->page_key();
   // Sent without waiting: the answer may be lost with the process image it was meant for.
   process_->send({{"id", ++id_},
@@ -282,7 +282,7 @@ TEST_F(DesktopTest, ARestartAskedByAPageStartsTheProgramAgain) {
   ASSERT_TRUE(ready) << process_->stderr_text();
   EXPECT_NE(ready->value("key", ""), launch_key);
   EXPECT_TRUE(std::filesystem::exists(home_.data_dir() / ".window-state.json"));
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
 }
 
 TEST_F(DesktopTest, ALaterLaunchHandsItsLinkToTheRunningOne) {
@@ -302,7 +302,7 @@ TEST_F(DesktopTest, ALaterLaunchHandsItsLinkToTheRunningOne) {
 }
 
 TEST_F(DesktopTest, TheScreensAreTheDisplaysMonitors) {
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   const auto size = eval("main", "({ width: screen.width, height: screen.height })")["ok"];
   const auto screens = control({{"control", "screens.get"}})["ok"];
   ASSERT_EQ(screens.size(), 1u) << screens;
@@ -320,7 +320,7 @@ constexpr const char* WITH_TEXT = R"(new Promise((resolve) => {
 
 TEST_F(DesktopTest, ASnapshotOfTheShownMainWindowIsNotBlank) {
   show_main();
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   ASSERT_EQ(eval("main", WITH_TEXT)["ok"], true);
   const auto path = home_.home() / "main.png";
   const auto taken =
@@ -330,7 +330,7 @@ TEST_F(DesktopTest, ASnapshotOfTheShownMainWindowIsNotBlank) {
 }
 
 TEST_F(DesktopTest, APictureAPageCopiesIsOnTheDesktopsClipboard) {
-  wait_for_page("main");
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("main"));
   const auto png = crypto::base64::encode_standard(testing::SAMPLE_PNG);
   const auto copied = eval("main", "window.__TARNWICK__.invoke(\"clipboard:write_image\", " +
                                        json{{"pngBase64", png}}.dump() + ")");
