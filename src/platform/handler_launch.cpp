@@ -5,7 +5,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "platform/child_process.h"
 
 extern char** environ;
 
@@ -40,19 +41,6 @@ HandlerFailure failure_of(const std::string& program, int status) {
   return {fmt::format("{} failed with status {}", program, exit_status), exit_status};
 }
 
-// posix_spawn's file actions, released however the start ends.
-class FileActions {
- public:
-  FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
-
 }  // namespace
 
 std::expected<void, HandlerFailure> launch_handler(const std::vector<std::string>& argv,
@@ -62,7 +50,7 @@ std::expected<void, HandlerFailure> launch_handler(const std::vector<std::string
   for (auto& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   // The app's standard output may be the JSON-lines channel: the handler writes nothing there.
-  FileActions actions;
+  SpawnFileActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
@@ -75,9 +63,7 @@ std::expected<void, HandlerFailure> launch_handler(const std::vector<std::string
   // The reaper outlives a handler that keeps running; its end is collected all the same.
   auto ending = std::make_shared<Ending>();
   std::thread([pid, ending] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = wait_for_exit(pid);
     {
       std::lock_guard lock(ending->mutex);
       ending->status = status;

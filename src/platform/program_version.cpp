@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "base/unique_fd.h"
+#include "platform/child_process.h"
 
 namespace tarnwick::platform {
 
@@ -37,9 +38,7 @@ class Child {
   }
   // The exit status, once the program has ended.
   int wait() {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = wait_for_exit(pid_);
     pid_ = -1;
     return status;
   }
@@ -70,11 +69,10 @@ std::expected<std::string, std::string> program_version(const std::filesystem::p
   UniqueFd read_end(ends[0]);
   UniqueFd write_end(ends[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  SpawnFileActions actions;
+  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -86,9 +84,8 @@ std::expected<std::string, std::string> program_version(const std::filesystem::p
   std::array<char*, 3> argv = {program_text.data(), flag.data(), nullptr};
   std::array<char*, 2> envp = {path_entry.data(), nullptr};
   pid_t pid = 0;
-  const int spawned =
-      ::posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned = ::posix_spawn(&pid, program_text.c_str(), actions.get(), &attributes,
+                                    argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0) return failure(fmt::format("it cannot start: {}", std::strerror(spawned)));
   Child child(pid);
