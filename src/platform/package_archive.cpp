@@ -34,6 +34,10 @@ Unexpected damaged(archive* reader) {
   return Unexpected("the package archive is damaged: " + error_of(reader));
 }
 
+Unexpected not_unpacked(archive* writer) {
+  return Unexpected("could not unpack the package: " + error_of(writer));
+}
+
 Unexpected cancelled() { return Unexpected(std::string("the install was cancelled")); }
 
 Unexpected too_large(const UnpackLimits& limits) {
@@ -137,6 +141,13 @@ std::expected<void, std::string> admit(archive_entry* entry, const std::filesyst
   return {};
 }
 
+// The data size the entry's header announces; 0 when it announces none.
+std::uint64_t announced_size(archive_entry* entry) {
+  return archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0
+             ? static_cast<std::uint64_t>(archive_entry_size(entry))
+             : 0;
+}
+
 // Counts what is unpacked against the limits.
 class Budget {
  public:
@@ -144,10 +155,7 @@ class Budget {
   std::expected<void, std::string> add_entry(archive_entry* entry) {
     if (++entries_ > limits_.max_entries) return too_many(limits_);
     // A header that announces too much is refused before a byte of it is written.
-    if (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0) {
-      return add_bytes(static_cast<std::uint64_t>(archive_entry_size(entry)));
-    }
-    return {};
+    return add_bytes(announced_size(entry));
   }
   std::expected<void, std::string> add_bytes(std::uint64_t bytes) {
     if (bytes > limits_.max_bytes - std::min(bytes_, limits_.max_bytes)) return too_large(limits_);
@@ -204,7 +212,7 @@ std::expected<void, std::string> write_data(archive* reader, archive* writer, Bu
     }
     written_end = std::max(written_end, end);
     if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
-      return Unexpected("could not unpack the package: " + error_of(writer));
+      return not_unpacked(writer);
     }
     consumed.update();
   }
@@ -258,12 +266,10 @@ std::expected<void, std::string> unpack_tar_gz(std::span<const std::uint8_t> byt
     if (!entry) return Unexpected(std::move(entry).error());
     if (*entry == nullptr) break;
     if (auto within = budget.add_entry(*entry); !within) return within;
-    const auto announced = archive_entry_size_is_set(*entry) != 0 && archive_entry_size(*entry) > 0
-                               ? static_cast<std::uint64_t>(archive_entry_size(*entry))
-                               : 0;
+    const auto announced = announced_size(*entry);
     if (auto admitted = admit(*entry, target); !admitted) return admitted;
     if (archive_write_header(writer.get(), *entry) != ARCHIVE_OK) {
-      return Unexpected("could not unpack the package: " + error_of(writer.get()));
+      return not_unpacked(writer.get());
     }
     if (auto data =
             write_data(reader->get(), writer.get(), budget, announced, consumed, options.stop);
@@ -271,12 +277,12 @@ std::expected<void, std::string> unpack_tar_gz(std::span<const std::uint8_t> byt
       return data;
     }
     if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
-      return Unexpected("could not unpack the package: " + error_of(writer.get()));
+      return not_unpacked(writer.get());
     }
     consumed.update();
   }
   if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-    return Unexpected("could not unpack the package: " + error_of(writer.get()));
+    return not_unpacked(writer.get());
   }
   consumed.finish();
   return check_links_inside(target);
