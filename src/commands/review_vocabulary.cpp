@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "auth/session.h"
+#include "base/ascii_case.h"
 #include "base/event_names.h"
 #include "commands/review.h"
 #include "shell/events.h"
@@ -47,12 +48,6 @@ std::string_view strip_term(std::string_view selection) {
     end = previous;
   }
   return text::unicode::trim(selection.substr(begin, end - begin));
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  constexpr auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 }  // namespace

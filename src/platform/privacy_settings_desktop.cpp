@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_case.h"
+
 namespace tarnwick::platform {
 
 namespace {
@@ -49,11 +51,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     if (!part.empty()) parts.emplace_back(part.begin(), part.end());
   }
   return parts;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  constexpr auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, {}, fold, fold);
 }
 
 // The program's file in the first folder of `search_path` that holds an executable of that name.
