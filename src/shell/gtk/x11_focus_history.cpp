@@ -17,13 +17,13 @@ namespace tarnwick::shell::gtk {
 
 std::expected<std::shared_ptr<X11FocusHistory>, std::string> X11FocusHistory::open(
     std::shared_ptr<X11Connection> connection, std::shared_ptr<X11Windows> windows) {
-  const int wake_fd = ::eventfd(0, EFD_CLOEXEC);
-  if (wake_fd < 0) {
+  UniqueFd wake_fd(::eventfd(0, EFD_CLOEXEC));
+  if (!wake_fd.valid()) {
     return std::unexpected(std::string("cannot make the focus watcher's wake-up: ") +
                            std::strerror(errno));
   }
   auto history = std::shared_ptr<X11FocusHistory>(
-      new X11FocusHistory(std::move(connection), std::move(windows), wake_fd));
+      new X11FocusHistory(std::move(connection), std::move(windows), std::move(wake_fd)));
   // The window active before the first change is heard of.
   history->note_active_window();
   history->watcher_ =
@@ -32,21 +32,15 @@ std::expected<std::shared_ptr<X11FocusHistory>, std::string> X11FocusHistory::op
 }
 
 X11FocusHistory::X11FocusHistory(std::shared_ptr<X11Connection> connection,
-                                 std::shared_ptr<X11Windows> windows, int wake_fd)
-    : connection_(std::move(connection)), windows_(std::move(windows)), wake_fd_(wake_fd) {
+                                 std::shared_ptr<X11Windows> windows, UniqueFd wake_fd)
+    : connection_(std::move(connection)),
+      windows_(std::move(windows)),
+      wake_fd_(std::move(wake_fd)) {
   auto use = connection_->use();
   Display* display = use.display();
   active_window_atom_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
   XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
   (void)use.sync();
-}
-
-X11FocusHistory::~X11FocusHistory() {
-  if (watcher_.joinable()) {
-    watcher_.request_stop();
-    watcher_.join();
-  }
-  ::close(wake_fd_);
 }
 
 std::optional<X11Window> X11FocusHistory::last_window_of_other_application() {
@@ -62,12 +56,12 @@ std::optional<X11Window> X11FocusHistory::last_window_of_other_application() {
 void X11FocusHistory::watch(std::stop_token stop) {
   std::stop_callback wake(stop, [this] {
     const uint64_t one = 1;
-    (void)!::write(wake_fd_, &one, sizeof one);
+    (void)!::write(wake_fd_.get(), &one, sizeof one);
   });
   while (!stop.stop_requested()) {
     // Everything Xlib has read is handled before the next wait, which sees only the socket.
     read_events();
-    pollfd ready[] = {{connection_->fd(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    pollfd ready[] = {{connection_->fd(), POLLIN, 0}, {wake_fd_.get(), POLLIN, 0}};
     if (::poll(ready, 2, -1) < 0 && errno != EINTR) return;
   }
 }

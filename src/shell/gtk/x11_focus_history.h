@@ -4,10 +4,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <stop_token>
+#include <string>
 #include <thread>
 
+#include "base/unique_fd.h"
 #include "shell/gtk/x11_windows.h"
 
 namespace tarnwick::shell::gtk {
@@ -28,14 +29,13 @@ class X11FocusHistory {
       std::shared_ptr<X11Connection> connection, std::shared_ptr<X11Windows> windows);
   X11FocusHistory(const X11FocusHistory&) = delete;
   X11FocusHistory& operator=(const X11FocusHistory&) = delete;
-  ~X11FocusHistory();
 
   // The last active window owned by another process, while it still exists.
   std::optional<X11Window> last_window_of_other_application();
 
  private:
   X11FocusHistory(std::shared_ptr<X11Connection> connection, std::shared_ptr<X11Windows> windows,
-                  int wake_fd);
+                  UniqueFd wake_fd);
   // On the watching thread.
   void watch(std::stop_token stop);
   void read_events();
@@ -43,7 +43,7 @@ class X11FocusHistory {
 
   std::shared_ptr<X11Connection> connection_;
   std::shared_ptr<X11Windows> windows_;
-  int wake_fd_;
+  UniqueFd wake_fd_;
   unsigned long active_window_atom_ = 0;
   std::mutex mutex_;
   std::optional<X11Window> last_other_;  // guarded by mutex_
