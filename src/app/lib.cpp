@@ -24,6 +24,7 @@
 #include "config/release_channel.h"
 #include "config/updates.h"
 #include "config/url_scheme.h"
+#include "config/version.h"
 #include "crypto/digest.h"
 #include "dictation/app_state.h"
 #include "dictation/backends.h"
@@ -243,7 +244,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   shell::headless::register_screen_controls(app);
   shell::headless::register_microphone_controls(app);
   shell::headless::register_asset_controls(app, page_answer());
-  log::info(log::LIB, "TarnWick started ({} channel)", config::RELEASE_CHANNEL);
+  log::info(log::LIB, "TarnWick started ({} channel)", config::release_channel());
 
   deep_link::attach_deep_link_handler(app);
   if (auto options = app.try_state<LaunchOptions>(); options && !options->urls.empty()) {
@@ -261,7 +262,8 @@ std::expected<void, std::string> setup(shell::App& app) {
 int run(int argc, char** argv) {
   auto options = parse_launch_options(std::vector<std::string>(argv + 1, argv + argc));
   if (options && options->version) {
-    std::printf("%s %s\n", std::string(config::PRODUCT_NAME).c_str(), TARNWICK_VERSION);
+    std::printf("%s %s\n", std::string(config::PRODUCT_NAME).c_str(),
+                std::string(config::version()).c_str());
     return 0;
   }
   if (std::getenv("TARNWICK_SELF_TEST") != nullptr) return run_self_test();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/release_channel.h"
+#include "config/version.h"
 #include "runtime/outside_wait.h"
 #include "storage/settings.h"
 
@@ -245,9 +246,9 @@ HttpResult ApiClient::send(const HttpRequest& request) const {
 
 std::shared_ptr<ApiClient> build_api_client(HttpOptions options) {
   return std::make_shared<ApiClient>(
-      std::vector<HttpHeader>{{std::string(CHANNEL_HEADER), config::RELEASE_CHANNEL},
-                              {std::string(VERSION_HEADER), TARNWICK_VERSION},
-                              {std::string(APP_VERSION_HEADER), TARNWICK_VERSION}},
+      std::vector<HttpHeader>{{std::string(CHANNEL_HEADER), std::string(config::release_channel())},
+                              {std::string(VERSION_HEADER), std::string(config::version())},
+                              {std::string(APP_VERSION_HEADER), std::string(config::version())}},
       options);
 }
 

@@ -26,7 +26,7 @@ void register_commands(bindings::CommandTable& table) {
   using bindings::CommandOutcome;
   using bindings::Execution;
   table.add(names::GET_RELEASE_INFO, Execution::Sync,
-            [](Call&) -> CommandOutcome { return to_json(config::RELEASE_INFO); });
+            [](Call&) -> CommandOutcome { return to_json(config::release_info()); });
   table.add(names::IS_DEV_BUILD, Execution::Sync,
             [](Call&) -> CommandOutcome { return config::IS_DEV_BUILD; });
   table.add(names::GET_DEV_TOOLS_STATE, Execution::Sync,

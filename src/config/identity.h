@@ -6,7 +6,6 @@ namespace tarnwick::config {
 
 // Who the program is. The identifier, not the product name, names the per-user folders.
 inline constexpr std::string_view PRODUCT_NAME = "TarnWick";
-inline constexpr std::string_view VERSION = TARNWICK_VERSION;
 inline constexpr std::string_view IDENTIFIER = "com.brisendal.tarnwick";
 inline constexpr std::string_view AUTHORS = "Brisendal";
 inline constexpr std::string_view DESCRIPTION = "TarnWick \u2014 voice dictation for macOS";

@@ -8,6 +8,7 @@
 #include "config/page_permissions.h"
 #include "config/updates.h"
 #include "config/url_scheme.h"
+#include "config/version.h"
 #include "config/windows.h"
 
 namespace tarnwick::config {
@@ -15,7 +16,7 @@ namespace tarnwick::config {
 namespace {
 
 shell::PackageInfo package_info() {
-  auto version = shell::parse_semver(VERSION);
+  auto version = shell::parse_semver(config::version());
   if (!version) throw std::logic_error(version.error());
   return shell::PackageInfo{
       .name = std::string(PRODUCT_NAME),
@@ -32,7 +33,7 @@ shell::AppConfig inner() {
   shell::AppConfig config;
   config.identifier = IDENTIFIER;
   config.product_name = PRODUCT_NAME;
-  config.version = VERSION;
+  config.version = config::version();
   config.windows = declared_windows();
   config.build = build_settings();
   config.bundle_icons.assign(BUNDLE_ICONS.begin(), BUNDLE_ICONS.end());

@@ -2,20 +2,19 @@
 
 #include <string_view>
 
+#include "config/version.h"
+
 namespace tarnwick::config {
 
 // A developer build is made by one build switch, the CMake option TARNWICK_DEV_BUILD (which
-// defines the macro of the same name); everything below follows from it, so the channel the pages
-// and the account service hear, the developer-update check and the update overrides cannot
-// disagree.
+// defines the macro of the same name); everything below follows from it and from the build's
+// version, so the channel the pages and the account service hear, the developer-update check and
+// the update overrides cannot disagree.
 #ifdef TARNWICK_DEV_BUILD
 inline constexpr bool IS_DEV_BUILD = true;
 #else
 inline constexpr bool IS_DEV_BUILD = false;
 #endif
-
-// The update channel this build follows and reports to the account service.
-inline constexpr const char* RELEASE_CHANNEL = IS_DEV_BUILD ? "dev" : "stable";
 
 // The facts a build is made with; none changes at run time.
 enum class ReleaseChannel { Dev, Beta, Stable };
@@ -28,14 +27,6 @@ struct ReleaseInfo {
   bool force_onboarding_every_launch;
   // The main window runs its update checks.
   bool auto_update_enabled;
-};
-
-// A developer build follows the developer channel; it has no developer tools of its own yet.
-inline constexpr ReleaseInfo RELEASE_INFO{
-    .channel = IS_DEV_BUILD ? ReleaseChannel::Dev : ReleaseChannel::Stable,
-    .has_dev_tools = false,
-    .force_onboarding_every_launch = false,
-    .auto_update_enabled = true,
 };
 
 // The wire text: "dev", "beta" or "stable".
@@ -51,9 +42,33 @@ constexpr std::string_view channel_name(ReleaseChannel channel) {
   return "stable";
 }
 
-static_assert(channel_name(RELEASE_INFO.channel) == std::string_view(RELEASE_CHANNEL),
-              "the reported channel and the build's channel must agree");
-static_assert((RELEASE_INFO.channel == ReleaseChannel::Dev) == IS_DEV_BUILD,
-              "a developer build and the developer channel go together");
+// The channel of this build were its version `version`: a developer build follows the developer
+// channel whatever its version; otherwise a version whose pre-release part begins with "beta"
+// ("0.6.0-beta.1") is a beta build, and any other a stable one. (The build's configure refuses a
+// developer version, "-dev...", outside a developer build.)
+constexpr ReleaseChannel channel_of(std::string_view version) {
+  if (IS_DEV_BUILD) return ReleaseChannel::Dev;
+  const auto core_and_pre = version.substr(0, version.find('+'));
+  const auto dash = core_and_pre.find('-');
+  if (dash != std::string_view::npos && core_and_pre.substr(dash + 1).starts_with("beta")) {
+    return ReleaseChannel::Beta;
+  }
+  return ReleaseChannel::Stable;
+}
+
+// The facts of this build were its version `version`. No build has developer tools of its own
+// yet.
+constexpr ReleaseInfo release_info_of(std::string_view version) {
+  return ReleaseInfo{
+      .channel = channel_of(version),
+      .has_dev_tools = false,
+      .force_onboarding_every_launch = false,
+      .auto_update_enabled = true,
+  };
+}
+
+// This build's facts, and the channel it follows and reports to the account service.
+inline ReleaseInfo release_info() { return release_info_of(version()); }
+inline std::string_view release_channel() { return channel_name(release_info().channel); }
 
 }  // namespace tarnwick::config

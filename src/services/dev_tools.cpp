@@ -4,7 +4,8 @@
 
 namespace tarnwick::services::dev_tools {
 
-static_assert(!config::RELEASE_INFO.has_dev_tools,
+// Whatever its version, no build has developer tools yet.
+static_assert(!config::release_info_of({}).has_dev_tools,
               "a build with developer tools needs their visibility state here");
 
 DevToolsState state() { return DevToolsState{.available = false, .visible = false}; }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/try.h"
+#include "config/version.h"
 #include "crypto/base64.h"
 #include "shell/semver_order.h"
 #include "updates/manifest.h"
@@ -55,7 +56,7 @@ bool same_package(const Update& a, const Update& b) {
   return a.version == b.version && a.download_url == b.download_url && a.signature == b.signature;
 }
 
-std::string user_agent() { return "tarnwick-updater/" TARNWICK_VERSION; }
+std::string user_agent() { return "tarnwick-updater/" + std::string(config::version()); }
 
 std::expected<std::optional<Update>, std::string> Updater::check() const {
   std::string last_error = "no update endpoint";

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "config/version.h"
 #include "platform/program_version.h"
 #include "support/app_bundle.h"
 #include "support/headless_process.h"
@@ -16,7 +17,7 @@ namespace {
 // What an update asks a staged program before it installs it.
 TEST(UpdateStagingStartTest, TheProgramSaysItsVersionAndNothingElse) {
   EXPECT_EQ(platform::program_version(HeadlessProcess::build_program(), std::chrono::seconds(60)),
-            "TarnWick " + std::string(TARNWICK_VERSION));
+            "TarnWick " + std::string(config::version()));
 }
 
 // An install killed midway leaves its staging folder beside the bundle; the next start of that

@@ -7,6 +7,8 @@
 
 #include "auth/api.h"
 #include "auth/api/base_address.h"
+#include "config/release_channel.h"
+#include "config/version.h"
 #include "runtime/runtime.h"
 #include "support/account_service_stub.h"
 #include "support/scoped_analytics_opt_out.h"
@@ -37,9 +39,9 @@ TEST_F(ApiClientTest, EveryRequestCarriesTheClientHeadersAndNoOptOutByDefault) {
   ASSERT_TRUE(client_->send(request_to(Method::Get, "/v1/me/words")));
 
   const auto request = stub_.requests().at(0);
-  EXPECT_EQ(request.header("x-tarnwick-channel"), "stable");
-  EXPECT_EQ(request.header("x-tarnwick-version"), TARNWICK_VERSION);
-  EXPECT_EQ(request.header("x-tarnwick-app-version"), TARNWICK_VERSION);
+  EXPECT_EQ(request.header("x-tarnwick-channel"), std::string(config::release_channel()));
+  EXPECT_EQ(request.header("x-tarnwick-version"), std::string(config::version()));
+  EXPECT_EQ(request.header("x-tarnwick-app-version"), std::string(config::version()));
   EXPECT_EQ(request.header("x-tarnwick-analytics"), std::nullopt);
 }
 

@@ -187,7 +187,7 @@ TEST_F(CatalogueTest, DescribedRecordsMatchTheirJsonForms) {
       {"ReleaseMedia", notes_json["media"][0]},
       {"ReleaseNotesSection", notes_json["sections"][0]},
       {"ReleaseNoteItem", notes_json["sections"][0]["items"][0]},
-      {"ReleaseInfo", commands::release_info::to_json(config::RELEASE_INFO)},
+      {"ReleaseInfo", commands::release_info::to_json(config::release_info())},
       {"DevToolsState", commands::release_info::to_json(services::dev_tools::state())},
   };
   for (const auto& sample : samples) {

@@ -10,8 +10,8 @@ using nlohmann::json;
 
 TEST(ReleaseInfoTest, EveryWindowGetsTheBuildsConstants) {
   testing::TestApp test;
-  // The build switch decides the channel and the developer flag together.
-  const json info = {{"channel", config::IS_DEV_BUILD ? "dev" : "stable"},
+  // The build switch and the version decide the channel (the config tests hold the rule).
+  const json info = {{"channel", config::channel_name(config::channel_of(config::version()))},
                      {"hasDevTools", false},
                      {"forceOnboardingEveryLaunch", false},
                      {"autoUpdateEnabled", true}};

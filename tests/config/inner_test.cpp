@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/bundle.h"
+#include "config/version.h"
 #include "support/test_app.h"
 
 namespace tarnwick::config {
@@ -12,9 +13,10 @@ TEST(InnerTest, IdentityAndPackageInformation) {
   const auto context = inner();
   EXPECT_EQ(context.product_name, "TarnWick");
   EXPECT_EQ(context.identifier, "com.brisendal.tarnwick");
-  EXPECT_EQ(context.version, "0.5.6");
+  // The version the build was made with, whole, in both forms.
+  EXPECT_EQ(context.version, version());
   EXPECT_EQ(context.package.name, "TarnWick");
-  EXPECT_EQ(context.package.version, (shell::SemVer{0, 5, 6, "", ""}));
+  EXPECT_EQ(context.package.version, shell::parse_semver(version()));
   EXPECT_EQ(context.package.version.to_string(), context.version);
   EXPECT_EQ(context.package.authors, "Brisendal");
   EXPECT_EQ(context.package.description, "TarnWick \xE2\x80\x94 voice dictation for macOS");

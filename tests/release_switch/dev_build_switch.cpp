@@ -10,9 +10,11 @@ namespace {
 
 TEST(DevBuildSwitchTest, TheSwitchAloneMakesEveryReleaseFactADeveloperOne) {
   EXPECT_TRUE(IS_DEV_BUILD);
-  EXPECT_EQ(RELEASE_INFO.channel, ReleaseChannel::Dev);
-  EXPECT_EQ(channel_name(RELEASE_INFO.channel), "dev");
-  EXPECT_EQ(std::string_view(RELEASE_CHANNEL), "dev");
+  for (const std::string_view version : {"0.5.6", "0.5.6-dev100028", "0.6.0-beta.1"}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(release_info_of(version).channel, ReleaseChannel::Dev);
+    EXPECT_EQ(channel_name(channel_of(version)), "dev");
+  }
 }
 
 }  // namespace

@@ -82,11 +82,16 @@ std::string HeadlessProcess::build_program() { return TARNWICK_BINARY; }
 
 HeadlessProcess::Options HeadlessProcess::on_home(const ScopedHome& home,
                                                   std::vector<std::string> args) {
+  return on_home(home.home(), std::move(args));
+}
+
+HeadlessProcess::Options HeadlessProcess::on_home(const std::filesystem::path& home,
+                                                  std::vector<std::string> args) {
   Options options;
   options.args = std::move(args);
-  options.env = {{"HOME", home.home().string()},
-                 {"XDG_DATA_HOME", (home.home() / "data").string()},
-                 {"XDG_STATE_HOME", (home.home() / "state").string()},
+  options.env = {{"HOME", home.string()},
+                 {"XDG_DATA_HOME", (home / "data").string()},
+                 {"XDG_STATE_HOME", (home / "state").string()},
                  {"TARNWICK_SELF_TEST", std::nullopt}};
   return options;
 }

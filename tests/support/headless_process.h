@@ -32,6 +32,9 @@ class HeadlessProcess {
   // The binary on `home` (HOME and its XDG data and state folders) and the test session's
   // keyring, running the whole app rather than the storage self-check.
   static Options on_home(const ScopedHome& home, std::vector<std::string> args = {"--headless"});
+  // The same on the folder `home`, leaving this process's own HOME as it is.
+  static Options on_home(const std::filesystem::path& home,
+                         std::vector<std::string> args = {"--headless"});
 
   explicit HeadlessProcess(Options options);
   HeadlessProcess(const HeadlessProcess&) = delete;
