@@ -8,6 +8,7 @@
 #include "platform/app_bundle.h"
 #include "shell/app.h"
 #include "updates/package_install.h"
+#include "updates/progress_events.h"
 #include "updates/updater.h"
 
 namespace tarnwick::updates {
@@ -63,36 +64,13 @@ std::expected<nlohmann::ordered_json, std::string> check(App& app) {
   return *found ? to_page_json(**found) : nlohmann::ordered_json(nullptr);
 }
 
-// Sends the calling window the progress of a download or an install, as the pages' updater
-// reads it: {"event": "Started", "data": {"contentLength"}}, {"event": "Progress", "data":
-// {"chunkLength"}}, {"event": "Finished"}.
-class WindowProgress {
- public:
-  WindowProgress(App& app, std::string window, std::string_view event)
-      : app_(app), window_(std::move(window)), event_(event) {}
-  ChunkFn chunk_reporter() {
-    return [this](std::size_t chunk, std::optional<std::uint64_t> total) {
-      if (!std::exchange(started_, true)) {
-        send({{"event", "Started"},
-              {"data", {{"contentLength", total ? nlohmann::json(*total) : nullptr}}}});
-      }
-      send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
-    };
-  }
-  std::function<void()> finish_reporter() {
-    return [this] { send({{"event", "Finished"}}); };
-  }
-
- private:
-  void send(nlohmann::json payload) {
+// The calling window's progress of a download or an install, in the pages' updater's camel case.
+ProgressEvents window_progress(App& app, std::string window, std::string_view event) {
+  return ProgressEvents(CAMEL_CASE_KEYS, [&app, window = std::move(window), event](auto payload) {
     // A page that misses progress still gets the answer.
-    (void)app_.events().emit_to(window_, event_, std::move(payload));
-  }
-  App& app_;
-  std::string window_;
-  std::string_view event_;
-  bool started_ = false;
-};
+    (void)app.events().emit_to(window, event, std::move(payload));
+  });
+}
 
 std::expected<void, std::string> download(App& app, const std::string& window) {
   auto& state = stable_update(app);
@@ -104,7 +82,7 @@ std::expected<void, std::string> download(App& app, const std::string& window) {
   if (!update) return std::unexpected(std::string("no update was found to download"));
   auto updater = stable_updater(app);
   if (!updater) return std::unexpected(updater.error());
-  WindowProgress progress(app, window, DOWNLOAD_PROGRESS_EVENT);
+  auto progress = window_progress(app, window, DOWNLOAD_PROGRESS_EVENT);
   auto package = updater->download(*update, progress.chunk_reporter(), progress.finish_reporter());
   if (!package) return std::unexpected(package.error());
   std::lock_guard lock(state.mutex);
@@ -129,7 +107,7 @@ std::expected<void, std::string> install(App& app, const std::string& window) {
   if (!app.platform().install_location) {
     return std::unexpected(std::string("this system has no install location"));
   }
-  WindowProgress progress(app, window, INSTALL_PROGRESS_EVENT);
+  auto progress = window_progress(app, window, INSTALL_PROGRESS_EVENT);
   return install_package(*app.platform().install_location, *package, update->version,
                          progress.chunk_reporter(), progress.finish_reporter(),
                          app.shutdown_token());

@@ -3,6 +3,7 @@
 #include "commands/updates/in_flight.h"
 #include "shell/app.h"
 #include "updates/package_install.h"
+#include "updates/progress_events.h"
 #include "updates/updater_operations.h"
 
 namespace tarnwick::commands::updates {
@@ -13,30 +14,14 @@ error::AppError refused(std::string_view text) {
   return error::AppError::invalid(std::string(text));
 }
 
-// Broadcasts one download's or install's progress: "Started" before the first "Progress", then
-// "Finished".
-class ChannelProgress {
- public:
-  ChannelProgress(shell::App& app, std::string_view event) : app_(app), event_(event) {}
-  tarnwick::updates::ChunkFn chunk_reporter() {
-    return [this](std::size_t chunk, std::optional<std::uint64_t> total) {
-      if (!std::exchange(started_, true)) emit(started_payload(total));
-      emit(progress_payload(chunk));
-    };
-  }
-  std::function<void()> finish_reporter() {
-    return [this] { emit(finished_payload()); };
-  }
-
- private:
-  void emit(nlohmann::json payload) {
-    // A page that misses progress still gets the answer; nothing to do about a lost event.
-    (void)app_.events().emit(event_, std::move(payload));
-  }
-  shell::App& app_;
-  std::string_view event_;
-  bool started_ = false;
-};
+// One download's or install's progress, broadcast in the channels' snake case. A page that misses
+// progress still gets the answer; nothing to do about a lost event.
+tarnwick::updates::ProgressEvents channel_progress(shell::App& app, std::string_view event) {
+  using tarnwick::updates::ProgressEvents;
+  return ProgressEvents(tarnwick::updates::SNAKE_CASE_KEYS, [&app, event](auto payload) {
+    (void)app.events().emit(event, std::move(payload));
+  });
+}
 
 }  // namespace
 
@@ -60,19 +45,6 @@ tarnwick::updates::UpdaterBuilder updater_builder(shell::App& app) {
   builder.stop(app.shutdown_token());
   return builder;
 }
-
-nlohmann::json started_payload(std::optional<std::uint64_t> content_length) {
-  return {{"event", "Started"},
-          {"data",
-           {{"content_length",
-             content_length ? nlohmann::json(*content_length) : nlohmann::json(nullptr)}}}};
-}
-
-nlohmann::json progress_payload(std::size_t chunk_length) {
-  return {{"event", "Progress"}, {"data", {{"chunk_length", chunk_length}}}};
-}
-
-nlohmann::json finished_payload() { return {{"event", "Finished"}}; }
 
 bindings::CommandOutcome check_update(UpdateChannel& channel, const ChannelNames& names,
                                       const PrepareUpdater& prepare) {
@@ -106,7 +78,7 @@ bindings::CommandOutcome download_update(shell::App& app, UpdateChannel& channel
   }
   auto updater = updater_builder(app).build();
   if (!updater) return std::unexpected(update_failure(names.download_failed, updater.error()));
-  ChannelProgress progress(app, names.progress_event);
+  auto progress = channel_progress(app, names.progress_event);
   auto bytes = updater->download(*update, progress.chunk_reporter(), progress.finish_reporter());
   if (!bytes) return std::unexpected(update_failure(names.download_failed, bytes.error()));
   auto pending = channel.pending.lock();
@@ -139,7 +111,7 @@ bindings::CommandOutcome install_update(shell::App& app, UpdateChannel& channel,
     return std::unexpected(
         update_failure(names.install_failed, "this system has no install location"));
   }
-  ChannelProgress progress(app, names.install_progress_event);
+  auto progress = channel_progress(app, names.install_progress_event);
   if (auto installed = tarnwick::updates::install_package(
           *location, *taken->bytes, taken->update.version, progress.chunk_reporter(),
           progress.finish_reporter(), app.shutdown_token());

@@ -87,10 +87,4 @@ bindings::CommandOutcome download_update(shell::App& app, UpdateChannel& channel
 bindings::CommandOutcome install_update(shell::App& app, UpdateChannel& channel,
                                         const ChannelNames& names);
 
-// The progress payloads: {"event": "Started", "data": {"content_length": n | null}},
-// {"event": "Progress", "data": {"chunk_length": n}}, {"event": "Finished"}.
-nlohmann::json started_payload(std::optional<std::uint64_t> content_length);
-nlohmann::json progress_payload(std::size_t chunk_length);
-nlohmann::json finished_payload();
-
 }  // namespace tarnwick::commands::updates
