@@ -11,6 +11,7 @@ namespace tarnwick::plain_line {
 namespace {
 
 enum class LineBreaks { Allowed, Refused };
+enum class FormatCharacters { Allowed, Refused };
 
 bool is_line_break_or_tab(UChar32 code_point) {
   return code_point == '\t' || code_point == '\n' || code_point == '\r';
@@ -42,12 +43,12 @@ bool is_plain(std::string_view text, FormatCharacters format_characters, LineBre
 
 }  // namespace
 
-bool is_plain_line(std::string_view text, FormatCharacters format_characters) {
-  return is_plain(text, format_characters, LineBreaks::Refused);
+bool is_plain_line(std::string_view text) {
+  return is_plain(text, FormatCharacters::Refused, LineBreaks::Refused);
 }
 
-bool is_plain_text(std::string_view text, FormatCharacters format_characters) {
-  return is_plain(text, format_characters, LineBreaks::Allowed);
+bool is_plain_text(std::string_view text) {
+  return is_plain(text, FormatCharacters::Allowed, LineBreaks::Allowed);
 }
 
 }  // namespace tarnwick::plain_line
