@@ -9,7 +9,8 @@ namespace tarnwick::plain_line {
 // control character (C0, DEL, C1 such as U+0085), no line or paragraph separator and no format
 // character (general category Cf: the bidirectional overrides such as U+202E, which make
 // "card\u202Egnp.sh" read as "cardhs.png", and the zero-width characters, which hide part of a
-// text). One line that shows as what it is. Pure; thread-safe.
+// text), but for a zero-width joiner or non-joiner between two letters, where it spells a word of
+// several scripts. One line that shows as what it is. Pure; thread-safe.
 bool is_plain_line(std::string_view text);
 
 // For a text of several lines meant to be pasted, a snippet's expansion say: no control character

@@ -41,7 +41,8 @@ struct SettingsRevision {
 std::expected<SettingsRevision, std::string> decode_json_argument(
     const nlohmann::json& value, std::type_identity<SettingsRevision>) {
   const auto found = value.is_object() ? value.find("revision") : value.end();
-  if (found == value.end() || found->is_null() || (found->is_string() && found->empty())) {
+  if (found == value.end() || found->is_null() ||
+      (found->is_string() && found->get_ref<const std::string&>().empty())) {
     return std::unexpected(std::string(storage::settings::NO_REVISION));
   }
   if (!found->is_string()) return std::unexpected(json_args::invalid_type(*found, "a string"));

@@ -177,9 +177,10 @@ TEST_F(OutsideJsonTest, NumberBeyondAnyDoubleIsNeverStoredAndTheSettingsSurviveA
     SCOPED_TRACE(member);
     auto text = settings.dump();
     text.insert(1, std::string(member) + ",");
+    ++id;
     const auto answer =
         answer_to(*app_,
-                  R"({"id":)" + std::to_string(++id) +
+                  R"({"id":)" + std::to_string(id) +
                       R"(,"invoke":"save_settings_cmd","args":{"settings":)" + text + "}}",
                   id);
     EXPECT_TRUE(answer.value("err", "").starts_with("input is not valid JSON: ")) << answer.dump();
