@@ -25,6 +25,9 @@ std::expected<int64_t, std::string> decode_json_argument(const nlohmann::json& v
                                                          std::type_identity<int64_t>);
 std::expected<uint32_t, std::string> decode_json_argument(const nlohmann::json& value,
                                                           std::type_identity<uint32_t>);
+// Every number read as f64 from JSON, a page's, the channel's or a file's, goes through here: one
+// that is not finite is refused, so no record ever holds a value that is written as null and then
+// refused by its reader.
 std::expected<double, std::string> decode_json_argument(const nlohmann::json& value,
                                                         std::type_identity<double>);
 std::expected<bool, std::string> decode_json_argument(const nlohmann::json& value,

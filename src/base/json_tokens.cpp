@@ -148,10 +148,11 @@ std::expected<std::string, std::string> Reader::read_string() {
 }
 
 std::expected<double, std::string> Reader::read_f64() {
-  if (peek().kind != Kind::Scalar || !peek().value.is_number()) {
-    return std::unexpected(invalid_type("f64"));
-  }
-  return next().value.get<double>();
+  if (peek().kind != Kind::Scalar) return std::unexpected(invalid_type("f64"));
+  // The one reading of a number as f64, finite check included, for tokens and trees alike.
+  auto value = TRY(json_args::decode_json_argument(peek().value, std::type_identity<double>{}));
+  next();
+  return value;
 }
 
 std::expected<uint32_t, std::string> Reader::read_u32() {

@@ -61,6 +61,7 @@ error::AppResult<bool> add_review_vocabulary(shell::App& app, std::string_view t
   }
   const auto data_root = auth::session::active_data_root(app);
   bool added = false;
+  std::optional<std::string> refusal;
   // Read and write under the words lock, so a words save or a sync's pull landing meanwhile is
   // neither lost nor undone.
   auto saved =
@@ -70,6 +71,10 @@ error::AppResult<bool> add_review_vocabulary(shell::App& app, std::string_view t
             })) {
           return false;
         }
+        const auto count = words.vocabulary.size();
+        refusal = storage::words::refuse_count(count + 1, count, storage::words::MAX_TERMS,
+                                               "vocabulary terms");
+        if (refusal) return false;
         words.vocabulary.emplace_back(stripped);
         // The next words sync uploads the change.
         words.dirty = true;
@@ -77,6 +82,7 @@ error::AppResult<bool> add_review_vocabulary(shell::App& app, std::string_view t
         return true;
       });
   if (!saved) return std::unexpected(error::AppError::storage(std::move(saved).error()));
+  if (refusal) return std::unexpected(error::AppError::invalid(std::move(*refusal)));
   if (!added) return false;
   // The Words page reloads on the first, the pages that show the settings' vocabulary on the
   // second; a page left on an older copy would save it back over the new term.

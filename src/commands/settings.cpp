@@ -1,26 +1,24 @@
 #include "commands/settings.h"
 
-#include <fmt/format.h>
-
 #include "auth/api/analytics_preference.h"
 #include "base/error.h"
 #include "base/event_names.h"
 #include "base/json_args.h"
 #include "base/log.h"
-#include "base/plain_line.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "dictation/app_state.h"
 #include "dictation/managed_shortcut.h"
+#include "panels/companion_bar.h"
 #include "panels/panels.h"
+#include "panels/window_operations.h"
 #include "shell/app.h"
 #include "shell/events.h"
 #include "storage/retention.h"
 #include "storage/settings.h"
+#include "storage/settings_bounds.h"
 #include "storage/settings_model_reader.h"
-#include "storage/words_rules.h"
-#include "text/unicode.h"
 
 namespace tarnwick::commands::settings {
 
@@ -32,18 +30,21 @@ using DictationPhase = dictation::state::DictationPhase;
 constexpr std::string_view LOG_TARGET = "tarnwick_lib::commands::settings";
 
 // The "revision" member of the `settings` argument: the revision of the settings the page read
-// (`get_settings` answers it in the record). Absent or null in a save from an older page.
+// (`get_settings` answers it in the record). Required: a save without one would go over whatever
+// landed since, the account's words included.
 struct SettingsRevision {
-  std::optional<std::string> revision;
+  std::string revision;
 };
 
 // Found by the dispatcher through argument-dependent lookup; the record itself is read by its own
 // reader, which skips this member.
 std::expected<SettingsRevision, std::string> decode_json_argument(
     const nlohmann::json& value, std::type_identity<SettingsRevision>) {
-  if (!value.is_object()) return SettingsRevision{};
-  const auto found = value.find("revision");
-  if (found == value.end() || found->is_null()) return SettingsRevision{};
+  const auto found = value.is_object() ? value.find("revision") : value.end();
+  if (found == value.end() || found->is_null() ||
+      (found->is_string() && found->get_ref<const std::string&>().empty())) {
+    return std::unexpected(std::string(storage::settings::NO_REVISION));
+  }
   if (!found->is_string()) return std::unexpected(json_args::invalid_type(*found, "a string"));
   return SettingsRevision{found->get<std::string>()};
 }
@@ -95,28 +96,35 @@ bindings::CommandOutcome get_settings(bindings::Call& call) {
   return to_page_json(storage::settings::load_settings(call.app()));
 }
 
+// The page's record held to what the app can use, against the displays as they are now.
+error::AppResult<PublicAppSettings> bounded(shell::App& app, PublicAppSettings from_page,
+                                            const PublicAppSettings& previous) {
+  const auto monitors = panels::available_monitors(app);
+  const storage::settings_bounds::Reach reach{.monitors = monitors,
+                                              .companion_width = bubble::BAR_WIDTH,
+                                              .companion_height = bubble::BAR_HEIGHT};
+  auto kept = storage::settings_bounds::bounded(std::move(from_page), previous, reach);
+  if (!kept) return std::unexpected(error::AppError::invalid(std::move(kept).error()));
+  return std::move(*kept);
+}
+
 bindings::CommandOutcome save_settings_cmd(bindings::Call& call) {
-  auto settings = call.arg<PublicAppSettings>("settings");
-  if (!settings) return std::unexpected(settings.error());
-  auto revision = call.arg<SettingsRevision>("settings");
-  if (!revision) return std::unexpected(revision.error());
+  auto from_page = TRY(call.arg<PublicAppSettings>("settings"));
+  const auto revision = TRY(call.arg<SettingsRevision>("settings"));
   auto& app = call.app();
   const auto previous = storage::settings::load_settings(app).to_public();
-  // The same rule as the other doors to the vocabulary; terms it already holds stay acceptable.
-  if (auto refused = storage::words::refuse_new_terms(settings->vocabulary, previous.vocabulary)) {
-    return std::unexpected(error::AppError::invalid(std::move(*refused)));
-  }
-  auto saved = storage::settings::save_public_settings(app, *settings, revision->revision);
+  const auto settings = TRY(bounded(app, std::move(from_page), previous));
+  auto saved = storage::settings::save_public_settings(app, settings, revision.revision);
   if (!saved) return std::unexpected(error::AppError::storage(saved.error().display()));
-  apply_retention(app, *settings);
-  if (settings->overlay_placement != previous.overlay_placement) replace_overlay_in_background(app);
-  if (settings->analytics_enabled != previous.analytics_enabled) {
-    auth::api::sync_analytics_preference(app, settings->analytics_enabled);
+  apply_retention(app, settings);
+  if (settings.overlay_placement != previous.overlay_placement) replace_overlay_in_background(app);
+  if (settings.analytics_enabled != previous.analytics_enabled) {
+    auth::api::sync_analytics_preference(app, settings.analytics_enabled);
   }
-  if (auto updated = shortcuts::update_global_shortcut(app, settings->shortcut); !updated) {
+  if (auto updated = shortcuts::update_global_shortcut(app, settings.shortcut); !updated) {
     log::warn(LOG_TARGET, "failed to update shortcut after save: {}", updated.error());
   }
-  panels::panels_of(app).update_companion_visibility(app, settings->show_dictation_bar,
+  panels::panels_of(app).update_companion_visibility(app, settings.show_dictation_bar,
                                                      dictation_active(app),
                                                      /*force=*/false);
   // The Words page reloads on the first; every page that shows settings on the second.
@@ -125,27 +133,15 @@ bindings::CommandOutcome save_settings_cmd(bindings::Call& call) {
   return nullptr;
 }
 
-// Input device names are short labels the sound system gives ("HDA Intel PCH: ALC3246 Analog
-// (hw:0,0)"); a page's value beyond that is no device's and would be stored and sent to every
-// page with the settings.
-constexpr std::size_t MAX_DEVICE_NAME_CHARACTERS = 256;
-
-error::AppResult<void> check_device_name(std::string_view device) {
-  if (text::unicode::first_characters(device, MAX_DEVICE_NAME_CHARACTERS).size() < device.size()) {
-    return std::unexpected(error::AppError::invalid(
-        fmt::format("device name is longer than {} characters", MAX_DEVICE_NAME_CHARACTERS)));
-  }
-  if (!plain_line::is_plain_line(device, plain_line::FormatCharacters::Allowed)) {
-    return std::unexpected(error::AppError::invalid("device name holds control characters"));
-  }
-  return {};
-}
-
 bindings::CommandOutcome set_input_device_cmd(bindings::Call& call) {
   auto device = call.arg<std::optional<std::string>>("device");
   if (!device) return std::unexpected(device.error());
+  // A name beyond what a sound system gives is no device's, and would be stored and sent to every
+  // page with the settings.
   if (*device) {
-    TRY_VOID(check_device_name(**device));
+    if (auto refused = storage::settings_bounds::refuse_device_name(**device)) {
+      return std::unexpected(error::AppError::invalid(std::move(*refused)));
+    }
   }
   if (auto saved = storage::settings::set_input_device(call.app(), std::move(*device)); !saved) {
     return std::unexpected(error::AppError::storage(saved.error().display()));

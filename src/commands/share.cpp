@@ -28,8 +28,7 @@ constexpr std::string_view PNG_SUFFIX = ".png";
 bool is_plain_png_name(std::string_view name) {
   return name.size() > PNG_SUFFIX.size() && name.ends_with(PNG_SUFFIX) && !name.starts_with('.') &&
          name.find_first_of("/\\") == std::string_view::npos &&
-         name.find("..") == std::string_view::npos &&
-         plain_line::is_plain_line(name, plain_line::FormatCharacters::Refused);
+         name.find("..") == std::string_view::npos && plain_line::is_plain_line(name);
 }
 
 }  // namespace

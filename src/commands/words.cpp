@@ -1,6 +1,6 @@
 #include "commands/words.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "auth/session.h"
 #include "base/event_names.h"
@@ -26,9 +26,11 @@ using ReadResult = std::expected<void, std::string>;
 
 std::vector<std::string> normalise_vocabulary(const std::vector<std::string>& received) {
   std::vector<std::string> kept;
+  // Views into `received`, which outlives the set.
+  std::unordered_set<std::string_view> seen;
   for (const auto& entry : received) {
     const auto term = text::unicode::trim(entry);
-    if (term.empty() || std::ranges::find(kept, term) != kept.end()) continue;
+    if (term.empty() || !seen.insert(term).second) continue;
     kept.emplace_back(term);
   }
   return kept;
@@ -67,10 +69,7 @@ std::expected<WordsInput, std::string> decode_token_argument(json_tokens::Tokens
     return {};
   };
   auto read_revision = [&input](Reader& reader) -> ReadResult {
-    if (reader.next_is_null()) {
-      reader.skip_value();
-      return {};
-    }
+    if (reader.next_is_null()) return std::unexpected(std::string(storage::words::NO_REVISION));
     input.revision = TRY(reader.read_string());
     return {};
   };
@@ -81,6 +80,8 @@ std::expected<WordsInput, std::string> decode_token_argument(json_tokens::Tokens
   TRY_VOID(json_tokens::read_all(std::move(tokens), [&](Reader& reader) {
     return read_struct(reader, "struct WordsInput", fields);
   }));
+  // A save that names no revision would go over whatever landed since its copy was read.
+  if (input.revision.empty()) return std::unexpected(std::string(storage::words::NO_REVISION));
   return input;
 }
 
@@ -106,7 +107,7 @@ error::AppResult<WordsDoc> save_words(shell::App& app, WordsInput input) {
   // Check, edit and write under the words lock, so nothing lands between the revision the page
   // read and this save.
   auto saved = storage::words::update_account_words(root, [&](WordsDoc& doc) {
-    if (input.revision && *input.revision != storage::words::revision_of(doc)) {
+    if (input.revision != storage::words::revision_of(doc)) {
       refusal = storage::words::STALE_WORDS;
       return false;
     }

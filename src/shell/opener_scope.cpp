@@ -84,7 +84,7 @@ std::expected<void, std::string> check_open_url(const Scope* scope, std::string_
   // A line break in a "mailto:" link becomes a header of the mail, a control character reaches
   // the handler's command line, and a format character can show the link as another: none is
   // part of a link a page builds (those are percent-encoded).
-  if (!plain_line::is_plain_line(url, plain_line::FormatCharacters::Refused)) {
+  if (!plain_line::is_plain_line(url)) {
     return std::unexpected(std::string("Not allowed to open a link holding control characters"));
   }
   const auto matches = [&](const nlohmann::json& value) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/file_write.h"
+#include "base/json_args.h"
 #include "base/json_input.h"
 #include "base/log.h"
 
@@ -47,9 +48,9 @@ void restore_window_geometry(WindowRegistry& windows, const std::filesystem::pat
     windows.update(label, [&](WindowState& state) {
       for (const auto& field : FIELDS) {
         const auto value = entry->find(field.key);
-        if (value == entry->end() || !value->is_number()) continue;
-        const auto number = value->get<double>();
-        if (!field.size || number > 0) state.*field.member = number;
+        if (value == entry->end()) continue;
+        const auto number = json_args::decode_json_argument(*value, std::type_identity<double>{});
+        if (number && (!field.size || *number > 0)) state.*field.member = *number;
       }
     });
   }

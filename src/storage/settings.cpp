@@ -10,6 +10,7 @@
 #include "shell/store.h"
 #include "storage/account_storage.h"
 #include "storage/device_settings_reader.h"
+#include "storage/settings_bounds.h"
 #include "storage/vocabulary.h"
 #include "storage/words.h"
 #include "text/unicode.h"
@@ -71,6 +72,9 @@ std::expected<void, SettingsError> save_settings(shell::App& app,
   auto store = app.stores().get(STORE_FILE);
   if (!store) return std::unexpected(SettingsError::open(store.error()));
   set_analytics_opt_out(settings);
+  if (!settings_bounds::all_finite(settings)) {
+    return std::unexpected(SettingsError::serialize("a position is not a finite number"));
+  }
   auto stored = settings;
   stored.vocabulary.clear();
   auto value = models::to_stored_json(stored);
@@ -93,10 +97,9 @@ std::string revision_of(const models::StoredAppSettings& settings) {
 }
 
 std::expected<PublicSave, SettingsError> save_public_settings(
-    shell::App& app, const models::PublicAppSettings& settings,
-    const std::optional<std::string>& revision) {
+    shell::App& app, const models::PublicAppSettings& settings, std::string_view revision) {
   const auto current = load_settings(app);
-  if (revision && *revision != revision_of(current)) return std::unexpected(SettingsError::stale());
+  if (revision != revision_of(current)) return std::unexpected(SettingsError::stale());
   const auto merged = current.merge_from_public(settings);
   const auto root = app.state<AccountStorage>().active_data_root(app);
   // The vocabulary the page saw is the one it sends back: nothing to write to the words, which
@@ -112,7 +115,7 @@ std::expected<PublicSave, SettingsError> save_public_settings(
   auto written = words::update_account_words(root, [&](words::WordsDoc& doc) {
     auto now = current;
     now.vocabulary = doc.vocabulary;
-    if (revision && *revision != revision_of(now)) {
+    if (revision != revision_of(now)) {
       stale = true;
       return false;
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "storage/settings_model.h"
 
@@ -51,11 +52,18 @@ models::StoredAppSettings load_device_settings(shell::App& app);
 // the analytics opt-out flag. Never fails.
 models::StoredAppSettings load_settings(shell::App& app);
 // Writes the record (vocabulary emptied) under "appSettings" and saves the store; sets the
-// analytics opt-out flag once the store is open.
+// analytics opt-out flag once the store is open. A record holding a number that is not finite is
+// refused as `Serialize`: it would be written as null, which the reader refuses, and the next
+// start would read the defaults.
 std::expected<void, SettingsError> save_settings(shell::App& app,
                                                  const models::StoredAppSettings& settings);
 // The display text of a stale save: the page reads the settings again and applies its change.
 inline constexpr const char* STALE_SETTINGS = "The settings changed since they were read";
+// The refusal of a page's save that names no revision: it was not built on settings the page read
+// and would go over every change that landed since, the account's words included.
+inline constexpr const char* NO_REVISION =
+    "The save names no revision of the settings it was built on; read them again and save over "
+    "that";
 
 // The settings as the pages read them (a record from load_settings, the account's vocabulary in
 // it) as a short text: equal records give equal texts, any change another one. A page names the
@@ -68,13 +76,12 @@ struct PublicSave {
 };
 
 // Saves a record from the pages: keeps the stored microphone choice and writes a changed
-// vocabulary to the account's words document (marked dirty) before the settings. With a
-// `revision` (the one the page read) the save is refused as `Stale` unless the settings and the
-// words' vocabulary are still that revision, checked under the words lock. A vocabulary change
-// needs the words file: one that cannot be read fails the save with a text naming it.
+// vocabulary to the account's words document (marked dirty) before the settings. The save is
+// refused as `Stale` unless the settings and the words' vocabulary are still `revision` (the one
+// the page read), checked under the words lock. A vocabulary change needs the words file: one that
+// cannot be read fails the save with a text naming it.
 std::expected<PublicSave, SettingsError> save_public_settings(
-    shell::App& app, const models::PublicAppSettings& settings,
-    const std::optional<std::string>& revision = std::nullopt);
+    shell::App& app, const models::PublicAppSettings& settings, std::string_view revision);
 // Pins the microphone by name; none, or a text that is blank after trimming, follows the default.
 std::expected<void, SettingsError> set_input_device(shell::App& app,
                                                     std::optional<std::string> device);

@@ -88,6 +88,10 @@ std::string revision_of(const WordsDoc& doc);
 
 // The refusal of a save built on a revision that is no longer the document's.
 inline constexpr const char* STALE_WORDS = "The words changed since they were read";
+// The refusal of a save that names no revision: it was not built on a copy the page read, and
+// would go over every word that landed since.
+inline constexpr const char* NO_REVISION =
+    "The save names no revision of the words it was built on; read them again and save over that";
 
 // Whether some words write holds the words lock at this moment. For tests.
 bool words_lock_held_for_testing();

@@ -106,9 +106,9 @@ TEST_F(OutsideJsonTest, LineOfTensOfMegabytesIsReadAndTheNextCallAnswered) {
   app_->send_line(std::string(32 << 20, ' '));
   app_->send({{"id", 31}, {"control", "clipboard.read"}});
   // Only a hang ends here: the bound keeps a broken reader from holding the suite.
-  const auto answer = app_->wait_for(
-      [](const nlohmann::json& line) { return is_answer(line) && line["id"] == 31; },
-      std::chrono::minutes(5));
+  const auto answer =
+      app_->wait_for([](const nlohmann::json& line) { return is_answer(line) && line["id"] == 31; },
+                     std::chrono::minutes(5));
   EXPECT_EQ(answer, (nlohmann::json{{"id", 31}, {"ok", nullptr}}));
 }
 
@@ -151,6 +151,50 @@ TEST_F(OutsideJsonTest, ArgumentsAreReadInTheOrderTheyWereWritten) {
     EXPECT_EQ(answer_to(*app_, line, id), (nlohmann::json{{"id", id}, {"err", c.error}}));
   }
   EXPECT_FALSE(std::filesystem::exists(home_.data_dir() / "settings.json"));
+}
+
+// 1e999 is beyond any double: wherever it stands in a save, the line is refused, nothing is
+// stored, and the settings saved before are what the next start reads.
+TEST_F(OutsideJsonTest, NumberBeyondAnyDoubleIsNeverStoredAndTheSettingsSurviveARestart) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const auto get = [this](int id) {
+    return app_->call({{"id", id}, {"invoke", "get_settings"}, {"args", nlohmann::json::object()}});
+  };
+  auto settings = get(1)["ok"];
+  settings["tone"] = "professional";
+  settings["companionX"] = 40;
+  const auto saved =
+      app_->call({{"id", 2}, {"invoke", "save_settings_cmd"}, {"args", {{"settings", settings}}}});
+  ASSERT_TRUE(saved.contains("ok")) << saved.dump();
+  const auto file = home_.data_dir() / "settings.json";
+  const auto before = testing::read_file(file);
+  settings = get(3)["ok"];
+
+  const char* members[] = {R"("companionX":1e999)", R"("companionY":-1e999)",
+                           R"("floatingOverlayPositions":{"DP-1":{"x":1e999,"y":0}})"};
+  int id = 10;
+  for (const auto* member : members) {
+    SCOPED_TRACE(member);
+    auto text = settings.dump();
+    text.insert(1, std::string(member) + ",");
+    ++id;
+    const auto answer =
+        answer_to(*app_,
+                  R"({"id":)" + std::to_string(id) +
+                      R"(,"invoke":"save_settings_cmd","args":{"settings":)" + text + "}}",
+                  id);
+    EXPECT_TRUE(answer.value("err", "").starts_with("input is not valid JSON: ")) << answer.dump();
+    EXPECT_EQ(testing::read_file(file), before);
+  }
+  app_->close_input();
+  ASSERT_EQ(app_->wait_exit(), 0);
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  const auto after = get(30)["ok"];
+  EXPECT_EQ(after["tone"], "professional");
+  EXPECT_EQ(after["companionX"], 40.0);
+  app_->close_input();
+  EXPECT_EQ(app_->wait_exit(), 0);
 }
 
 TEST_F(OutsideJsonTest, DeeplyNestedSettingsFileIsSetAsideAndTheProgramStarts) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -12,7 +11,8 @@ namespace {
 using testing::HeadlessProcess;
 
 // The binary runs on a temp HOME; the keyring is the test session's (scripts/with-keyring).
-HeadlessProcess::Options on_home(const testing::ScopedHome& home, std::vector<std::string> args = {"--headless"}) {
+HeadlessProcess::Options on_home(const testing::ScopedHome& home,
+                                 std::vector<std::string> args = {"--headless"}) {
   return HeadlessProcess::on_home(home, std::move(args));
 }
 
@@ -48,7 +48,8 @@ TEST(HeadlessStartTest, StartsLogsAndQuitsAtEndOfInput) {
   process.close_input();
   EXPECT_EQ(process.wait_exit(), 0);
   const auto log = testing::read_file(home.log_file());
-  EXPECT_NE(log.find("[tarnwick_lib][INFO] TarnWick started (stable channel)"), std::string::npos) << log;
+  EXPECT_NE(log.find("[tarnwick_lib][INFO] TarnWick started (stable channel)"), std::string::npos)
+      << log;
   EXPECT_TRUE(std::filesystem::is_directory(home.data_dir()));
 }
 
@@ -56,9 +57,12 @@ TEST(HeadlessStartTest, PageSentTranscriptUpdateIsRelayedOnceAsPanelRefresh) {
   testing::ScopedHome home;
   HeadlessProcess process(on_home(home));
   ASSERT_TRUE(process.next());
-  EXPECT_EQ(process.call({{"id", 2}, {"emit", "transcript:updated"}, {"payload", nullptr}, {"window", "main"}}),
-            (nlohmann::json{{"id", 2}, {"ok", nullptr}}));
-  EXPECT_EQ(process.call({{"id", 3}, {"invoke", "quit_app"}}), (nlohmann::json{{"id", 3}, {"ok", nullptr}}));
+  EXPECT_EQ(
+      process.call(
+          {{"id", 2}, {"emit", "transcript:updated"}, {"payload", nullptr}, {"window", "main"}}),
+      (nlohmann::json{{"id", 2}, {"ok", nullptr}}));
+  EXPECT_EQ(process.call({{"id", 3}, {"invoke", "quit_app"}}),
+            (nlohmann::json{{"id", 3}, {"ok", nullptr}}));
   EXPECT_EQ(process.wait_exit(), 0);
   int refreshes = 0;
   for (const auto& line : process.seen()) {
@@ -78,8 +82,12 @@ TEST(HeadlessStartTest, DataFolderDatabaseWordsAndLogAreTheUsersAlone) {
   HeadlessProcess process(on_home(home));
   ::umask(mask);
   ASSERT_TRUE(process.next());
-  const nlohmann::json words = {
-      {"vocabulary", {"TarnWick"}}, {"snippets", nlohmann::json::array()}, {"cue", "tarn insert"}};
+  const auto read =
+      process.call({{"id", 0}, {"invoke", "get_words"}, {"args", nlohmann::json::object()}});
+  const nlohmann::json words = {{"vocabulary", {"TarnWick"}},
+                                {"snippets", nlohmann::json::array()},
+                                {"cue", "tarn insert"},
+                                {"revision", read["ok"]["revision"]}};
   EXPECT_TRUE(process.call({{"id", 1}, {"invoke", "save_words"}, {"args", {{"words", words}}}})
                   .contains("ok"));
   process.close_input();

@@ -4,6 +4,7 @@
 
 #include <future>
 #include <iterator>
+#include <optional>
 
 #include "dictation/managed_shortcut.h"
 #include "storage/settings.h"
@@ -39,9 +40,8 @@ class SettingsCommandsTest : public ::testing::Test {
     });
     return answer.get_future().get();
   }
-  nlohmann::json page_settings() {
-    return storage::models::to_public_json(storage::models::PublicAppSettings{});
-  }
+  // The record as a page reads it before it saves, revision included.
+  nlohmann::json page_settings() { return app_.invoke("get_settings").value(); }
 
   testing::TestApp app_;
 };
@@ -84,6 +84,33 @@ TEST_F(SettingsCommandsTest, SaveRejectsAnUnreadableRecordBeforeRunning) {
   EXPECT_TRUE(app_.pages().events().empty());
 }
 
+// A save that names no revision was not built on settings the page read: taken, it would put its
+// copy's vocabulary over the account's words. Refused; the words and the settings stay as they
+// were, byte for byte.
+TEST_F(SettingsCommandsTest, SaveNamingNoRevisionIsRefusedAndKeepsTheWords) {
+  auto settings = page_settings();
+  settings["vocabulary"] = {"Helm", "Zig"};
+  ASSERT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
+  const auto words_file = app_.home().data_dir() / storage::words::FILE_NAME;
+  const auto words_before = testing::read_file(words_file);
+  const auto settings_before = testing::read_file(settings_file());
+
+  settings["vocabulary"] = {"Helm"};
+  const std::optional<nlohmann::json> revisions[] = {std::nullopt, nlohmann::json(nullptr),
+                                                     nlohmann::json("")};
+  for (const auto& revision : revisions) {
+    SCOPED_TRACE(revision ? revision->dump() : "missing");
+    settings.erase("revision");
+    if (revision) settings["revision"] = *revision;
+    EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}),
+              std::unexpected("invalid args `settings` for command `save_settings_cmd`: " +
+                              std::string(storage::settings::NO_REVISION)));
+  }
+  EXPECT_EQ(testing::read_file(words_file), words_before);
+  EXPECT_EQ(testing::read_file(settings_file()), settings_before);
+  EXPECT_EQ(app_.pages().events_named("settings:updated").size(), 1u);
+}
+
 TEST_F(SettingsCommandsTest, SaveStoresAppliesTheShortcutAndTellsThePages) {
   auto settings = page_settings();
   settings["tone"] = "professional";
@@ -96,7 +123,7 @@ TEST_F(SettingsCommandsTest, SaveStoresAppliesTheShortcutAndTellsThePages) {
   EXPECT_EQ(app_.pages().events_named("settings:updated").size(), 1u);
 
   // An unchanged save re-applies the shortcut without re-registering it.
-  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", settings}}).value(), nullptr);
+  EXPECT_EQ(app_.invoke("save_settings_cmd", {{"settings", page_settings()}}).value(), nullptr);
   EXPECT_EQ(app_.logs().matching("global shortcut registered: ").size(), 1u);
   EXPECT_EQ(app_.pages().events_named("settings:updated").size(), 2u);
 }
@@ -149,7 +176,8 @@ TEST_F(SettingsCommandsTest, ChangeSavedOverAFreshReadKeepsTheAccountsWords) {
                                    {"name", "Signature"},
                                    {"trigger", "ma signature"},
                                    {"expansion", "Best"}}}},
-                                {"cue", "say insert"}};
+                                {"cue", "say insert"},
+                                {"revision", app_.invoke("get_words").value()["revision"]}};
   ASSERT_TRUE(app_.invoke("save_words", {{"words", words}}));
   const auto before = storage::words::load_account_words(app_.home().data_dir());
 
@@ -259,12 +287,16 @@ TEST_F(SettingsCommandsTest, DeviceNamesThatNoDeviceHasAreRefusedAndChangeNothin
     std::string device;
     std::string refusal;
   } cases[] = {
-      {std::string(257, 'm'), "device name is longer than 256 characters"},
-      {std::string(1024 * 1024, 'm'), "device name is longer than 256 characters"},
-      {"USB Mic\nsecond line", "device name holds control characters"},
-      {"USB\0Mic"s, "device name holds control characters"},
-      {"USB \u0085Mic", "device name holds control characters"},
-      {"USB \xff", "device name holds control characters"},
+      {std::string(257, 'm'),
+       "The device name \"" + std::string(40, 'm') + "\"\u2026 is longer than 256 characters"},
+      {std::string(1024 * 1024, 'm'),
+       "The device name \"" + std::string(40, 'm') + "\"\u2026 is longer than 256 characters"},
+      {"USB Mic\nsecond line",
+       R"(The device name "USB Mic\nsecond line" holds a control character)"},
+      {"USB\0Mic"s, R"(The device name "USB\u0000Mic" holds a control character)"},
+      {"USB \u0085Mic", "The device name \"USB \u0085Mic\" holds a control character"},
+      {"USB \xff", "The device name \"USB \ufffd\" holds a control character"},
+      {"USB \u202eciM", "The device name \"USB \u202eciM\" holds a control character"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refusal);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,11 @@ class WordsCommandsTest : public ::testing::Test {
   ~WordsCommandsTest() override { app_.app().runtime().wait_idle_for_testing(); }
 
   std::filesystem::path root() { return app_.home().data_dir(); }
+  // As the Words page saves: over the copy it read, unless `words` names a revision itself.
   std::expected<json, std::string> save(json words) {
+    if (!words.contains("revision")) {
+      words["revision"] = app_.invoke("get_words").value()["revision"];
+    }
     return app_.invoke("save_words", {{"words", std::move(words)}});
   }
   std::size_t settings_updates() { return app_.pages().events_named("settings:updated").size(); }
@@ -150,6 +155,30 @@ TEST_F(WordsCommandsTest, SaveBuiltOnAnOlderRevisionIsRefused) {
   EXPECT_EQ((*saved)["vocabulary"], json({"Kubernetes", "Helm"}));
 }
 
+// A save that names no revision was not built on a copy the page read: taken, it would go over
+// every term confirmed since. It is refused and the words stay.
+TEST_F(WordsCommandsTest, SaveNamingNoRevisionIsRefusedAndTheWordsStay) {
+  std::vector<std::string> confirmed;
+  for (int i = 0; i < 196; ++i) confirmed.push_back("term-" + std::to_string(i));
+  ASSERT_TRUE(save({{"vocabulary", confirmed}, {"snippets", json::array()}, {"cue", "c"}}));
+  const auto file = root() / storage::words::FILE_NAME;
+  const auto before = testing::read_file(file);
+  const auto events = app_.pages().events().size();
+  const json one_term = {{"vocabulary", {"only"}}, {"snippets", json::array()}, {"cue", "c"}};
+  const std::optional<json> revisions[] = {std::nullopt, json(nullptr), json("")};
+  for (const auto& revision : revisions) {
+    SCOPED_TRACE(revision ? revision->dump() : "missing");
+    auto words = one_term;
+    if (revision) words["revision"] = *revision;
+    EXPECT_EQ(app_.invoke("save_words", {{"words", words}}),
+              std::unexpected("invalid args `words` for command `save_words`: " +
+                              std::string(storage::words::NO_REVISION)));
+  }
+  EXPECT_EQ(testing::read_file(file), before);
+  EXPECT_EQ(app_.pages().events().size(), events);
+  EXPECT_EQ(storage::words::load_account_words(root()).vocabulary, confirmed);
+}
+
 // The review panel's rule for terms holds here too, for what the document does not hold yet;
 // snippets are held to bounds of their own. Each refusal names what it refuses.
 TEST_F(WordsCommandsTest, TermsAndSnippetsThatBreakTheRulesAreRefusedNamingThem) {
@@ -230,7 +259,8 @@ TEST_F(WordsCommandsTest, AWordsFileThatCannotBeReadIsNamedAndLeftAlone) {
     return !answer && answer.error().find(file.string()) != std::string::npos;
   };
   EXPECT_TRUE(named(app_.invoke("get_words")));
-  EXPECT_TRUE(named(save({{"vocabulary", {"Zig"}}, {"snippets", json::array()}, {"cue", "c"}})));
+  EXPECT_TRUE(named(save(
+      {{"vocabulary", {"Zig"}}, {"snippets", json::array()}, {"cue", "c"}, {"revision", "r"}})));
   EXPECT_TRUE(named(app_.invoke("add_review_vocabulary", {{"term", "Zig"}})));
   auto settings = app_.invoke("get_settings").value();
   settings["vocabulary"] = {"Zig"};
@@ -249,12 +279,19 @@ TEST_F(WordsCommandsTest, QuickSavesAreWrittenInTheOrderTheyWereSent) {
   std::promise<void> all_answered;
   std::vector<std::string> vocabulary;
   std::vector<shell::Invocation> calls;
+  // Each save is built on the document the one before it wrote.
+  WordsDoc base;
   for (int i = 0; i < SAVES; ++i) {
     vocabulary.push_back("word-" + std::to_string(i));
     shell::Invocation call;
     call.command = "save_words";
-    call.body =
-        json{{"words", {{"vocabulary", vocabulary}, {"snippets", json::array()}, {"cue", "c"}}}};
+    call.body = json{{"words",
+                      {{"vocabulary", vocabulary},
+                       {"snippets", json::array()},
+                       {"cue", "c"},
+                       {"revision", storage::words::revision_of(base)}}}};
+    base.vocabulary = vocabulary;
+    base.cue = "c";
     call.key = app_.app().page_key();
     call.responder = shell::Responder([&](auto) {
       if (++answered == SAVES) all_answered.set_value();

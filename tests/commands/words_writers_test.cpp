@@ -93,7 +93,7 @@ TEST(WordsWritersTest, EveryConfirmedTermAndSnippetSurvivesSavesBuiltOnEarlierRe
     const auto settings_saved = apply_fresh(
         settings_page, storage::settings::STALE_SETTINGS, read_settings, save_settings,
         [&](json settings) {
-          settings["homeStatPicks"] = {std::to_string(i)};
+          settings["spokenLanguage"] = "x-" + std::to_string(i);
           return settings;
         },
         settings_refusals);
@@ -120,7 +120,7 @@ TEST(WordsWritersTest, EveryConfirmedTermAndSnippetSurvivesSavesBuiltOnEarlierRe
   }
   const auto settings_file = json::parse(testing::read_file(
       root / storage::settings::STORE_FILE))[storage::settings::APP_SETTINGS_KEY];
-  EXPECT_EQ(settings_file["homeStatPicks"], json({std::to_string(ROUNDS - 1)}));
+  EXPECT_EQ(settings_file["spokenLanguage"], "x-" + std::to_string(ROUNDS - 1));
 }
 
 }  // namespace

@@ -212,8 +212,8 @@ TEST_F(CompanionBarTest, SavingTheSettingsDuringADictationShowsOrHidesTheBarInPl
     (*session)->transition(dictation::state::DictationEvent::Start);
     (*session)->transition(dictation::state::DictationEvent::Started);
   }
-  auto settings = storage::models::to_public_json(storage::models::PublicAppSettings{});
   for (const bool shown : {true, false, true}) {
+    auto settings = test_.invoke("get_settings").value();
     settings["showDictationBar"] = shown;
     ASSERT_EQ(test_.invoke("save_settings_cmd", {{"settings", settings}}), json(nullptr));
     EXPECT_EQ(window()["visible"], shown);

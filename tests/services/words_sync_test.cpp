@@ -116,6 +116,32 @@ TEST_F(WordsSyncTest, OnlyAStrictlyNewerServerCopyReplacesTheLocalOne) {
   EXPECT_TRUE(bed_.stub.requests("PUT", ROUTE).empty());
 }
 
+// A list over the vocabulary's bound from the account (another device, an older version) is taken
+// whole: refused, it would be replaced by the local copy at the next push. The words rules are
+// linear, so the Words page can save it edited down; a save that grows it is refused.
+TEST_F(WordsSyncTest, APulledListOverTheBoundIsTakenAndCanOnlyBeEditedDown) {
+  save_local(doc_of({"mine"}, 5));
+  json theirs = json::array();
+  for (int i = 0; i < 20'000; ++i) theirs.push_back("term-" + std::to_string(i));
+  bed_.stub.script("GET", ROUTE, Reply::json(200, {{"vocabulary", theirs}, {"updatedAt", 6}}));
+  sync_and_settle();
+  ASSERT_EQ(json(local().vocabulary), theirs);
+
+  auto words = bed_.test.invoke("get_words").value();
+  words["vocabulary"].erase(0);
+  const auto saved = bed_.test.invoke("save_words", {{"words", words}});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(local().vocabulary.size(), 19'999u);
+
+  words = bed_.test.invoke("get_words").value();
+  words["vocabulary"].push_back("one more");
+  EXPECT_EQ(bed_.test.invoke("save_words", {{"words", words}}),
+            std::unexpected(
+                std::string("At most 5000 vocabulary terms can be kept; this save holds 20000")));
+  EXPECT_EQ(local().vocabulary.size(), 19'999u);
+  bed_.app().runtime().wait_idle_for_testing();
+}
+
 TEST_F(WordsSyncTest, ServerCueIsKeptExactlyAndACopyWithoutTimeIsNeverTaken) {
   save_local(WordsDoc{});
   bed_.stub.script("GET", ROUTE, Reply::json(200, {{"vocabulary", {"x"}}}));

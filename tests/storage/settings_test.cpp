@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "shell/store.h"
 #include "storage/legacy_settings.h"
+#include "storage/settings_model_reader.h"
 #include "storage/vocabulary.h"
 #include "storage/words.h"
 #include "support/test_app.h"
@@ -214,13 +217,35 @@ TEST_F(SettingsStoreTest, StoreThatCannotOpenGivesDefaultsAndFailsSaves) {
   EXPECT_TRUE(storage::settings::ANALYTICS_OPT_OUT.load());
 }
 
+// A number that is not finite would be written as null, which the reader refuses: the next start
+// would read the defaults and the next save write them over the user's settings. No parser gives
+// one; a record computed with one is refused whole, and a tree holding one reads as refused too.
+TEST_F(SettingsStoreTest, ARecordHoldingANumberThatIsNotFiniteIsNeverWritten) {
+  models::StoredAppSettings settings;
+  settings.tone = models::Tone::Professional;
+  ASSERT_TRUE(save_settings(app_.app(), settings));
+  const auto before = read_file(settings_file());
+  for (const double number :
+       {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(number);
+    auto broken = settings;
+    broken.floating_overlay_positions["DP-1"] = {1, number};
+    const auto saved = save_settings(app_.app(), broken);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind, SettingsError::Kind::Serialize);
+    EXPECT_EQ(read_file(settings_file()), before);
+    EXPECT_FALSE(models::read_stored_settings(models::to_stored_json(broken)));
+  }
+  EXPECT_EQ(load_settings(app_.app()).tone, models::Tone::Professional);
+}
+
 TEST_F(SettingsStoreTest, PublicSaveWritesAChangedVocabularyToTheWordsDocument) {
   models::PublicAppSettings from_pages;
-  ASSERT_TRUE(save_public_settings(app_.app(), from_pages));
+  ASSERT_TRUE(save_public_settings(app_.app(), from_pages, revision_of(load_settings(app_.app()))));
   EXPECT_FALSE(std::filesystem::exists(data_dir() / words::FILE_NAME));
 
   from_pages.vocabulary = {"TarnWick"};
-  ASSERT_TRUE(save_public_settings(app_.app(), from_pages));
+  ASSERT_TRUE(save_public_settings(app_.app(), from_pages, revision_of(load_settings(app_.app()))));
   const auto doc = words::load_account_words(data_dir());
   EXPECT_EQ(doc.vocabulary, from_pages.vocabulary);
   EXPECT_TRUE(doc.dirty);
@@ -232,7 +257,8 @@ TEST_F(SettingsStoreTest, FailedWordsWriteFailsThePublicSave) {
   from_pages.vocabulary = {"TarnWick"};
   from_pages.tone = models::Tone::Professional;
 
-  const auto saved = save_public_settings(app_.app(), from_pages);
+  const auto saved =
+      save_public_settings(app_.app(), from_pages, revision_of(load_settings(app_.app())));
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().display().starts_with("Failed to save settings: "));
   EXPECT_FALSE(std::filesystem::exists(settings_file()));
@@ -245,7 +271,7 @@ TEST_F(SettingsStoreTest, MicrophoneChoiceHasItsOwnWritePath) {
   ASSERT_TRUE(set_input_device(app_.app(), " USB Mic "));
   models::PublicAppSettings from_pages;
   from_pages.input_device = "Built-in Microphone";
-  ASSERT_TRUE(save_public_settings(app_.app(), from_pages));
+  ASSERT_TRUE(save_public_settings(app_.app(), from_pages, revision_of(load_settings(app_.app()))));
   EXPECT_EQ(load_settings(app_.app()).input_device, " USB Mic ");
 }
 

@@ -47,7 +47,7 @@ describe("product analytics", () => {
   });
 
   it("records edits of the words with their kind and a coarse count, never the words", async () => {
-    const doc = { vocabulary: ["a", "b", "c", "d", "e"], snippets: [], cue: "tarn insert", syncedAt: 0, dirty: false };
+    const doc = { vocabulary: ["a", "b", "c", "d", "e"], snippets: [], cue: "tarn insert", syncedAt: 0, dirty: false, revision: "w0" };
     const view = await openMainWindow(harness, { answers: { get_words: { ok: doc }, save_words: { ok: doc } } });
     await showView(view, "words", "Words");
     const field = view.page.getByRole("textbox", { name: "Add vocabulary word" });

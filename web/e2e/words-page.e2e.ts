@@ -12,7 +12,7 @@ afterAll(async () => {
 
 const SIGNATURE = { id: "s-1", name: "Signature", trigger: "ma signature", expansion: "Best,\nAda" };
 // As stored by an older version: its words were kept as typed, repeats included.
-const LEGACY = { vocabulary: ["Helm", "Helm", "helm"], snippets: [SIGNATURE], cue: "tarn insert", syncedAt: 0, dirty: false };
+const LEGACY = { vocabulary: ["Helm", "Helm", "helm"], snippets: [SIGNATURE], cue: "tarn insert", syncedAt: 0, dirty: false, revision: "w0" };
 
 const field = (view: OpenWindow) => view.page.getByRole("textbox", { name: "Add vocabulary word" });
 const chips = (view: OpenWindow) =>
@@ -36,7 +36,7 @@ describe("words page", () => {
     await field(view).pressSequentially("Kubernetes,");
     expect(await field(view).inputValue()).toBe("");
     await expect.poll(() => saves(view)).toEqual([
-      { words: { vocabulary: ["Helm", "Helm", "helm", "Kubernetes"], snippets: [SIGNATURE], cue: "tarn insert" } },
+      { words: { vocabulary: ["Helm", "Helm", "helm", "Kubernetes"], snippets: [SIGNATURE], cue: "tarn insert", revision: "w0" } },
     ]);
     await expect.poll(() => chips(view)).toEqual(["Helm", "helm", "Kubernetes"]);
     await view.page.context().close();

@@ -43,7 +43,7 @@ TypePtr words_input(TypeCollection& types) {
         {"vocabulary", list_of(text())},
         {"snippets", list_of(snippet(types))},
         {"cue", text()},
-        {"revision", text(), false, true},
+        {"revision", text()},
     }};
   });
 }

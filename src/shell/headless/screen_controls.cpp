@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_args.h"
 #include "base/try.h"
 #include "platform/screens_stand_in.h"
 #include "platform/spaces_stand_in.h"
@@ -20,10 +21,13 @@ using ControlResult = std::expected<json, std::string>;
 std::expected<double, std::string> number_of(const json& object, const char* key,
                                              std::string_view where) {
   const auto found = object.find(key);
-  if (found == object.end() || !found->is_number()) {
+  auto number = found == object.end()
+                    ? std::expected<double, std::string>(std::unexpected(std::string()))
+                    : json_args::decode_json_argument(*found, std::type_identity<double>{});
+  if (!number) {
     return std::unexpected(fmt::format("screens.set needs \"{}\" of {} as a number", key, where));
   }
-  return found->get<double>();
+  return *number;
 }
 
 std::expected<ScreenRect, std::string> rect_of(const json& screen, const char* key) {

@@ -129,7 +129,7 @@ export type WordsInput = {
   vocabulary: string[];
   snippets: Snippet[];
   cue: string;
-  revision?: string;
+  revision: string;
 };
 
 export type OnboardingState = {

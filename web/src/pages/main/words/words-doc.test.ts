@@ -29,8 +29,8 @@ describe("wordsChange", () => {
 });
 
 describe("wordsInput", () => {
-  it("names the revision the edit was built on, and none for a copy without one", () => {
+  it("names the revision the edit was built on, and refuses a copy without one", () => {
     expect(wordsInput({ ...doc(["a"]), revision: "r7" }).revision).toBe("r7");
-    expect("revision" in wordsInput(doc(["a"]))).toBe(false);
+    expect(() => wordsInput(doc(["a"]))).toThrow("These words were not read from TarnWick, so they were not saved");
   });
 });

@@ -2,12 +2,14 @@ import type { Snippet, WordsDoc, WordsInput } from "../../../bridge";
 
 export const DEFAULT_CUE = "tarn insert";
 
+const NEVER_READ = "These words were not read from TarnWick, so they were not saved";
+
 // What `save_words` takes: the whole document, with missing parts as their empty forms, and the
-// revision it was built on when the native side gave one.
+// revision it was built on. A copy without one was not read from the native side: it is refused
+// here rather than saved over the account's words.
 export function wordsInput(doc: Partial<WordsDoc>): WordsInput {
-  const input: WordsInput = { vocabulary: doc.vocabulary ?? [], snippets: doc.snippets ?? [], cue: doc.cue ?? DEFAULT_CUE };
-  if (doc.revision !== undefined) input.revision = doc.revision;
-  return input;
+  if (doc.revision === undefined || doc.revision === null) throw new Error(NEVER_READ);
+  return { vocabulary: doc.vocabulary ?? [], snippets: doc.snippets ?? [], cue: doc.cue ?? DEFAULT_CUE, revision: doc.revision };
 }
 
 // The edit that turned `before` into `after`, as a change that can be applied to any copy of the
