@@ -101,7 +101,9 @@ std::expected<void, std::string> check_chunks(std::span<const unsigned char> byt
 
 std::expected<std::vector<std::byte>, std::string> decode_page_png(std::string_view base64) {
   // Refused before decoding, so an oversized call costs no second copy.
-  if (base64.size() / 4 * 3 > MAX_PAGE_PNG_BYTES + 2) return std::unexpected(too_large());
+  if (crypto::base64::least_decoded_size(base64) > MAX_PAGE_PNG_BYTES) {
+    return std::unexpected(too_large());
+  }
   const auto decoded = crypto::base64::decode_standard(base64);
   if (!decoded) return std::unexpected("image data is not base64: " + decoded.error());
   const std::span png(reinterpret_cast<const std::byte*>(decoded->data()), decoded->size());
