@@ -97,6 +97,13 @@ std::expected<void, std::string> check_chunks(std::span<const unsigned char> byt
   return std::unexpected(std::string("PNG is cut short"));
 }
 
+std::expected<void, std::string> check_page_png(std::span<const std::byte> png) {
+  if (png.size() > MAX_PAGE_PNG_BYTES) return std::unexpected(too_large());
+  const std::span bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size());
+  if (auto header = check_header(bytes); !header) return header;
+  return check_chunks(bytes);
+}
+
 }  // namespace
 
 std::expected<std::vector<std::byte>, std::string> decode_page_png(std::string_view base64) {
@@ -110,13 +117,6 @@ std::expected<std::vector<std::byte>, std::string> decode_page_png(std::string_v
   if (auto checked = check_page_png(png); !checked)
     return std::unexpected(std::move(checked.error()));
   return std::vector<std::byte>(png.begin(), png.end());
-}
-
-std::expected<void, std::string> check_page_png(std::span<const std::byte> png) {
-  if (png.size() > MAX_PAGE_PNG_BYTES) return std::unexpected(too_large());
-  const std::span bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size());
-  if (auto header = check_header(bytes); !header) return header;
-  return check_chunks(bytes);
 }
 
 }  // namespace tarnwick::shell
