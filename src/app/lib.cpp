@@ -316,7 +316,10 @@ int run(int argc, char** argv) {
     shell::install_file_log(*log_dir, std::string(config::PRODUCT_NAME) + ".log");
   }
   const auto window_state = window_state_file(**app);
-  if (window_state) shell::restore_window_geometry((*app)->windows(), *window_state);
+  if (window_state) {
+    shell::restore_window_geometry((*app)->windows(), (*app)->platform().screens->screens(),
+                                   *window_state);
+  }
   const int code = (*app)->run(handle_run_event);
   if (window_state) {
     if (auto saved = shell::save_window_geometry((*app)->windows(), *window_state); !saved) {

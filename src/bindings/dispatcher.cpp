@@ -6,6 +6,7 @@
 
 #include "bindings/shutdown_refusal.h"
 #include "shell/app.h"
+#include "shell/call_job.h"
 
 namespace tarnwick::bindings {
 
@@ -103,11 +104,7 @@ void run_and_answer(const CommandEntry& entry, shell::App& app,
 }  // namespace
 
 runtime::JobInfo command_task(std::string_view command, shell::Responder responder) {
-  return runtime::JobInfo{.what = fmt::format("command {}", command),
-                          .on_throw = [responder = std::move(responder)](const std::string& why) {
-                            answer(responder, std::unexpected(error::AppError::other(fmt::format(
-                                                  "{}{}", COMMAND_FAILED_UNEXPECTEDLY, why))));
-                          }};
+  return shell::call_job(fmt::format("command {}", command), std::move(responder));
 }
 
 bool Dispatcher::dispatch(shell::App& app, shell::Invocation& invocation) const {

@@ -84,12 +84,9 @@ using CommandFn = std::function<CommandOutcome(Call&)>;
 // Sends a command's answer to the page.
 void answer(const shell::Responder& responder, CommandOutcome outcome);
 
-// The start of the answer of a command task that ended by an exception; the exception's text
-// follows.
-inline constexpr std::string_view COMMAND_FAILED_UNEXPECTEDLY = "Something went wrong: ";
-
 // How the runtime names a task of `command` in the log, and the answer its page gets, should the
-// task end by an exception: the page would otherwise wait for good.
+// task end by an exception (shell::CALL_FAILED_UNEXPECTEDLY and the exception's text): the page
+// would otherwise wait for good.
 runtime::JobInfo command_task(std::string_view command, shell::Responder responder);
 
 enum class Execution {

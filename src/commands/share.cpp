@@ -1,14 +1,13 @@
 #include "commands/share.h"
 
 #include <filesystem>
-#include <span>
+#include <string_view>
 
 #include "base/file_write.h"
 #include "base/plain_line.h"
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
-#include "crypto/base64.h"
 #include "shell/page_png.h"
 #include "shell/paths.h"
 #include "text/unicode.h"
@@ -38,13 +37,11 @@ error::AppResult<std::string> save_share_image(std::string_view file_name,
   if (!is_plain_png_name(file_name)) {
     return std::unexpected(error::AppError::invalid("invalid file name"));
   }
-  // Checked before the folder is touched, so that what is not a card never replaces a file.
-  auto image = crypto::base64::decode_standard(png_base64);
+  // Checked before the folder is touched, so that what is not a card never replaces a file; its
+  // length before any decoding, so that an oversized call costs the main thread nothing more.
+  auto image = shell::decode_page_png(png_base64);
   if (!image) {
     return std::unexpected(error::AppError::invalid("invalid image data: " + image.error()));
-  }
-  if (auto card = shell::check_page_png(std::as_bytes(std::span(*image))); !card) {
-    return std::unexpected(error::AppError::invalid("invalid image data: " + card.error()));
   }
   auto downloads = shell::paths::download_dir();
   if (!downloads) return std::unexpected(error::AppError::io(std::move(downloads).error()));
@@ -54,7 +51,8 @@ error::AppResult<std::string> save_share_image(std::string_view file_name,
   const auto path = *downloads / file_name;
   // A new file renamed over the name: whatever was there (a link, a second name of another file)
   // is replaced, never written through, and a failed save leaves the earlier card whole.
-  if (auto written = file_write::replace_file(path, *image); !written) {
+  const std::string_view bytes(reinterpret_cast<const char*>(image->data()), image->size());
+  if (auto written = file_write::replace_file(path, bytes); !written) {
     return std::unexpected(error::AppError::io(std::move(written.error())));
   }
   return text::unicode::from_utf8_lossy(path.string());

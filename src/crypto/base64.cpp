@@ -54,4 +54,9 @@ std::expected<std::string, std::string> decode_standard(std::string_view text) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), length);
 }
 
+std::size_t least_decoded_size(std::string_view text) {
+  const std::size_t whole = text.size() / 4 * 3;
+  return whole < 2 ? 0 : whole - 2;
+}
+
 }  // namespace tarnwick::crypto::base64

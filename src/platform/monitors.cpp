@@ -20,6 +20,33 @@ uint32_t pixel_length(double points, double scale) {
   return static_cast<uint32_t>(std::max<long>(std::lround(points * scale), 0));
 }
 
+// The rectangle that holds every display, in desktop physical pixels, with the scales among them.
+struct BoundingBox {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  double smallest_scale = 1;
+  double largest_scale = 1;
+};
+
+// REQUIRES: `monitors` is not empty.
+BoundingBox bounding_box(std::span<const Monitor> monitors) {
+  const auto& first = monitors.front();
+  const double left = first.x;
+  const double top = first.y;
+  BoundingBox box{left, top, left, top, first.scale, first.scale};
+  for (const auto& monitor : monitors) {
+    box.left = std::min(box.left, static_cast<double>(monitor.x));
+    box.top = std::min(box.top, static_cast<double>(monitor.y));
+    box.right = std::max(box.right, monitor.x + static_cast<double>(monitor.width));
+    box.bottom = std::max(box.bottom, monitor.y + static_cast<double>(monitor.height));
+    box.smallest_scale = std::min(box.smallest_scale, monitor.scale);
+    box.largest_scale = std::max(box.largest_scale, monitor.scale);
+  }
+  return box;
+}
+
 }  // namespace
 
 ScreenRect to_desktop(std::span<const ScreenInfo> screens, const ScreenRect& rect) {
@@ -63,20 +90,25 @@ bool contains(const Monitor& monitor, double x, double y) {
 DesktopPoint within_reach(std::span<const Monitor> monitors, DesktopPoint corner, double width,
                           double height) {
   if (monitors.empty()) return corner;
-  double left = monitors.front().x;
-  double top = monitors.front().y;
-  double right = left;
-  double bottom = top;
-  double scale = monitors.front().scale;
-  for (const auto& monitor : monitors) {
-    left = std::min(left, static_cast<double>(monitor.x));
-    top = std::min(top, static_cast<double>(monitor.y));
-    right = std::max(right, monitor.x + static_cast<double>(monitor.width));
-    bottom = std::max(bottom, monitor.y + static_cast<double>(monitor.height));
-    scale = std::max(scale, monitor.scale);
+  const auto box = bounding_box(monitors);
+  // Zero first: a side that is not a number counts as none too.
+  const auto reach = [&](double side) {
+    return std::round(std::max(0.0, side) * box.largest_scale);
+  };
+  return {std::clamp(corner.x, box.left - reach(width), box.right),
+          std::clamp(corner.y, box.top - reach(height), box.bottom)};
+}
+
+WindowSize within_displays(std::span<const Monitor> monitors, WindowSize size) {
+  WindowSize largest{MAX_WINDOW_SIDE, MAX_WINDOW_SIDE};
+  if (!monitors.empty()) {
+    const auto box = bounding_box(monitors);
+    largest.width = std::min(largest.width, (box.right - box.left) / box.smallest_scale);
+    largest.height = std::min(largest.height, (box.bottom - box.top) / box.smallest_scale);
   }
-  return {std::clamp(corner.x, left - std::round(width * scale), right),
-          std::clamp(corner.y, top - std::round(height * scale), bottom)};
+  // The smaller first, then the larger: a side that is not a number ends as one point.
+  const auto held = [](double side, double most) { return std::max(1.0, std::min(side, most)); };
+  return {held(size.width, largest.width), held(size.height, largest.height)};
 }
 
 std::optional<std::size_t> screen_at(std::span<const ScreenInfo> screens, double x, double y) {

@@ -45,9 +45,27 @@ struct DesktopPoint {
 // within reach of `monitors`: into their bounding box, grown left and up by the window's size at
 // the largest scale among them. A window partly off the desktop keeps its corner exactly; one from
 // which no part of the window could be on any display does not. With no display known there is
-// nothing to measure against, and the corner stays as it is.
+// nothing to measure against, and the corner stays as it is. A side below zero counts as none, so
+// the bounds never cross.
 DesktopPoint within_reach(std::span<const Monitor> monitors, DesktopPoint corner, double width,
                           double height);
+
+// A window's size in logical points.
+struct WindowSize {
+  double width = 0;
+  double height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The longest side of a window that any window system takes: X11 carries sizes in 16 bits, signed
+// where they become positions, and GTK in an int.
+inline constexpr double MAX_WINDOW_SIDE = 32767;
+
+// `size` held to what `monitors` can show: each side at least one point and at most the extent of
+// their bounding box, counted in the points of the smallest scale among them (a window may span
+// displays), and never beyond MAX_WINDOW_SIDE. With no display known, that ceiling alone holds.
+// A side that is not a number becomes one point.
+WindowSize within_displays(std::span<const Monitor> monitors, WindowSize size);
 
 // `rect` (global coordinates, y up) in desktop logical points (y down from the primary display's
 // top edge), and back.

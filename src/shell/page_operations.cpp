@@ -5,17 +5,17 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 
-#include "platform/monitors.h"
 #include "shell/app.h"
 #include "shell/backend.h"
+#include "shell/call_job.h"
 #include "shell/native_events.h"
 #include "shell/opener_scope.h"
 #include "shell/page_png.h"
 #include "shell/paths.h"
 #include "shell/window_pixels.h"
+#include "shell/window_reach.h"
 
 namespace tarnwick::shell {
 
@@ -140,10 +140,15 @@ void add_window_operations(App& app) {
   // Both members are read before either is stored, so a bad call changes nothing.
   add_window_change(
       app, "window:set_size",
-      [](const Invocation& call, WindowState& window) -> std::expected<void, std::string> {
+      [&app](const Invocation& call, WindowState& window) -> std::expected<void, std::string> {
         const auto size = number_pair(call, "width", "height");
         if (!size) return std::unexpected(size.error());
-        std::tie(window.width, window.height) = *size;
+        for (const auto& [key, side] :
+             {std::pair{"width", size->first}, std::pair{"height", size->second}}) {
+          if (side <= 0) return std::unexpected(invalid(call, key) + ": a size must be positive");
+        }
+        size_within_displays(app.platform().screens->screens(), window,
+                             {size->first, size->second});
         return {};
       });
   add_window_change(
@@ -151,13 +156,8 @@ void add_window_operations(App& app) {
       [&app](const Invocation& call, WindowState& window) -> std::expected<void, std::string> {
         const auto corner = number_pair(call, "x", "y");
         if (!corner) return std::unexpected(corner.error());
-        const auto screens = app.platform().screens->screens();
-        const auto reachable =
-            platform::within_reach(platform::monitors_of(screens), {corner->first, corner->second},
-                                   window.width, window.height);
-        const auto at = logical_position(screens, window, {reachable.x, reachable.y});
-        window.x = at.x;
-        window.y = at.y;
+        place_within_reach(app.platform().screens->screens(), window,
+                           {corner->first, corner->second});
         return {};
       });
   const auto set = [](bool WindowState::*flag, bool value) -> WindowChange {
@@ -224,9 +224,7 @@ void add_opener_operations(App& app) {
       }
       responder.resolve(nullptr);
     };
-    if (!app.runtime().spawn_blocking(std::move(open))) {
-      call.responder.reject("the runtime is shutting down");
-    }
+    run_call_job(app, call, CallPool::Blocking, std::move(open));
   });
   // Only a file inside the scope's folders is shown, and the opener is handed its folder as an
   // absolute path, never the page's text. Resolving folders and links runs off the thread that
@@ -253,9 +251,7 @@ void add_opener_operations(App& app) {
       }
       responder.resolve(nullptr);
     };
-    if (!app.runtime().spawn_blocking(std::move(reveal))) {
-      call.responder.reject("the runtime is shutting down");
-    }
+    run_call_job(app, call, CallPool::Blocking, std::move(reveal));
   });
 }
 
@@ -299,9 +295,7 @@ void add_clipboard_operations(App& app) {
       }
       responder.resolve(nullptr);
     };
-    if (!app.runtime().spawn_blocking(std::move(write))) {
-      call.responder.reject("the runtime is shutting down");
-    }
+    run_call_job(app, call, CallPool::Blocking, std::move(write));
   });
 }
 

@@ -6,7 +6,8 @@ class App;
 
 // The shell operations the pages call that every backend answers alike, over the shell's own
 // registries: "app:version", "app:name", "app:identifier", "app:set_theme" {"theme": "light" |
-// "dark" | null}; "window:set_size" {"width", "height"}, "window:set_position" {"x", "y"},
+// "dark" | null}; "window:set_size" {"width", "height"} (positive; held to what the displays can
+// show), "window:set_position" {"x", "y"} (pulled within reach of the displays),
 // "window:outer_position", "window:inner_size", "window:outer_size", "window:show",
 // "window:hide", "window:set_focus", "window:is_visible", "window:start_dragging",
 // "window:internal_toggle_maximize" (each on the calling window, or {"label"}; sizes in logical

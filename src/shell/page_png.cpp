@@ -97,24 +97,26 @@ std::expected<void, std::string> check_chunks(std::span<const unsigned char> byt
   return std::unexpected(std::string("PNG is cut short"));
 }
 
+std::expected<void, std::string> check_page_png(std::span<const std::byte> png) {
+  if (png.size() > MAX_PAGE_PNG_BYTES) return std::unexpected(too_large());
+  const std::span bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size());
+  if (auto header = check_header(bytes); !header) return header;
+  return check_chunks(bytes);
+}
+
 }  // namespace
 
 std::expected<std::vector<std::byte>, std::string> decode_page_png(std::string_view base64) {
   // Refused before decoding, so an oversized call costs no second copy.
-  if (base64.size() / 4 * 3 > MAX_PAGE_PNG_BYTES + 2) return std::unexpected(too_large());
+  if (crypto::base64::least_decoded_size(base64) > MAX_PAGE_PNG_BYTES) {
+    return std::unexpected(too_large());
+  }
   const auto decoded = crypto::base64::decode_standard(base64);
   if (!decoded) return std::unexpected("image data is not base64: " + decoded.error());
   const std::span png(reinterpret_cast<const std::byte*>(decoded->data()), decoded->size());
   if (auto checked = check_page_png(png); !checked)
     return std::unexpected(std::move(checked.error()));
   return std::vector<std::byte>(png.begin(), png.end());
-}
-
-std::expected<void, std::string> check_page_png(std::span<const std::byte> png) {
-  if (png.size() > MAX_PAGE_PNG_BYTES) return std::unexpected(too_large());
-  const std::span bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size());
-  if (auto header = check_header(bytes); !header) return header;
-  return check_chunks(bytes);
 }
 
 }  // namespace tarnwick::shell

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +18,12 @@ inline constexpr std::uint32_t MAX_PAGE_PNG_SIDE = 1920;
 inline constexpr std::uint64_t MAX_PAGE_PNG_PIXELS = 1080 * 1920;
 inline constexpr std::size_t MAX_PAGE_PNG_BYTES = 16 * 1024 * 1024;
 
-// A PNG a page sent as standard base64, decoded once its size, its signature, its header (the
-// first chunk, "IHDR", with a width and height within bounds) and its chunks pass: each whole with
-// its checksum right, image data among them, and "IEND" last with nothing after it. The pixels
+// A PNG a page sent as standard base64, decoded once its length (measured before any decoding,
+// so that an oversized text costs nothing more), its size, its signature, its header (the first
+// chunk, "IHDR", with a width and height within bounds) and its chunks pass: each whole with its
+// checksum right, image data among them, and "IEND" last with nothing after it. The pixels
 // themselves are left to whoever decodes the picture. Failures are the texts the page is given.
 // Pure; thread-safe.
 std::expected<std::vector<std::byte>, std::string> decode_page_png(std::string_view base64);
-
-// The same checks on bytes already decoded.
-std::expected<void, std::string> check_page_png(std::span<const std::byte> png);
 
 }  // namespace tarnwick::shell

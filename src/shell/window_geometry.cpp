@@ -6,6 +6,8 @@
 #include "base/json_args.h"
 #include "base/json_input.h"
 #include "base/log.h"
+#include "shell/window_pixels.h"
+#include "shell/window_reach.h"
 
 namespace tarnwick::shell {
 
@@ -34,7 +36,8 @@ bool keeps_geometry(std::string_view label) {
   return true;
 }
 
-void restore_window_geometry(WindowRegistry& windows, const std::filesystem::path& file) {
+void restore_window_geometry(WindowRegistry& windows, std::span<const platform::ScreenInfo> screens,
+                             const std::filesystem::path& file) {
   auto text = file_write::read_file(file);
   if (!text) return;  // nothing saved yet
   auto saved = json_input::parse(*text);
@@ -52,6 +55,9 @@ void restore_window_geometry(WindowRegistry& windows, const std::filesystem::pat
         const auto number = json_args::decode_json_argument(*value, std::type_identity<double>{});
         if (number && (!field.size || *number > 0)) state.*field.member = *number;
       }
+      // The file may come from other displays than today's, or have been edited by hand.
+      size_within_displays(screens, state, {state.width, state.height});
+      place_within_reach(screens, state, physical_position(screens, state));
     });
   }
 }

@@ -2,9 +2,11 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/screens.h"
 #include "shell/windows.h"
 
 namespace tarnwick::shell {
@@ -16,9 +18,11 @@ inline constexpr std::string_view WINDOW_STATE_FILE = ".window-state.json";
 // "onboarding" and "whats-new".
 bool keeps_geometry(std::string_view label);
 
-// Puts the place and size saved in `file` back on the windows that keep theirs; a missing or
-// unreadable file, or a window it does not name, keeps the declared geometry.
-void restore_window_geometry(WindowRegistry& windows, const std::filesystem::path& file);
+// Puts the place and size saved in `file` back on the windows that keep theirs, the size held to
+// what `screens` can show and the place pulled within their reach; a missing or unreadable file,
+// or a window it does not name, keeps the declared geometry.
+void restore_window_geometry(WindowRegistry& windows, std::span<const platform::ScreenInfo> screens,
+                             const std::filesystem::path& file);
 
 // Saves the place and size of each window that keeps its geometry, as
 // {label: {"x", "y", "width", "height"}}.

@@ -7,6 +7,7 @@
 #include "config/identity.h"
 #include "platform/app_bundle.h"
 #include "shell/app.h"
+#include "shell/call_job.h"
 #include "updates/package_install.h"
 #include "updates/progress_events.h"
 #include "updates/updater.h"
@@ -124,12 +125,10 @@ void answer(const Responder& responder, std::expected<void, std::string> done) {
 // Runs `work` as a task, so the network never holds the thread that delivered the call.
 template <typename Work>
 void in_task(App& app, Invocation& call, Work work) {
-  auto responder = call.responder;
-  if (!app.runtime().spawn([&app, responder, window = call.window, work]() mutable {
-        work(app, responder, window);
-      })) {
-    responder.reject("the runtime is shutting down");
-  }
+  shell::run_call_job(app, call, shell::CallPool::Tasks,
+                      [&app, responder = call.responder, window = call.window, work]() mutable {
+                        work(app, responder, window);
+                      });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "shell/gtk/web_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -14,6 +16,19 @@
 #include <gdk/gdkx.h>
 
 namespace tarnwick::shell::gtk {
+
+namespace {
+
+// GTK takes places and sizes as ints. The registry's doubles are held to the displays where they
+// come in, but with no display known there is nothing to hold a place to: the nearest int stands
+// in for one beyond, where a plain conversion would be undefined.
+int whole_pixels(double value) {
+  constexpr double lowest = std::numeric_limits<int>::min();
+  constexpr double highest = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(std::round(value), lowest, highest));
+}
+
+}  // namespace
 
 // WebKit drops an evaluation with the document it ran in, without a word: those still waiting
 // when the document goes are answered here instead. Main thread only.
@@ -231,8 +246,8 @@ void WebWindow::apply(const WindowState& state) {
   }
   if (!first && (before.width != state.width || before.height != state.height) && state.width > 0 &&
       state.height > 0) {
-    const int width = static_cast<int>(state.width);
-    const int height = static_cast<int>(state.height);
+    const int width = whole_pixels(state.width);
+    const int height = whole_pixels(state.height);
     // GTK never makes a window that cannot be resized smaller than its default size.
     gtk_window_set_default_size(window, width, height);
     if (!state.resizable) {
@@ -271,8 +286,11 @@ void WebWindow::apply(const WindowState& state) {
 
 void WebWindow::move_to(double x, double y) {
   const GdkPoint origin = callbacks_.desktop_origin ? callbacks_.desktop_origin() : GdkPoint{0, 0};
-  gtk_window_move(GTK_WINDOW(window_), static_cast<int>(std::lround(x)) + origin.x,
-                  static_cast<int>(std::lround(y)) + origin.y);
+  // Past the primary display's origin in the wider type, so that no sum overflows either.
+  const auto from_origin = [](double at, int start) {
+    return whole_pixels(at + static_cast<double>(start));
+  };
+  gtk_window_move(GTK_WINDOW(window_), from_origin(x, origin.x), from_origin(y, origin.y));
 }
 
 void WebWindow::present() {
