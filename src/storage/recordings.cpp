@@ -27,19 +27,15 @@ bool strictly_inside(const fs::path& root, const fs::path& path) {
   return std::ranges::none_of(relative, [](const fs::path& part) { return part == ".."; });
 }
 
-}  // namespace
-
-std::string session_audio_path(std::string_view session_id) {
-  return "History/RecordingSessions/" + std::string(session_id);
-}
-
-namespace {
-
 fs::path recording_sessions_dir(const fs::path& data_root) {
   return data_root / "History" / "RecordingSessions";
 }
 
 }  // namespace
+
+std::string session_audio_path(std::string_view session_id) {
+  return "History/RecordingSessions/" + std::string(session_id);
+}
 
 fs::path recording_session_dir(const fs::path& data_root, std::string_view session_id) {
   return recording_sessions_dir(data_root) / fs::path(session_id);
