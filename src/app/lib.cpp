@@ -231,6 +231,7 @@ std::expected<void, std::string> setup(shell::App& app) {
   dictation::backends::register_backends(app);
   ui_hooks::register_ui_hooks(app);
   services::streaming_transcript::resume_interrupted(app);
+  services::streaming_transcript::resume_after_set_asides(app);
   if (auto created = tray::create(app); !created) return std::unexpected(created.error());
 
   shell::headless::register_shortcut_controls(app, shortcuts::current_shortcut);

@@ -1,22 +1,25 @@
 #include "auth/account_state.h"
 #include "auth/session.h"
 #include "base/log.h"
+#include "base/try.h"
 #include "shell/app.h"
 #include "storage/account_folders.h"
 #include "storage/account_scope.h"
 #include "storage/data_root.h"
 #include "storage/db.h"
-#include "base/try.h"
+#include "storage/db_recovery.h"
 
 namespace tarnwick::auth::session {
 
 namespace {
 
-std::expected<void, std::string> reopen_under(storage::db::Database& db,
+std::expected<void, std::string> reopen_under(shell::App& app, storage::db::Database& db,
                                               const std::filesystem::path& root) {
   // An unresolved data folder must never become the working directory.
   TRY_VOID(storage::data_root::require_usable(root));
-  if (auto reopened = db.reopen(root / "tarnwick.db"); !reopened) {
+  // The account's history is met here as at start-up: a damaged one is set aside and replaced.
+  if (auto reopened = storage::db_recovery::reopen_and_notify(app, db, root / "tarnwick.db");
+      !reopened) {
     return std::unexpected(reopened.error().display());
   }
   return {};
@@ -40,7 +43,7 @@ void apply_account_scope(shell::App& app) {
   }
   std::lock_guard io(state.account_scope_io);
   const auto root = active_data_root(app);
-  const auto reopened = reopen_under(*state.db, root);
+  const auto reopened = reopen_under(app, *state.db, root);
   // Until a re-open succeeds the database still holds an earlier account's history; dictating
   // now would file this account's words there, so readiness refuses while this flag is up.
   state.account_scope_failed.store(!reopened);

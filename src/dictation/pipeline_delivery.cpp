@@ -28,6 +28,9 @@ using state::DictationEvent;
 using state::DictationPhase;
 
 constexpr const char* STOPPED_UNEXPECTEDLY = "Transcription stopped unexpectedly";
+// How often one dictation is carried into a fresh history: damage found again and again is no
+// longer chance, and each carry sends the recording once more.
+constexpr int MAX_CARRIES = 3;
 constexpr const char* ACCESSIBILITY_REQUIRED =
     "Accessibility permission required. Text copied to clipboard.";
 
@@ -56,6 +59,37 @@ std::optional<services::streaming_transcript::StreamingResult> finish(
   if (!finalized) return std::unexpected(finalized.error().display());
   events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
   return std::move(*finalized);
+}
+
+// Whether the result holds the dictation's final text, stored: its recording may be gone already
+// (recordings not kept), and the text is delivered from here whatever became of its history.
+bool text_stored(const std::optional<services::streaming_transcript::StreamingResult>& result) {
+  return result && *result && (*result)->status == "complete";
+}
+
+// The session's result, finished; when the history was set aside as damaged before the text was
+// stored, the dictation goes on into the fresh one from its recording, which the set-aside left
+// where it was, as often as that happens again, up to MAX_CARRIES times. The user is told of each
+// set-aside by the history itself.
+std::optional<services::streaming_transcript::StreamingResult> carried_through_set_asides(
+    shell::App& app, services::streaming_transcript::StreamingTranscriptHandle& handle) {
+  auto result = finish(app, handle, handle.wait_result());
+  uint64_t set_asides_seen = handle.history_set_asides();
+  for (int carried = 0;
+       !text_stored(result) &&
+       services::streaming_transcript::lost_with_set_aside_history(app, handle, set_asides_seen);
+       ++carried) {
+    if (carried == MAX_CARRIES) {
+      // The recording stays in its folder, where the next run that finds it unnamed takes it up.
+      log::warn(LOG_TARGET, "dictation {} lost its history {} times; leaving its recording",
+                handle.session_id(), carried + 1);
+      break;
+    }
+    result = finish(
+        app, handle,
+        services::streaming_transcript::carry_into_fresh_history(app, handle, set_asides_seen));
+  }
+  return result;
 }
 
 // Opens the review panel on the delivered transcript, after remembering where its dictation's
@@ -138,14 +172,7 @@ std::expected<void, std::string> process_streaming_transcript(
   auto data_root = auth::session::active_data_root(app);
   // Held to the end: an account switch asked for meanwhile waits until the text is delivered.
   auth::DictationScope scope(app);
-  auto result = finish(app, handle, handle.wait_result());
-  if (services::streaming_transcript::lost_with_set_aside_history(app, handle)) {
-    // The user has been told of the damaged history; the dictation itself goes on into the
-    // fresh one from its recording, which the set-aside left where it was.
-    result =
-        finish(app, handle, services::streaming_transcript::carry_into_fresh_history(app, handle));
-  }
-  auto record = finished_transcript(std::move(result));
+  auto record = finished_transcript(carried_through_set_asides(app, handle));
   if (!record) return std::unexpected(std::move(record).error());
 
   auto delivery = [&] {

@@ -81,19 +81,24 @@ using SilenceLimitReached = std::function<void()>;
     shell::App& app, storage::models::StoredAppSettings settings, std::string session_id,
     audio::recorder::SegmentReceiver segments, SilenceLimitReached on_silence_limit);
 
-// Whether the history was set aside as damaged while the dictation of `handle` ran, and its
-// transcript went with it: the history in use no longer holds the dictation's row.
-bool lost_with_set_aside_history(shell::App& app, const StreamingTranscriptHandle& handle);
+// Whether the history was set aside as damaged since it had been set aside `set_asides_seen`
+// times (Database::set_aside_count), and the dictation of `handle` went with it: the history in
+// use holds no row of its recording session.
+bool lost_with_set_aside_history(shell::App& app, const StreamingTranscriptHandle& handle,
+                                 uint64_t set_asides_seen);
 
 // Takes up a dictation whose history was set aside as damaged while it ran in the fresh history,
 // from its recording, which the set-aside left in place: a new row under its session id, every
 // segment file of its folder stored and transcribed, and the outcome decided, as a retry of the
 // row would. The record is "cleaning" when its text awaits the dictation's final clean-up;
 // "needs_attention" (audio that could not be transcribed now, named in its error) or
-// "recording"/"transcribing" after a failed step are picked up by the next start. Call once the
-// recorder has stopped, under the dictation's DictationScope. Blocks: for runtime workers.
+// "recording"/"transcribing" after a failed step are picked up by the next start. Sets
+// `set_asides_seen` to the history's count before the row is made, so that a set-aside meanwhile
+// shows. Call once the recorder has stopped, under the dictation's DictationScope. Blocks: for
+// runtime workers.
 [[nodiscard]] StreamingResult carry_into_fresh_history(shell::App& app,
-                                                       const StreamingTranscriptHandle& handle);
+                                                       const StreamingTranscriptHandle& handle,
+                                                       uint64_t& set_asides_seen);
 
 // Sends a queued hosted-session deletion and removes it from the queue; refused while another
 // account than `owner_email` is signed in.

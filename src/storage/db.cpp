@@ -100,14 +100,14 @@ DbResult<void> Database::init_schema() {
 
 void Database::on_set_aside(SetAsideListener listener) {
   std::lock_guard lock(listener_mutex_);
-  set_aside_listener_ = std::move(listener);
+  set_aside_listeners_.push_back(std::move(listener));
 }
 
 std::optional<Database::SetAside> Database::set_aside_damaged(sqlite::Connection& connection,
                                                               const DbError& cause) {
   {
     std::lock_guard lock(listener_mutex_);
-    if (!set_aside_listener_) return std::nullopt;
+    if (set_aside_listeners_.empty()) return std::nullopt;
   }
   if (path_.empty()) return std::nullopt;
   const auto now = std::chrono::system_clock::from_time_t(now_unix_seconds());
@@ -137,12 +137,12 @@ std::optional<Database::SetAside> Database::set_aside_damaged(sqlite::Connection
 }
 
 void Database::report_set_aside(const SetAside& set_aside) const {
-  SetAsideListener listener;
+  std::vector<SetAsideListener> listeners;
   {
     std::lock_guard lock(listener_mutex_);
-    listener = set_aside_listener_;
+    listeners = set_aside_listeners_;
   }
-  if (listener) listener(set_aside);
+  for (const auto& listener : listeners) listener(set_aside);
 }
 
 void Database::poison_for_testing() {

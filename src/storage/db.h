@@ -189,10 +189,10 @@ class Database {
   };
   using SetAsideListener = std::function<void(const SetAside&)>;
   // From now on an operation that finds the file damaged sets it aside as start-up does (the same
-  // naming), opens a fresh history in its place and calls `listener` (outside the lock, on the
-  // operation's thread) for the user to be told; the operation itself still fails with the
-  // damage. Until a listener is set, damage is only reported to the caller: nobody could tell the
-  // user. Thread-safe.
+  // naming), opens a fresh history in its place and calls `listener`, after those added before it
+  // (outside the lock, on the operation's thread), for the user to be told and what the history
+  // held to be taken up again; the operation itself still fails with the damage. Until a listener
+  // is added, damage is only reported to the caller: nobody could tell the user. Thread-safe.
   void on_set_aside(SetAsideListener listener);
   // How many times this handle has set its history aside so far. A caller that saw the count
   // change while it worked knows that its rows may have gone with the file set aside.
@@ -246,6 +246,8 @@ class Database {
   // The streaming transcripts to resume, oldest first.
   [[nodiscard]] DbResult<std::vector<int64_t>> unfinished_streaming_transcript_ids();
   [[nodiscard]] DbResult<std::optional<std::string>> streaming_session_id(int64_t transcript_id);
+  // Every recording session a row names, oldest row first.
+  [[nodiscard]] DbResult<std::vector<models::NamedRecordingSession>> named_recording_sessions();
   [[nodiscard]] DbResult<bool> streaming_transcript_has_skipped_audio(int64_t transcript_id);
   [[nodiscard]] DbResult<void> set_streaming_transcript_audio(
       int64_t transcript_id, const std::optional<std::string>& audio_path);
@@ -420,7 +422,7 @@ class Database {
   // which names its key. Guarded by connection_'s lock (set before the handle is shared).
   std::filesystem::path path_;
   mutable std::mutex listener_mutex_;
-  SetAsideListener set_aside_listener_;  // Guarded by listener_mutex_
+  std::vector<SetAsideListener> set_aside_listeners_;  // Guarded by listener_mutex_
   std::atomic<uint64_t> set_aside_count_{0};
   mutable std::mutex clock_mutex_;
   std::shared_ptr<runtime::Clock> clock_;  // Guarded by clock_mutex_; null: the system clock

@@ -69,6 +69,31 @@ std::shared_ptr<db::Database> watched(shell::App& app, std::shared_ptr<db::Datab
   return database;
 }
 
+// After `first`, the failure of `open` on the history at `path`: the file is moved aside, `open`
+// tried again on the fresh history started in its place and the user told where the old one is.
+// A keychain failure, or nothing but a regular file at the path, gives `first` back untouched.
+template <typename Open>
+std::invoke_result_t<Open> set_aside_and_open_again(shell::App& app, const fs::path& path,
+                                                    const db::DbError& first, Open open) {
+  // Without its key nothing is known about the file: moving it aside would cut the user off
+  // from a history that opens fine once the keychain answers again.
+  if (first.is_keychain_failure()) return std::unexpected(first);
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::unexpected(first);
+
+  const auto quarantined = db_quarantine::set_aside(path, app.clock().utc_now());
+  if (!quarantined) return std::unexpected(first);
+
+  auto fresh = open();
+  if (!fresh) {
+    log::error(LOG_TARGET, "database at {} was unreadable ({}); quarantined to {}", path.string(),
+               first.display(), quarantined->string());
+    return fresh;
+  }
+  tell_user(app, path, first, *quarantined);
+  return fresh;
+}
+
 }  // namespace
 
 std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell::App& app,
@@ -79,23 +104,18 @@ std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell:
     if (const auto kept = kept_history(path)) remember_quarantine(app, *kept);
     return watched(app, std::move(*opened));
   }
-  // Without its key nothing is known about the file: moving it aside would cut the user off
-  // from a history that opens fine once the keychain answers again.
-  if (opened.error().is_keychain_failure()) return opened;
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return opened;
-
-  const auto quarantined = db_quarantine::set_aside(path, app.clock().utc_now());
-  if (!quarantined) return opened;
-
-  auto fresh = db::Database::open(path, std::move(keychain));
-  if (!fresh) {
-    log::error(LOG_TARGET, "database at {} was unreadable ({}); quarantined to {}", path.string(),
-               opened.error().display(), quarantined->string());
-    return fresh;
-  }
-  tell_user(app, path, opened.error(), *quarantined);
+  auto fresh = set_aside_and_open_again(app, path, opened.error(),
+                                        [&] { return db::Database::open(path, keychain); });
+  if (!fresh) return fresh;
   return watched(app, std::move(*fresh));
+}
+
+std::expected<void, db::DbError> reopen_and_notify(shell::App& app, db::Database& database,
+                                                   const fs::path& path) {
+  auto reopened = database.reopen(path);
+  if (reopened) return reopened;
+  return set_aside_and_open_again(app, path, reopened.error(),
+                                  [&] { return database.reopen(path); });
 }
 
 }  // namespace tarnwick::storage::db_recovery

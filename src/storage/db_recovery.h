@@ -33,6 +33,15 @@ struct QuarantinedHistory {
 [[nodiscard]] std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(
     shell::App& app, const std::filesystem::path& path);
 
+// Re-points `database` at the history at `path` for an account switch (Database::reopen), under
+// the rules of `open_and_notify`: a file that cannot be opened or upgraded although its key was
+// obtained is moved aside, a fresh history started in its place and the user told where the old
+// file is. A keychain failure moves nothing and is given back, the handle staying where it was.
+// Gives the error of the fresh history when even that cannot be opened.
+[[nodiscard]] std::expected<void, db::DbError> reopen_and_notify(shell::App& app,
+                                                                 db::Database& database,
+                                                                 const std::filesystem::path& path);
+
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::db_recovery";
 
 }  // namespace tarnwick::storage::db_recovery

@@ -27,6 +27,9 @@ constexpr std::string_view SELECT_LAST =
 constexpr std::string_view SELECT_MATCHES =
     "SELECT " TRANSCRIPT_COLUMNS " FROM transcripts\n  " SEARCH_CONDITION "\n  " HISTORY_ORDER
     " LIMIT ?2 OFFSET ?3";
+constexpr std::string_view SELECT_NAMED_SESSIONS =
+    "SELECT session_id, id, status = 'complete' FROM transcripts WHERE session_id IS NOT NULL "
+    "ORDER BY id";
 constexpr std::string_view COUNT_ALL = "SELECT COUNT(*) FROM transcripts";
 constexpr std::string_view COUNT_MATCHES = "SELECT COUNT(*) FROM transcripts\n  " SEARCH_CONDITION;
 
@@ -91,6 +94,19 @@ DbResult<int64_t> Database::count_transcripts() {
     auto statement = TRY(sqlite::Statement::prepare(connection, COUNT_ALL));
     return TRY(statement.one<int64_t>(read_count));
   });
+}
+
+DbResult<std::vector<models::NamedRecordingSession>> Database::named_recording_sessions() {
+  return with_connection(
+      [](sqlite3* connection) -> DbResult<std::vector<models::NamedRecordingSession>> {
+        auto statement = TRY(sqlite::Statement::prepare(connection, SELECT_NAMED_SESSIONS));
+        return TRY(statement.all<models::NamedRecordingSession>(
+            [](const sqlite::Statement& row) -> sqlite::Result<models::NamedRecordingSession> {
+              return models::NamedRecordingSession{.session_id = TRY(row.text_at(0)),
+                                                   .transcript_id = TRY(row.int64_at(1)),
+                                                   .text_stored = TRY(row.int64_at(2)) != 0};
+            }));
+      });
 }
 
 std::optional<std::string> Database::like_pattern(std::string_view query) {

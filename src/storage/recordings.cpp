@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/file_write.h"
 #include "base/log.h"
+#include "platform/utf8.h"
 #include "storage/data_root.h"
 
 namespace tarnwick::storage::recordings {
@@ -25,6 +27,10 @@ bool strictly_inside(const fs::path& root, const fs::path& path) {
   return std::ranges::none_of(relative, [](const fs::path& part) { return part == ".."; });
 }
 
+fs::path recording_sessions_dir(const fs::path& data_root) {
+  return data_root / "History" / "RecordingSessions";
+}
+
 }  // namespace
 
 std::string session_audio_path(std::string_view session_id) {
@@ -32,7 +38,7 @@ std::string session_audio_path(std::string_view session_id) {
 }
 
 fs::path recording_session_dir(const fs::path& data_root, std::string_view session_id) {
-  return data_root / "History" / "RecordingSessions" / fs::path(session_id);
+  return recording_sessions_dir(data_root) / fs::path(session_id);
 }
 
 std::expected<void, RecordingError> delete_audio_file(const fs::path& data_root,
@@ -62,6 +68,45 @@ std::expected<void, RecordingError> delete_audio_file(const fs::path& data_root,
   }
   if (error) return std::unexpected(RecordingError{error.message()});
   return {};
+}
+
+std::expected<void, RecordingError> mark_text_stored(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(folder, error))) return {};
+  auto written = file_write::create_new_file(folder / TEXT_STORED_MARK, "");
+  if (!written && written.error() != std::errc::file_exists) {
+    return std::unexpected(RecordingError{written.error().message()});
+  }
+  return {};
+}
+
+bool text_stored(const fs::path& folder) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(folder / TEXT_STORED_MARK, error));
+}
+
+std::vector<std::string> recording_session_ids(const fs::path& data_root) {
+  std::vector<std::string> ids;
+  if (!data_root::require_usable(data_root)) return ids;
+  std::error_code error;
+  for (fs::directory_iterator entry(recording_sessions_dir(data_root), error), end;
+       !error && entry != end; entry.increment(error)) {
+    std::error_code status_error;
+    if (entry->symlink_status(status_error).type() != fs::file_type::directory) continue;
+    auto name = entry->path().filename().string();
+    if (platform::is_valid_utf8(name)) ids.push_back(std::move(name));
+  }
+  std::ranges::sort(ids);
+  return ids;
+}
+
+bool holds_audio(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().filename().string().find(".wav") != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> untranscribed_segment_files(const fs::path& folder) {

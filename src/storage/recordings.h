@@ -33,6 +33,24 @@ std::filesystem::path recording_session_dir(const std::filesystem::path& data_ro
 [[nodiscard]] std::expected<void, RecordingError> delete_audio_file(
     const std::filesystem::path& data_root, const std::filesystem::path& audio_path);
 
+// A recording session's folder says itself whether its dictation's final text was stored: the
+// mark file below is written into it then. A history set aside takes its rows along, and the
+// folders whose rows are gone must tell a finished dictation (never to be sent again) from one
+// that still needs its text.
+inline constexpr std::string_view TEXT_STORED_MARK = ".text-stored";
+// Writes the mark into an existing folder; a folder that is not there is left so.
+[[nodiscard]] std::expected<void, RecordingError> mark_text_stored(
+    const std::filesystem::path& folder);
+bool text_stored(const std::filesystem::path& folder);
+
+// The ids of the recording-session folders under the data root (real folders with UTF-8 names,
+// no links), sorted; empty when there are none or they cannot be listed. Blocks on the disk.
+std::vector<std::string> recording_session_ids(const std::filesystem::path& data_root);
+
+// Whether a recording-session folder holds a file that may be audio: a segment, a partial one or
+// one set aside (any name with ".wav" in it). Blocks on the disk.
+bool holds_audio(const std::filesystem::path& folder);
+
 // The names of the files in a recording-session folder that hold audio that never became a
 // segment of its transcript: a ".wav.partial" left by a crash or a failed finalisation, or one set
 // aside as ".wav.failed" (".wav.failed-2", ...), sorted. Empty when the folder cannot be listed.

@@ -33,4 +33,14 @@ struct TranscriptCleanupSection {
   bool operator==(const TranscriptCleanupSection&) const = default;
 };
 
+// A recording session that a row of the history names.
+struct NamedRecordingSession {
+  std::string session_id;
+  int64_t transcript_id = 0;
+  // The row is "complete": its final text is stored.
+  bool text_stored = false;
+
+  bool operator==(const NamedRecordingSession&) const = default;
+};
+
 }  // namespace tarnwick::storage::models

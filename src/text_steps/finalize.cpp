@@ -106,6 +106,12 @@ AppResult<storage::models::TranscriptRecord> TextSteps::finalize_streaming_trans
                                                               : storage::db::Translated::Yes;
   auto finalized = TRY(stored(db_->finalize_streaming_transcript_text(
       record.id, final_text, translated, settings_.transcript_retention_days, data_root_)));
+  // Should this history be set aside later, the kept folder must not be taken for a dictation
+  // still waiting for its text and sent again.
+  if (auto marked = storage::recordings::mark_text_stored(folder); !marked) {
+    log::warn(LOG_TARGET, "failed to mark recording session {} as transcribed: {}", *session_id,
+              marked.error().display());
+  }
   if (!keep_recording) {
     if (auto removed = storage::recordings::delete_audio_file(data_root_, folder); !removed) {
       log::warn(LOG_TARGET, "failed to remove completed recording session: {}",

@@ -8,6 +8,7 @@
 #include "dictation/app_state.h"
 #include "storage/db.h"
 #include "support/jwt.h"
+#include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "support/unresolved_data_folder.h"
 
@@ -163,6 +164,33 @@ TEST_F(AccountScopeTest, FailedReopenIsNotRetriedUnderALiveScope) {
     EXPECT_FALSE(fs::exists(account_db("a@x.io")));
   }
   EXPECT_TRUE(account_scope_ready(app()));
+}
+
+// The account's history is met as at start-up: a file cut short under its stored key is set
+// aside, the user told where it was kept, and the account goes on with a fresh history.
+TEST_F(AccountScopeTest, ACutShortHistoryMetAtAnAccountSwitchIsSetAsideWithTheMessage) {
+  const auto path = account_db("a@x.io");
+  ASSERT_TRUE(storage::db::Database::open(path, app().platform().keychain).has_value());
+  const auto cut = testing::read_file(path).substr(0, 2000);
+  testing::write_file(path, cut);
+
+  change_session(real_account("a@x.io"));
+
+  EXPECT_FALSE(state().account_scope_failed.load());
+  EXPECT_EQ(state().db->count_transcripts().value(), 0);
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+    if (entry.path().filename().string().starts_with("tarnwick.db.unreadable-")) {
+      kept.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(testing::read_file(kept[0]), cut);
+  const auto dialogs = test_.pages().dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_NE(dialogs[0]["message"].get<std::string>().find("kept at:\n\n" + kept[0].string()),
+            std::string::npos);
+  EXPECT_TRUE(test_.logs().matching("failed to re-scope database").empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -295,6 +296,7 @@ class PipelineDamagedHistoryTest : public PipelineTest {
   PipelineDamagedHistoryTest() {
     bed_.test.state().db =
         storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value();
+    services::streaming_transcript::resume_after_set_asides(app());
   }
 
   // Overwrites the history's first page in place, under the open connection. A connection notices
@@ -325,9 +327,25 @@ class PipelineDamagedHistoryTest : public PipelineTest {
     }
     return found;
   }
+  // Damages the history and has it found so: it is set aside as an operation of the app would
+  // have it.
+  void damage_and_set_aside_history() {
+    damage_history();
+    ASSERT_FALSE(db().count_transcripts().has_value());
+  }
+  fs::path session_folder(std::string_view session_id) {
+    return root_ / "History" / "RecordingSessions" / session_id;
+  }
+  // A recording session's folder holding one segment file of `name` with a second of sound.
+  void plant_recording(std::string_view session_id, std::string_view name) {
+    fs::create_directories(session_folder(session_id));
+    testing::write_pcm16_wav(session_folder(session_id) / name, std::vector<int16_t>(1600, 300), 1,
+                             16000);
+  }
+  std::size_t transcriptions() { return bed_.stub.requests("POST", "/v1/transcribe").size(); }
   // The text was delivered and stored, complete, in the fresh history, and the user was told
-  // where the damaged one was kept.
-  void expect_delivered_into_fresh_history(std::size_t cleanings = 1) {
+  // of each set-aside where the damaged history was kept.
+  void expect_delivered_into_fresh_history(std::size_t cleanings = 1, std::size_t set_asides = 1) {
     std::vector<std::string> expected(cleanings, "state:cleaning");
     expected.insert(expected.end(), {"state:pasting", "notch:copied", "state:pasted",
                                      "transcript:review", "state:idle"});
@@ -339,11 +357,13 @@ class PipelineDamagedHistoryTest : public PipelineTest {
     EXPECT_EQ(history[0].final_text, "hello world");
     EXPECT_EQ(db().streaming_session_id(history[0].id).value(), SESSION);
     EXPECT_EQ(pending_review(), history[0].id);
-    EXPECT_EQ(set_aside_files().size(), 1u);
+    EXPECT_EQ(set_aside_files().size(), set_asides);
     const auto dialogs = bed_.test.pages().dialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_THAT(dialogs[0]["message"].get<std::string>(),
-                ::testing::HasSubstr("your previous history file was kept at:"));
+    ASSERT_EQ(dialogs.size(), set_asides);
+    for (const auto& dialog : dialogs) {
+      EXPECT_THAT(dialog["message"].get<std::string>(),
+                  ::testing::HasSubstr("your previous history file was kept at:"));
+    }
   }
 };
 
@@ -373,6 +393,86 @@ TEST_F(PipelineDamagedHistoryTest, DamageFoundWhenTheCleanedTextIsSavedStillDeli
   // Cleaned again for the fresh row: the first clean-up's result went with the damaged file.
   expect_delivered_into_fresh_history(/*cleanings=*/2);
   EXPECT_EQ(bed_.stub.requests("POST", "/v1/cleanup").size(), 2u);
+}
+
+// Damage found again while the recording is carried into the fresh history carries it once more;
+// the user is told of each set-aside, and the text arrives once.
+TEST_F(PipelineDamagedHistoryTest, DamageFoundTwiceInOneDictationStillDeliversAndStoresTheText) {
+  use_settings(/*auto_paste=*/false);
+  for (int held = 0; held < 2; ++held) {
+    bed_.stub.script(
+        "POST", "/v1/transcribe",
+        testing::Reply::json(200, {{"text", "hello world"}, {"language", "en"}}).meanwhile([this] {
+          damage_history();
+        }));
+  }
+
+  ASSERT_TRUE(run(finished_session(SpeechVerdict::Detected), DictationSink::in_app("main")));
+
+  expect_delivered_into_fresh_history(/*cleanings=*/1, /*set_asides=*/2);
+  EXPECT_EQ(transcriptions(), 3u);
+}
+
+// The history is found damaged after the dictation's text was stored in it: the text is delivered
+// from the dictation as it is, and its recording (kept or not) is never sent again.
+class PipelineDamagedAfterTextStoredTest : public PipelineDamagedHistoryTest,
+                                           public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PipelineDamagedAfterTextStoredTest, DeliversTheTextOnceAndUploadsItsRecordingOnce) {
+  settings_.keep_audio_recordings = GetParam();
+  use_settings(/*auto_paste=*/false);
+  auto handle = finished_session(SpeechVerdict::Detected);
+  const auto id = handle.transcript_id();
+  std::atomic<bool> damaged = false;
+  app().events().listen("transcript:updated", [&](const shell::Event&) {
+    auto row = db().get_transcript(id);
+    if (!row || !*row || (*row)->status != "complete" || damaged.exchange(true)) return;
+    damage_and_set_aside_history();
+  });
+
+  ASSERT_TRUE(run(std::move(handle), DictationSink::in_app("main")));
+  services::streaming_transcript::resume_interrupted(app());  // the next start
+  app().runtime().wait_idle_for_testing();
+
+  EXPECT_TRUE(damaged.load());
+  EXPECT_EQ(set_aside_files().size(), 1u);
+  EXPECT_EQ(bed_.test.clipboard().read_text().value(), "hello world");
+  EXPECT_EQ(bed_.test.pages().events_named("transcript:review").size(), 1u);
+  EXPECT_EQ(transcriptions(), 1u);
+  EXPECT_EQ(db().count_transcripts().value(), 0);  // its row went with the history set aside
+  EXPECT_EQ(fs::exists(session_folder(SESSION) / "segment-000000.wav"), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordingsKeptOrNot, PipelineDamagedAfterTextStoredTest,
+                         ::testing::Bool());
+
+// A recording that no row names (its row went with a history set aside, and a quit or a crash
+// came before it had a new one) is taken up after the set-aside, or at the next start; the kept
+// recording of a finished dictation whose row went the same way is left as it is.
+TEST_F(PipelineDamagedHistoryTest, RecordingsNamedByNoRowAreFinishedAndFinishedOnesLeftAlone) {
+  settings_.keep_audio_recordings = true;
+  use_settings(/*auto_paste=*/false);
+  ASSERT_TRUE(run(finished_session(SpeechVerdict::Detected), DictationSink::in_app("main")));
+  const std::string cut_off_before = "6a7b8c9d-before";
+  const std::string cut_off_after = "6a7b8c9d-after";
+  plant_recording(cut_off_before, "segment-000000.wav");
+
+  damage_and_set_aside_history();
+  app().runtime().wait_idle_for_testing();
+  plant_recording(cut_off_after, "segment-000000.wav.partial");
+  services::streaming_transcript::resume_interrupted(app());  // the next start
+  app().runtime().wait_idle_for_testing();
+
+  std::set<std::string> finished;
+  const auto rows = db().get_transcript_history(10, 0).value();
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.status, "complete");
+    EXPECT_EQ(row.final_text, "hello world");
+    finished.insert(db().streaming_session_id(row.id).value().value_or(""));
+  }
+  EXPECT_EQ(finished, (std::set<std::string>{cut_off_before, cut_off_after}));
+  EXPECT_EQ(transcriptions(), 3u);
+  EXPECT_TRUE(fs::exists(session_folder(SESSION) / "segment-000000.wav"));
 }
 
 // Without a connection the dictation cannot be finished now: its row and recording wait in the

@@ -1,5 +1,6 @@
 // A dictation whose history was set aside as damaged while it ran goes on in the fresh history.
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -13,17 +14,23 @@
 
 namespace tarnwick::services::streaming_transcript {
 
-bool lost_with_set_aside_history(shell::App& app, const StreamingTranscriptHandle& handle) {
+bool lost_with_set_aside_history(shell::App& app, const StreamingTranscriptHandle& handle,
+                                 uint64_t set_asides_seen) {
   auto db = history_db(app);
-  if (!db || (*db)->set_aside_count() == handle.history_set_asides()) return false;
+  if (!db || (*db)->set_aside_count() == set_asides_seen) return false;
   // The row may have been made in the fresh history after all; ids start again there, so only the
-  // session id tells the dictation's own row from another.
-  auto session_id = (*db)->streaming_session_id(handle.transcript_id());
-  return !session_id || *session_id != handle.session_id();
+  // session id tells the dictation's own row from another. A history that cannot say is not taken
+  // for one that lost the row: a second row would send the recording twice.
+  auto named = (*db)->named_recording_sessions();
+  return named && std::ranges::none_of(*named, [&](const auto& session) {
+           return session.session_id == handle.session_id();
+         });
 }
 
-StreamingResult carry_into_fresh_history(shell::App& app, const StreamingTranscriptHandle& handle) {
+StreamingResult carry_into_fresh_history(shell::App& app, const StreamingTranscriptHandle& handle,
+                                         uint64_t& set_asides_seen) {
   auto db = TRY(history_db(app));
+  set_asides_seen = db->set_aside_count();
   log::warn(LOG_TARGET,
             "the history was set aside while dictation {} ran; transcribing its recording into "
             "the fresh history",

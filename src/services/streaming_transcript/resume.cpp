@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "auth/account_state.h"
+#include "auth/session.h"
 #include "base/log.h"
 #include "services/streaming_transcript.h"
 #include "services/streaming_transcript/part_retry.h"
+#include "services/streaming_transcript/unnamed_recordings.h"
 #include "shell/app.h"
 #include "storage/db.h"
 #include "storage/settings.h"
@@ -30,6 +32,18 @@ void send_queued_deletions(shell::App& app, storage::db::Database& db) {
   }
 }
 
+void spawn_resume(shell::App& app, const storage::models::StoredAppSettings& settings, int64_t id) {
+  (void)app.runtime().spawn([&app, settings, id] {
+    auto& state = app.state<auth::AccountState>();
+    auto resumed = retry_failed_parts(app, state, settings, id);
+    if (!resumed && resumed.error() == NOTHING_RECORDED) {
+      log::info(LOG_TARGET, "removed interrupted transcript {}: nothing was recorded", id);
+    } else if (!resumed) {
+      log::warn(LOG_TARGET, "automatic transcription resume failed: {}", resumed.error());
+    }
+  });
+}
+
 }  // namespace
 
 void resume_interrupted(shell::App& app) {
@@ -37,6 +51,8 @@ void resume_interrupted(shell::App& app) {
   const auto settings = storage::settings::load_settings(app);
 
   send_queued_deletions(app, *state.db);
+  // Before the marking: the rows made here are resumed with the other interrupted ones.
+  (void)adopt_unnamed_recordings(*state.db, auth::session::active_data_root(app));
 
   if (auto marked = state.db->mark_streaming_transcripts_interrupted(); !marked) {
     log::warn(LOG_TARGET, "failed to mark interrupted transcriptions: {}",
@@ -48,17 +64,24 @@ void resume_interrupted(shell::App& app) {
     log::warn(LOG_TARGET, "failed to list interrupted transcriptions: {}", ids.error().display());
     return;
   }
-  for (const int64_t id : *ids) {
-    (void)app.runtime().spawn([&app, settings, id] {
-      auto& state = app.state<auth::AccountState>();
-      auto resumed = retry_failed_parts(app, state, settings, id);
-      if (!resumed && resumed.error() == NOTHING_RECORDED) {
-        log::info(LOG_TARGET, "removed interrupted transcript {}: nothing was recorded", id);
-      } else if (!resumed) {
-        log::warn(LOG_TARGET, "automatic transcription resume failed: {}", resumed.error());
-      }
+  for (const int64_t id : *ids) spawn_resume(app, settings, id);
+}
+
+void resume_after_set_asides(shell::App& app) {
+  app.state<auth::AccountState>().db->on_set_aside([&app](const storage::db::Database::SetAside&) {
+    // Deferred: a dictation running now carries its own recording into the fresh history, and
+    // its folder must have its row by then.
+    auth::run_when_idle(app, [&app] {
+      (void)app.runtime().spawn([&app] {
+        auto& state = app.state<auth::AccountState>();
+        const auto settings = storage::settings::load_settings(app);
+        for (const int64_t id :
+             adopt_unnamed_recordings(*state.db, auth::session::active_data_root(app))) {
+          spawn_resume(app, settings, id);
+        }
+      });
     });
-  }
+  });
 }
 
 }  // namespace tarnwick::services::streaming_transcript

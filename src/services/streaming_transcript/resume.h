@@ -7,10 +7,17 @@ class App;
 namespace tarnwick::services::streaming_transcript {
 
 // Takes up, once at start-up, what an earlier run of the app left unfinished: every queued
-// deletion of a hosted recording session is sent again, interrupted transcripts are marked, and
-// each unfinished recording session is repaired, transcribed and finalised by a task of its own
+// deletion of a hosted recording session is sent again, a recording session that no row names
+// gets one (`adopt_unnamed_recordings`), interrupted transcripts are marked, and each unfinished
+// recording session is repaired, transcribed and finalised by a task of its own
 // (`retry_failed_parts`). Only spawns: nothing waits, and every failure is a warning in the log.
 // REQUIRES: the history database is open and AppState is registered.
 void resume_interrupted(shell::App& app);
+
+// From now on, whenever the history is set aside as damaged, the recording sessions whose rows
+// went with it and whose text was never stored are taken up in the fresh history and resumed as
+// at start-up, once no dictation, retry or resume is running (a running dictation carries its
+// own). Call once, after `resume_interrupted`.
+void resume_after_set_asides(shell::App& app);
 
 }  // namespace tarnwick::services::streaming_transcript
