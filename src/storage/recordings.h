@@ -33,15 +33,10 @@ std::filesystem::path recording_session_dir(const std::filesystem::path& data_ro
 [[nodiscard]] std::expected<void, RecordingError> delete_audio_file(
     const std::filesystem::path& data_root, const std::filesystem::path& audio_path);
 
-// The names of the files in a recording-session folder that hold audio that never became a
-// segment of its transcript: a ".wav.partial" left by a crash or a failed finalisation, or one set
-// aside as ".wav.failed" (".wav.failed-2", ...), sorted. Empty when the folder cannot be listed.
-// Blocks on the disk.
-std::vector<std::string> untranscribed_segment_files(const std::filesystem::path& folder);
-
 // The error a transcript keeps while some of its audio is not in its text: one of the two texts
 // below, then each file with the reason, as "<file name>: <reason>" joined by "; ". The Transcripts
-// page shows it; a retry of the transcript takes the files up again.
+// page shows it; a retry of the transcript takes the files up again, except those no recovery
+// takes, which a complete transcript names under UNRECOVERED_AUDIO_MESSAGE.
 inline constexpr std::string_view UNRECOVERED_AUDIO_MESSAGE =
     "Some audio of this recording could not be recovered and was kept in its folder:";
 inline constexpr std::string_view UNTRANSCRIBED_AUDIO_MESSAGE =
