@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
 #include <vector>
 
 #include "audio/recorder/wav_segment_writer.h"
@@ -247,7 +248,8 @@ TEST_F(WavRecovery, AFileLongerThanASegmentCanBeIsKeptNotTaken) {
 }
 
 // A leftover whose number a segment or a part already has, or another leftover took, goes after
-// every number in use: its audio is transcribed too, and nothing is replaced.
+// every number in use: its audio is transcribed too, and nothing is replaced. A name held by a
+// file that is no segment leaves the number to the leftover, under another spelling.
 TEST_F(WavRecovery, ALeftoverWhoseNumberIsTakenGetsANumberOfItsOwn) {
   write_segment(folder_ / "segment-000000.wav", 1);
   write_segment(folder_ / "segment-000001.wav", 1);
@@ -256,22 +258,31 @@ TEST_F(WavRecovery, ALeftoverWhoseNumberIsTakenGetsANumberOfItsOwn) {
     write_partial(folder_ / (std::string("segment-000003.wav.") + suffix), 6400);
   }
   write_partial(folder_ / "segment-000004.wav.partial", 1600);  // its part is stored
+  fs::create_directory(folder_ / "segment-000009.wav");
+  write_partial(folder_ / "segment-000009.wav.partial", 3200);
   const auto before = read_bytes(folder_ / "segment-000001.wav");
 
   const auto recovered = recover_wav_files(folder_, {0, 1, 4}).value();
 
-  EXPECT_TRUE(recovered.kept.empty());
+  EXPECT_EQ(recovered.kept, std::vector<std::string>{"segment-000009.wav: Not a plain file"});
   EXPECT_TRUE(recovered.unrecoverable.empty());
-  std::vector<std::pair<int32_t, double>> segments;
+  std::vector<std::tuple<int32_t, double, std::string>> segments;
   for (const auto& segment : recovered.segments) {
-    segments.emplace_back(segment.index, segment.duration_secs);
-    EXPECT_EQ(segment.path.filename(), fmt::format("segment-{:06}.wav", segment.index));
+    segments.emplace_back(segment.index, segment.duration_secs, segment.path.filename().string());
   }
-  EXPECT_EQ(segments, (std::vector<std::pair<int32_t, double>>{
-                          {0, 1.0}, {1, 1.0}, {3, 0.2}, {5, 0.1}, {6, 0.2}, {7, 0.2}, {8, 0.05}}));
+  EXPECT_EQ(segments, (std::vector<std::tuple<int32_t, double, std::string>>{
+                          {0, 1.0, "segment-000000.wav"},
+                          {1, 1.0, "segment-000001.wav"},
+                          {3, 0.2, "segment-000003.wav"},
+                          {9, 0.1, "segment-9.wav"},
+                          {10, 0.1, "segment-000010.wav"},
+                          {11, 0.2, "segment-000011.wav"},
+                          {12, 0.2, "segment-000012.wav"},
+                          {13, 0.05, "segment-000013.wav"},
+                      }));
   EXPECT_EQ(read_bytes(folder_ / "segment-000001.wav"), before);
   EXPECT_FALSE(fs::exists(folder_ / "segment-000004.wav"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 7);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 9);
 }
 
 // A link planted under a segment's name must not make the recovery rewrite, rename or upload the

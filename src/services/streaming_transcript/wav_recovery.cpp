@@ -105,8 +105,9 @@ bool is_own_plain_file(const struct stat& metadata) {
   return S_ISREG(metadata.st_mode) && metadata.st_nlink == 1;
 }
 
-// The segment numbers a repaired file must not take: the transcript's parts' and those of every
-// other file of the folder that is not waiting for a repair.
+// The segment numbers a repaired file must not take: the transcript's parts' and those of the
+// folder's segments. A file no recovery takes holds no number: the leftover of that number takes
+// it, so that the recording's order has no gap.
 struct Numbers {
   std::set<int32_t> claimed;
   std::optional<int32_t> next_free;  // after every number in use; none when none is left
@@ -115,7 +116,9 @@ struct Numbers {
     int64_t highest = stored.empty() ? -1 : *stored.rbegin();
     for (const auto& file : files) {
       highest = std::max<int64_t>(highest, file.sequence);
-      if (file.state != SessionFileState::Unfinished) claimed.insert(file.sequence);
+      if (file.state == SessionFileState::Finished || file.state == SessionFileState::Unreadable) {
+        claimed.insert(file.sequence);
+      }
     }
     if (highest < std::numeric_limits<int32_t>::max())
       next_free = static_cast<int32_t>(highest + 1);
@@ -134,6 +137,17 @@ struct Numbers {
   }
 };
 
+// A name for the segment `number` that no file has: the recorder's, or, when a file that is no
+// segment holds that, the same number written without its leading zeros.
+std::optional<fs::path> free_name(const fs::path& folder, int32_t number) {
+  for (const auto& name :
+       {audio::recorder::segment_file_name(number), fmt::format("segment-{}.wav", number)}) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder / name, error))) return folder / name;
+  }
+  return std::nullopt;
+}
+
 SessionFile not_taken(SessionFile file, SessionFileState state, std::string reason) {
   file.state = state;
   file.reason = std::move(reason);
@@ -144,17 +158,18 @@ SessionFile not_taken(SessionFile file, SessionFileState state, std::string reas
 // is taken (a finished segment or a part has it, or an earlier leftover took it), and examines
 // what it became; none when it held no samples and is gone.
 std::optional<SessionFile> repair_unfinished(SessionFile file, Numbers& numbers) {
-  const auto number = numbers.claim(file.sequence);
+  const auto folder = file.path.parent_path();
+  auto number = numbers.claim(file.sequence);
+  std::optional<fs::path> finished;
+  // A number whose names are all in use is claimed, so the next claim gives a new one.
+  while (number && !(finished = free_name(folder, *number))) number = numbers.claim(*number);
   if (!number) {
     return not_taken(std::move(file), SessionFileState::Refused,
                      std::string(audio::recorder::NO_NUMBER_LEFT));
   }
-  fs::path finished = file.path;
-  finished.replace_extension();
   if (*number != file.sequence) {
     log::warn(LOG_TARGET, "{} is transcribed as segment {}: its own number is taken", file.name,
               *number);
-    finished = file.path.parent_path() / audio::recorder::segment_file_name(*number);
   }
   auto repaired = repair_partial_wav(file.path, finished);
   if (!repaired) {
