@@ -4,10 +4,10 @@
 #include <system_error>
 #include <utility>
 
+#include "audio/recorder/session_files.h"
 #include "audio/recorder/stop_thread.h"
 #include "base/log.h"
 #include "dictation/log_targets.h"
-#include "storage/recordings.h"
 
 namespace tarnwick::dictation {
 
@@ -53,8 +53,7 @@ std::expected<void, std::string> AudioRecorderHandle::finish_in_background(OnRec
   auto failed = [callbacks, folder = recorder_->folder()](std::string user_message) {
     // Giving up would cancel the session and delete the folder with the audio in it; a segment
     // that could not be finished is repaired when the transcript is resumed.
-    if (holds_finished_segment(folder) ||
-        !storage::recordings::untranscribed_segment_files(folder).empty()) {
+    if (holds_recorded_audio(folder)) {
       log::warn(SHORTCUT_LOG_TARGET,
                 "the recording ended badly after segments were written; transcribing those");
       callbacks->on_recorded();
@@ -72,18 +71,10 @@ std::expected<void, std::string> AudioRecorderHandle::finish_in_background(OnRec
   return {};
 }
 
-bool holds_finished_segment(const std::filesystem::path& folder) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const auto name = entry->path().filename().string();
-    std::error_code status_error;  // a file that cannot be examined is no finished segment
-    if (name.starts_with("segment-") && entry->path().extension() == ".wav" &&
-        entry->is_regular_file(status_error)) {
-      return true;
-    }
-  }
-  return false;
+bool holds_recorded_audio(const std::filesystem::path& folder) {
+  // A folder that cannot be listed may still hold the recording: it is not given up.
+  const auto files = audio::recorder::list_session_files(folder);
+  return !files || !files->empty();
 }
 
 }  // namespace tarnwick::dictation

@@ -29,7 +29,8 @@ class AudioRecorderHandle final : public RecorderHandle {
   std::optional<audio::recorder::AudioRecorder> recorder_;
 };
 
-// Whether `folder` holds at least one finished segment file (a regular "segment-NNNNNN.wav").
-bool holds_finished_segment(const std::filesystem::path& folder);
+// Whether `folder` holds any file under a segment's name (`audio::recorder::list_session_files`):
+// finished, unfinished, or one that is only kept there.
+bool holds_recorded_audio(const std::filesystem::path& folder);
 
 }  // namespace tarnwick::dictation

@@ -18,6 +18,8 @@ namespace {
 
 using storage::models::TranscriptRecord;
 
+constexpr const char* STILL_NOT_TRANSCRIBED = "The recording still could not be transcribed.";
+
 // A recording session whose parts can be uploaded again; a "failed" or any other row goes to the
 // single-file retry, which hands back what it does not retry.
 bool takes_session_retry(const TranscriptRecord& record) {
@@ -50,6 +52,11 @@ error::AppResult<TranscriptRecord> retry_transcript(shell::App& app,
     auto retried =
         services::streaming_transcript::retry_failed_parts(app, state, std::move(settings), id);
     if (!retried) return std::unexpected(error::AppError::other(std::move(retried).error()));
+    // The row is as the retry left it; what still keeps it from its text is the answer.
+    if (retried->status == "needs_attention") {
+      return std::unexpected(error::AppError::other(
+          std::move(retried->error).value_or(std::string(STILL_NOT_TRANSCRIBED))));
+    }
     return std::move(*retried);
   }
   return retry_single_file(app, state, std::move(settings), id);

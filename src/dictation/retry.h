@@ -18,8 +18,9 @@ namespace tarnwick::dictation::retry {
 
 // Transcribes a stored transcript that did not end with a text again. A recording session left
 // "no_speech" or "needs_attention" (or stopped before any text) has its unfinished parts uploaded
-// again and is finished as a live dictation is; a "failed" single-file transcript is transcribed
-// again whole. Any other row comes back unchanged. Blocks on the database, the disk and the
+// again and is finished as a live dictation is; one that still needs attention afterwards answers
+// the error saying why (the row's). A "failed" single-file transcript is transcribed again whole.
+// Any other row comes back unchanged. Blocks on the database, the disk and the
 // network: for runtime workers.
 [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> retry_transcript(
     shell::App& app, tarnwick::dictation::AppState& state, int64_t id);

@@ -240,8 +240,8 @@ class Database {
       int64_t transcript_id, std::string_view final_text, Translated translated,
       std::optional<uint32_t> retention_days,
       const std::optional<std::filesystem::path>& data_root);
-  // At start-up, before resuming: recording and transcribing transcripts need attention and
-  // parts caught mid-upload failed.
+  // At start-up, before resuming: recording, transcribing and cleaning transcripts need
+  // attention and parts caught mid-upload failed.
   [[nodiscard]] DbResult<void> mark_streaming_transcripts_interrupted();
   // The streaming transcripts to resume, oldest first.
   [[nodiscard]] DbResult<std::vector<int64_t>> unfinished_streaming_transcript_ids();

@@ -81,9 +81,11 @@ constexpr std::string_view SELECT_FOR_FINALIZE =
 constexpr std::string_view STORE_FINAL_TEXT =
     "UPDATE transcripts SET final_text = ?2, word_count = ?3, status = 'complete', error = NULL, "
     "stats_applied = 1 WHERE id = ?1 AND stats_applied = 0";
+// A row left "cleaning" lost its final step with the process (or the step failed): it is taken
+// up like one cut off while transcribing.
 constexpr std::string_view TRANSCRIPTS_INTERRUPTED =
     "UPDATE transcripts SET status = 'needs_attention', error = ?1 "
-    "WHERE session_id IS NOT NULL AND status IN ('recording', 'transcribing')";
+    "WHERE session_id IS NOT NULL AND status IN ('recording', 'transcribing', 'cleaning')";
 constexpr std::string_view PARTS_INTERRUPTED =
     "UPDATE transcript_parts SET status = 'failed' WHERE status = 'transcribing'";
 constexpr std::string_view SELECT_UNFINISHED =

@@ -100,29 +100,6 @@ std::vector<std::string> recording_session_ids(const fs::path& data_root) {
   return ids;
 }
 
-bool holds_audio(const fs::path& folder) {
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (entry->path().filename().string().find(".wav") != std::string::npos) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> untranscribed_segment_files(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    auto name = entry->path().filename().string();
-    if (name.ends_with(".wav.partial") || name.find(".wav.failed") != std::string::npos) {
-      names.push_back(std::move(name));
-    }
-  }
-  std::ranges::sort(names);
-  return names;
-}
-
 std::string missing_audio_error(std::string_view message, std::span<const std::string> files) {
   return fmt::format("{} {}", message, fmt::join(files, "; "));
 }

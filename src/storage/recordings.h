@@ -47,19 +47,10 @@ bool text_stored(const std::filesystem::path& folder);
 // no links), sorted; empty when there are none or they cannot be listed. Blocks on the disk.
 std::vector<std::string> recording_session_ids(const std::filesystem::path& data_root);
 
-// Whether a recording-session folder holds a file that may be audio: a segment, a partial one or
-// one set aside (any name with ".wav" in it). Blocks on the disk.
-bool holds_audio(const std::filesystem::path& folder);
-
-// The names of the files in a recording-session folder that hold audio that never became a
-// segment of its transcript: a ".wav.partial" left by a crash or a failed finalisation, or one set
-// aside as ".wav.failed" (".wav.failed-2", ...), sorted. Empty when the folder cannot be listed.
-// Blocks on the disk.
-std::vector<std::string> untranscribed_segment_files(const std::filesystem::path& folder);
-
 // The error a transcript keeps while some of its audio is not in its text: one of the two texts
 // below, then each file with the reason, as "<file name>: <reason>" joined by "; ". The Transcripts
-// page shows it; a retry of the transcript takes the files up again.
+// page shows it; a retry of the transcript takes the files up again, except those no recovery
+// takes, which a complete transcript names under UNRECOVERED_AUDIO_MESSAGE.
 inline constexpr std::string_view UNRECOVERED_AUDIO_MESSAGE =
     "Some audio of this recording could not be recovered and was kept in its folder:";
 inline constexpr std::string_view UNTRANSCRIBED_AUDIO_MESSAGE =

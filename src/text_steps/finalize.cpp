@@ -1,6 +1,9 @@
 // The end of a streaming dictation: its final text assembled from the cleaned sections, then
 // stored with its statistics, and its recording kept or removed.
 
+#include <set>
+
+#include "audio/recorder/session_files.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "base/try.h"
@@ -53,13 +56,26 @@ AppResult<std::string> section_text(const TextSteps& service, int64_t transcript
 
 }  // namespace
 
-// A segment file the transcript never got (a partial or a failed one that no recovery has taken
-// up) holds audio its text lacks: finishing now would file the dictation without it.
+// The folder's audio that the transcript's text does not hold yet.
+AppResult<audio::recorder::UntranscribedAudio> TextSteps::untranscribed_audio(
+    int64_t transcript_id, const std::filesystem::path& folder) const {
+  std::set<int32_t> sequences;
+  for (const auto& part : TRY(stored(db_->list_transcript_parts(transcript_id)))) {
+    sequences.insert(part.sequence);
+  }
+  return audio::recorder::untranscribed_audio(folder, sequences);
+}
+
+// A segment file the transcript never got that a recovery takes up (a partial or a failed one,
+// a segment that is no part yet) holds audio its text lacks: finishing now would file the
+// dictation without it.
 AppResult<storage::models::TranscriptRecord> TextSteps::hold_untranscribed_files(
-    int64_t transcript_id, std::string_view session_id, std::vector<std::string> files) const {
+    int64_t transcript_id, std::string_view session_id,
+    const audio::recorder::UntranscribedAudio& audio) const {
   log::warn(LOG_TARGET, "holding transcript {}: {} segment file(s) were not transcribed",
-            transcript_id, files.size());
-  for (auto& file : files) file += ": not transcribed";
+            transcript_id, audio.waiting.size());
+  auto files = audio.waiting;
+  files.insert(files.end(), audio.kept.begin(), audio.kept.end());
   TRY_VOID(stored(db_->set_streaming_transcript_audio(
       transcript_id, storage::recordings::session_audio_path(session_id))));
   auto held = TRY(stored(db_->hold_streaming_transcript(
@@ -91,13 +107,15 @@ AppResult<storage::models::TranscriptRecord> TextSteps::finalize_streaming_trans
   const auto session_id = TRY(stored(db_->streaming_session_id(record.id)));
   if (!session_id) return std::unexpected(AppError::storage("recording session is unavailable"));
   const auto folder = storage::recordings::recording_session_dir(data_root_, *session_id);
-  if (auto untranscribed = storage::recordings::untranscribed_segment_files(folder);
-      !untranscribed.empty()) {
-    return hold_untranscribed_files(record.id, *session_id, std::move(untranscribed));
+  const auto untranscribed = TRY(untranscribed_audio(record.id, folder));
+  if (!untranscribed.waiting.empty()) {
+    return hold_untranscribed_files(record.id, *session_id, untranscribed);
   }
   const bool skipped_silence = TRY(stored(db_->streaming_transcript_has_skipped_audio(record.id)));
-  // Audio skipped as silence was never transcribed: the recording is all there is of it.
-  const bool keep_recording = settings_.keep_audio_recordings || skipped_silence;
+  // Audio skipped as silence was never transcribed, and a file no recovery takes stays in the
+  // folder: the recording is all there is of either.
+  const bool keep_recording =
+      settings_.keep_audio_recordings || skipped_silence || !untranscribed.kept.empty();
   if (keep_recording) {
     TRY_VOID(stored(db_->set_streaming_transcript_audio(
         record.id, storage::recordings::session_audio_path(*session_id))));
@@ -111,6 +129,13 @@ AppResult<storage::models::TranscriptRecord> TextSteps::finalize_streaming_trans
   if (auto marked = storage::recordings::mark_text_stored(folder); !marked) {
     log::warn(LOG_TARGET, "failed to mark recording session {} as transcribed: {}", *session_id,
               marked.error().display());
+  }
+  if (!untranscribed.kept.empty()) {
+    // The text is complete without them; the row says which files it left in the folder and why.
+    TRY_VOID(stored(db_->update_transcript_error(
+        record.id, storage::recordings::missing_audio_error(
+                       storage::recordings::UNRECOVERED_AUDIO_MESSAGE, untranscribed.kept))));
+    if (auto named = TRY(stored(db_->get_transcript(record.id)))) finalized = std::move(*named);
   }
   if (!keep_recording) {
     if (auto removed = storage::recordings::delete_audio_file(data_root_, folder); !removed) {

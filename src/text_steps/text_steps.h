@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/recorder/session_files.h"
 #include "base/error.h"
 #include "providers/context.h"
 #include "providers/error.h"
@@ -85,8 +86,9 @@ class TextSteps {
       int64_t transcript_id) const;
   // Final text, statistics and audio retention of a transcript in status "cleaning"; any other
   // record comes back unchanged. A recording whose folder still holds a segment file the
-  // transcript never got is not finished: it is held ("needs_attention", recording kept, the
-  // files named in its error) for a retry.
+  // transcript never got and a recovery takes up is not finished: it is held ("needs_attention",
+  // recording kept, the files named in its error) for a retry. Files no recovery takes hold
+  // nothing: the transcript completes, keeps its recording and names them in its error.
   [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> finalize_streaming_transcript(
       storage::models::TranscriptRecord record) const;
 
@@ -117,8 +119,11 @@ class TextSteps {
       int64_t transcript_id) const;
 
  protected:
+  [[nodiscard]] error::AppResult<audio::recorder::UntranscribedAudio> untranscribed_audio(
+      int64_t transcript_id, const std::filesystem::path& folder) const;
   [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> hold_untranscribed_files(
-      int64_t transcript_id, std::string_view session_id, std::vector<std::string> files) const;
+      int64_t transcript_id, std::string_view session_id,
+      const audio::recorder::UntranscribedAudio& audio) const;
 
   shell::App* app_;
   std::shared_ptr<storage::db::Database> db_;

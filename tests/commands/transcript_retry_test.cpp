@@ -136,6 +136,24 @@ TEST_F(TranscriptRetry, SilentRecordingIsUploadedAgainFromItsSessionFolder) {
   EXPECT_EQ(record["finalText"], "hello world hello world");
 }
 
+// Nothing in the folder can become a part: the retry says so instead of answering with the row.
+TEST_F(TranscriptRetry, ARetryThatCanDoNothingAnswersWhy) {
+  const int64_t id = database_->create_streaming_transcript(SESSION).value().id;
+  ASSERT_TRUE(database_->finish_streaming_transcript(id));
+  const auto folder = root_ / "History" / "RecordingSessions" / SESSION;
+  fs::create_directories(folder);
+  const auto elsewhere = write_recording("elsewhere.wav");
+  fs::create_symlink(elsewhere, folder / "segment-000009.wav.failed");
+
+  EXPECT_EQ(retry_error(id),
+            "Some audio of this recording could not be recovered and was kept in its folder: "
+            "segment-000009.wav.failed: A link to another file");
+
+  EXPECT_EQ(uploads(), 0u);
+  EXPECT_EQ(database_->get_transcript(id).value()->status, "needs_attention");
+  EXPECT_TRUE(fs::is_symlink(folder / "segment-000009.wav.failed"));
+}
+
 TEST_F(TranscriptRetry, RowsWithATextComeBackUnchanged) {
   const int64_t id = files_.insert_transcript("already done");
   const json before = storage::models::to_json(database_->get_transcript(id).value().value());

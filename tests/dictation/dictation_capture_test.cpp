@@ -94,15 +94,14 @@ TEST_F(DictationCaptureTest, AStopThatFailsAfterASegmentWasWrittenStillEndsTheSe
   app().runtime().wait_idle_for_testing();
   const auto kept = db().get_transcript((*transcription)->transcript_id()).value();
   ASSERT_TRUE(kept);
-  // The last second is only in the partial file, which cannot take its name: the row waits for
-  // the user with the recording, instead of saying that no speech was found in all of it.
-  EXPECT_EQ(kept->status, "needs_attention");
-  EXPECT_EQ(kept->error,
-            "Some audio of this recording could not be recovered and was kept in its folder: "
-            "segment-000001.wav.partial: segment-000001.wav is already taken");
-  EXPECT_EQ(kept->audio_path, "History/RecordingSessions/s1");
+  // The last second is only in the partial file, whose name a folder holds: it is transcribed
+  // under its own number all the same, instead of the row saying that no speech was found in all
+  // of it, and the folder is left where it is.
+  EXPECT_EQ(kept->status, "cleaning");
+  EXPECT_EQ(kept->raw_text, "hello world");
   EXPECT_TRUE(fs::exists(folder / "segment-000000.wav"));
-  EXPECT_TRUE(fs::exists(folder / "segment-000001.wav.partial"));
+  EXPECT_TRUE(fs::is_directory(folder / "segment-000001.wav"));
+  EXPECT_TRUE(fs::exists(folder / "segment-1.wav"));
 }
 
 // The recorder ends the segments before the stop gives the session up: a session that took that
@@ -134,8 +133,9 @@ TEST_F(DictationCaptureTest,
   EXPECT_EQ(db().get_last_transcript().value(), std::nullopt);
 }
 
-// The last segment cannot take its name at the stop: its audio waits in the folder for the resume.
-TEST_F(DictationCaptureTest, ALastSegmentThatCannotBeFinishedIsKeptForTheResume) {
+// The last segment cannot take its name at the stop: its audio is transcribed under its number, and
+// what holds the name is left where it is and named on the row.
+TEST_F(DictationCaptureTest, ALastSegmentThatCannotTakeItsNameIsTranscribedAllTheSame) {
   const auto folder = root_ / "History" / "RecordingSessions" / "s1";
   auto capture = capture::prepare_capture(app(), folder);
   ASSERT_TRUE(capture.recorder->start(app(), std::nullopt));
@@ -156,8 +156,12 @@ TEST_F(DictationCaptureTest, ALastSegmentThatCannotBeFinishedIsKeptForTheResume)
 
   const auto kept = db().get_transcript((*transcription)->transcript_id()).value();
   ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->status, "needs_attention");
-  EXPECT_TRUE(fs::exists(folder / "segment-000000.wav.partial"));
+  EXPECT_EQ(kept->status, "complete");
+  EXPECT_EQ(kept->error,
+            "Some audio of this recording could not be recovered and was kept in its folder: "
+            "segment-000000.wav: Not a plain file");
+  EXPECT_TRUE(fs::is_directory(folder / "segment-000000.wav"));
+  EXPECT_EQ(kept->audio_path, "History/RecordingSessions/s1");
 }
 
 TEST_F(DictationCaptureTest, TenMinutesOfSilenceStopAndSaveTheDictationOnceWithoutUploads) {

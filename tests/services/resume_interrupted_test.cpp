@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,15 +63,18 @@ class ResumeInterrupted : public ::testing::Test {
   }
   // A segment whose writer was killed: both header sizes still 0.
   fs::path write_partial(int32_t index, std::size_t data_bytes) {
-    const auto finished = folder_ / "whole.tmp";
+    const auto partial = folder_ / fmt::format("segment-{:06}.wav.partial", index);
+    write_partial_at(partial, data_bytes);
+    return partial;
+  }
+  void write_partial_at(const fs::path& partial, std::size_t data_bytes) {
+    const auto finished = partial.parent_path() / "whole.tmp";
     testing::write_pcm16_wav(finished, std::vector<int16_t>(data_bytes / 2, 300), 1, 16000);
     std::string bytes = file_bytes(finished);
     fs::remove(finished);
     bytes.replace(4, 4, std::string(4, '\0'));
     bytes.replace(40, 4, std::string(4, '\0'));
-    const auto partial = folder_ / fmt::format("segment-{:06}.wav.partial", index);
     std::ofstream(partial, std::ios::binary) << bytes;
-    return partial;
   }
 
   // A dictation cut off while its parts were uploading.
@@ -140,23 +144,88 @@ TEST_F(ResumeInterrupted, PartialWithAZeroedHeaderIsRepairedAndTranscribed) {
   EXPECT_EQ(uploads(), 1u);
 }
 
-TEST_F(ResumeInterrupted, AudioThatCannotBeRecoveredIsReportedOnTheRow) {
+// A leftover the recorder could not finish is transcribed with the rest under a number of its
+// own when its number is taken; one no recovery takes is kept in its folder, named on the row,
+// never sent, and does not keep the row from completing.
+TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
+  const fs::path outside = root_ / "elsewhere.wav";
+  const struct {
+    const char* planted;
+    std::function<void()> plant;
+    std::size_t uploads;
+    std::optional<std::string> named;
+  } cases[] = {
+      {"a partial beside the finished segment of its number", [this] { write_partial(1, 3200); }, 3,
+       std::nullopt},
+      {"three set aside under one number",
+       [this] {
+         for (const char* suffix : {"failed-1", "failed-2", "failed-99999999999999999999"}) {
+           fs::rename(write_partial(2, 3200),
+                      folder_ / (std::string("segment-000002.wav.") + suffix));
+         }
+       },
+       5, std::nullopt},
+      {"a link",
+       [&] {
+         write_partial_at(outside, 3200);
+         fs::create_symlink(outside, folder_ / "segment-000009.wav.failed");
+       },
+       2, "segment-000009.wav.failed: A link to another file"},
+      {"a header that is no WAV",
+       [this] {
+         std::ofstream(folder_ / "segment-000002.wav.partial", std::ios::binary)
+             << std::string(3000, 'x');
+       },
+       2, "segment-000002.wav.partial: Partial recording has an invalid WAV header"},
+      {"300 MiB", [this] { fs::resize_file(write_partial(2, 3200), 300 * 1024 * 1024); }, 2,
+       "segment-000002.wav.partial: Longer than a recording segment can be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.planted);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const int64_t id = interrupted_transcript();
+    write_segment(0);
+    write_segment(1);
+    c.plant();
+    const auto uploads_before = uploads();
+
+    resume();
+
+    const auto record = db().get_transcript(id).value().value();
+    EXPECT_EQ(record.status, "complete");
+    EXPECT_EQ(uploads() - uploads_before, c.uploads);
+    EXPECT_EQ(db().list_transcript_parts(id).value().size(), c.uploads);
+    if (c.named) {
+      EXPECT_EQ(record.error, std::string(UNRECOVERED_AUDIO_MESSAGE) + " " + *c.named);
+      const auto file = c.named->substr(0, c.named->find(':'));
+      EXPECT_TRUE(fs::exists(fs::symlink_status(folder_ / file)));
+      EXPECT_EQ(record.audio_path, std::string("History/RecordingSessions/") + SESSION);
+    } else {
+      EXPECT_EQ(record.error, std::nullopt);
+    }
+    // The next start finds nothing left to do.
+    resume();
+    EXPECT_EQ(uploads() - uploads_before, c.uploads);
+  }
+}
+
+// The final step of a dictation did not end (the app quit during it, or storing its text failed):
+// the next start ends it.
+TEST_F(ResumeInterrupted, ARowLeftCleaningIsFinishedAtTheNextStart) {
   const int64_t id = interrupted_transcript();
   write_segment(0);
-  const auto damaged = folder_ / "segment-000001.wav.partial";
-  std::ofstream(damaged, std::ios::binary) << std::string(3000, 'x');
+  ASSERT_TRUE(recover_session_files(app(), bed_.test.state(), id, SESSION));
+  ASSERT_TRUE(db().complete_transcript_part(id, 0, "left", "en"));
+  ASSERT_EQ(db().finish_streaming_transcript(id).value().status, "cleaning");
 
   resume();
 
   const auto record = db().get_transcript(id).value().value();
-  EXPECT_EQ(record.status, "needs_attention");
-  EXPECT_EQ(record.error,
-            std::string(UNRECOVERED_AUDIO_MESSAGE) +
-                " segment-000001.wav.partial: Partial recording has an invalid WAV header");
-  EXPECT_TRUE(fs::exists(damaged));
-  // The audio that could be recovered is transcribed meanwhile.
-  EXPECT_EQ(uploads(), 1u);
-  EXPECT_EQ(db().list_transcript_parts(id).value().at(0).status, "complete");
+  EXPECT_EQ(record.status, "complete");
+  EXPECT_EQ(record.raw_text, "left");
+  EXPECT_FALSE(record.final_text.empty());
+  EXPECT_EQ(uploads(), 0u);
 }
 
 // A dictation killed before its first samples reached the disk leaves a row and at most a header.

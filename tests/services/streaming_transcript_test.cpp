@@ -239,26 +239,32 @@ TEST_F(StreamingSessionTest, ASegmentTheRecorderSetAsideIsTranscribedInItsPlace)
   EXPECT_EQ(indexes, (std::set<std::string>{"0", "1"}));
 }
 
-TEST_F(StreamingSessionTest, ASetAsideSegmentThatCannotBeReadHoldsTheRowForTheUser) {
+// No recovery will ever read it: holding the row for it would hold it for good.
+TEST_F(StreamingSessionTest, ASetAsideSegmentThatCannotBeReadIsKeptAndNamedOnTheCompleteRow) {
+  settings_.keep_audio_recordings = false;
   auto handle = start_session();
   const int64_t id = handle.transcript_id();
-  std::ofstream(folder_ / "segment-000000.wav.failed", std::ios::binary) << std::string(3000, 'x');
-  send(segment(1, SpeechVerdict::Detected));
+  send(segment(0, SpeechVerdict::Detected));
+  std::ofstream(folder_ / "segment-000001.wav.failed", std::ios::binary) << std::string(3000, 'x');
   end_recording();
 
   const auto result = handle.wait_result();
 
   ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
-  EXPECT_EQ((*result)->status, "needs_attention");
-  EXPECT_EQ((*result)->error, std::string(UNRECOVERED_AUDIO_MESSAGE) +
-                                  " segment-000000.wav.failed: Partial recording has an invalid "
-                                  "WAV header");
-  EXPECT_TRUE(fs::exists(folder_ / "segment-000000.wav.failed"));
-  // The dictation's final step leaves a held row as it is.
+  EXPECT_EQ((*result)->status, "cleaning");
   const auto final_step = finished(handle, result);
-  ASSERT_TRUE(final_step && *final_step);
-  EXPECT_EQ((*final_step)->status, "needs_attention");
-  EXPECT_EQ(db().get_transcript(id).value()->status, "needs_attention");
+  ASSERT_TRUE(final_step && *final_step) << (final_step ? final_step->error() : "no result");
+  const auto record = db().get_transcript(id).value().value();
+  EXPECT_EQ(record.status, "complete");
+  EXPECT_EQ(record.final_text, "hello world");
+  EXPECT_EQ(record.error, std::string(UNRECOVERED_AUDIO_MESSAGE) +
+                              " segment-000001.wav.failed: Partial recording has an invalid "
+                              "WAV header");
+  EXPECT_EQ((*final_step)->error, record.error);
+  // Kept with its recording, whatever the setting for recordings says.
+  EXPECT_TRUE(fs::exists(folder_ / "segment-000001.wav.failed"));
+  EXPECT_EQ(record.audio_path, std::string("History/RecordingSessions/") + SESSION);
+  EXPECT_EQ(stub().requests(POST, TRANSCRIBE).size(), 1u);
 }
 
 TEST_F(StreamingSessionTest, A401AnsweredByARefreshAndAResendIsOneAttempt) {

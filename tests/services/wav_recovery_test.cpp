@@ -2,12 +2,14 @@
 
 #include "services/streaming_transcript/wav_recovery.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
 #include <vector>
 
 #include "audio/recorder/wav_segment_writer.h"
@@ -120,7 +122,8 @@ TEST_F(WavRecovery, PartialWithoutSamplesIsRemovedInsteadOfFailingEveryRecovery)
   EXPECT_EQ(logs_.matching("removing partial recording without samples").size(), 4u);
 }
 
-// One damaged file must not keep the good audio beside it from ever being transcribed.
+// One damaged file must not keep the good audio beside it from ever being transcribed, nor is it
+// ever tried again: it is kept, and named.
 TEST_F(WavRecovery, PartialThatCannotBeRepairedIsSkippedAndKept) {
   struct Case {
     const char* name;
@@ -143,7 +146,7 @@ TEST_F(WavRecovery, PartialThatCannotBeRepairedIsSkippedAndKept) {
          write_partial(path, 2);
          fs::resize_file(path, uint64_t{1} << 32);  // sparse: takes no room on the disk
        },
-       "Partial recording is too small or too large to recover"},
+       "Longer than a recording segment can be"},
   };
   for (const auto& [name, write, error] : cases) {
     SCOPED_TRACE(name);
@@ -162,7 +165,8 @@ TEST_F(WavRecovery, PartialThatCannotBeRepairedIsSkippedAndKept) {
     EXPECT_EQ(segments[1].index, 2);
     EXPECT_TRUE(fs::exists(damaged));
     EXPECT_EQ(logs_.matching(error).size(), logged_before + 1);
-    EXPECT_EQ(recovered->unrecoverable,
+    EXPECT_TRUE(recovered->unrecoverable.empty());
+    EXPECT_EQ(recovered->kept,
               std::vector<std::string>{std::string("segment-000001.wav.partial: ") + error});
     fs::remove_all(folder_);
     fs::create_directories(folder_);
@@ -193,17 +197,92 @@ TEST_F(WavRecovery, PartialWithAZeroedHeaderGetsTheHeaderOfTheSegmentFormat) {
   EXPECT_EQ(file.samples, std::vector<int16_t>(44'800, 1000));
 }
 
-TEST_F(WavRecovery, UnreadableSegmentIsSkippedWithAWarning) {
+TEST_F(WavRecovery, UnreadableSegmentIsSkippedWithAWarningAndKept) {
   write_segment(folder_ / "segment-000000.wav", 1);
   write_bytes(folder_ / "segment-000001.wav", "not a wav file at all");
 
   const auto recovered = recover_wav_files(folder_).value();
   ASSERT_EQ(recovered.segments.size(), 1u);
   EXPECT_EQ(recovered.segments[0].index, 0);
-  EXPECT_EQ(logs_.matching("skipping unreadable recording segment").size(), 1u);
-  ASSERT_EQ(recovered.unrecoverable.size(), 1u);
-  EXPECT_TRUE(recovered.unrecoverable[0].starts_with("segment-000001.wav: "))
-      << recovered.unrecoverable[0];
+  EXPECT_EQ(logs_.matching("leaving").size(), 1u);
+  EXPECT_TRUE(recovered.unrecoverable.empty());
+  ASSERT_EQ(recovered.kept.size(), 1u);
+  EXPECT_TRUE(recovered.kept[0].starts_with("segment-000001.wav: Not a readable WAV file"))
+      << recovered.kept[0];
+  EXPECT_TRUE(fs::exists(folder_ / "segment-000001.wav"));
+}
+
+// The recorder never writes more than 120 s to a segment: a longer file is not sent or counted.
+TEST_F(WavRecovery, AFileLongerThanASegmentCanBeIsKeptNotTaken) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> write;
+  } cases[] = {
+      {"segment-000001.wav.failed",
+       [](const fs::path& path) {
+         write_partial(path, 3200);
+         fs::resize_file(path, 300 * 1024 * 1024);  // sparse
+       }},
+      {"segment-000001.wav", [](const fs::path& path) { write_segment(path, 122); }},
+      // Few bytes, yet a header that counts more than a segment's samples.
+      {"segment-000002.wav",
+       [](const fs::path& path) {
+         write_pcm16_wav(path, std::vector<int16_t>(130 * 100, 0), 1, 100);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    write_segment(folder_ / "segment-000000.wav", 1);
+    c.write(folder_ / c.name);
+    const auto size = fs::file_size(folder_ / c.name);
+
+    const auto recovered = recover_wav_files(folder_).value();
+
+    ASSERT_EQ(recovered.segments.size(), 1u);
+    EXPECT_EQ(recovered.kept, std::vector<std::string>{std::string(c.name) +
+                                                       ": Longer than a recording segment can be"});
+    EXPECT_EQ(fs::file_size(folder_ / c.name), size);
+  }
+}
+
+// A leftover whose number a segment or a part already has, or another leftover took, goes after
+// every number in use: its audio is transcribed too, and nothing is replaced. A name held by a
+// file that is no segment leaves the number to the leftover, under another spelling.
+TEST_F(WavRecovery, ALeftoverWhoseNumberIsTakenGetsANumberOfItsOwn) {
+  write_segment(folder_ / "segment-000000.wav", 1);
+  write_segment(folder_ / "segment-000001.wav", 1);
+  write_partial(folder_ / "segment-000001.wav.partial", 3200);
+  for (const char* suffix : {"failed-1", "failed-2", "failed-99999999999999999999"}) {
+    write_partial(folder_ / (std::string("segment-000003.wav.") + suffix), 6400);
+  }
+  write_partial(folder_ / "segment-000004.wav.partial", 1600);  // its part is stored
+  fs::create_directory(folder_ / "segment-000009.wav");
+  write_partial(folder_ / "segment-000009.wav.partial", 3200);
+  const auto before = read_bytes(folder_ / "segment-000001.wav");
+
+  const auto recovered = recover_wav_files(folder_, {0, 1, 4}).value();
+
+  EXPECT_EQ(recovered.kept, std::vector<std::string>{"segment-000009.wav: Not a plain file"});
+  EXPECT_TRUE(recovered.unrecoverable.empty());
+  std::vector<std::tuple<int32_t, double, std::string>> segments;
+  for (const auto& segment : recovered.segments) {
+    segments.emplace_back(segment.index, segment.duration_secs, segment.path.filename().string());
+  }
+  EXPECT_EQ(segments, (std::vector<std::tuple<int32_t, double, std::string>>{
+                          {0, 1.0, "segment-000000.wav"},
+                          {1, 1.0, "segment-000001.wav"},
+                          {3, 0.2, "segment-000003.wav"},
+                          {9, 0.1, "segment-9.wav"},
+                          {10, 0.1, "segment-000010.wav"},
+                          {11, 0.2, "segment-000011.wav"},
+                          {12, 0.2, "segment-000012.wav"},
+                          {13, 0.05, "segment-000013.wav"},
+                      }));
+  EXPECT_EQ(read_bytes(folder_ / "segment-000001.wav"), before);
+  EXPECT_FALSE(fs::exists(folder_ / "segment-000004.wav"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 9);
 }
 
 // A link planted under a segment's name must not make the recovery rewrite, rename or upload the
@@ -228,13 +307,22 @@ TEST_F(WavRecovery, OnlyPlainFilesInsideTheSessionFolderAreHandled) {
   ASSERT_EQ(recovered.segments.size(), 1u);
   EXPECT_EQ(recovered.segments[0].index, 0);
   EXPECT_TRUE(recovered.unrecoverable.empty());
+  // Each is named once, with why, and left where it is.
+  EXPECT_EQ(recovered.kept, (std::vector<std::string>{
+                                "segment-000052.wav.partial: A link to another file",
+                                "segment-000053.wav: A link to another file",
+                                "segment-000054.wav: Not a plain file",
+                                "segment-000055.wav.partial: Not a plain file",
+                                "segment-000056.wav.partial: A file with more than one name",
+                                "segment-000057.wav: A file with more than one name",
+                            }));
   EXPECT_EQ(read_bytes(outside), outside_bytes);
   EXPECT_EQ(read_bytes(dir_.path() / "finished-elsewhere.wav"), finished_elsewhere);
   EXPECT_TRUE(fs::is_symlink(folder_ / "segment-000052.wav.partial"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ / "segment-000052.wav")));
   EXPECT_TRUE(fs::exists(folder_ / "segment-000056.wav.partial"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ / "segment-000056.wav")));
-  EXPECT_EQ(logs_.matching("not a plain file").size(), 6u);
+  EXPECT_EQ(logs_.matching("leaving").size(), 6u);
 }
 
 TEST_F(WavRecovery, APartialThatIsALinkIsNotRepaired) {
@@ -288,11 +376,17 @@ TEST_F(WavRecovery, MissingFolderHasNoSegments) {
   EXPECT_TRUE(recover_wav_files(dir_.path() / "gone").value().segments.empty());
 }
 
-TEST(SegmentSequence, ReadsTheSignedNumberAfterThePrefix) {
-  const std::vector<std::pair<std::string, std::optional<uint32_t>>> cases = {
+TEST(SegmentNumber, ReadsTheSignedNumberAfterThePrefix) {
+  const std::vector<std::pair<std::string, std::optional<int32_t>>> cases = {
       {"segment-000003.wav", 3},
+      {"segment-000003.wav.partial", 3},
+      {"segment-000003.wav.failed", 3},
+      {"segment-000003.wav.failed-99999999999999999999", 3},
+      {"segment-000003.wav.failed-", std::nullopt},
+      {"segment-000003.wav.failed-x", std::nullopt},
+      {"segment-000003.wav.wav", std::nullopt},
       {"segment-+3.wav", 3},
-      {"segment--1.wav", 4'294'967'295u},
+      {"segment--1.wav", -1},
       {"segment-2147483647.wav", 2'147'483'647u},
       {"segment-2147483648.wav", std::nullopt},
       {"segment-.wav", std::nullopt},
@@ -305,7 +399,7 @@ TEST(SegmentSequence, ReadsTheSignedNumberAfterThePrefix) {
   };
   for (const auto& [name, expected] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(segment_sequence(fs::path("/tmp") / name), expected);
+    EXPECT_EQ(audio::recorder::segment_number(name), expected);
   }
 }
 

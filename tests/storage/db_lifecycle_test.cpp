@@ -198,8 +198,14 @@ TEST_F(DbLifecycle, InterruptedTranscriptsNeedAttentionAndAreListedOldestFirst) 
   ASSERT_TRUE(database_->mark_streaming_transcript_processing(transcribing).has_value());
   set_now(START + 50);
   const int64_t recording = streaming_with_parts({"transcribing"});
+  // Its final step was cut off.
+  set_now(START + 75);
+  const int64_t cleaning = streaming_with_parts({"complete:a"});
+  ASSERT_EQ(database_->finish_streaming_transcript(cleaning).value().status, "cleaning");
 
   ASSERT_TRUE(database_->mark_streaming_transcripts_interrupted().has_value());
+  EXPECT_EQ(record(cleaning).status, "needs_attention");
+  EXPECT_EQ(record(cleaning).error, INTERRUPTED_ERROR);
   EXPECT_EQ(record(recording).status, "needs_attention");
   EXPECT_EQ(record(recording).error, INTERRUPTED_ERROR);
   EXPECT_EQ(record(complete).status, "complete");
@@ -208,7 +214,7 @@ TEST_F(DbLifecycle, InterruptedTranscriptsNeedAttentionAndAreListedOldestFirst) 
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM transcript_parts WHERE status = 'transcribing'"), 0);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM transcript_parts WHERE status = 'failed'"), 2);
   EXPECT_THAT(database_->unfinished_streaming_transcript_ids().value(),
-              ElementsAre(recording, transcribing));
+              ElementsAre(recording, cleaning, transcribing));
 }
 
 TEST_F(DbLifecycle, SessionAudioAndSkippedParts) {

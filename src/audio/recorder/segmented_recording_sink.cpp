@@ -36,8 +36,6 @@ std::expected<bool, std::string> set_aside_failed_partial(const std::filesystem:
 
 }  // namespace
 
-std::string segment_file_name(int32_t index) { return fmt::format("segment-{:06}.wav", index); }
-
 std::filesystem::path SegmentedRecordingSink::partial_path_of(int32_t index) const {
   auto partial = folder_ / segment_file_name(index);
   partial += ".partial";

@@ -10,6 +10,7 @@
 
 #include "audio/recorder/pcm.h"
 #include "audio/recorder/recording_segment.h"
+#include "audio/recorder/session_files.h"
 #include "audio/recorder/speech_analyzer.h"
 #include "audio/recorder/wav_segment_writer.h"
 #include "runtime/poisoning_mutex.h"
@@ -80,8 +81,5 @@ using SharedSink = runtime::PoisoningMutex<std::optional<SegmentedRecordingSink>
 // sink's lock, resample and write. Failures are logged; a poisoned or emptied sink drops the
 // buffer.
 void write_capture_chunk(std::span<const float> interleaved, uint16_t channels, SharedSink& sink);
-
-// "segment-000042.wav".
-std::string segment_file_name(int32_t index);
 
 }  // namespace tarnwick::audio::recorder

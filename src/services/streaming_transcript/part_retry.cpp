@@ -37,9 +37,6 @@ using storage::models::TranscriptRecord;
 
 constexpr const char* SILENT_RECORDING_GONE = "Silent recording disappeared";
 
-// Why a part that has no error of its own is not in the text.
-constexpr std::string_view NOT_TRANSCRIBED = "not transcribed";
-
 // A segment found on disk with the checksum of its bytes.
 struct RecoveredFile {
   audio::recorder::RecordingSegment segment;
@@ -48,17 +45,21 @@ struct RecoveredFile {
 
 struct RecoveredFiles {
   std::vector<RecoveredFile> files;
-  std::vector<std::string> unrecoverable;
+  FilesNotTaken not_taken;
 };
 
 // Which recovered segments to store, by sequence.
 using WantedSegment = std::function<bool(int32_t sequence)>;
 
-// The folder's segments after their repair, those `wanted` lets through with their checksums.
+// The folder's segments after their repair, those `wanted` lets through with their checksums;
+// `stored` are the sequences of the transcript's parts.
 std::expected<RecoveredFiles, std::string> recover_and_hash(const std::filesystem::path& folder,
+                                                            const std::set<int32_t>& stored,
                                                             const WantedSegment& wanted) {
-  auto recovered = TRY(recover_wav_files(folder));
-  RecoveredFiles hashed{.files = {}, .unrecoverable = std::move(recovered.unrecoverable)};
+  auto recovered = TRY(recover_wav_files(folder, stored));
+  RecoveredFiles hashed{.files = {},
+                        .not_taken = {.unrecoverable = std::move(recovered.unrecoverable),
+                                      .kept = std::move(recovered.kept)}};
   for (auto& segment : recovered.segments) {
     if (!wanted(segment.index)) continue;
     auto checksum = TRY(sha256_file(segment.path));
@@ -70,12 +71,15 @@ std::expected<RecoveredFiles, std::string> recover_and_hash(const std::filesyste
 // Runs `recover_and_hash` on the blocking pool and waits for it.
 std::expected<RecoveredFiles, std::string> recover_off_the_workers(shell::App& app,
                                                                    std::filesystem::path folder,
+                                                                   std::set<int32_t> stored,
                                                                    WantedSegment wanted) {
   using Outcome = std::expected<RecoveredFiles, std::string>;
   auto [sender, receiver] = runtime::OneShot<Outcome>::make();
-  (void)app.runtime().spawn_blocking(
-      [folder = std::move(folder), wanted = std::move(wanted),
-       sender = std::move(sender)]() mutable { sender.send(recover_and_hash(folder, wanted)); });
+  (void)app.runtime().spawn_blocking([folder = std::move(folder), stored = std::move(stored),
+                                      wanted = std::move(wanted),
+                                      sender = std::move(sender)]() mutable {
+    sender.send(recover_and_hash(folder, stored, wanted));
+  });
   auto outcome = receiver.recv();
   if (!outcome) return std::unexpected(std::string("recording recovery task was cancelled"));
   return std::move(*outcome);
@@ -103,11 +107,21 @@ std::vector<std::string> untranscribed_parts(std::span<const TranscriptPart> par
   std::vector<std::string> named;
   for (const auto& part : parts) {
     if (part.status == "complete" || part.status == "skipped_silence") continue;
-    named.push_back(fmt::format("{}: {}",
-                                std::filesystem::path(part.audio_path).filename().string(),
-                                part.error.value_or(std::string(NOT_TRANSCRIBED))));
+    named.push_back(
+        fmt::format("{}: {}", std::filesystem::path(part.audio_path).filename().string(),
+                    part.error.value_or(std::string(audio::recorder::NOT_TRANSCRIBED))));
   }
   return named;
+}
+
+// The sequences of the transcript's parts.
+std::expected<std::set<int32_t>, std::string> stored_sequences(storage::db::Database& db,
+                                                               int64_t transcript_id) {
+  std::set<int32_t> stored;
+  for (const auto& part : TRY(as_text(db.list_transcript_parts(transcript_id)))) {
+    stored.insert(part.sequence);
+  }
+  return stored;
 }
 
 // Whether the session folder holds nothing at all (or is gone): no file of any kind that could
@@ -131,16 +145,19 @@ std::expected<TranscriptRecord, std::string> remove_empty_recording(
   return std::unexpected(std::string(NOTHING_RECORDED));
 }
 
-// Repairs the files of the session's folder and stores them as parts; gives the unrecoverable.
-std::expected<std::vector<std::string>, std::string> recover_into(
-    shell::App& app, storage::db::Database& db, int64_t transcript_id,
-    const std::string& session_id, const std::filesystem::path& data_root) {
+// Repairs the files of the session's folder and stores them as parts; gives those that did not
+// become parts.
+std::expected<FilesNotTaken, std::string> recover_into(shell::App& app, storage::db::Database& db,
+                                                       int64_t transcript_id,
+                                                       const std::string& session_id,
+                                                       const std::filesystem::path& data_root) {
   // An unresolved data folder must not send the repair into the working directory.
   TRY_VOID(storage::data_root::require_usable(data_root));
   const auto folder = storage::recordings::recording_session_dir(data_root, session_id);
-  auto recovered = TRY(recover_off_the_workers(app, folder, [](int32_t) { return true; }));
+  auto recovered = TRY(recover_off_the_workers(
+      app, folder, TRY(stored_sequences(db, transcript_id)), [](int32_t) { return true; }));
   TRY_VOID(store_parts(db, transcript_id, std::move(recovered.files)));
-  return std::move(recovered.unrecoverable);
+  return std::move(recovered.not_taken);
 }
 
 std::expected<TranscriptRecord, std::string> retry_session(
@@ -167,9 +184,10 @@ std::vector<TranscriptPart> unfinished_parts(std::span<const TranscriptPart> par
   return kept;
 }
 
-std::expected<std::vector<std::string>, std::string> recover_session_files(
-    shell::App& app, auth::AccountState& state, int64_t transcript_id,
-    const std::string& session_id) {
+std::expected<FilesNotTaken, std::string> recover_session_files(shell::App& app,
+                                                                auth::AccountState& state,
+                                                                int64_t transcript_id,
+                                                                const std::string& session_id) {
   return recover_into(app, *state.db, transcript_id, session_id,
                       auth::session::active_data_root(app));
 }
@@ -177,12 +195,12 @@ std::expected<std::vector<std::string>, std::string> recover_session_files(
 std::expected<TranscriptRecord, std::string> transcribe_recording(
     shell::App& app, storage::db::Database& db, std::shared_ptr<const UploadSession> session) {
   const int64_t transcript_id = session->transcript_id;
-  const auto unrecoverable =
+  const auto not_taken =
       TRY(recover_into(app, db, transcript_id, session->session_id, session->data_root));
   const auto parts = TRY(as_text(db.list_transcript_parts(transcript_id)));
   if (const auto folder =
           storage::recordings::recording_session_dir(session->data_root, session->session_id);
-      parts.empty() && unrecoverable.empty() && holds_nothing(folder)) {
+      parts.empty() && holds_nothing(folder)) {
     return remove_empty_recording(app, db, transcript_id, folder);
   }
   TRY_VOID(as_text(db.mark_streaming_transcript_processing(transcript_id)));
@@ -200,7 +218,7 @@ std::expected<TranscriptRecord, std::string> transcribe_recording(
     wait_for_transcriptions(tasks, "retried transcript part");
   }
   auto finished = TRY(as_text(db.finish_streaming_transcript(transcript_id)));
-  return hold_missing_audio(app, db, *session, std::move(finished), unrecoverable);
+  return hold_missing_audio(app, db, *session, std::move(finished), not_taken);
 }
 
 std::expected<LeftoverSegments, std::string> recover_leftover_segments(
@@ -210,17 +228,11 @@ std::expected<LeftoverSegments, std::string> recover_leftover_segments(
   if (!storage::data_root::require_usable(session.data_root)) return LeftoverSegments{};
   const auto folder =
       storage::recordings::recording_session_dir(session.data_root, session.session_id);
-  std::set<int32_t> stored;
-  for (const auto& part : TRY(as_text(db.list_transcript_parts(session.transcript_id)))) {
-    stored.insert(part.sequence);
-  }
-  auto recovered =
-      TRY(recover_off_the_workers(app, folder, [stored = std::move(stored)](int32_t sequence) {
-        return !stored.contains(sequence);
-      }));
+  auto stored = TRY(stored_sequences(db, session.transcript_id));
+  auto recovered = TRY(recover_off_the_workers(
+      app, folder, stored, [stored](int32_t sequence) { return !stored.contains(sequence); }));
   auto parts = TRY(store_parts(db, session.transcript_id, std::move(recovered.files)));
-  return LeftoverSegments{.parts = std::move(parts),
-                          .unrecoverable = std::move(recovered.unrecoverable)};
+  return LeftoverSegments{.parts = std::move(parts), .not_taken = std::move(recovered.not_taken)};
 }
 
 std::expected<TranscriptRecord, std::string> keep_silent_recording(shell::App& app,
@@ -234,18 +246,27 @@ std::expected<TranscriptRecord, std::string> keep_silent_recording(shell::App& a
   return std::move(*kept);
 }
 
-std::expected<TranscriptRecord, std::string> hold_missing_audio(
-    shell::App& app, storage::db::Database& db, const UploadSession& session,
-    TranscriptRecord finished, std::span<const std::string> unrecoverable) {
-  std::vector<std::string> missing(unrecoverable.begin(), unrecoverable.end());
-  if (finished.status == "needs_attention") {
+std::expected<TranscriptRecord, std::string> hold_missing_audio(shell::App& app,
+                                                                storage::db::Database& db,
+                                                                const UploadSession& session,
+                                                                TranscriptRecord finished,
+                                                                const FilesNotTaken& not_taken) {
+  const bool unfinished = finished.status == "needs_attention";
+  if (!unfinished && not_taken.unrecoverable.empty()) return finished;
+  std::vector<std::string> missing = not_taken.unrecoverable;
+  if (unfinished) {
     std::ranges::move(
         untranscribed_parts(TRY(as_text(db.list_transcript_parts(session.transcript_id)))),
         std::back_inserter(missing));
   }
-  if (missing.empty()) return finished;
+  // Parts that still wait for their upload wait for a connection; otherwise it is the files.
   const auto message =
-      unrecoverable.empty() ? UNTRANSCRIBED_AUDIO_MESSAGE : UNRECOVERED_AUDIO_MESSAGE;
+      missing.size() > not_taken.unrecoverable.size() && not_taken.unrecoverable.empty()
+          ? UNTRANSCRIBED_AUDIO_MESSAGE
+          : UNRECOVERED_AUDIO_MESSAGE;
+  // The files that are only kept are named with the rest, each once.
+  std::ranges::copy(not_taken.kept, std::back_inserter(missing));
+  if (missing.empty()) return finished;
   // The recording is all there is of that audio: it stays with its transcript.
   TRY_VOID(as_text(db.set_streaming_transcript_audio(
       session.transcript_id, storage::recordings::session_audio_path(session.session_id))));

@@ -37,12 +37,21 @@ using storage::recordings::UNTRANSCRIBED_AUDIO_MESSAGE;
 // removed.
 inline constexpr std::string_view NOTHING_RECORDED = "Nothing was recorded.";
 
+// The files of a session folder that did not become parts, as "<file name>: <reason>".
+struct FilesNotTaken {
+  // Could not be read or repaired this time: the transcript waits for them.
+  std::vector<std::string> unrecoverable;
+  // Never taken by any recovery (a link, a file with more than one name, longer than a segment
+  // can be, no WAV): kept in the folder and named on the row, never waited for.
+  std::vector<std::string> kept;
+};
+
 // Repairs the session's segment files and stores each one found as the transcript's part of its
 // sequence (an existing part keeps its status and text and takes the file's path, duration,
-// checksum and the verdict "uncertain"). The folder scan, the repair and the hashing run on the
-// blocking pool. Parts stored before a failure stay. Gives the files that may hold audio yet
-// could not be recovered ("<file name>: <reason>").
-[[nodiscard]] std::expected<std::vector<std::string>, std::string> recover_session_files(
+// checksum and the verdict "uncertain"; a leftover whose number is taken is stored under a free
+// one). The folder scan, the repair and the hashing run on the blocking pool. Parts stored before
+// a failure stay. Gives the files that did not become parts.
+[[nodiscard]] std::expected<FilesNotTaken, std::string> recover_session_files(
     shell::App& app, auth::AccountState& state, int64_t transcript_id,
     const std::string& session_id);
 
@@ -65,8 +74,7 @@ inline constexpr std::string_view NOTHING_RECORDED = "Nothing was recorded.";
 struct LeftoverSegments {
   // Stored as parts now; they still have to be transcribed.
   std::vector<PartUpload> parts;
-  // "<file name>: <reason>" for each file that may hold audio yet could not be recovered.
-  std::vector<std::string> unrecoverable;
+  FilesNotTaken not_taken;
 };
 
 // The segments of a finished recording that the recorder could not hand over (one it could not
@@ -77,24 +85,26 @@ struct LeftoverSegments {
     shell::App& app, storage::db::Database& db, const UploadSession& session);
 
 // Holds a transcript whose outcome `finish_streaming_transcript` decided when some of its audio
-// is not in its text: a file that could not be recovered (`unrecoverable`), or a part that is
-// still not transcribed. Such a transcript is never finished without that audio: it stays
-// "needs_attention" with its recording kept and an error naming each file and why
-// (UNRECOVERED_AUDIO_MESSAGE when a file could not be recovered, else
-// UNTRANSCRIBED_AUDIO_MESSAGE), until a retry takes the files up again. Any other record comes
-// back as it is. Gives the row as it now stands, or the failed step's text.
+// is not in its text and a later retry may take it up: a file that could not be recovered this
+// time (`unrecoverable`), or a part that is still not transcribed. Such a transcript is never
+// finished without that audio: it stays "needs_attention" with its recording kept and an error
+// naming each file and why, the kept ones among them (UNRECOVERED_AUDIO_MESSAGE when a file did
+// not become a part, else UNTRANSCRIBED_AUDIO_MESSAGE), until a retry takes the files up again.
+// Files that are only kept hold nothing: the final step names them. Any other record comes back
+// as it is. Gives the row as it now stands, or the failed step's text.
 [[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> hold_missing_audio(
     shell::App& app, storage::db::Database& db, const UploadSession& session,
-    storage::models::TranscriptRecord finished, std::span<const std::string> unrecoverable);
+    storage::models::TranscriptRecord finished, const FilesNotTaken& not_taken);
 
 // Takes up a stored recording session again: its files are recovered, every part that is not
 // complete is uploaded again (two at a time), and the transcript is finished and, when it has a
 // text, cleaned up and finalised as at the end of a live dictation. When a file could not be
-// recovered the transcript is not finished: it stays "needs_attention" with a message naming
-// the file (UNRECOVERED_AUDIO_MESSAGE). A transcript without any part or audio file (the
-// dictation ended before anything was written) is removed with its empty folder, and the answer
-// is NOTHING_RECORDED. Holds a DictationScope throughout. Gives the final row (also "no_speech"
-// or "needs_attention"), or the text of the step that failed. Blocks: for runtime workers.
+// recovered this time the transcript is not finished: it stays "needs_attention" with a message
+// naming the file (UNRECOVERED_AUDIO_MESSAGE); a file no recovery takes is only named. A transcript
+// without any part or audio file (the dictation ended before anything was written) is removed with
+// its empty folder, and the answer is NOTHING_RECORDED. Holds a DictationScope throughout. Gives
+// the final row (also "no_speech" or "needs_attention"), or the text of the step that failed.
+// Blocks: for runtime workers.
 [[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> retry_failed_parts(
     shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
     int64_t transcript_id);

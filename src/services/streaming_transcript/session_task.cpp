@@ -112,7 +112,7 @@ class SessionTask {
     wait_for_transcriptions(tasks_, "transcript part");
     auto finished = TRY(as_text(db->finish_streaming_transcript(id)));
     auto record =
-        TRY(hold_missing_audio(app_, *db, *session_, std::move(finished), leftovers.unrecoverable));
+        TRY(hold_missing_audio(app_, *db, *session_, std::move(finished), leftovers.not_taken));
 
     if (record.status == "no_speech") return keep_silent_recording(app_, *db, *session_);
     // The last step, the final text, is the dictation's: it waits for this result after its stop.

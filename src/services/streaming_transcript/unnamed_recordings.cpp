@@ -1,3 +1,4 @@
+#include "audio/recorder/session_files.h"
 #include "services/streaming_transcript/unnamed_recordings.h"
 
 #include <mutex>
@@ -63,7 +64,10 @@ std::vector<int64_t> adopt_unnamed_recordings(storage::db::Database& db,
       }
       continue;
     }
-    if (storage::recordings::text_stored(folder) || !storage::recordings::holds_audio(folder)) {
+    // Only audio some recovery would take makes a dictation worth a row: a folder holding nothing
+    // else than files no recovery takes would wait for ever.
+    if (storage::recordings::text_stored(folder) ||
+        audio::recorder::untranscribed_audio(folder, {}).waiting.empty()) {
       continue;
     }
     if (auto id = adopt(db, session_id)) adopted.push_back(*id);

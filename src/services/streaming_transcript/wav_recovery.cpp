@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sndfile.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -19,7 +18,6 @@
 #include "audio/recorder/wav_segment_writer.h"
 #include "base/log.h"
 #include "base/unique_fd.h"
-#include "platform/utf8.h"
 #include "services/streaming_transcript.h"
 
 namespace tarnwick::services::streaming_transcript {
@@ -28,12 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view SEGMENT_PREFIX = "segment-";
-constexpr std::string_view PARTIAL_SUFFIX = ".wav.partial";
-constexpr std::string_view WAV_SUFFIX = ".wav";
-// A segment whose finalisation failed twice, kept by the recorder as ".wav.failed" (or
-// ".wav.failed-2", ... by older versions, which gave its index to the next segment).
-constexpr std::string_view SET_ASIDE_MARK = ".wav.failed";
+using audio::recorder::SessionFile;
+using audio::recorder::SessionFileState;
+
 constexpr off_t HEADER_BYTES = 44;
 constexpr off_t RIFF_SIZE_OFFSET = 4;
 constexpr off_t BLOCK_ALIGN_OFFSET = 32;
@@ -110,73 +105,90 @@ bool is_own_plain_file(const struct stat& metadata) {
   return S_ISREG(metadata.st_mode) && metadata.st_nlink == 1;
 }
 
-// Whether `name` is a segment file whose header the writer never finished: a partial, or one the
-// recorder set aside.
-bool is_unfinished_name(std::string_view name) {
-  if (name.ends_with(PARTIAL_SUFFIX)) return true;
-  const auto mark = name.rfind(SET_ASIDE_MARK);
-  if (mark == std::string_view::npos) return false;
-  const auto rest = name.substr(mark + SET_ASIDE_MARK.size());
-  return rest.empty() ||
-         (rest.size() > 1 && rest.front() == '-' &&
-          std::ranges::all_of(rest.substr(1), [](char c) { return c >= '0' && c <= '9'; }));
-}
+// The segment numbers a repaired file must not take: the transcript's parts' and those of the
+// folder's segments. A file no recovery takes holds no number: the leftover of that number takes
+// it, so that the recording's order has no gap.
+struct Numbers {
+  std::set<int32_t> claimed;
+  std::optional<int32_t> next_free;  // after every number in use; none when none is left
 
-// The name of a file in a session folder as text; none when it is not valid UTF-8.
-std::optional<std::string> utf8_file_name(const fs::path& path) {
-  std::string name = path.filename().string();
-  if (!platform::is_valid_utf8(name)) return std::nullopt;
-  return name;
-}
-
-// The segment a finished file describes; an error when the WAV reader cannot read it.
-std::expected<audio::recorder::RecordingSegment, std::string> read_segment(const fs::path& path,
-                                                                           uint32_t sequence) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(os_error(errno).message);
-  struct stat metadata {};
-  if (::fstat(fd, &metadata) != 0 || !is_own_plain_file(metadata)) {
-    ::close(fd);
-    return std::unexpected(std::string(NOT_A_PLAIN_FILE));
+  Numbers(std::span<const SessionFile> files, const std::set<int32_t>& stored) : claimed(stored) {
+    int64_t highest = stored.empty() ? -1 : *stored.rbegin();
+    for (const auto& file : files) {
+      highest = std::max<int64_t>(highest, file.sequence);
+      if (file.state == SessionFileState::Finished || file.state == SessionFileState::Unreadable) {
+        claimed.insert(file.sequence);
+      }
+    }
+    if (highest < std::numeric_limits<int32_t>::max())
+      next_free = static_cast<int32_t>(highest + 1);
   }
-  SF_INFO info{};
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd
-  if (file == nullptr) return std::unexpected(std::string(sf_strerror(nullptr)));
-  sf_close(file);
-  // libsndfile counts frames: samples per channel.
-  const double duration =
-      info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : 0.0;
-  return audio::recorder::RecordingSegment{
-      .path = path,
-      .duration_secs = duration,
-      .index = static_cast<int32_t>(sequence),
-      .verdict = audio::recorder::SpeechVerdict::Uncertain,
-  };
+
+  // `wanted` when it is free, else the next free number; none when no number is left.
+  std::optional<int32_t> claim(int32_t wanted) {
+    if (claimed.contains(wanted)) {
+      if (!next_free) return std::nullopt;
+      wanted = *next_free;
+      next_free =
+          wanted < std::numeric_limits<int32_t>::max() ? std::optional(wanted + 1) : std::nullopt;
+    }
+    claimed.insert(wanted);
+    return wanted;
+  }
+};
+
+// A name for the segment `number` that no file has: the recorder's, or, when a file that is no
+// segment holds that, the same number written without its leading zeros.
+std::optional<fs::path> free_name(const fs::path& folder, int32_t number) {
+  for (const auto& name :
+       {audio::recorder::segment_file_name(number), fmt::format("segment-{}.wav", number)}) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder / name, error))) return folder / name;
+  }
+  return std::nullopt;
+}
+
+SessionFile not_taken(SessionFile file, SessionFileState state, std::string reason) {
+  file.state = state;
+  file.reason = std::move(reason);
+  return file;
+}
+
+// Repairs an unfinished file under its own number, or under the next free one when that number
+// is taken (a finished segment or a part has it, or an earlier leftover took it), and examines
+// what it became; none when it held no samples and is gone.
+std::optional<SessionFile> repair_unfinished(SessionFile file, Numbers& numbers) {
+  const auto folder = file.path.parent_path();
+  auto number = numbers.claim(file.sequence);
+  std::optional<fs::path> finished;
+  // A number whose names are all in use is claimed, so the next claim gives a new one.
+  while (number && !(finished = free_name(folder, *number))) number = numbers.claim(*number);
+  if (!number) {
+    return not_taken(std::move(file), SessionFileState::Refused,
+                     std::string(audio::recorder::NO_NUMBER_LEFT));
+  }
+  if (*number != file.sequence) {
+    log::warn(LOG_TARGET, "{} is transcribed as segment {}: its own number is taken", file.name,
+              *number);
+  }
+  auto repaired = repair_partial_wav(file.path, finished);
+  if (!repaired) {
+    const auto state = repaired.error().kind == WavRecoveryError::Kind::Io
+                           ? SessionFileState::Unreadable
+                           : SessionFileState::Refused;
+    return not_taken(std::move(file), state, std::move(repaired.error().message));
+  }
+  if (!*repaired) return std::nullopt;
+  return audio::recorder::inspect_session_file(**repaired);
 }
 
 }  // namespace
 
-std::optional<uint32_t> segment_sequence(const fs::path& path) {
-  const std::string stem = path.stem().string();
-  if (!platform::is_valid_utf8(stem) || !stem.starts_with(SEGMENT_PREFIX)) return std::nullopt;
-  std::string_view number = std::string_view(stem).substr(SEGMENT_PREFIX.size());
-  // from_chars takes a minus sign but no plus sign; a plus must be followed by a digit.
-  if (number.starts_with('+')) {
-    number.remove_prefix(1);
-    if (number.empty() || number.front() < '0' || number.front() > '9') return std::nullopt;
-  }
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-  return static_cast<uint32_t>(value);
-}
-
 std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
-    const fs::path& partial) {
+    const fs::path& partial, std::optional<fs::path> finished_name) {
   // "segment-000005.wav.partial", "segment-000005.wav.failed" and "...failed-2" all finish as
   // "segment-000005.wav".
-  fs::path finished = partial;
-  finished.replace_extension();
+  fs::path finished = finished_name.value_or(fs::path(partial).replace_extension());
   std::error_code taken_error;
   if (fs::exists(fs::symlink_status(finished, taken_error))) {
     return std::unexpected(name_taken(finished));
@@ -200,11 +212,11 @@ std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
   if (auto read = read_exact(file.get(), header, 0); !read) return std::unexpected(read.error());
   // A power loss can leave the file's first block zeroed while the samples behind it reached the
   // disk. Every segment is written in one known format, so the header can be written anew.
-  const bool header_lost =
-      std::ranges::all_of(header, [](unsigned char byte) { return byte == 0; });
-  if (!header_lost && std::string_view(reinterpret_cast<const char*>(header.data()), 4) != "RIFF") {
+  const auto header_state = audio::recorder::partial_header(header);
+  if (header_state == audio::recorder::PartialHeader::Invalid) {
     return std::unexpected(WavRecoveryError::unrecoverable(std::string(PARTIAL_HEADER_ERROR)));
   }
+  const bool header_lost = header_state == audio::recorder::PartialHeader::Lost;
   // A crash can cut the last sample frame in half; only whole frames are audio.
   const uint64_t block_align =
       header_lost ? SEGMENT_BYTES_PER_FRAME
@@ -246,7 +258,8 @@ std::expected<std::optional<fs::path>, WavRecoveryError> repair_partial_wav(
   return finished;
 }
 
-std::expected<RecoveredSession, std::string> recover_wav_files(const fs::path& folder) {
+std::expected<RecoveredSession, std::string> recover_wav_files(const fs::path& folder,
+                                                               const std::set<int32_t>& stored) {
   // A transcript whose folder is gone is resumed with the parts the database already knows.
   std::error_code error;
   const auto folder_status = fs::symlink_status(folder, error);
@@ -256,56 +269,40 @@ std::expected<RecoveredSession, std::string> recover_wav_files(const fs::path& f
               folder.string());
     return RecoveredSession{};
   }
+  auto files = audio::recorder::list_session_files(folder);
+  if (!files) return std::unexpected(std::move(files).error());
+  Numbers numbers(*files, stored);
 
   RecoveredSession recovered;
-  // The reason a file that may hold the user's audio was not taken, as the row shows it.
-  auto not_recovered = [&recovered](const fs::path& path, const std::string& reason) {
-    recovered.unrecoverable.push_back(fmt::format("{}: {}", path.filename().string(), reason));
-  };
-  std::vector<fs::path> taken;
-  fs::directory_iterator entries(folder, error);
-  if (error) return std::unexpected(error.message());
-  for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
-    const auto name = utf8_file_name(entries->path());
-    if (!name || !(is_unfinished_name(*name) || name->ends_with(WAV_SUFFIX))) continue;
-    // Links (symbolic or hard) and anything else that is not a plain file of this folder alone
-    // were not written by the recorder: what they lead to is none of the recovery's business.
-    std::error_code type_error;
-    if (!fs::is_regular_file(entries->symlink_status(type_error)) ||
-        entries->hard_link_count(type_error) != 1) {
-      log::warn(LOG_TARGET, "leaving {} alone: not a plain file", entries->path().string());
-      continue;
-    }
-    if (is_unfinished_name(*name)) {
-      // One file that cannot be repaired must not hold back the audio of all the others; it
-      // stays where it is, so its recording is kept.
-      auto repaired = repair_partial_wav(entries->path());
-      if (!repaired) {
-        log::warn(LOG_TARGET, "skipping unreadable partial recording {}: {}",
-                  entries->path().string(), repaired.error().message);
-        not_recovered(entries->path(), repaired.error().message);
-        continue;
-      }
-      if (*repaired) taken.push_back(std::move(**repaired));
-    } else {
-      taken.push_back(entries->path());
+  for (auto& listed : *files) {
+    // One file that cannot be taken must not hold back the audio of all the others; it stays
+    // where it is, so its recording is kept.
+    auto file = listed.state == SessionFileState::Unfinished
+                    ? repair_unfinished(std::move(listed), numbers)
+                    : std::optional<SessionFile>(std::move(listed));
+    if (!file) continue;
+    switch (file->state) {
+      case SessionFileState::Finished:
+        recovered.segments.push_back(audio::recorder::RecordingSegment{
+            .path = file->path,
+            .duration_secs = file->duration_secs,
+            .index = file->sequence,
+            .verdict = audio::recorder::SpeechVerdict::Uncertain,
+        });
+        break;
+      case SessionFileState::Refused:
+        log::warn(LOG_TARGET, "leaving {} alone: {}", file->path.string(), file->reason);
+        recovered.kept.push_back(file->named(file->reason));
+        break;
+      case SessionFileState::Unreadable:
+      case SessionFileState::Unfinished:  // a repair gives a finished file or none
+        log::warn(LOG_TARGET, "skipping unreadable recording segment {}: {}", file->path.string(),
+                  file->reason);
+        recovered.unrecoverable.push_back(file->named(file->reason));
+        break;
     }
   }
-  if (error) return std::unexpected(error.message());
-  std::ranges::sort(taken);
-
-  for (const auto& path : taken) {
-    const auto sequence = segment_sequence(path);
-    if (!sequence) continue;
-    auto segment = read_segment(path, *sequence);
-    if (!segment) {
-      log::warn(LOG_TARGET, "skipping unreadable recording segment {}: {}", path.string(),
-                segment.error());
-      not_recovered(path, segment.error());
-      continue;
-    }
-    recovered.segments.push_back(std::move(*segment));
-  }
+  std::ranges::sort(recovered.segments, {}, &audio::recorder::RecordingSegment::index);
   return recovered;
 }
 
