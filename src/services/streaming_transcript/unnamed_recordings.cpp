@@ -1,4 +1,3 @@
-#include "audio/recorder/session_files.h"
 #include "services/streaming_transcript/unnamed_recordings.h"
 
 #include <mutex>
@@ -6,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "audio/recorder/session_files.h"
 #include "base/log.h"
 #include "services/streaming_transcript.h"
 #include "storage/db.h"
