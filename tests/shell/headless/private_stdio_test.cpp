@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -50,8 +52,18 @@ TEST(PrivateStdio, ChildProcessesCannotReachTheChannel) {
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
+  // The child may be gone before the call is written (a loaded machine schedules it first): the
+  // write then finds no reader, which is no failure of what is tested.
+  const auto previous_pipe_handler = ::signal(SIGPIPE, SIG_IGN);
   const std::string call = "{\"id\":2,\"invoke\":\"get_settings\"}\n";
-  ASSERT_EQ(::write(in[1], call.data(), call.size()), static_cast<ssize_t>(call.size()));
+  const ssize_t written = ::write(in[1], call.data(), call.size());
+  const int write_error = errno;
+  ::signal(SIGPIPE, previous_pipe_handler);
+  if (written < 0) {
+    ASSERT_EQ(write_error, EPIPE);
+  } else {
+    ASSERT_EQ(written, static_cast<ssize_t>(call.size()));
+  }
   const std::string channel = read_all(out[0]);
   const std::string errors = read_all(err[0]);
   ::close(in[1]);
