@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,31 +12,9 @@
 #include "storage/db.h"
 #include "storage/sqlite.h"
 #include "support/db_files.h"
+#include "support/scoped_time_zone.h"
 
 namespace tarnwick::testing {
-
-// Sets TZ for its lifetime (the C library's local time follows it) and restores it after.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* current = std::getenv("TZ")) saved_ = current;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-  ~ScopedTimeZone() {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 // A history database on a real SQLCipher file whose clock the test moves, with raw reads of the
 // rows beside the handle under test. Time starts at 2023-11-14 22:13:20 UTC in UTC.
