@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "base/json_args.h"
 #include "shell/app.h"
 #include "shell/backend.h"
 #include "shell/call_job.h"
@@ -41,11 +41,11 @@ std::expected<std::string, std::string> text(const Invocation& call, std::string
 std::expected<double, std::string> number(const Invocation& call, std::string_view key) {
   const auto& args = args_of(call);
   const auto found = args.find(key);
-  // A number too large for a double reads as infinite, which no window operation can use.
-  if (found == args.end() || !found->is_number() || !std::isfinite(found->get<double>())) {
-    return std::unexpected(invalid(call, key));
-  }
-  return found->get<double>();
+  if (found == args.end()) return std::unexpected(invalid(call, key));
+  // The one reader of numbers from outside: a finite number or nothing.
+  auto value = json_args::decode_json_argument(*found, std::type_identity<double>{});
+  if (!value) return std::unexpected(invalid(call, key));
+  return *value;
 }
 
 std::expected<std::pair<double, double>, std::string> number_pair(const Invocation& call,
