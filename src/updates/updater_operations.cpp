@@ -37,9 +37,7 @@ StableUpdate& stable_update(App& app) {
 }
 
 std::expected<Updater, std::string> stable_updater(App& app) {
-  UpdaterBuilder builder(app.config().updater, app.config().version);
-  builder.stop(app.shutdown_token());
-  return builder.build();
+  return updater_builder(app).build();
 }
 
 nlohmann::ordered_json to_page_json(const Update& update) {
@@ -168,6 +166,12 @@ void register_updater_operations(App& app) {
       answer(responder, downloaded ? install(app, window) : std::move(downloaded));
     });
   });
+}
+
+UpdaterBuilder updater_builder(shell::App& app) {
+  UpdaterBuilder builder(app.config().updater, app.config().version);
+  builder.stop(app.shutdown_token());
+  return builder;
 }
 
 }  // namespace tarnwick::updates

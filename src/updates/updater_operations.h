@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "updates/updater.h"
+
 namespace tarnwick::shell {
 class App;
 }  // namespace tarnwick::shell
@@ -28,5 +30,9 @@ inline constexpr std::string_view UPDATE_REPLACED =
 // false with the "reason" to show the user when this copy cannot replace its bundle. Network work
 // and installs run on the runtime's tasks.
 void register_updater_operations(shell::App& app);
+
+// An updater builder from the app's updater settings and running version, abandoning its
+// transfers when the app shuts down: every channel's updater starts from it.
+UpdaterBuilder updater_builder(shell::App& app);
 
 }  // namespace tarnwick::updates

@@ -40,12 +40,6 @@ UpdateChannels& update_channels(shell::App& app) {
   return app.state<UpdateChannels>();
 }
 
-tarnwick::updates::UpdaterBuilder updater_builder(shell::App& app) {
-  tarnwick::updates::UpdaterBuilder builder(app.config().updater, app.config().version);
-  builder.stop(app.shutdown_token());
-  return builder;
-}
-
 bindings::CommandOutcome check_update(UpdateChannel& channel, const ChannelNames& names,
                                       const PrepareUpdater& prepare) {
   const auto guard = InFlightGuard::take(channel.in_flight);

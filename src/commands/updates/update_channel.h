@@ -14,6 +14,7 @@
 #include "bindings/dispatcher.h"
 #include "runtime/poisoning_mutex.h"
 #include "updates/updater.h"
+#include "updates/updater_operations.h"
 
 namespace tarnwick::shell {
 class App;
@@ -68,9 +69,7 @@ error::AppError update_failure(std::string_view prefix, const std::string& text)
 // Makes the updater for a check; the failure (kind Update) is the whole text the page sees.
 using PrepareUpdater = std::function<error::AppResult<tarnwick::updates::Updater>()>;
 
-// An updater builder from the app's updater settings and running version, abandoning its
-// transfers when the app shuts down.
-tarnwick::updates::UpdaterBuilder updater_builder(shell::App& app);
+using tarnwick::updates::updater_builder;
 
 // Their failures: another operation of the channel running, nothing pending or downloaded and a
 // poisoned lock are Invalid errors; the updater's own failures are Update errors.
