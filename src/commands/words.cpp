@@ -1,5 +1,6 @@
 #include "commands/words.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "auth/session.h"
@@ -24,27 +25,37 @@ using storage::words::Snippet;
 using storage::words::WordsDoc;
 using ReadResult = std::expected<void, std::string>;
 
-std::vector<std::string> normalise_vocabulary(const std::vector<std::string>& received) {
+// What the page typed is tidied; what it sent back as the document holds it (words that came from
+// the account service or an older version as they are) stays exactly so, since the page sends the
+// whole document and a save must change only what the user changed.
+
+std::vector<std::string> normalise_vocabulary(const std::vector<std::string>& received,
+                                              const std::vector<std::string>& held) {
+  const std::unordered_set<std::string_view> known(held.begin(), held.end());
   std::vector<std::string> kept;
   // Views into `received`, which outlives the set.
   std::unordered_set<std::string_view> seen;
   for (const auto& entry : received) {
-    const auto term = text::unicode::trim(entry);
-    if (term.empty() || !seen.insert(term).second) continue;
+    const bool held_as_is = known.contains(entry);
+    const auto term = held_as_is ? std::string_view(entry) : text::unicode::trim(entry);
+    if ((term.empty() && !held_as_is) || !seen.insert(term).second) continue;
     kept.emplace_back(term);
   }
   return kept;
 }
 
 // A snippet needs words to say and something to insert; what passes is stored as sent.
-std::vector<Snippet> usable_snippets(std::vector<Snippet> received) {
-  std::erase_if(received, [](const Snippet& snippet) {
-    return text::unicode::trim(snippet.trigger).empty() || snippet.expansion.empty();
+std::vector<Snippet> usable_snippets(std::vector<Snippet> received,
+                                     const std::vector<Snippet>& held) {
+  std::erase_if(received, [&held](const Snippet& snippet) {
+    return (text::unicode::trim(snippet.trigger).empty() || snippet.expansion.empty()) &&
+           std::ranges::find(held, snippet) == held.end();
   });
   return received;
 }
 
-std::string normalise_cue(std::string_view received) {
+std::string normalise_cue(std::string_view received, std::string_view held) {
+  if (received == held) return std::string(held);
   const auto cue = text::unicode::trim(received);
   return cue.empty() ? std::string(storage::words::DEFAULT_CUE) : std::string(cue);
 }
@@ -111,9 +122,9 @@ error::AppResult<WordsDoc> save_words(shell::App& app, WordsInput input) {
       refusal = storage::words::STALE_WORDS;
       return false;
     }
-    auto vocabulary = normalise_vocabulary(input.vocabulary);
-    auto snippets = usable_snippets(std::move(input.snippets));
-    auto cue = normalise_cue(input.cue);
+    auto vocabulary = normalise_vocabulary(input.vocabulary, doc.vocabulary);
+    auto snippets = usable_snippets(std::move(input.snippets), doc.snippets);
+    auto cue = normalise_cue(input.cue, doc.cue);
     refusal = storage::words::refuse_new_terms(vocabulary, doc.vocabulary);
     if (!refusal) refusal = storage::words::refuse_new_snippets(snippets, doc.snippets);
     if (!refusal && cue != doc.cue) refusal = storage::words::refuse_cue(cue);

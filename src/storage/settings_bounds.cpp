@@ -24,8 +24,15 @@ Refusal refuse_new_text(std::string_view what, std::string_view text, std::strin
   return plain_names::refuse_name(what, text, max_characters);
 }
 
-void pull_companion_within_reach(models::PublicAppSettings& settings, const Reach& reach) {
+// The corner is one position: when either number moved, both are held within reach; when the page
+// sent back the corner it read, it stays as stored, even where no display now shows it (the bar
+// goes back there once the display it was on is connected again).
+void pull_companion_within_reach(models::PublicAppSettings& settings,
+                                 const models::AppSettingsFields& stored, const Reach& reach) {
   if (!settings.companion_x && !settings.companion_y) return;
+  if (settings.companion_x == stored.companion_x && settings.companion_y == stored.companion_y) {
+    return;
+  }
   const auto corner = platform::within_reach(
       reach.monitors, {settings.companion_x.value_or(0), settings.companion_y.value_or(0)},
       reach.companion_width, reach.companion_height);
@@ -35,8 +42,10 @@ void pull_companion_within_reach(models::PublicAppSettings& settings, const Reac
 
 // A pill offset counts from the top-left corner of a display's work area, in logical points; the
 // pill is placed within that work area, so an offset beyond the largest one places it nowhere
-// else.
-void pull_pill_offsets_within_reach(models::PublicAppSettings& settings, const Reach& reach) {
+// else. An offset the page sent back as stored stays: it may belong to a display that is not
+// connected now, and is the pill's place there once it is again.
+void pull_pill_offsets_within_reach(models::PublicAppSettings& settings,
+                                    const models::AppSettingsFields& stored, const Reach& reach) {
   if (reach.monitors.empty()) return;
   double width = 0;
   double height = 0;
@@ -46,6 +55,8 @@ void pull_pill_offsets_within_reach(models::PublicAppSettings& settings, const R
     height = std::max(height, monitor.work_area.height / scale);
   }
   for (auto& [display, offset] : settings.floating_overlay_positions) {
+    const auto kept = stored.floating_overlay_positions.find(display);
+    if (kept != stored.floating_overlay_positions.end() && kept->second == offset) continue;
     offset = {std::clamp(offset.x, 0.0, width), std::clamp(offset.y, 0.0, height)};
   }
 }
@@ -107,8 +118,8 @@ std::expected<models::PublicAppSettings, std::string> bounded(
                               words::refuse_new_terms(from_page.vocabulary, stored.vocabulary)}) {
     if (refusal) return std::unexpected(*refusal);
   }
-  pull_companion_within_reach(from_page, reach);
-  pull_pill_offsets_within_reach(from_page, reach);
+  pull_companion_within_reach(from_page, stored, reach);
+  pull_pill_offsets_within_reach(from_page, stored, reach);
   return from_page;
 }
 

@@ -1,12 +1,14 @@
 // Every number and text a page sends through the settings, words and microphone doors, each as a
 // hostile page (or a script playing one) would send it: each is refused with a clear answer and
-// leaves the stored files byte for byte as they were, or is pulled to what the app can use.
+// leaves the stored files byte for byte as they were, or is pulled to what the app can use. What
+// the page sends back as it read it is kept as it is.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "storage/settings.h"
 #include "storage/settings_bounds.h"
@@ -208,6 +210,93 @@ TEST_F(PageValuesTest, EveryHostileValueIsRefusedOrPulledInAndRefusalsChangeNoFi
       ASSERT_TRUE(answer) << answer.error();
       EXPECT_EQ(read(row.door).at(json::json_pointer(row.where)), row.kept);
     }
+  }
+}
+
+// A value the app holds already, whatever stored it (the page while another display was connected,
+// the account service, an older version, the bar's or the pill's own drag), as the page reads it.
+struct KeptRow {
+  std::string what;
+  Door door;
+  std::function<void(storage::models::StoredAppSettings&, storage::words::WordsDoc&)> held;
+};
+
+// The page sends back what it read with one unrelated change (the tone; a new snippet): everything
+// else stays byte for byte as it was, though the displays, the bounds or the tidying of a page's
+// own entries would place, refuse or rewrite it had the page sent it as new.
+TEST_F(PageValuesTest, ValuesSentBackAsReadAreKeptWhereverTheyWouldBeHeldNow) {
+  using storage::models::StoredAppSettings;
+  using storage::words::WordsDoc;
+  const KeptRow rows[] = {
+      {"the bar's corner on a display not connected", Door::Settings,
+       [](StoredAppSettings& s, WordsDoc&) {
+         s.companion_x = 4000;
+         s.companion_y = -500;
+       }},
+      {"a pill offset on a display not connected", Door::Settings,
+       [](StoredAppSettings& s, WordsDoc&) {
+         s.floating_overlay_positions["External"] = {3000, 1800};
+       }},
+      {"a pill offset beyond the work area of a display connected", Door::Settings,
+       [](StoredAppSettings& s, WordsDoc&) {
+         s.floating_overlay_positions["Wide"] = {9000.5, 7000.25};
+       }},
+      {"more displays than the bound, named as no page may name them", Door::Settings,
+       [](StoredAppSettings& s, WordsDoc&) {
+         for (int i = 0; i <= 64; ++i) {
+           s.floating_overlay_positions[std::to_string(i) + std::string(200, 'd')] = {1, 2};
+         }
+       }},
+      {"a shortcut, languages and stat picks beyond their bounds", Door::Settings,
+       [](StoredAppSettings& s, WordsDoc&) {
+         s.shortcut = "Alt+\u202eSpace" + std::string(70, 'x');
+         s.spoken_language = std::string(40, 'l');
+         s.output_language = "fr\x1b";
+         s.home_stat_picks = {"words", "wpm", "saved", "peakDay", "currentStreak", "fromLater"};
+       }},
+      {"a vocabulary over its bound with a term no page may add", Door::Settings,
+       [](StoredAppSettings&, WordsDoc& w) {
+         w.vocabulary = terms(storage::words::MAX_TERMS + 1).get<std::vector<std::string>>();
+         w.vocabulary.emplace_back("old\x1bterm");
+       }},
+      {"terms from the account service as it sent them", Door::Words,
+       [](StoredAppSettings&, WordsDoc& w) {
+         w.vocabulary = {" Helm ", "old\x1bterm", "", "Helm"};
+       }},
+      {"snippets no page could save", Door::Words,
+       [](StoredAppSettings&, WordsDoc& w) {
+         w.snippets = {{"draft", "Draft", "say draft", ""},
+                       {"unsaid", "Unsaid", "  ", "text"},
+                       {"sig\u202e", "sig\u202e", "sig", "Best"}};
+       }},
+      {"a cue with spaces around it", Door::Words,
+       [](StoredAppSettings&, WordsDoc& w) { w.cue = " tarn go "; }},
+  };
+  const auto root = app_.home().data_dir();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto settings = storage::settings::load_settings(app_.app());
+    auto words = storage::words::load_account_words(root);
+    row.held(settings, words);
+    ASSERT_TRUE(storage::words::save_account_words(root, words));
+    ASSERT_TRUE(storage::settings::save_settings(app_.app(), settings));
+
+    json argument = read(row.door);
+    json expected = argument;
+    if (row.door == Door::Settings) {
+      argument["tone"] = argument["tone"] == "natural" ? "professional" : "natural";
+      expected["tone"] = argument["tone"];
+    } else {
+      argument["snippets"].push_back(snippet("new", "say new"));
+      expected["snippets"] = argument["snippets"];
+      expected["dirty"] = true;
+    }
+    const auto answer = send(row.door, std::move(argument));
+    ASSERT_TRUE(answer) << answer.error();
+    auto now = read(row.door);
+    now.erase("revision");
+    expected.erase("revision");
+    EXPECT_EQ(now, expected);
   }
 }
 
