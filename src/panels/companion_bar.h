@@ -49,7 +49,8 @@ void hide_companion_on_main(shell::App& app);
 // Saves the bar's outer top-left corner, physical pixels as the page reports it, into the
 // settings; a corner out of every display's reach is first pulled back within it (a page's numbers
 // are not trusted to be where a bar could be). The window is already where the user dragged it.
-// Any thread.
+// A report of where the saved corner puts the bar (the app placing it there, perhaps held within
+// reach while its display is not connected) leaves the saved corner as it is. Any thread.
 std::expected<void, std::string> update_companion_position(shell::App& app, double x, double y);
 
 }  // namespace tarnwick::bubble

@@ -36,6 +36,7 @@ PillSize pill_pixels(double scale) {
 struct Point {
   double x;
   double y;
+  bool operator==(const Point&) const = default;
 };
 
 Point clamp_to_work_area(const Monitor& display, PillSize pill, Point at) {
@@ -46,8 +47,19 @@ Point clamp_to_work_area(const Monitor& display, PillSize pill, Point at) {
           std::clamp(at.y, static_cast<double>(work.y), work.y + room_y)};
 }
 
+// A saved offset counts in points from the display's work area.
+Point at_offset(const Monitor& display, const storage::models::FloatingOverlayPosition& offset) {
+  // In doubles: a work area above or left of the desktop's origin has a negative corner, which
+  // its unsigned size would otherwise wrap around.
+  return {static_cast<double>(display.work_area.x) + offset.x * display.scale,
+          static_cast<double>(display.work_area.y) + offset.y * display.scale};
+}
+
+Point truncated(Point at) { return {std::trunc(at.x), std::trunc(at.y)}; }
+
 void move_truncated(shell::App& app, Point at) {
-  (void)panels::set_window_physical_position(app, NOTCH_LABEL, std::trunc(at.x), std::trunc(at.y));
+  const auto pixel = truncated(at);
+  (void)panels::set_window_physical_position(app, NOTCH_LABEL, pixel.x, pixel.y);
 }
 
 NotchPlacementPayload floating_form(const std::optional<NotchPlacement>& notch) {
@@ -67,15 +79,9 @@ NotchPlacementPayload place_on_display(shell::App& app, const Monitor& display,
   const auto saved = settings.floating_overlay_positions.find(id);
   const bool has_saved = saved != settings.floating_overlay_positions.end();
   const auto& work = display.work_area;
-  // In doubles: a work area above or left of the desktop's origin has a negative corner, which
-  // its unsigned size would otherwise wrap around.
-  const double work_x = work.x;
-  const double work_y = work.y;
-  Point at{work_x + (static_cast<double>(work.width) - pill.width) / 2,
-           work_y + static_cast<double>(work.height) - pill.height};
-  if (has_saved) {
-    at = {work_x + saved->second.x * display.scale, work_y + saved->second.y * display.scale};
-  }
+  Point at{static_cast<double>(work.x) + (static_cast<double>(work.width) - pill.width) / 2,
+           static_cast<double>(work.y) + static_cast<double>(work.height) - pill.height};
+  if (has_saved) at = at_offset(display, saved->second);
   at = clamp_to_work_area(display, pill, at);
   move_truncated(app, at);
   log::info(LOG_TARGET,
@@ -174,19 +180,28 @@ std::expected<void, std::string> save_position(shell::App& app, double x, double
     display = panels::primary_monitor(app);
   }
   if (!display) return {};
-  const auto clamped = clamp_to_work_area(*display, pill_pixels(display->scale), {x, y});
+  const auto pill = pill_pixels(display->scale);
+  const auto clamped = clamp_to_work_area(*display, pill, {x, y});
   const storage::models::FloatingOverlayPosition offset{
       (clamped.x - display->work_area.x) / display->scale,
       (clamped.y - display->work_area.y) / display->scale};
   const auto id = display_identifier(*display);
   auto settings = storage::settings::load_settings(app);
-  settings.floating_overlay_positions[id] = offset;
-  if (auto saved = storage::settings::save_settings(app, settings); !saved) {
-    return std::unexpected(saved.error().display());
+  // The pill's page reports every move of its window, the app's own placing of it included. A drop
+  // where the saved offset puts the pill is the pill where it was left: the offset stays as saved,
+  // so one beyond a work area that is smaller now still puts the pill back once it is larger again.
+  const auto kept = settings.floating_overlay_positions.find(id);
+  if (kept == settings.floating_overlay_positions.end() ||
+      truncated(clamp_to_work_area(*display, pill, at_offset(*display, kept->second))) !=
+          truncated(clamped)) {
+    settings.floating_overlay_positions[id] = offset;
+    if (auto saved = storage::settings::save_settings(app, settings); !saved) {
+      return std::unexpected(saved.error().display());
+    }
+    log::info(LOG_TARGET, "floating overlay position saved: display=\"{}\" offset=({:.1f},{:.1f})",
+              id, offset.x, offset.y);
   }
   move_truncated(app, clamped);
-  log::info(LOG_TARGET, "floating overlay position saved: display=\"{}\" offset=({:.1f},{:.1f})",
-            id, offset.x, offset.y);
   return {};
 }
 

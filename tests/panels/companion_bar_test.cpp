@@ -8,6 +8,7 @@
 
 #include "dictation/state.h"
 #include "panels/panels.h"
+#include "panels/window_operations.h"
 #include "storage/settings.h"
 #include "storage/settings_model.h"
 #include "support/test_app.h"
@@ -178,6 +179,30 @@ TEST_F(CompanionBarTest, APositionOutOfReachOfTheDisplaysIsPulledBackWithinIt) {
   const auto settings = storage::settings::load_settings(test_.app());
   EXPECT_EQ(settings.companion_x, -1320);
   EXPECT_EQ(settings.companion_y, -208);
+}
+
+// The page reports every move of the bar's window, the app's own placing of it at the saved corner
+// included: a corner kept for a display that is not connected now stays, whether the bar was left
+// there or held within reach of the displays there are; a drag elsewhere is saved.
+TEST_F(CompanionBarTest, AReportOfWhereTheSavedCornerPutsTheBarKeepsTheCorner) {
+  save_position(3000.2, -400.9);
+  ASSERT_TRUE(show());
+  const auto state = window();
+  ASSERT_EQ((json{state["x"], state["y"]}), (json{3000, -400}));
+  const auto held = platform::within_reach(panels::available_monitors(test_.app()), {3000, -400},
+                                           BAR_WIDTH, BAR_HEIGHT);
+  ASSERT_NE(held, (platform::DesktopPoint{3000, -400}));
+  for (const auto& at : {platform::DesktopPoint{3000, -400}, held}) {
+    SCOPED_TRACE(::testing::PrintToString(std::pair(at.x, at.y)));
+    ASSERT_EQ(test_.invoke("update_companion_position", {{"x", at.x}, {"y", at.y}}), json(nullptr));
+    const auto settings = storage::settings::load_settings(test_.app());
+    EXPECT_EQ(settings.companion_x, 3000.2);
+    EXPECT_EQ(settings.companion_y, -400.9);
+  }
+  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 100}, {"y", 200}}), json(nullptr));
+  const auto settings = storage::settings::load_settings(test_.app());
+  EXPECT_EQ(settings.companion_x, 100);
+  EXPECT_EQ(settings.companion_y, 200);
 }
 
 TEST_F(CompanionBarTest, APositionThatIsNoFiniteNumberIsRefusedAndNothingSaved) {

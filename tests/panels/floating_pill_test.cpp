@@ -82,6 +82,23 @@ TEST_F(FloatingPillTest, DropOutsideTheWorkAreaSavesTheClampedOffset) {
   EXPECT_EQ(window_pixels(), std::make_pair(2414.0, 1000.0));
 }
 
+// The page reports every move of the pill's window, the app's own placing of it included: the
+// offset kept beyond a work area that is smaller now (the display running at a lower resolution)
+// stays, while a drop anywhere else is saved.
+TEST_F(FloatingPillTest, AReportOfWhereTheSavedOffsetPutsThePillKeepsTheOffset) {
+  save_offset(5000.5, -20);
+  const auto payload = show();
+  ASSERT_EQ((json{payload["x"], payload["y"]}), (json{2880 - 466, 50}));
+  ASSERT_TRUE(test_.invoke("update_floating_overlay_position", {{"x", 2414}, {"y", 50}}));
+  auto saved = storage::settings::load_settings(test_.app()).floating_overlay_positions;
+  EXPECT_EQ(saved.at("Studio"), (storage::models::FloatingOverlayPosition{5000.5, -20}));
+
+  ASSERT_TRUE(test_.invoke("update_floating_overlay_position", {{"x", 2414}, {"y", 52}}));
+  saved = storage::settings::load_settings(test_.app()).floating_overlay_positions;
+  EXPECT_EQ(saved.at("Studio"), (storage::models::FloatingOverlayPosition{1207, 1}));
+  EXPECT_EQ(window_pixels(), std::make_pair(2414.0, 52.0));
+}
+
 TEST_F(FloatingPillTest, DropsOfAnySizeAreClampedAndNonFiniteOnesRefused) {
   (void)show();
   ASSERT_TRUE(test_.invoke("update_floating_overlay_position", {{"x", 1e308}, {"y", -1e308}}));
