@@ -122,7 +122,7 @@ TEST_P(CancelledDictationTest, WhoseHistoryStepsFailIsNeverSentAtTheNextStart) {
 
   testing::damage_first_page(root_ / "tarnwick.db");
   std::move(*handle).cancel();
-  app().runtime().wait_tasks_idle_for_testing(std::chrono::seconds(10));
+  EXPECT_TRUE(app().runtime().wait_tasks_idle_for_testing(std::chrono::seconds(10)));
   bed_.stub.release("POST", TRANSCRIBE);
   app().runtime().wait_idle_for_testing();
   ASSERT_EQ(db().set_aside_count(), 1u);  // the cancel's own steps found the damage
@@ -206,13 +206,13 @@ TEST_F(TakeUpTest, AFolderADictationWorksOnIsLeftToIt) {
   const auto session_id = crypto::random_uuid_v4();
   const auto partial = folder(session_id) / "segment-000000.wav.partial";
   write_partial(partial);
-  const auto written = file_bytes(partial);
+  const auto written = crypto::sha256_hex(file_bytes(partial));
   {
     const auto claim = bed_.test.state().recordings_in_use->claim(session_id);
     next_start();
     damage_and_set_aside_history();
 
-    EXPECT_EQ(file_bytes(partial), written);
+    EXPECT_EQ(crypto::sha256_hex(file_bytes(partial)), written);
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(uploads(), 0u);
   }
