@@ -17,17 +17,6 @@ void AccountState::clear_auth_error() {
   if (auto guard = auth_error.lock()) (*guard)->reset();
 }
 
-namespace {
-
-// Whoever takes the work runs it, so each piece runs once however many threads reach here.
-void run_idle_work(AccountState& state) {
-  std::vector<std::function<void()>> taken;
-  if (auto guard = state.idle_work.lock()) taken.swap(**guard);
-  for (auto& work : taken) work();
-}
-
-}  // namespace
-
 DictationScope::DictationScope(shell::App& app) : app_(app) {
   app_.state<AccountState>().active_dictations.fetch_add(1);
 }
@@ -39,9 +28,9 @@ DictationScope::DictationScope(shell::App& app) : app_(app) {
 // after, the scope's swap finds the flag. Either way exactly one of them applies the change.
 DictationScope::~DictationScope() {
   auto& state = app_.state<AccountState>();
-  if (state.active_dictations.fetch_sub(1) != 1) return;
-  if (state.account_scope_pending.exchange(false)) session::apply_account_scope(app_);
-  run_idle_work(state);
+  if (state.active_dictations.fetch_sub(1) == 1 && state.account_scope_pending.exchange(false)) {
+    session::apply_account_scope(app_);
+  }
 }
 
 void apply_account_scope_when_idle(shell::App& app) {
@@ -50,13 +39,6 @@ void apply_account_scope_when_idle(shell::App& app) {
   if (state.active_dictations.load() == 0 && state.account_scope_pending.exchange(false)) {
     session::apply_account_scope(app);
   }
-}
-
-// Ordered as the account change is: the work is queued before the counter is looked at.
-void run_when_idle(shell::App& app, std::function<void()> work) {
-  auto& state = app.state<AccountState>();
-  if (auto guard = state.idle_work.lock()) (*guard)->push_back(std::move(work));
-  if (state.active_dictations.load() == 0) run_idle_work(state);
 }
 
 }  // namespace tarnwick::auth

@@ -3,12 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "auth/session.h"
 #include "runtime/fifo_mutex.h"
@@ -45,8 +43,6 @@ struct AccountState : storage::AccountStorage {
   std::mutex account_scope_io;
   // The last re-open failed: the history database is still under an earlier account's root.
   std::atomic<bool> account_scope_failed{false};
-  // Work waiting for the last DictationScope to end (`run_when_idle`).
-  runtime::PoisoningMutex<std::vector<std::function<void()>>> idle_work;
 
   std::filesystem::path active_data_root(shell::App& app) override;
   void set_auth_error(std::string message);
@@ -75,10 +71,5 @@ class DictationScope {
 // The deferring side of DictationScope: applies the account scope now when no scope is alive,
 // otherwise leaves it to the last scope to end. Call after the saved session changed.
 void apply_account_scope_when_idle(shell::App& app);
-
-// Runs `work` now when no DictationScope is alive, otherwise when the last one ends, on that
-// scope's thread, after a deferred account change. Work that must not hold up that thread
-// spawns its own task.
-void run_when_idle(shell::App& app, std::function<void()> work);
 
 }  // namespace tarnwick::auth

@@ -16,7 +16,9 @@
 #include "dictation/stop.h"
 #include "panels/panels.h"
 #include "shell/app.h"
+#include "storage/account_storage.h"
 #include "storage/data_root.h"
+#include "storage/recordings_in_use.h"
 
 namespace tarnwick::dictation::start {
 
@@ -150,6 +152,9 @@ std::expected<void, std::string> start_dictation_core(shell::App& app, Dictation
   }
 
   auto session_id = crypto::random_uuid_v4();
+  // Claimed before the recorder makes the folder, until the transcription session holds it: a
+  // take-up of folders no row names must never find it unclaimed and without its row.
+  const auto in_use = app.state<storage::AccountStorage>().recordings_in_use->claim(session_id);
   auto folder = data_root / "History" / "RecordingSessions" / session_id;
   auto capture = backends.prepare_capture(app, std::move(folder));
   if (auto opened = capture.recorder->start(app, settings.input_device); !opened) {

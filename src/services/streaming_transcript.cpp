@@ -9,6 +9,8 @@
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/session_task.h"
 #include "shell/app.h"
+#include "storage/account_storage.h"
+#include "storage/recordings_in_use.h"
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -20,6 +22,8 @@ struct StreamingTranscriptHandle::Channels {
   // Dropping it unsent cancels the session.
   runtime::OneShot<StreamingTranscriptControl>::Sender control;
   runtime::OneShot<StreamingResult>::Receiver result;
+  // The recording stays the dictation's while its result is awaited and carried.
+  std::shared_ptr<const storage::recordings::RecordingsInUse::Claim> in_use;
 };
 
 StreamingTranscriptHandle::StreamingTranscriptHandle(std::string session_id, int64_t transcript_id,
@@ -59,6 +63,8 @@ void StreamingTranscriptHandle::cancel() && {
 std::expected<StreamingTranscriptHandle, std::string> start(
     shell::App& app, storage::models::StoredAppSettings settings, std::string session_id,
     audio::recorder::SegmentReceiver segments, SilenceLimitReached on_silence_limit) {
+  // Before the row: until the session has let go of the folder, nothing takes it up on its own.
+  auto in_use = app.state<storage::AccountStorage>().recordings_in_use->claim(session_id);
   auto db = TRY(history_db(app));
   // Read first: a set-aside between the two leaves the row in the fresh history, where it is found.
   const uint64_t set_asides = db->set_aside_count();
@@ -70,15 +76,18 @@ std::expected<StreamingTranscriptHandle, std::string> start(
   auto data_root = auth::session::active_data_root(app);
   StreamingTranscriptHandle handle(
       session_id, record.id, settings, data_root, set_asides,
-      std::make_unique<StreamingTranscriptHandle::Channels>(
-          StreamingTranscriptHandle::Channels{std::move(control_tx), std::move(result_rx)}));
+      std::make_unique<StreamingTranscriptHandle::Channels>(StreamingTranscriptHandle::Channels{
+          std::move(control_tx), std::move(result_rx), in_use}));
   // A refused spawn (the app is shutting down) drops the inputs: the handle then sees the session
   // end without a result.
+  // The task keeps the folder in use until it has ended, a cancelled recording's removal included.
   (void)app.runtime().spawn(
-      [&app, inputs = SessionTaskInputs{
-                 std::move(settings), std::move(data_root), std::move(session_id), record.id,
-                 std::move(segments), std::move(control_rx), std::move(result_tx),
-                 std::move(on_silence_limit)}]() mutable { run_session(app, std::move(inputs)); });
+      [&app, in_use = std::move(in_use),
+       inputs = SessionTaskInputs{std::move(settings), std::move(data_root), std::move(session_id),
+                                  record.id, std::move(segments), std::move(control_rx),
+                                  std::move(result_tx), std::move(on_silence_limit)}]() mutable {
+        run_session(app, std::move(inputs));
+      });
   return handle;
 }
 

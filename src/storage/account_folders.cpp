@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "crypto/digest.h"
 #include "shell/app.h"
 #include "storage/account_storage.h"
 
@@ -25,10 +26,16 @@ bool is_within(const fs::path& inner, const fs::path& folder) {
 }
 
 void remove_folder(const fs::path& folder) {
+  // Moved out of the account's place first: should the removal stop half-way, nothing left is
+  // found under the account again, where its recordings would be taken up and sent.
   std::error_code failure;
-  fs::remove_all(folder, failure);
+  auto doomed = folder;
+  doomed += ".deleted-" + crypto::random_uuid_v4();
+  fs::rename(folder, doomed, failure);
+  if (failure) doomed = folder;  // not there, or it cannot move: removed where it is
+  fs::remove_all(doomed, failure);
   if (failure) {
-    log::warn(LOG_TARGET, "failed to remove local account data at \"{}\": {}", folder.string(),
+    log::warn(LOG_TARGET, "failed to remove local account data at \"{}\": {}", doomed.string(),
               failure.message());
   }
 }

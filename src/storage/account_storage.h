@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/poisoning_mutex.h"
+#include "storage/recordings_in_use.h"
 
 namespace tarnwick::storage::db {
 class Database;
@@ -25,6 +26,9 @@ struct AccountStorage {
   std::shared_ptr<db::Database> db;
   // Data folders of deleted accounts, removed once the history database has left them.
   runtime::PoisoningMutex<std::vector<std::filesystem::path>> released_account_folders;
+  // The recording sessions a dictation is writing or finishing with (`RecordingsInUse`).
+  std::shared_ptr<recordings::RecordingsInUse> recordings_in_use =
+      std::make_shared<recordings::RecordingsInUse>();
 
   // The data root of the signed-in account: accounts/<hash> for a real account, otherwise the app
   // data directory itself; empty when that cannot be resolved. Never fails.

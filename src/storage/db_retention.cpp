@@ -26,6 +26,8 @@ constexpr std::string_view SELECT_NEWEST_PAST =
 constexpr std::string_view SAVED_AUDIO_OLDER_THAN =
     "audio_saved = 1 AND audio_path IS NOT NULL AND timestamp < ?1";
 constexpr std::string_view DELETE_OLDER_THAN = "DELETE FROM transcripts WHERE timestamp < ?1";
+constexpr std::string_view SESSIONS_OLDER_THAN =
+    "SELECT session_id FROM transcripts WHERE session_id IS NOT NULL AND timestamp < ?1";
 #define RELEASABLE_AUDIO                                                                       \
   "audio_saved = 1 AND audio_path IS NOT NULL AND NOT (status IN ('failed', "                  \
   "'needs_attention', 'no_speech', 'stopped', 'stopped_inactive', 'stopped_cleaned', "         \
@@ -83,6 +85,24 @@ void unlink_audio_files(const std::optional<std::filesystem::path>& data_root,
   }
 }
 
+// The recording-session folders of rows about to go, each marked (or, after the rows went,
+// removed) as done with: a row still waiting for its text names no audio path, and its folder
+// must not be found unnamed and sent again. A failure is logged and skipped.
+enum class SessionFolders { Mark, Discard };
+void let_go_of_sessions(const std::optional<std::filesystem::path>& data_root,
+                        const std::vector<std::string>& session_ids, SessionFolders step) {
+  if (!data_root) return;
+  for (const auto& session_id : session_ids) {
+    auto done = step == SessionFolders::Mark
+                    ? recordings::mark_discarded(*data_root, session_id)
+                    : recordings::discard_recording_session(*data_root, session_id);
+    if (!done) {
+      log::warn(LOG_TARGET, "failed to let go of evicted recording session {:?}: {}", session_id,
+                done.error().display());
+    }
+  }
+}
+
 }  // namespace
 
 DbResult<uint64_t> Database::trim_transcripts_by_age(
@@ -103,9 +123,14 @@ DbResult<uint64_t> Database::trim_transcripts_by_age(
 
   const int64_t cutoff = now - int64_t{*retention_days} * SECONDS_PER_DAY;
   const auto paths = TRY(audio_paths_where(connection, SAVED_AUDIO_OLDER_THAN, cutoff));
+  const auto sessions = TRY(statements::query_all<std::string>(
+      connection, SESSIONS_OLDER_THAN, [](const sqlite::Statement& row) { return row.text_at(0); },
+      cutoff));
+  let_go_of_sessions(data_root, sessions, SessionFolders::Mark);
   // The parts go with their transcripts through the foreign key's cascade.
   const int64_t deleted = TRY(statements::execute_counting(connection, DELETE_OLDER_THAN, cutoff));
   unlink_audio_files(data_root, paths);
+  let_go_of_sessions(data_root, sessions, SessionFolders::Discard);
   return static_cast<uint64_t>(deleted);
 }
 

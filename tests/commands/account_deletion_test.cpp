@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "account_commands_fixture.h"
@@ -33,6 +35,10 @@ TEST_F(AccountDeletionTest, ConfirmedDeletionRemovesOnlyTheAccountFolder) {
   EXPECT_TRUE(fs::exists(account_folder("other@example.com") / "tarnwick.db"));
   EXPECT_TRUE(fs::exists(data_dir() / "settings.json"));
   EXPECT_TRUE(fs::exists(data_dir() / "tarnwick.db"));
+  // Nothing of it is left anywhere, under its own name or another.
+  EXPECT_EQ(std::distance(fs::directory_iterator(account_folder("ann@example.com").parent_path()),
+                          fs::directory_iterator()),
+            1);
   EXPECT_EQ(bed.stored_session(), std::nullopt);
   const auto updates = test().pages().events_named("auth:updated");
   ASSERT_EQ(updates.size(), 1u);

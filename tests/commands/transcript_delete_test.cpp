@@ -7,10 +7,13 @@
 #include <fstream>
 
 #include "auth/session.h"
+#include "services/streaming_transcript/resume.h"
 #include "storage/db.h"
 #include "storage/recordings.h"
+#include "storage/settings.h"
 #include "support/account_test_bed.h"
 #include "support/db_files.h"
+#include "support/wav_files.h"
 
 namespace tarnwick::commands::stats {
 namespace {
@@ -99,6 +102,36 @@ TEST_F(TranscriptDelete, AudioThatCannotBeRemovedStillQueuesTheHostedDeletion) {
   EXPECT_FALSE(database_->get_transcript(id).value());
   EXPECT_EQ(queue().size(), 1u);
 }
+
+// A row still waiting for its text names no audio path, but its recording is in its session's
+// folder all the same: deleting the row takes that recording with it, kept or not, and the next
+// start finds nothing to send.
+class WaitingTranscriptDelete : public TranscriptDelete,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaitingTranscriptDelete, IsNeverSentAtTheNextStart) {
+  bed_.sign_in("ann@example.com");
+  auto settings = storage::settings::load_settings(bed_.app());
+  settings.keep_audio_recordings = GetParam();
+  ASSERT_TRUE(storage::settings::save_settings(bed_.app(), settings).has_value());
+  const int64_t id = database_->create_streaming_transcript(SESSION).value().id;
+  const auto folder = storage::recordings::recording_session_dir(data_root(), SESSION);
+  std::filesystem::create_directories(folder);
+  testing::write_pcm16_wav(folder / "segment-000000.wav", std::vector<int16_t>(1600, 300), 1,
+                           16000);
+  ASSERT_TRUE(database_->mark_streaming_transcripts_interrupted());  // as the last start left it
+  ASSERT_EQ(database_->get_transcript(id).value()->audio_path, std::nullopt);
+
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  services::streaming_transcript::resume_interrupted(bed_.app());  // the next start
+  bed_.app().runtime().wait_idle_for_testing();
+
+  EXPECT_TRUE(bed_.stub.requests("POST", "/v1/transcribe").empty());
+  EXPECT_EQ(database_->count_transcripts().value(), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordingsKeptOrNot, WaitingTranscriptDelete, ::testing::Bool());
 
 }  // namespace
 }  // namespace tarnwick::commands::stats

@@ -17,14 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "audio/recorder/session_names.h"
 #include "auth/session.h"
 #include "dictation_harness.h"
 #include "services/streaming_transcript.h"
 #include "services/streaming_transcript/resume.h"
+#include "services/streaming_transcript/unnamed_recordings.h"
 #include "storage/db.h"
 #include "storage/db_recovery.h"
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
+#include "support/db_files.h"
 #include "support/wav_files.h"
 
 namespace tarnwick::dictation::pipeline {
@@ -39,7 +42,7 @@ using state::DictationEvent;
 using state::DictationPhase;
 using text::focus::DictationSink;
 
-constexpr const char* SESSION = "0f1e2d3c-session";
+constexpr const char* SESSION = "0f1e2d3c-4b5a-4968-8776-5a4b3c2d1e0f";
 constexpr pid_t EDITOR = 4242;
 // The events that tell the user how a dictation ended, as the tests compare them.
 const std::set<std::string> OUTCOME_EVENTS = {"dictation:state", "notch:copied",
@@ -291,8 +294,6 @@ TEST_F(PipelineTest, ASessionWithoutACompleteTranscriptGivesTheTextToShow) {
 // the user told, and the dictation goes on into the fresh history from its recording.
 class PipelineDamagedHistoryTest : public PipelineTest {
  protected:
-  static constexpr std::size_t PAGE_BYTES = 4096;
-
   PipelineDamagedHistoryTest() {
     bed_.test.state().db =
         storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value();
@@ -301,13 +302,7 @@ class PipelineDamagedHistoryTest : public PipelineTest {
 
   // Overwrites the history's first page in place, under the open connection. A connection notices
   // that the file changed by that page; the pages it read before stay in its cache.
-  void damage_history() {
-    std::fstream file(root_ / "tarnwick.db", std::ios::in | std::ios::out | std::ios::binary);
-    ASSERT_TRUE(file);
-    const std::string garbage(PAGE_BYTES, '\x5a');
-    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-    ASSERT_TRUE(file.flush());
-  }
+  void damage_history() { testing::damage_first_page(root_ / "tarnwick.db"); }
   // Waits up to 10 s for the session to have stored part 0 as transcribed.
   bool part_transcribed(int64_t id) {
     const auto give_up = std::chrono::steady_clock::now() + 10s;
@@ -453,8 +448,8 @@ TEST_F(PipelineDamagedHistoryTest, RecordingsNamedByNoRowAreFinishedAndFinishedO
   settings_.keep_audio_recordings = true;
   use_settings(/*auto_paste=*/false);
   ASSERT_TRUE(run(finished_session(SpeechVerdict::Detected), DictationSink::in_app("main")));
-  const std::string cut_off_before = "6a7b8c9d-before";
-  const std::string cut_off_after = "6a7b8c9d-after";
+  const std::string cut_off_before = "6a7b8c9d-0000-4000-8000-00000000b4f0";
+  const std::string cut_off_after = "6a7b8c9d-0000-4000-8000-0000000a4f7e";
   plant_recording(cut_off_before, "segment-000000.wav");
 
   damage_and_set_aside_history();
@@ -509,6 +504,38 @@ TEST_F(PipelineDamagedHistoryTest, ADictationThatCannotBeFinishedNowIsResumedAtT
   const auto resumed = db().get_transcript(waiting[0].id).value().value();
   EXPECT_EQ(resumed.status, "complete");
   EXPECT_EQ(resumed.final_text, "hello world");
+}
+
+// Damage found at every upload of one recording: it is carried into each fresh history as often
+// as one recording may be taken up again, then kept unsent; later starts and set-asides send it no
+// more.
+TEST_F(PipelineDamagedHistoryTest, ARecordingIsSentABoundedNumberOfTimesWhileDamageRecurs) {
+  use_settings(/*auto_paste=*/false);
+  for (int damaged = 0; damaged < 8; ++damaged) {
+    bed_.stub.script(
+        "POST", "/v1/transcribe",
+        testing::Reply::json(200, {{"text", "hello world"}, {"language", "en"}}).meanwhile([this] {
+          damage_history();
+        }));
+  }
+
+  const auto delivered =
+      run(finished_session(SpeechVerdict::Detected), DictationSink::in_app("main"));
+  services::streaming_transcript::resume_interrupted(app());  // the next start
+  app().runtime().wait_idle_for_testing();
+  damage_and_set_aside_history();
+  app().runtime().wait_idle_for_testing();
+  services::streaming_transcript::resume_interrupted(app());
+  app().runtime().wait_idle_for_testing();
+
+  EXPECT_FALSE(delivered.has_value());
+  // Once as it was recorded, then once on each carry into a fresh history.
+  EXPECT_EQ(transcriptions(), 1u + audio::recorder::MAX_TAKE_UPS);
+  const auto kept = db().get_transcript_history(10, 0).value();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].status, "stopped");
+  EXPECT_EQ(kept[0].error, services::streaming_transcript::taken_up_too_often_error());
+  EXPECT_TRUE(fs::exists(session_folder(SESSION) / "segment-000000.wav"));
 }
 
 class PipelineReviewPanelTest : public PipelineTest {

@@ -159,7 +159,7 @@ TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
        std::nullopt},
       {"three set aside under one number",
        [this] {
-         for (const char* suffix : {"failed-1", "failed-2", "failed-99999999999999999999"}) {
+         for (const char* suffix : {"failed", "failed-2", "failed-1000"}) {
            fs::rename(write_partial(2, 3200),
                       folder_ / (std::string("segment-000002.wav.") + suffix));
          }

@@ -254,7 +254,7 @@ TEST_F(WavRecovery, ALeftoverWhoseNumberIsTakenGetsANumberOfItsOwn) {
   write_segment(folder_ / "segment-000000.wav", 1);
   write_segment(folder_ / "segment-000001.wav", 1);
   write_partial(folder_ / "segment-000001.wav.partial", 3200);
-  for (const char* suffix : {"failed-1", "failed-2", "failed-99999999999999999999"}) {
+  for (const char* suffix : {"failed", "failed-2", "failed-1000"}) {
     write_partial(folder_ / (std::string("segment-000003.wav.") + suffix), 6400);
   }
   write_partial(folder_ / "segment-000004.wav.partial", 1600);  // its part is stored
@@ -370,28 +370,44 @@ TEST_F(WavRecovery, OnlySegmentNamesAreTaken) {
   const auto segments = recover_wav_files(folder_).value().segments;
   ASSERT_EQ(segments.size(), 1u);
   EXPECT_EQ(segments[0].index, 3);
+  // Left where they are, each named once.
+  EXPECT_EQ(logs_.matching("alone: not a name it is given").size(), 2u);
+  EXPECT_TRUE(fs::exists(folder_ / "take-1.wav"));
 }
 
 TEST_F(WavRecovery, MissingFolderHasNoSegments) {
   EXPECT_TRUE(recover_wav_files(dir_.path() / "gone").value().segments.empty());
 }
 
-TEST(SegmentNumber, ReadsTheSignedNumberAfterThePrefix) {
+// Only as the recorder writes them: six digits, or the number without leading zeros that a
+// repair gives; no sign, nothing beyond the recorder's range, and set-aside names as it counts
+// them.
+TEST(SegmentNumber, ReadsOnlyTheNamesTheRecorderWrites) {
   const std::vector<std::pair<std::string, std::optional<int32_t>>> cases = {
       {"segment-000003.wav", 3},
       {"segment-000003.wav.partial", 3},
       {"segment-000003.wav.failed", 3},
-      {"segment-000003.wav.failed-99999999999999999999", 3},
+      {"segment-000003.wav.failed-2", 3},
+      {"segment-000003.wav.failed-1000", 3},
+      {"segment-000003.wav.failed-1", std::nullopt},
+      {"segment-000003.wav.failed-1001", std::nullopt},
+      {"segment-000003.wav.failed-02", std::nullopt},
+      {"segment-000003.wav.failed-99999999999999999999", std::nullopt},
       {"segment-000003.wav.failed-", std::nullopt},
       {"segment-000003.wav.failed-x", std::nullopt},
       {"segment-000003.wav.wav", std::nullopt},
-      {"segment-+3.wav", 3},
-      {"segment--1.wav", -1},
-      {"segment-2147483647.wav", 2'147'483'647u},
-      {"segment-2147483648.wav", std::nullopt},
+      {"segment-3.wav", 3},
+      {"segment-0.wav", 0},
+      {"segment-999999.wav", 999'999},
+      {"segment-1000000.wav", std::nullopt},
+      {"segment-0000003.wav", std::nullopt},
+      {"segment-0003.wav", std::nullopt},
+      {"segment-+3.wav", std::nullopt},
+      {"segment--1.wav", std::nullopt},
+      {"segment--1.wav.failed", std::nullopt},
+      {"segment-2147483647.wav", std::nullopt},
       {"segment-.wav", std::nullopt},
       {"segment-+.wav", std::nullopt},
-      {"segment-+-3.wav", std::nullopt},
       {"segment- 3.wav", std::nullopt},
       {"segment-3x.wav", std::nullopt},
       {"Segment-3.wav", std::nullopt},

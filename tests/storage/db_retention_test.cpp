@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "storage/db.h"
+#include "storage/recordings.h"
 #include "support/history_fixture.h"
 #include "support/log_capture.h"
 
@@ -99,6 +100,27 @@ TEST_F(DbRetention, ImplausibleClockSkipsTheTrimWithAWarning) {
 
   transcript(START - DAY);
   EXPECT_EQ(database_->trim_transcripts_older_than(30, root()).value(), 1u);
+}
+
+// A row still waiting for its text names no audio path; its recording is in its session's folder
+// all the same, and goes with it.
+TEST_F(DbRetention, AgeLimitTakesTheRecordingOfAWaitingRowWithIt) {
+  const auto waiting = [&](int64_t timestamp, const std::string& session_id) {
+    const int64_t id = database_->create_streaming_transcript(session_id).value().id;
+    files_.execute("UPDATE transcripts SET status = 'needs_attention', timestamp = " +
+                   std::to_string(timestamp) + " WHERE id = " + std::to_string(id));
+    const auto folder = recordings::recording_session_dir(root(), session_id);
+    fs::create_directories(folder);
+    std::ofstream(folder / "segment-000000.wav") << "RIFF";
+    return folder;
+  };
+  const auto old_one = waiting(START - 31 * DAY, "0b3e7c1a-0000-4000-8000-0000000000a1");
+  const auto recent = waiting(START - DAY, "0b3e7c1a-0000-4000-8000-0000000000a2");
+
+  EXPECT_EQ(database_->trim_transcripts_older_than(30, root()).value(), 1u);
+
+  EXPECT_FALSE(fs::exists(old_one));
+  EXPECT_TRUE(fs::exists(recent / "segment-000000.wav"));
 }
 
 TEST_F(DbRetention, AYearExactlyStillTrims) {

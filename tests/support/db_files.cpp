@@ -82,6 +82,15 @@ std::string file_head(const std::filesystem::path& path, std::size_t count) {
   return head;
 }
 
+void damage_first_page(const std::filesystem::path& path) {
+  constexpr std::size_t PAGE_BYTES = 4096;
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(file) << path;
+  const std::string garbage(PAGE_BYTES, '\x5a');
+  file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  ASSERT_TRUE(file.flush());
+}
+
 int64_t query_int(sqlite3* connection, std::string_view sql) {
   auto statement = sqlite::Statement::prepare(connection, sql);
   if (!statement) {

@@ -50,6 +50,9 @@ class DbFiles {
 void write_plain_database(const std::filesystem::path& path, std::string_view sql);
 // The first `count` bytes of the file.
 std::string file_head(const std::filesystem::path& path, std::size_t count = 16);
+// Overwrites the first page of the history file at `path` in place, under the connections open on
+// it: the next operation that reads that page finds the file damaged.
+void damage_first_page(const std::filesystem::path& path);
 // A SQL integer read from a one-row query.
 int64_t query_int(sqlite3* connection, std::string_view sql);
 

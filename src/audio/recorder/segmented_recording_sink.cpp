@@ -13,8 +13,6 @@ namespace tarnwick::audio::recorder {
 
 namespace {
 
-constexpr int MAX_SET_ASIDE_NAMES = 1000;
-
 // A partial file that is still there when its index is opened again was left by a failed
 // finalisation; the new segment would truncate it. Moving it aside keeps its audio. Tells
 // whether there was one.
@@ -82,6 +80,10 @@ std::expected<void, std::string> SegmentedRecordingSink::open_segment() {
       ++set_aside_segments_;
       ++next_index_;
     }
+  }
+  // Every reader of the folder takes numbers only up to there.
+  if (next_index_ > MAX_SEGMENT_INDEX) {
+    return std::unexpected(std::string("the recording has reached the most segments it can hold"));
   }
   auto final_path = folder_ / segment_file_name(next_index_);
   auto partial_path = partial_path_of(next_index_);

@@ -9,11 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <system_error>
 
 #include "base/unique_fd.h"
-#include "platform/utf8.h"
 
 namespace tarnwick::audio::recorder {
 
@@ -21,34 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view SEGMENT_PREFIX = "segment-";
-constexpr std::string_view WAV_SUFFIX = ".wav";
-constexpr std::string_view PARTIAL_SUFFIX = ".wav.partial";
-// A segment whose finalisation failed twice, kept by the recorder as ".wav.failed" (or
-// ".wav.failed-2", ... by older versions, which gave its index to the next segment).
-constexpr std::string_view SET_ASIDE_MARK = ".wav.failed";
 constexpr std::size_t HEADER_BYTES = 44;
-
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Where the set-aside mark of `name` begins, when the name ends in it.
-std::optional<std::size_t> set_aside_mark(std::string_view name) {
-  const auto mark = name.rfind(SET_ASIDE_MARK);
-  if (mark == std::string_view::npos) return std::nullopt;
-  const auto rest = name.substr(mark + SET_ASIDE_MARK.size());
-  if (rest.empty() || (rest.front() == '-' && all_digits(rest.substr(1)))) return mark;
-  return std::nullopt;
-}
-
-// The name without its segment suffix; none for a name that has none.
-std::optional<std::string_view> segment_stem(std::string_view name) {
-  if (name.ends_with(PARTIAL_SUFFIX)) return name.substr(0, name.size() - PARTIAL_SUFFIX.size());
-  if (const auto mark = set_aside_mark(name)) return name.substr(0, *mark);
-  if (name.ends_with(WAV_SUFFIX)) return name.substr(0, name.size() - WAV_SUFFIX.size());
-  return std::nullopt;
-}
 
 std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
@@ -137,28 +108,6 @@ std::string SessionFile::named(std::string_view why) const {
   return fmt::format("{}: {}", name, why);
 }
 
-std::string segment_file_name(int32_t index) { return fmt::format("segment-{:06}.wav", index); }
-
-std::optional<int32_t> segment_number(std::string_view name) {
-  if (!platform::is_valid_utf8(name)) return std::nullopt;
-  const auto stem = segment_stem(name);
-  if (!stem || !stem->starts_with(SEGMENT_PREFIX)) return std::nullopt;
-  std::string_view number = stem->substr(SEGMENT_PREFIX.size());
-  // from_chars takes a minus sign but no plus sign; a plus must be followed by a digit.
-  if (number.starts_with('+')) {
-    number.remove_prefix(1);
-    if (number.empty() || number.front() < '0' || number.front() > '9') return std::nullopt;
-  }
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-  return value;
-}
-
-bool is_unfinished_segment_name(std::string_view name) {
-  return name.ends_with(PARTIAL_SUFFIX) || set_aside_mark(name).has_value();
-}
-
 PartialHeader partial_header(std::span<const unsigned char, 44> header) {
   if (std::ranges::all_of(header, [](unsigned char byte) { return byte == 0; })) {
     return PartialHeader::Lost;
@@ -199,6 +148,21 @@ std::expected<std::vector<SessionFile>, std::string> list_session_files(const fs
   files.reserve(paths.size());
   for (const auto& path : paths) files.push_back(inspect_session_file(path));
   return files;
+}
+
+std::vector<std::string> foreign_entries(const fs::path& folder) {
+  std::vector<std::string> foreign;
+  std::error_code error;
+  if (const auto status = fs::symlink_status(folder, error); error || !fs::is_directory(status)) {
+    return foreign;
+  }
+  for (fs::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    auto name = entries->path().filename().string();
+    if (!segment_number(name) && !is_mark_name(name)) foreign.push_back(std::move(name));
+  }
+  std::ranges::sort(foreign);
+  return foreign;
 }
 
 UntranscribedAudio untranscribed_audio(const fs::path& folder, const std::set<int32_t>& stored) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/recorder/session_names.h"
+
 namespace tarnwick::audio::recorder {
 
 // The one answer to "which files of a recording-session folder hold audio of the recording, and
@@ -55,16 +57,6 @@ struct SessionFile {
   std::string named(std::string_view why) const;
 };
 
-// "segment-000042.wav": the name the recorder gives the segment of that number.
-std::string segment_file_name(int32_t index);
-
-// The number of a segment file's name: "segment-", a signed 32-bit decimal (optional sign,
-// digits only), then ".wav", ".wav.partial" or ".wav.failed" with an optional "-<digits>". None
-// for any other name.
-std::optional<int32_t> segment_number(std::string_view name);
-// Whether `name` is that of a segment whose header the writer never finished.
-bool is_unfinished_segment_name(std::string_view name);
-
 // What the first 44 bytes of an unfinished segment tell.
 enum class PartialHeader {
   Intact,   // "RIFF": only the sizes are missing
@@ -81,6 +73,11 @@ SessionFile inspect_session_file(const std::filesystem::path& path);
 // cannot be listed is the error. Blocks on the disk.
 [[nodiscard]] std::expected<std::vector<SessionFile>, std::string> list_session_files(
     const std::filesystem::path& folder);
+
+// The names of the folder's entries that are neither a segment's nor a mark's (as
+// `segment_number` and `is_mark_name` read them): nothing the recording side wrote. Every reader
+// leaves them alone. None when the folder cannot be listed. Blocks on the disk.
+std::vector<std::string> foreign_entries(const std::filesystem::path& folder);
 
 // The folder's audio that a transcript whose parts have the sequences `stored` does not hold in
 // its text yet, each as "<file name>: <why>". A folder that cannot be listed is waited for (as

@@ -48,6 +48,13 @@ error::AppResult<void> delete_hosted_session(shell::App& app, dictation::AppStat
 }  // namespace
 
 error::AppResult<void> delete_transcript(shell::App& app, dictation::AppState& state, int64_t id) {
+  const auto data_root = auth::session::active_data_root(app);
+  // A row that waits for its text has no audio path yet, but its recording is in its session's
+  // folder all the same. Marked before the row goes, so that nothing ever finds that folder
+  // unnamed and sends it again, whatever happens from here on.
+  if (const auto named = state.db->streaming_session_id(id); named && *named) {
+    (void)storage::recordings::mark_discarded(data_root, **named);
+  }
   auto deleted = state.db->delete_transcript(id);
   if (!deleted) return std::unexpected(error::AppError::from_db(deleted.error()));
   if (!*deleted) return {};
@@ -56,12 +63,20 @@ error::AppResult<void> delete_transcript(shell::App& app, dictation::AppState& s
   // The row is gone either way: an audio file that cannot be removed must not also leave the
   // service's copy of the recording behind, so its failure is reported only at the end.
   std::optional<error::AppError> audio_failure;
+  const auto failed = [&](const storage::recordings::RecordingError& error) {
+    log::warn(LOG_TARGET, "failed to remove the audio of deleted transcript {}: {}", id,
+              error.display());
+    if (!audio_failure) audio_failure = error::AppError::io(error.display());
+  };
   if (audio_path) {
-    const auto data_root = auth::session::active_data_root(app);
     if (auto removed = storage::recordings::delete_audio_file(data_root, *audio_path); !removed) {
-      audio_failure = error::AppError::io(removed.error().display());
-      log::warn(LOG_TARGET, "failed to remove the audio of deleted transcript {}: {}", id,
-                audio_failure->display());
+      failed(removed.error());
+    }
+  }
+  if (session_id) {
+    if (auto removed = storage::recordings::discard_recording_session(data_root, *session_id);
+        !removed) {
+      failed(removed.error());
     }
   }
   events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);

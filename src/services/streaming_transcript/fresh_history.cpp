@@ -10,7 +10,10 @@
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/part_retry.h"
 #include "services/streaming_transcript/segment_upload.h"
+#include "services/streaming_transcript/unnamed_recordings.h"
+#include "storage/data_root.h"
 #include "storage/db.h"
+#include "storage/recordings.h"
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -31,6 +34,18 @@ StreamingResult carry_into_fresh_history(shell::App& app, const StreamingTranscr
                                          uint64_t& set_asides_seen) {
   auto db = TRY(history_db(app));
   set_asides_seen = db->set_aside_count();
+  TRY_VOID(storage::data_root::require_usable(handle.data_root()));
+  // Each carry sends the recording again; counted in its folder with the take-ups of folders no
+  // row names, one bound holds for both.
+  const auto folder =
+      storage::recordings::recording_session_dir(handle.data_root(), handle.session_id());
+  const auto claimed = storage::recordings::claim_take_up(folder);
+  if (!claimed) return std::unexpected(claimed.error().display());
+  if (!*claimed) {
+    keep_recording_unsent(*db, handle.session_id(), folder);
+    broadcast_transcript_updated(app);
+    return std::unexpected(taken_up_too_often_error());
+  }
   log::warn(LOG_TARGET,
             "the history was set aside while dictation {} ran; transcribing its recording into "
             "the fresh history",

@@ -165,6 +165,8 @@ std::expected<TranscriptRecord, std::string> retry_session(
     int64_t transcript_id, const std::filesystem::path& data_root) {
   auto session_id = TRY(as_text(state.db->streaming_session_id(transcript_id)));
   if (!session_id) return std::unexpected(std::string("Recording session is unavailable"));
+  // Its files are repaired and sent from here: a take-up must not start on them as well.
+  const auto in_use = state.recordings_in_use->claim(*session_id);
   auto session = std::make_shared<const UploadSession>(UploadSession{
       .settings = std::move(settings),
       .data_root = data_root,

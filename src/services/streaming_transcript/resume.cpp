@@ -44,6 +44,13 @@ void spawn_resume(shell::App& app, const storage::models::StoredAppSettings& set
   });
 }
 
+// Whether a dictation, a retry or a resume works on the recording session's folder now.
+RecordingInUse in_use_by_work(shell::App& app) {
+  return [in_use = app.state<auth::AccountState>().recordings_in_use](std::string_view id) {
+    return in_use->in_use(id);
+  };
+}
+
 }  // namespace
 
 void resume_interrupted(shell::App& app) {
@@ -52,7 +59,8 @@ void resume_interrupted(shell::App& app) {
 
   send_queued_deletions(app, *state.db);
   // Before the marking: the rows made here are resumed with the other interrupted ones.
-  (void)adopt_unnamed_recordings(*state.db, auth::session::active_data_root(app));
+  (void)adopt_unnamed_recordings(*state.db, auth::session::active_data_root(app),
+                                 in_use_by_work(app));
 
   if (auto marked = state.db->mark_streaming_transcripts_interrupted(); !marked) {
     log::warn(LOG_TARGET, "failed to mark interrupted transcriptions: {}",
@@ -69,17 +77,15 @@ void resume_interrupted(shell::App& app) {
 
 void resume_after_set_asides(shell::App& app) {
   app.state<auth::AccountState>().db->on_set_aside([&app](const storage::db::Database::SetAside&) {
-    // Deferred: a dictation running now carries its own recording into the fresh history, and
-    // its folder must have its row by then.
-    auth::run_when_idle(app, [&app] {
-      (void)app.runtime().spawn([&app] {
-        auto& state = app.state<auth::AccountState>();
-        const auto settings = storage::settings::load_settings(app);
-        for (const int64_t id :
-             adopt_unnamed_recordings(*state.db, auth::session::active_data_root(app))) {
-          spawn_resume(app, settings, id);
-        }
-      });
+    // A dictation running now carries its own recording into the fresh history: the take-up
+    // leaves every folder in use alone, each looked at as it comes.
+    (void)app.runtime().spawn([&app] {
+      auto& state = app.state<auth::AccountState>();
+      const auto settings = storage::settings::load_settings(app);
+      for (const int64_t id : adopt_unnamed_recordings(
+               *state.db, auth::session::active_data_root(app), in_use_by_work(app))) {
+        spawn_resume(app, settings, id);
+      }
     });
   });
 }

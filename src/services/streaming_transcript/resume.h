@@ -16,8 +16,8 @@ void resume_interrupted(shell::App& app);
 
 // From now on, whenever the history is set aside as damaged, the recording sessions whose rows
 // went with it and whose text was never stored are taken up in the fresh history and resumed as
-// at start-up, once no dictation, retry or resume is running (a running dictation carries its
-// own). Call once, after `resume_interrupted`.
+// at start-up, on a task of their own; a folder that a dictation, a retry or a resume works on is
+// left to it (a running dictation carries its own). Call once, after `resume_interrupted`.
 void resume_after_set_asides(shell::App& app);
 
 }  // namespace tarnwick::services::streaming_transcript

@@ -135,13 +135,15 @@ class SessionTask {
 
   StreamingResult cancel() {
     tasks_.abort_all();
+    // First, whatever the history answers below: a row that stays, or that went with a history
+    // set aside, must not lead anyone to the cancelled audio and send it.
+    discard_recording();
     auto db = TRY(history_db(app_));
     const auto email = current_user_email(app_);
     // Recorded first, so that a later start-up can still send the deletion.
     TRY_VOID(as_text(db->queue_transcription_deletion(session_->session_id, email)));
     TRY_VOID(as_text(db->delete_streaming_transcript(session_->transcript_id)));
     broadcast_transcript_updated(app_);
-    remove_recording_folder();
     if (auto discarded = discard_queued_session(app_, session_->session_id, email); !discarded) {
       log::warn(LOG_TARGET, "failed to discard hosted transcription session: {}",
                 discarded.error());
@@ -150,17 +152,13 @@ class SessionTask {
   }
 
   // A cancelled dictation leaves nothing behind: no row, and no recording either.
-  void remove_recording_folder() {
-    auto removed =
-        storage::recordings::delete_audio_file(session_->data_root, session_audio_path());
-    if (!removed) {
+  void discard_recording() {
+    auto discarded =
+        storage::recordings::discard_recording_session(session_->data_root, session_->session_id);
+    if (!discarded) {
       log::warn(LOG_TARGET, "failed to remove cancelled recording session: {}",
-                removed.error().display());
+                discarded.error().display());
     }
-  }
-
-  std::string session_audio_path() const {
-    return storage::recordings::session_audio_path(session_->session_id);
   }
 
   shell::App& app_;

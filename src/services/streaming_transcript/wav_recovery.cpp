@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <limits>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -120,8 +119,7 @@ struct Numbers {
         claimed.insert(file.sequence);
       }
     }
-    if (highest < std::numeric_limits<int32_t>::max())
-      next_free = static_cast<int32_t>(highest + 1);
+    if (highest < audio::recorder::MAX_SEGMENT_INDEX) next_free = static_cast<int32_t>(highest + 1);
   }
 
   // `wanted` when it is free, else the next free number; none when no number is left.
@@ -130,7 +128,7 @@ struct Numbers {
       if (!next_free) return std::nullopt;
       wanted = *next_free;
       next_free =
-          wanted < std::numeric_limits<int32_t>::max() ? std::optional(wanted + 1) : std::nullopt;
+          wanted < audio::recorder::MAX_SEGMENT_INDEX ? std::optional(wanted + 1) : std::nullopt;
     }
     claimed.insert(wanted);
     return wanted;
@@ -140,8 +138,8 @@ struct Numbers {
 // A name for the segment `number` that no file has: the recorder's, or, when a file that is no
 // segment holds that, the same number written without its leading zeros.
 std::optional<fs::path> free_name(const fs::path& folder, int32_t number) {
-  for (const auto& name :
-       {audio::recorder::segment_file_name(number), fmt::format("segment-{}.wav", number)}) {
+  for (const auto& name : {audio::recorder::segment_file_name(number),
+                           audio::recorder::plain_segment_file_name(number)}) {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(folder / name, error))) return folder / name;
   }
@@ -271,6 +269,11 @@ std::expected<RecoveredSession, std::string> recover_wav_files(const fs::path& f
   }
   auto files = audio::recorder::list_session_files(folder);
   if (!files) return std::unexpected(std::move(files).error());
+  // Escaped: a name may hold anything, a line break or a character that turns the text around.
+  for (const auto& name : audio::recorder::foreign_entries(folder)) {
+    log::warn(LOG_TARGET, "leaving {:?} in recording session {:?} alone: not a name it is given",
+              name, folder.filename().string());
+  }
   Numbers numbers(*files, stored);
 
   RecoveredSession recovered;
