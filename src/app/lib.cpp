@@ -154,6 +154,8 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--version") {
       options.version = true;
+    } else if (args[i] == "--release-channel") {
+      options.release_channel = true;
     } else if (args[i] == "--headless") {
       options.headless = true;
     } else if (args[i] == "--stdio") {
@@ -262,16 +264,23 @@ std::expected<void, std::string> setup(shell::App& app) {
 
 int run(int argc, char** argv) {
   auto options = parse_launch_options(std::vector<std::string>(argv + 1, argv + argc));
-  if (options && options->version) {
-    std::printf("%s %s\n", std::string(config::PRODUCT_NAME).c_str(),
-                std::string(config::version()).c_str());
+  if (options && (options->version || options->release_channel)) {
+    // One line each, the version's first: its reader takes the first line.
+    if (options->version) {
+      std::printf("%s %s\n", std::string(config::PRODUCT_NAME).c_str(),
+                  std::string(config::version()).c_str());
+    }
+    if (options->release_channel) {
+      std::printf("%s\n", std::string(config::release_channel()).c_str());
+    }
     return 0;
   }
   if (std::getenv("TARNWICK_SELF_TEST") != nullptr) return run_self_test();
   if (!options) {
     std::fprintf(stderr,
-                 "%s\nusage: tarnwick [--version] [--headless] [--stdio] [--api-base URL] "
-                 "[--update-base URL] [--update-pubkey BASE64] [tarnwick:URL...]\n",
+                 "%s\nusage: tarnwick [--version] [--release-channel] [--headless] [--stdio] "
+                 "[--api-base URL] [--update-base URL] [--update-pubkey BASE64] "
+                 "[tarnwick:URL...]\n",
                  options.error().c_str());
     return 2;
   }

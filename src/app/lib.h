@@ -16,6 +16,10 @@ struct LaunchOptions {
   // Print "TarnWick <version>" and end, touching nothing: an update asks a staged program this
   // before installing it.
   bool version = false;
+  // Print the release channel the build follows ("dev", "beta" or "stable") and end, touching
+  // nothing: the version alone does not tell a developer build, which an update must not take
+  // for a build of another channel.
+  bool release_channel = false;
   // Headless even when a display is present.
   bool headless = false;
   // The JSON-lines channel on standard input and output; always there when headless.

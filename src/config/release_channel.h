@@ -42,18 +42,25 @@ constexpr std::string_view channel_name(ReleaseChannel channel) {
   return "stable";
 }
 
-// The channel of this build were its version `version`: a developer build follows the developer
-// channel whatever its version; otherwise a version whose pre-release part begins with "beta"
-// ("0.6.0-beta.1") is a beta build, and any other a stable one. (The build's configure refuses a
-// developer version, "-dev...", outside a developer build.)
-constexpr ReleaseChannel channel_of(std::string_view version) {
-  if (IS_DEV_BUILD) return ReleaseChannel::Dev;
+// The channel a build of `version` follows, as a developer build (`dev_build`) or not: a
+// developer build follows the developer channel whatever its version; otherwise a version whose
+// pre-release part begins with "beta" ("0.6.0-beta.1") is a beta build, and any other a stable one.
+// (The build's configure refuses a developer version, "-dev...", outside a developer build.) An
+// update's package holds a build of another version, so its channel is asked of this, not of
+// channel_of.
+constexpr ReleaseChannel channel_of_build(std::string_view version, bool dev_build) {
+  if (dev_build) return ReleaseChannel::Dev;
   const auto core_and_pre = version.substr(0, version.find('+'));
   const auto dash = core_and_pre.find('-');
   if (dash != std::string_view::npos && core_and_pre.substr(dash + 1).starts_with("beta")) {
     return ReleaseChannel::Beta;
   }
   return ReleaseChannel::Stable;
+}
+
+// The channel of this build were its version `version`.
+constexpr ReleaseChannel channel_of(std::string_view version) {
+  return channel_of_build(version, IS_DEV_BUILD);
 }
 
 // The facts of this build were its version `version`. No build has developer tools of its own

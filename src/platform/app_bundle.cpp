@@ -43,7 +43,7 @@ std::expected<void, std::string> check_bundle(const std::filesystem::path& folde
 }
 
 std::expected<void, std::string> check_runnable_bundle(const std::filesystem::path& folder,
-                                                       std::string_view version) {
+                                                       const ExpectedBuild& expected) {
   if (!check_bundle(folder)) {
     return std::unexpected(std::string("the package does not hold a TarnWick application folder"));
   }
@@ -62,9 +62,19 @@ std::expected<void, std::string> check_runnable_bundle(const std::filesystem::pa
                                        BUNDLE_PROGRAM, answer.error()));
   }
   const auto last_word = answer->substr(answer->find_last_of(" \t") + 1);
-  if (last_word != version) {
+  if (last_word != expected.version) {
     return std::unexpected(fmt::format("the package's {} is version `{}`, not the update's {}",
-                                       BUNDLE_PROGRAM, *answer, version));
+                                       BUNDLE_PROGRAM, *answer, expected.version));
+  }
+  auto channel = program_answer(program, "--release-channel", PROGRAM_ANSWER_LIMIT);
+  if (!channel) {
+    return std::unexpected(fmt::format("the package's {} does not answer --release-channel: {}",
+                                       BUNDLE_PROGRAM, channel.error()));
+  }
+  if (*channel != expected.channel) {
+    return std::unexpected(
+        fmt::format("the package's {} follows the release channel `{}`, not the update's {}",
+                    BUNDLE_PROGRAM, *channel, expected.channel));
   }
   return {};
 }

@@ -26,16 +26,25 @@ inline constexpr std::string_view NOT_IN_A_BUNDLE =
 // Fails unless `folder` holds a plain-file marker naming this program's bundle identifier.
 [[nodiscard]] std::expected<void, std::string> check_bundle(const std::filesystem::path& folder);
 
-// How long the program of a staged bundle has to say its version.
+// How long the program of a staged bundle has to answer each question: its version, its channel.
 inline constexpr std::chrono::milliseconds PROGRAM_ANSWER_LIMIT{5000};
 
-// Fails unless `folder` is a bundle that can start as the build `version`: it holds the marker
+// What an update's package must hold to be installed: a build of this version, following this
+// release channel ("dev", "beta" or "stable": the wire names, since the platform layer sits below
+// the configuration). A developer build may carry any version, so only its own answer tells it
+// from a build of another channel.
+struct ExpectedBuild {
+  std::string_view version;
+  std::string_view channel;
+};
+
+// Fails unless `folder` is a bundle that can start as the build `expected`: it holds the marker
 // (check_bundle) and, in a plain `bin` folder, a plain file `tarnwick` (not a link) that its owner
-// may run and whose `--version` answers, within PROGRAM_ANSWER_LIMIT, a first line ending in
-// `version` ("TarnWick 0.6.0" or "0.6.0"). Runs that program: only for a package whose signature
-// was verified.
+// may run, whose `--version` answers, within PROGRAM_ANSWER_LIMIT, a first line ending in the
+// version ("TarnWick 0.6.0" or "0.6.0"), and whose `--release-channel` answers the channel. Runs
+// that program: only for a package whose signature was verified.
 [[nodiscard]] std::expected<void, std::string> check_runnable_bundle(
-    const std::filesystem::path& folder, std::string_view version);
+    const std::filesystem::path& folder, const ExpectedBuild& expected);
 
 // The bundle this program was started from: the folder above the `bin/` that holds the running
 // executable, or an empty path when the executable cannot be found. Whether it is a bundle at all

@@ -165,7 +165,9 @@ std::expected<void, std::string> InstallLocation::install_exclusively(
   if (request.on_unpacked) request.on_unpacked();
   const auto incoming = only_folder_in(staging->path());
   if (!incoming) return std::unexpected(incoming.error());
-  if (auto runnable = check_runnable_bundle(*incoming, request.version); !runnable) {
+  if (auto runnable = check_runnable_bundle(
+          *incoming, {.version = request.version, .channel = request.channel});
+      !runnable) {
     return runnable;
   }
   if (request.stop.stop_requested()) {

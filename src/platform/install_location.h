@@ -17,8 +17,10 @@ namespace tarnwick::platform {
 
 // What an install needs besides the package.
 struct InstallRequest {
-  // The update's version: the package's program must answer it.
+  // The update's version and release channel ("dev", "beta" or "stable"): the package's program
+  // must answer both.
   std::string version;
+  std::string channel;
   // The package bytes unpacked since the last call; they add up to the package's size.
   UnpackProgressFn on_progress = nullptr;
   // Once everything is unpacked, before the bundle is checked and swapped in.
@@ -29,13 +31,13 @@ struct InstallRequest {
 
 // Where the installed application bundle (a folder) lives, and how an update package takes its
 // place: only a folder marked as this program's bundle is replaced, and only by a package whose one
-// folder carries the same marker and a program that runs as the update's version. The package is
-// measured first (refused past the limits or the free space), unpacked into a fresh sibling
-// folder, checked there, then swapped in by one atomic rename, so the bundle is always either the
-// old one or the new one, whole. When the system refuses the plain rename, administrator rights
-// are asked for the rename alone. The running process is not restarted. Thread-safe; a second
-// install while one runs is refused. An install blocks for as long as unpacking takes: run it
-// off the main thread.
+// folder carries the same marker and a program that runs as the update's version and channel. The
+// package is measured first (refused past the limits or the free space), unpacked into a fresh
+// sibling folder, checked there, then swapped in by one atomic rename, so the bundle is always
+// either the old one or the new one, whole. When the system refuses the plain rename, administrator
+// rights are asked for the rename alone. The running process is not restarted. Thread-safe; a
+// second install while one runs is refused. An install blocks for as long as unpacking takes: run
+// it off the main thread.
 class InstallLocation {
  public:
   InstallLocation(std::filesystem::path bundle, std::shared_ptr<AdminRights> admin_rights,

@@ -61,8 +61,9 @@ std::unexpected<std::string> failure(std::string why) { return std::unexpected(s
 
 }  // namespace
 
-std::expected<std::string, std::string> program_version(const std::filesystem::path& program,
-                                                        std::chrono::milliseconds limit) {
+std::expected<std::string, std::string> program_answer(const std::filesystem::path& program,
+                                                       std::string_view flag,
+                                                       std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return failure(std::strerror(errno));
@@ -80,8 +81,8 @@ std::expected<std::string, std::string> program_version(const std::filesystem::p
   const char* path = std::getenv("PATH");
   std::string path_entry = std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin");
   std::string program_text = program.string();
-  std::string flag = "--version";
-  std::array<char*, 3> argv = {program_text.data(), flag.data(), nullptr};
+  std::string flag_text(flag);
+  std::array<char*, 3> argv = {program_text.data(), flag_text.data(), nullptr};
   std::array<char*, 2> envp = {path_entry.data(), nullptr};
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, program_text.c_str(), actions.get(), &attributes,
@@ -129,6 +130,11 @@ std::expected<std::string, std::string> program_version(const std::filesystem::p
   auto line = first_line(output);
   if (line.empty()) return failure("it printed nothing");
   return line;
+}
+
+std::expected<std::string, std::string> program_version(const std::filesystem::path& program,
+                                                        std::chrono::milliseconds limit) {
+  return program_answer(program, "--version", limit);
 }
 
 }  // namespace tarnwick::platform

@@ -6,6 +6,7 @@ namespace tarnwick::updates {
 
 std::expected<void, std::string> install_package(platform::InstallLocation& location,
                                                  const Package& package, const std::string& version,
+                                                 config::ReleaseChannel channel,
                                                  const ChunkFn& on_chunk,
                                                  const std::function<void()>& on_finish,
                                                  std::stop_token stop) {
@@ -13,6 +14,7 @@ std::expected<void, std::string> install_package(platform::InstallLocation& loca
   const std::uint64_t total = bytes.size();
   ProgressPacer progress(on_chunk);
   return location.install(bytes, {.version = version,
+                                  .channel = std::string(config::channel_name(channel)),
                                   .on_progress =
                                       [&](std::uint64_t consumed) {
                                         progress.add(static_cast<std::size_t>(consumed), total);

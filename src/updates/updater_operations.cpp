@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/identity.h"
+#include "config/release_channel.h"
 #include "platform/app_bundle.h"
 #include "shell/app.h"
 #include "shell/call_job.h"
@@ -107,7 +108,9 @@ std::expected<void, std::string> install(App& app, const std::string& window) {
     return std::unexpected(std::string("this system has no install location"));
   }
   auto progress = window_progress(app, window, INSTALL_PROGRESS_EVENT);
+  // The stable manifest offers no developer builds.
   return install_package(*app.platform().install_location, *package, update->version,
+                         config::channel_of_build(update->version, /*dev_build=*/false),
                          progress.chunk_reporter(), progress.finish_reporter(),
                          app.shutdown_token());
 }

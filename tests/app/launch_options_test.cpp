@@ -24,6 +24,24 @@ TEST(LaunchOptionsTest, UpdateOverridesAreTakenOnlyByDeveloperBuilds) {
   EXPECT_EQ(options->update_pubkey, "S0VZ");
 }
 
+TEST(LaunchOptionsTest, TheVersionAndTheChannelAreAskedApart) {
+  const struct {
+    std::vector<std::string> args;
+    bool version;
+    bool release_channel;
+  } cases[] = {{{"--version"}, true, false},
+               {{"--release-channel"}, false, true},
+               {{"--version", "--release-channel"}, true, true},
+               {{"--headless"}, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto options = parse_launch_options(c.args);
+    ASSERT_TRUE(options) << options.error();
+    EXPECT_EQ(options->version, c.version);
+    EXPECT_EQ(options->release_channel, c.release_channel);
+  }
+}
+
 TEST(LaunchOptionsTest, LinksOfTheAppsSchemeAreKeptForTheDeepLinkHandler) {
   const auto options = parse_launch_options({"tarnwick://auth/callback?code=1"});
   ASSERT_TRUE(options) << options.error();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "config/release_channel.h"
 #include "config/version.h"
 #include "platform/program_version.h"
 #include "support/app_bundle.h"
@@ -14,10 +15,14 @@
 namespace tarnwick::testing {
 namespace {
 
-// What an update asks a staged program before it installs it.
-TEST(UpdateStagingStartTest, TheProgramSaysItsVersionAndNothingElse) {
-  EXPECT_EQ(platform::program_version(HeadlessProcess::build_program(), std::chrono::seconds(60)),
+// What an update asks a staged program before it installs it: its version, in the form that
+// older programs read too, and the channel it follows.
+TEST(UpdateStagingStartTest, TheProgramSaysItsVersionAndChannelAndNothingElse) {
+  const auto program = HeadlessProcess::build_program();
+  EXPECT_EQ(platform::program_version(program, std::chrono::seconds(60)),
             "TarnWick " + std::string(config::version()));
+  EXPECT_EQ(platform::program_answer(program, "--release-channel", std::chrono::seconds(60)),
+            std::string(config::release_channel()));
 }
 
 // An install killed midway leaves its staging folder beside the bundle; the next start of that

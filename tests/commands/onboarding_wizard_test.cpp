@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/wizard_store.h"
+#include "config/version.h"
 #include "platform/microphone_permission.h"
 #include "support/test_app.h"
 #include "text/ax/macos.h"
@@ -66,9 +67,10 @@ TEST_F(OnboardingWizardTest, FinishFollowsTheStoredVersion) {
     json stored_after;
     bool notes_open;
   };
+  const std::string running(config::version());
   const Case cases[] = {
-      {nullptr, "0.5.6", false},
-      {"0.5.6", "0.5.6", false},
+      {nullptr, running, false},
+      {running, running, false},
       {"0.5.4", "0.5.4", true},
   };
   for (const auto& c : cases) {
@@ -88,7 +90,7 @@ TEST_F(OnboardingWizardTest, FinishFollowsTheStoredVersion) {
     EXPECT_EQ(window("whats-new").has_value(), c.notes_open);
     if (c.notes_open) {
       EXPECT_EQ(invoke("dismiss_whats_new"), json(nullptr));
-      EXPECT_EQ(store_.on_disk("lastSeenVersion"), json("0.5.6"));
+      EXPECT_EQ(store_.on_disk("lastSeenVersion"), json(running));
       EXPECT_FALSE(window("whats-new"));
     }
   }

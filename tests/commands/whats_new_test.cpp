@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/wizard_store.h"
+#include "config/version.h"
 #include "main_window/ui_hooks.h"
 #include "support/test_app.h"
 
@@ -39,9 +40,11 @@ TEST_F(WhatsNewTest, StartUpGateFollowsSetupAndTheStoredVersion) {
     bool opens;
     json stored_after;
   };
+  // Set up with nothing stored, the running version is stored as seen.
+  const std::string running(config::version());
   const Case cases[] = {
-      {nullptr, nullptr, false, nullptr}, {true, nullptr, false, "0.5.6"},
-      {true, "0.5.6", false, "0.5.6"},    {"true", "0.5.4", false, "0.5.4"},
+      {nullptr, nullptr, false, nullptr}, {true, nullptr, false, running},
+      {true, running, false, running},    {"true", "0.5.4", false, "0.5.4"},
       {true, "0.5.4", true, "0.5.4"},     {true, "0.4.0", true, "0.4.0"},
   };
   for (const auto& c : cases) {
@@ -77,7 +80,7 @@ TEST_F(WhatsNewTest, WindowOpensUntilDismissed) {
   EXPECT_EQ(invoke("dismiss_whats_new"), json(nullptr));
   EXPECT_FALSE(window_open());
   EXPECT_TRUE(test_.app().windows().get("main")->visible);
-  EXPECT_EQ(store_.on_disk("lastSeenVersion"), json("0.5.6"));
+  EXPECT_EQ(store_.on_disk("lastSeenVersion"), json(std::string(config::version())));
   start_up();
   EXPECT_FALSE(window_open());
 

@@ -25,6 +25,9 @@ TEST(ReleaseChannelTest, ABuildsVersionNamesItsChannel) {
     SCOPED_TRACE(c.version);
     // A developer build follows its own channel whatever its version.
     EXPECT_EQ(release_info_of(c.version).channel, IS_DEV_BUILD ? ReleaseChannel::Dev : c.channel);
+    // So does the build an update offers, whatever this one is.
+    EXPECT_EQ(channel_of_build(c.version, false), c.channel);
+    EXPECT_EQ(channel_of_build(c.version, true), ReleaseChannel::Dev);
   }
 }
 

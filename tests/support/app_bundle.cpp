@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "config/identity.h"
+#include "config/release_channel.h"
 #include "platform/app_bundle.h"
 
 namespace tarnwick::testing {
@@ -16,13 +17,21 @@ void mark_bundle(const std::filesystem::path& folder) {
   std::ofstream(folder / platform::BUNDLE_MARKER) << config::IDENTIFIER << '\n';
 }
 
-std::vector<TarEntry> bundle_entries(std::string_view version) {
+std::string program_script(std::string_view version, std::string_view channel) {
+  return fmt::format(
+      "#!/bin/sh\nif [ \"$1\" = --release-channel ]; then echo {}; else echo {}; fi\n", channel,
+      version);
+}
+
+std::vector<TarEntry> bundle_entries(std::string_view version, std::string_view channel) {
   using Kind = TarEntry::Kind;
+  const auto answered =
+      channel.empty() ? config::channel_name(config::channel_of_build(version, false)) : channel;
   return {{Kind::Folder, "TarnWick/", ""},
           {Kind::File, "TarnWick/.bundle", std::string(config::IDENTIFIER) + "\n"},
           {Kind::File, "TarnWick/version.txt", std::string(version)},
           {Kind::Folder, "TarnWick/bin/", ""},
-          {Kind::File, "TarnWick/bin/tarnwick", "#!/bin/sh\necho " + std::string(version) + "\n"}};
+          {Kind::File, "TarnWick/bin/tarnwick", program_script(version, answered)}};
 }
 
 void make_bundle(const std::filesystem::path& folder, std::string_view version) {

@@ -13,9 +13,14 @@ namespace tarnwick::testing {
 // Makes `folder` an unpacked application bundle: its marker names this program's identifier.
 void mark_bundle(const std::filesystem::path& folder);
 
+// A program that answers `--release-channel` with `channel` and anything else with `version`, as
+// a build of that version and channel answers `--release-channel` and `--version`.
+std::string program_script(std::string_view version, std::string_view channel);
+
 // The entries of a bundle folder `TarnWick/` as an update package holds it: the marker, the
-// version as a file, and a program at `bin/tarnwick` that prints `version` and ends.
-std::vector<TarEntry> bundle_entries(std::string_view version);
+// version as a file, and at `bin/tarnwick` the program_script of `version` and `channel` (when
+// empty, the channel of a build of `version` that is no developer build).
+std::vector<TarEntry> bundle_entries(std::string_view version, std::string_view channel = {});
 
 // Writes the bundle of bundle_entries(version) into `folder`, as a user who unpacked it has it.
 void make_bundle(const std::filesystem::path& folder, std::string_view version);

@@ -5,6 +5,7 @@
 #include <future>
 #include <sstream>
 
+#include "config/version.h"
 #include "crypto/base64.h"
 #include "platform/app_bundle.h"
 #include "updates/update_fixture.h"
@@ -41,7 +42,7 @@ TEST_F(BetaUpdatesTest, ChecksReadTheManifestAsWritten) {
       {"no content", 204, nullptr, Json(nullptr)},
       {"same version",
        200,
-       {{"version", "0.5.6"}, {"url", "u"}, {"signature", "s"}},
+       {{"version", std::string(config::version())}, {"url", "u"}, {"signature", "s"}},
        Json(nullptr)},
       {"older version",
        200,
@@ -262,6 +263,19 @@ TEST_F(BetaUpdatesTest, AFailedInstallDropsTheUpdateAndKeepsTheOldBundle) {
             "its folder");
   EXPECT_EQ(read_file(test.installed_bundle() / "version.txt"), "0.5.6");
   EXPECT_EQ(test.invoke("install_beta_update"), failure(("No beta update is pending")));
+}
+
+// A developer build may carry a beta's version; it follows the developer channel all the same, so
+// the beta channel does not install it.
+TEST_F(BetaUpdatesTest, ADeveloperBuildOfferedAsABetaIsRefusedAndTheBundleKept) {
+  std::ofstream(test.installed_bundle() / "version.txt") << "0.5.6";
+  publish(BETA_MANIFEST, "0.6.0-beta.1", bundle_package("0.6.0-beta.1", "dev"));
+  ASSERT_EQ(test.invoke("check_beta_update"), Json({{"version", "0.6.0-beta.1"}}));
+  ASSERT_EQ(test.invoke("download_beta_update"), Json(nullptr));
+  EXPECT_EQ(test.invoke("install_beta_update"),
+            failure("failed to install beta update: the package's bin/tarnwick follows the release "
+                    "channel `dev`, not the update's beta"));
+  EXPECT_EQ(read_file(test.installed_bundle() / "version.txt"), "0.5.6");
 }
 
 TEST_F(BetaUpdatesTest, ACopyOutsideItsBundleRefusesAndTouchesNothing) {

@@ -1,9 +1,12 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "auth/session.h"
 #include "commands/updates/dev_updater.h"
+#include "config/release_channel.h"
 #include "support/test_tokens.h"
 #include "updates/update_fixture.h"
 
@@ -44,7 +47,7 @@ TEST_F(DevUpdatesTest, AStableBuildAnswersNullWithoutAskingAnyone) {
 
 TEST_F(DevUpdatesTest, TheDeveloperCheckSendsTheAccountsTokenToTheUpdateHost) {
   const auto token = sign_in();
-  publish(DEV_MANIFEST, "0.6.0", bundle_package("0.6.0"));
+  publish(DEV_MANIFEST, "0.6.0", bundle_package("0.6.0", "dev"));
   EXPECT_EQ(check_dev_update_with_session(test.app()), Json({{"version", "0.6.0"}}));
   ASSERT_EQ(test.invoke("download_dev_update"), Json(nullptr));
   EXPECT_EQ(host.requests(DEV_MANIFEST).at(0).at("authorization"), "Bearer " + token);
@@ -53,6 +56,25 @@ TEST_F(DevUpdatesTest, TheDeveloperCheckSendsTheAccountsTokenToTheUpdateHost) {
   EXPECT_TRUE(progress("beta-update:progress").empty());
   ASSERT_EQ(test.invoke("install_dev_update"), Json(nullptr));
   EXPECT_TRUE(std::filesystem::exists(test.installed_bundle() / "version.txt"));
+}
+
+// The developer channel installs developer builds only, whatever version a build of another
+// channel carries.
+TEST_F(DevUpdatesTest, ABuildOfAnotherChannelIsRefusedAndTheBundleKept) {
+  sign_in();
+  std::ofstream(test.installed_bundle() / "version.txt") << "0.5.6";
+  for (const auto* version : {"0.6.0", "0.6.0-beta.1"}) {
+    SCOPED_TRACE(version);
+    publish(DEV_MANIFEST, version, bundle_package(version));
+    ASSERT_EQ(check_dev_update_with_session(test.app()), Json({{"version", version}}));
+    ASSERT_EQ(test.invoke("download_dev_update"), Json(nullptr));
+    const auto channel = config::channel_name(config::channel_of_build(version, false));
+    EXPECT_EQ(test.invoke("install_dev_update"),
+              failure(fmt::format("failed to install dev update: the package's bin/tarnwick "
+                                  "follows the release channel `{}`, not the update's dev",
+                                  channel)));
+    EXPECT_EQ(read_file(test.installed_bundle() / "version.txt"), "0.5.6");
+  }
 }
 
 TEST_F(DevUpdatesTest, SignedOutTheDeveloperCheckFailsAndReleasesTheFlag) {

@@ -55,7 +55,9 @@ class PackageInstallTest : public ::testing::Test {
     all.insert(all.end(), entries.begin(), entries.end());
     return make_tar_gz(all);
   }
-  static platform::InstallRequest request() { return {.version = std::string(NEW_VERSION)}; }
+  static platform::InstallRequest request() {
+    return {.version = std::string(NEW_VERSION), .channel = "stable"};
+  }
   // The old bundle is byte for byte what it was, still starts, and nothing lies beside it.
   void expect_old_bundle_kept(const std::map<std::string, std::string>& before) {
     EXPECT_EQ(snapshot(bundle), before);
@@ -150,6 +152,14 @@ TEST_F(PackageInstallTest, RefusedPackagesLeaveTheOldBundleAsItWasAndStarting) {
        "the package's bin/tarnwick does not answer --version: it ended with a failure"},
       {"a program that says nothing", program("#!/bin/sh\n"),
        "the package's bin/tarnwick does not answer --version: it printed nothing"},
+      // A developer build may carry any version: only its channel tells it apart.
+      {"a developer build of the update's version", program(program_script(NEW_VERSION, "dev")),
+       "the package's bin/tarnwick follows the release channel `dev`, not the update's stable"},
+      {"a beta build of the update's version", program(program_script(NEW_VERSION, "beta")),
+       "the package's bin/tarnwick follows the release channel `beta`, not the update's stable"},
+      {"a program that does not say its channel",
+       program("#!/bin/sh\n[ \"$1\" = --version ] || exit 2\necho TarnWick 0.6.0\n"),
+       "the package's bin/tarnwick does not answer --release-channel: it ended with a failure"},
       {"an uncompressed archive", make_tar_gz(bundle_entries(NEW_VERSION), TarCompression::None),
        "the package is not a gzip-compressed tar archive"},
       {"not an archive", "TarnWick 0.6.0", "the package is not a gzip-compressed tar archive"},

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "config/release_channel.h"
 #include "config/version.h"
 #include "platform/app_bundle.h"
 #include "platform/install_location.h"
@@ -42,8 +43,9 @@ TEST(PackageScriptTest, TheArchiveIsABundleThatAnUpdateInstalls) {
   mark_bundle(bundle);
   platform::InstallLocation location{bundle, std::make_shared<platform::StandInAdminRights>()};
   const auto bytes = read_all(archive);
-  const auto installed = location.install(
-      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, {.version = version});
+  const auto installed =
+      location.install({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                       {.version = version, .channel = std::string(config::release_channel())});
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_TRUE(platform::check_bundle(bundle));
   EXPECT_EQ(platform::program_version(platform::bundle_program(bundle), std::chrono::seconds(60)),

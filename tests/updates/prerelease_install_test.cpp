@@ -42,11 +42,23 @@ TEST_F(PrereleaseInstallTest, ABetaReleaseOfTheRealProgramInstallsSaysItsVersion
   publish(BETA_MANIFEST, BETA_VERSION, read_all(archive));
   ASSERT_EQ(test.invoke("check_beta_update"), Json({{"version", BETA_VERSION}}));
   ASSERT_EQ(test.invoke("download_beta_update"), Json(nullptr));
+  if (config::IS_DEV_BUILD) {
+    // Linked from a developer build's code, the release follows the developer channel whatever
+    // its version: the beta channel refuses it.
+    const auto refused = test.invoke("install_beta_update");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "failed to install beta update: the package's bin/tarnwick follows the release "
+              "channel `dev`, not the update's beta");
+    return;
+  }
   ASSERT_EQ(test.invoke("install_beta_update"), Json(nullptr));
 
   const auto program = platform::bundle_program(test.installed_bundle());
   EXPECT_EQ(platform::program_version(program, HeadlessProcess::PATIENCE),
             "TarnWick " + std::string(BETA_VERSION));
+  EXPECT_EQ(platform::program_answer(program, "--release-channel", HeadlessProcess::PATIENCE),
+            "beta");
   TempDir home;
   auto options = HeadlessProcess::on_home(home.path());
   options.binary = program.string();
@@ -56,7 +68,7 @@ TEST_F(PrereleaseInstallTest, ABetaReleaseOfTheRealProgramInstallsSaysItsVersion
             Json({{"id", 1}, {"ok", BETA_VERSION}}));
   const auto info =
       started.call({{"id", 2}, {"invoke", "get_release_info"}, {"args", Json::object()}});
-  EXPECT_EQ(info["ok"]["channel"], config::IS_DEV_BUILD ? "dev" : "beta") << info;
+  EXPECT_EQ(info["ok"]["channel"], "beta") << info;
 }
 
 }  // namespace

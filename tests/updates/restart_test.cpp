@@ -64,8 +64,8 @@ TEST(RestartTest, TheRestartRunsTheInstalledBuild) {
   ASSERT_EQ(restart_and_read(program), "0.5.6");
 
   platform::InstallLocation location{bundle, std::make_shared<platform::StandInAdminRights>()};
-  ASSERT_TRUE(
-      location.install(bytes_of(make_tar_gz(bundle_entries("0.6.0"))), {.version = "0.6.0"}));
+  ASSERT_TRUE(location.install(bytes_of(make_tar_gz(bundle_entries("0.6.0"))),
+                               {.version = "0.6.0", .channel = "stable"}));
   EXPECT_EQ(restart_and_read(program), "0.6.0");
 }
 

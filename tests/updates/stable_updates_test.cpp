@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "config/updates.h"
+#include "config/version.h"
 #include "updates/update_fixture.h"
 
 namespace tarnwick::testing {
@@ -57,7 +58,7 @@ TEST_F(StableUpdatesTest, CheckDownloadAndInstallReplaceTheBundle) {
   const auto found = test.invoke("updater:check");
   ASSERT_TRUE(found) << found.error();
   EXPECT_EQ((*found)["version"], "0.6.0");
-  EXPECT_EQ((*found)["currentVersion"], "0.5.6");
+  EXPECT_EQ((*found)["currentVersion"], std::string(config::version()));
   EXPECT_EQ(test.invoke("updater:install"), failure("no downloaded update to install"));
 
   ASSERT_EQ(test.invoke("updater:check"), found);

@@ -20,10 +20,10 @@ inline constexpr std::string_view BETA_MANIFEST = "/beta/latest_beta.json";
 inline constexpr std::string_view DEV_MANIFEST = "/dev/latest_dev.json";
 inline constexpr std::string_view PACKAGE_PATH = "/packages/TarnWick-0.6.0-linux-x86_64.tar.gz";
 
-// An application bundle whose version file and program name `version`, as an update package
-// holds it.
-inline std::string bundle_package(std::string_view version) {
-  return make_tar_gz(bundle_entries(version));
+// An application bundle whose version file and program name `version` (and the program
+// `channel`, see bundle_entries), as an update package holds it.
+inline std::string bundle_package(std::string_view version, std::string_view channel = {}) {
+  return make_tar_gz(bundle_entries(version, channel));
 }
 
 // A real app whose updater settings point at a loopback update host and a throwaway key.

@@ -14,6 +14,7 @@ inline constexpr ChannelNames DEV_NAMES = {
     .install_failed = "failed to install dev update: ",
     .progress_event = event_names::DEV_UPDATE_PROGRESS,
     .install_progress_event = event_names::DEV_UPDATE_INSTALL_PROGRESS,
+    .developer_builds = true,
 };
 
 }  // namespace tarnwick::commands::updates::dev_updater

@@ -1,6 +1,7 @@
 #include "commands/updates/update_channel.h"
 
 #include "commands/updates/in_flight.h"
+#include "config/release_channel.h"
 #include "shell/app.h"
 #include "updates/package_install.h"
 #include "updates/progress_events.h"
@@ -107,8 +108,9 @@ bindings::CommandOutcome install_update(shell::App& app, UpdateChannel& channel,
   }
   auto progress = channel_progress(app, names.install_progress_event);
   if (auto installed = tarnwick::updates::install_package(
-          *location, *taken->bytes, taken->update.version, progress.chunk_reporter(),
-          progress.finish_reporter(), app.shutdown_token());
+          *location, *taken->bytes, taken->update.version,
+          config::channel_of_build(taken->update.version, names.developer_builds),
+          progress.chunk_reporter(), progress.finish_reporter(), app.shutdown_token());
       !installed) {
     return std::unexpected(update_failure(names.install_failed, installed.error()));
   }

@@ -35,7 +35,8 @@ struct UpdateInfo {
 };
 nlohmann::ordered_json to_json(const UpdateInfo& info);
 
-// The texts and the progress event that tell one channel's commands apart.
+// The texts and the progress event that tell one channel's commands apart, and the kind of build
+// the channel offers.
 struct ChannelNames {
   std::string_view in_progress;
   std::string_view no_pending;
@@ -45,6 +46,10 @@ struct ChannelNames {
   std::string_view install_failed;   // likewise
   std::string_view progress_event;
   std::string_view install_progress_event;
+  // The channel offers developer builds, whatever their version; the others offer builds that
+  // follow the channel of their version. A package is installed only when its program is such a
+  // build.
+  bool developer_builds = false;
 };
 
 // One channel's process-wide state: the pending update and the flag that keeps its commands from
