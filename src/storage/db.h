@@ -218,7 +218,8 @@ class Database {
                                                    std::string_view speech_status);
   [[nodiscard]] DbResult<void> mark_transcript_part_processing(int64_t transcript_id,
                                                                int32_t sequence);
-  // Stores the part's text, resets its pair's clean-up and re-stitches the transcript text.
+  // Stores the part's text, resets the clean-up of its section and re-stitches the transcript
+  // text.
   [[nodiscard]] DbResult<models::TranscriptRecord> complete_transcript_part(
       int64_t transcript_id, int32_t sequence, std::string_view raw_text,
       const std::optional<std::string>& language);
@@ -257,14 +258,16 @@ class Database {
       int64_t transcript_id, std::string_view error);
   // A cancelled dictation: its parts go, and its row unless its statistics were counted.
   [[nodiscard]] DbResult<void> delete_streaming_transcript(int64_t transcript_id);
-  // Stitches the contiguous run of done parts from sequence 0 into the transcript's raw and final
-  // text and fills its language once. On a connection whose lock the caller holds.
+  // Stitches the done parts up to the first one not done yet into the transcript's raw and final
+  // text, in sequence order (a sequence without a part is a gap, not an end), and fills its
+  // language once. On a connection whose lock the caller holds.
   static DbResult<void> reassemble_streaming_transcript(sqlite3* connection, int64_t transcript_id);
 
   // ---- clean-up pairs and sections (db_cleanup.cpp)
-  // Parts 2k and 2k+1 form a pair whose clean-up state lives on row 2k+1; a last part without a
-  // partner keeps its own. A result is stored only while its pair is claimed ("processing"), so
-  // a result that arrives after one of its parts was transcribed again is dropped.
+  // Parts 2k and 2k+1 form a pair whose clean-up state lives on row 2k+1; a part without its
+  // partner in the text (the last one, or one beside a gap) keeps its own. A result is stored only
+  // while its pair is claimed ("processing"), so a result that arrives after one of its parts was
+  // transcribed again is dropped.
 
   // Claims the pair (s-1, s) when both parts are done and nobody cleaned or is cleaning it.
   // None for an even or non-positive s, without touching the database.
@@ -279,6 +282,7 @@ class Database {
   // background clean-up ended: any state but "complete" is taken, a claim left by an interrupted
   // clean-up included, so the assembly's result is stored.
   [[nodiscard]] DbResult<void> claim_cleanup_section(int64_t transcript_id, int32_t sequence);
+  // The sections of the parts in the transcript's text (as reassembled), in order.
   [[nodiscard]] DbResult<std::vector<models::TranscriptCleanupSection>> streaming_cleanup_sections(
       int64_t transcript_id);
   static DbResult<std::vector<models::TranscriptCleanupSection>>
