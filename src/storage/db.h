@@ -118,6 +118,10 @@ class Database {
 
   // ---- transcript reads; listings are newest first (timestamp, then id, descending)
   [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> get_transcript(int64_t id);
+  // The row of `identity.id` while it is that dictation's (of the same recording session); none
+  // when the history holds no such row, whatever row has that id.
+  [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> find_transcript(
+      const models::TranscriptIdentity& identity);
   [[nodiscard]] DbResult<std::vector<models::TranscriptRecord>> get_transcript_history(
       int64_t limit, int64_t offset);
   [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> get_last_transcript();
@@ -297,6 +301,12 @@ class Database {
   // day and month when they were counted; all or nothing.
   [[nodiscard]] DbResult<models::TranscriptRecord> update_transcript_text(
       int64_t transcript_id, std::string_view final_text);
+  // As update_transcript_text, on the row of `identity.id` only while it is that dictation's: an
+  // edit meant for a row of an earlier history or another account never lands on the row that
+  // has its id now. None, and nothing written, when the history holds no such row. The row is
+  // read back with the edit, before another change can come in between.
+  [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> update_identified_transcript_text(
+      const models::TranscriptIdentity& identity, std::string_view final_text);
   [[nodiscard]] DbResult<void> update_transcript_error(int64_t transcript_id,
                                                        std::string_view error);
   // Keeps an uncounted recording for later transcription.
@@ -415,6 +425,11 @@ class Database {
     Translated translated = Translated::No;
   };
   DbResult<void> apply_dictation_stats(sqlite3* connection, const FinishedDictation& dictation);
+  // The edit of both update_transcript_text forms in one transaction, on a connection whose lock
+  // the caller holds: made only when the row `identity.id` exists and, unless `any_session`, is
+  // of `identity.session_id`. False when there is no such row: nothing was written.
+  DbResult<bool> edit_final_text(sqlite3* connection, const models::TranscriptIdentity& identity,
+                                 bool any_session, std::string_view final_text);
   // Moves the day and month of `timestamp` by the word, fix and filler changes of an edit.
   DbResult<void> correct_stats_after_edit(sqlite3* connection, std::string_view raw_text,
                                           std::string_view previous_text, std::string_view new_text,
