@@ -54,10 +54,11 @@ error::AppResult<storage::models::TranscriptRecord> repolish_review_transcript(s
                                                                                AppState& state,
                                                                                int64_t id,
                                                                                Tone tone) {
-  if (auto pending = review::ensure_pending_review(state, id); !pending) {
-    return std::unexpected(std::move(pending).error());
-  }
-  auto record = state.db->get_transcript(id);
+  auto identity = review::ensure_pending_review(state, id);
+  if (!identity) return std::unexpected(std::move(identity).error());
+  // Only the reviewed dictation's own row: another with its id (a history started since) is
+  // neither sent nor changed.
+  auto record = state.db->find_transcript(*identity);
   if (!record) return std::unexpected(error::AppError::from_db(record.error()));
   if (!*record) return std::unexpected(error::AppError::invalid(TRANSCRIPT_NOT_FOUND));
   // The scope lasts until the result is stored: an account switch must not come in between.
@@ -78,6 +79,10 @@ error::AppResult<providers::TranslationResult> translate_review_transcript(
   }
   if (text::unicode::trim(text).empty())
     return std::unexpected(error::AppError::invalid(review::EMPTY_TEXT));
+  // A translation that could not be stored is not asked for.
+  if (auto row = review::pending_transcript(state, id); !row) {
+    return std::unexpected(std::move(row).error());
+  }
   TextAction action(app);
   auto translated = action.service().translate_review_text(text, std::move(target_language),
                                                            std::move(source_language));

@@ -34,14 +34,15 @@ std::unexpected<error::AppError> poisoned() {
 
 error::AppResult<nlohmann::ordered_json> get_pending_review(shell::App& app,
                                                             tarnwick::dictation::AppState& state) {
-  int64_t id = 0;
+  storage::models::TranscriptIdentity identity;
   {
     auto pending = state.pending_review.lock();
     if (!pending) return poisoned();
     if (!**pending) return nullptr;
-    id = (**pending)->transcript_id;
+    identity = (**pending)->identity();
   }
-  auto record = state.db->get_transcript(id);
+  // Another row that has the id in a history started since is not the one under review.
+  auto record = state.db->find_transcript(identity);
   if (!record) return std::unexpected(error::AppError::from_db(record.error()));
   if (!*record) return std::unexpected(error::AppError::invalid(NOT_FOUND));
   const auto settings = storage::settings::load_settings(app);
@@ -150,27 +151,40 @@ error::AppResult<IdAndText> id_and_text(bindings::Call& call) {
 
 }  // namespace
 
-error::AppResult<void> ensure_pending_review(tarnwick::dictation::AppState& state, int64_t id) {
+error::AppResult<storage::models::TranscriptIdentity> ensure_pending_review(
+    tarnwick::dictation::AppState& state, int64_t id) {
   auto pending = state.pending_review.lock();
   if (!pending) return poisoned();
   if (!**pending || (**pending)->transcript_id != id) {
     return std::unexpected(error::AppError::invalid(NO_LONGER_AWAITING));
   }
-  return {};
+  return (**pending)->identity();
+}
+
+error::AppResult<storage::models::TranscriptRecord> pending_transcript(
+    tarnwick::dictation::AppState& state, int64_t id) {
+  auto identity = ensure_pending_review(state, id);
+  if (!identity) return std::unexpected(std::move(identity).error());
+  auto record = state.db->find_transcript(*identity);
+  if (!record) return std::unexpected(error::AppError::from_db(record.error()));
+  if (!*record) return std::unexpected(error::AppError::invalid(NOT_IN_HISTORY));
+  return std::move(**record);
 }
 
 error::AppResult<storage::models::TranscriptRecord> save_review_text(
     shell::App& app, tarnwick::dictation::AppState& state, int64_t id, std::string_view text) {
-  if (auto pending = ensure_pending_review(state, id); !pending) {
-    return std::unexpected(std::move(pending).error());
-  }
+  auto identity = ensure_pending_review(state, id);
+  if (!identity) return std::unexpected(std::move(identity).error());
   if (text::unicode::trim(text).empty()) {
     return std::unexpected(error::AppError::invalid(EMPTY_TEXT));
   }
-  auto updated = state.db->update_transcript_text(id, text);
+  // The row is checked in the edit itself: a history set aside between a check and the write
+  // would have the write land on the fresh history's row of that id.
+  auto updated = state.db->update_identified_transcript_text(*identity, text);
   if (!updated) return std::unexpected(error::AppError::from_db(updated.error()));
+  if (!*updated) return std::unexpected(error::AppError::invalid(NOT_IN_HISTORY));
   events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
-  return std::move(*updated);
+  return std::move(**updated);
 }
 
 void register_commands(bindings::CommandTable& table) {

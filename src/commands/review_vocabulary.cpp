@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 
 #include "auth/session.h"
 #include "base/ascii_case.h"
 #include "base/event_names.h"
 #include "commands/review.h"
+#include "dictation/app_state.h"
 #include "shell/events.h"
 #include "storage/words.h"
 #include "storage/words_rules.h"
@@ -50,6 +52,15 @@ std::string_view strip_term(std::string_view selection) {
   return text::unicode::trim(selection.substr(begin, end - begin));
 }
 
+// Whether the transcript awaiting review was delivered under another account than the one whose
+// data root is `data_root`: a word chosen from it is not this account's to keep.
+bool opened_under_another_account(shell::App& app, const std::filesystem::path& data_root) {
+  const auto state = app.try_state<tarnwick::dictation::AppState>();
+  if (!state) return false;
+  auto pending = state->pending_review.lock();
+  return pending && **pending && (**pending)->data_root && *(**pending)->data_root != data_root;
+}
+
 }  // namespace
 
 error::AppResult<bool> add_review_vocabulary(shell::App& app, std::string_view term) {
@@ -60,6 +71,9 @@ error::AppResult<bool> add_review_vocabulary(shell::App& app, std::string_view t
         *fault == storage::words::TermFault::TooLong ? TERM_TOO_LONG : TERM_HAS_CONTROLS));
   }
   const auto data_root = auth::session::active_data_root(app);
+  if (opened_under_another_account(app, data_root)) {
+    return std::unexpected(error::AppError::invalid(ANOTHER_ACCOUNT));
+  }
   bool added = false;
   std::optional<std::string> refusal;
   // Read and write under the words lock, so a words save or a sync's pull landing meanwhile is

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "auth/account_state.h"
 #include "dictation/readiness.h"
 #include "dictation/state.h"
 #include "runtime/poisoning_mutex.h"
+#include "storage/models.h"
 #include "text/focus.h"
 
 namespace tarnwick::shell {
@@ -19,6 +22,14 @@ namespace tarnwick::dictation {
 struct PendingReview {
   int64_t transcript_id = 0;
   text::focus::DictationSink sink;
+  // The recording session of the transcript's row (none for a row made without one): with the
+  // id, it tells the row from one that has the same id in a history started since (the one the
+  // row was in set aside as damaged, or another account's).
+  std::optional<std::string> session_id = std::nullopt;
+  // The account data root whose history holds the row; none when not known.
+  std::optional<std::filesystem::path> data_root = std::nullopt;
+
+  storage::models::TranscriptIdentity identity() const { return {transcript_id, session_id}; }
 };
 
 // The one shared application state, registered at setup and reached through the app handle; the

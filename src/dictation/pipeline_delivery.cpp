@@ -1,6 +1,7 @@
 // The pipeline after stop: from the transcription session's one result to the pasted text, the
 // review panel and Idle.
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -97,13 +98,24 @@ std::optional<services::streaming_transcript::StreamingResult> carried_through_s
   return result;
 }
 
+// Where the delivered transcript's row was made: its recording session and the account data root
+// of its history. The history may have been set aside, or the account switched, since.
+struct DeliveredRow {
+  std::string session_id;
+  std::filesystem::path data_root;
+};
+
 // Opens the review panel on the delivered transcript, after remembering where its dictation's
-// text went so that the panel's own paste reaches the same application.
+// text went so that the panel's own paste reaches the same application, and which row it is, so
+// that the panel's edits never land on another row that has its id.
 void open_review_panel(shell::App& app, const storage::models::StoredAppSettings& settings,
-                       Delivery& delivery) {
+                       Delivery& delivery, const DeliveredRow& row) {
   auto& app_state = app.state<tarnwick::dictation::AppState>();
   if (auto pending = app_state.pending_review.lock()) {
-    **pending = tarnwick::dictation::PendingReview{delivery.preview.id, std::move(delivery.sink)};
+    **pending = tarnwick::dictation::PendingReview{.transcript_id = delivery.preview.id,
+                                                   .sink = std::move(delivery.sink),
+                                                   .session_id = row.session_id,
+                                                   .data_root = row.data_root};
   }
   if (auto shown = panels::show_and_wait(app, panels::PanelWindow::ReviewPanel); !shown) {
     log::warn(LOG_TARGET, "failed to show transcript review panel: {}", shown.error());
@@ -122,7 +134,7 @@ void open_review_panel(shell::App& app, const storage::models::StoredAppSettings
                          review_payload::to_event_json(payload));
 }
 
-void finish_success(shell::App& app, Delivery delivery) {
+void finish_success(shell::App& app, Delivery delivery, const DeliveredRow& row) {
   // Read again: the user may have switched auto-paste while the text was on its way.
   const auto settings = storage::settings::load_settings(app);
   log::info(LOG_TARGET, "dictation complete: {} words over {:.1f}s (onboarding={})",
@@ -142,7 +154,9 @@ void finish_success(shell::App& app, Delivery delivery) {
     }
   }
   if (generation) state::emit_state(app, DictationPhase::Pasted);
-  if (!settings.auto_paste && !delivery.onboarding) open_review_panel(app, settings, delivery);
+  if (!settings.auto_paste && !delivery.onboarding) {
+    open_review_panel(app, settings, delivery, row);
+  }
 
   bool reset = false;
   if (auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock()) {
@@ -155,7 +169,8 @@ void finish_success(shell::App& app, Delivery delivery) {
   if (reset) state::emit_state(app, DictationPhase::Idle);
 }
 
-std::expected<void, std::string> finish_outcome(shell::App& app, Delivery delivery) {
+std::expected<void, std::string> finish_outcome(shell::App& app, Delivery delivery,
+                                                const DeliveredRow& row) {
   switch (delivery.outcome.kind) {
     case PasteOutcome::Kind::AccessibilityRequired:
       return std::unexpected(std::string(ACCESSIBILITY_REQUIRED));
@@ -164,7 +179,7 @@ std::expected<void, std::string> finish_outcome(shell::App& app, Delivery delive
     case PasteOutcome::Kind::Delivered:
       break;
   }
-  finish_success(app, std::move(delivery));
+  finish_success(app, std::move(delivery), row);
   return {};
 }
 
@@ -185,7 +200,9 @@ std::expected<void, std::string> process_streaming_transcript(
                                               std::move(settings), std::move(data_root));
     return service.deliver_streaming_transcript(*record, std::move(sink));
   }();
-  return finish_outcome(app, std::move(delivery));
+  return finish_outcome(
+      app, std::move(delivery),
+      DeliveredRow{.session_id = handle.session_id(), .data_root = handle.data_root()});
 }
 
 }  // namespace tarnwick::dictation::pipeline

@@ -118,6 +118,10 @@ class Database {
 
   // ---- transcript reads; listings are newest first (timestamp, then id, descending)
   [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> get_transcript(int64_t id);
+  // The row of `identity.id` while it is that dictation's (of the same recording session); none
+  // when the history holds no such row, whatever row has that id.
+  [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> find_transcript(
+      const models::TranscriptIdentity& identity);
   [[nodiscard]] DbResult<std::vector<models::TranscriptRecord>> get_transcript_history(
       int64_t limit, int64_t offset);
   [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> get_last_transcript();
@@ -218,7 +222,8 @@ class Database {
                                                    std::string_view speech_status);
   [[nodiscard]] DbResult<void> mark_transcript_part_processing(int64_t transcript_id,
                                                                int32_t sequence);
-  // Stores the part's text, resets its pair's clean-up and re-stitches the transcript text.
+  // Stores the part's text, resets the clean-up of its section and re-stitches the transcript
+  // text.
   [[nodiscard]] DbResult<models::TranscriptRecord> complete_transcript_part(
       int64_t transcript_id, int32_t sequence, std::string_view raw_text,
       const std::optional<std::string>& language);
@@ -257,14 +262,16 @@ class Database {
       int64_t transcript_id, std::string_view error);
   // A cancelled dictation: its parts go, and its row unless its statistics were counted.
   [[nodiscard]] DbResult<void> delete_streaming_transcript(int64_t transcript_id);
-  // Stitches the contiguous run of done parts from sequence 0 into the transcript's raw and final
-  // text and fills its language once. On a connection whose lock the caller holds.
+  // Stitches the done parts up to the first one not done yet into the transcript's raw and final
+  // text, in sequence order (a sequence without a part is a gap, not an end), and fills its
+  // language once. On a connection whose lock the caller holds.
   static DbResult<void> reassemble_streaming_transcript(sqlite3* connection, int64_t transcript_id);
 
   // ---- clean-up pairs and sections (db_cleanup.cpp)
-  // Parts 2k and 2k+1 form a pair whose clean-up state lives on row 2k+1; a last part without a
-  // partner keeps its own. A result is stored only while its pair is claimed ("processing"), so
-  // a result that arrives after one of its parts was transcribed again is dropped.
+  // Parts 2k and 2k+1 form a pair whose clean-up state lives on row 2k+1; a part without its
+  // partner in the text (the last one, or one beside a gap) keeps its own. A result is stored only
+  // while its pair is claimed ("processing"), so a result that arrives after one of its parts was
+  // transcribed again is dropped.
 
   // Claims the pair (s-1, s) when both parts are done and nobody cleaned or is cleaning it.
   // None for an even or non-positive s, without touching the database.
@@ -279,6 +286,7 @@ class Database {
   // background clean-up ended: any state but "complete" is taken, a claim left by an interrupted
   // clean-up included, so the assembly's result is stored.
   [[nodiscard]] DbResult<void> claim_cleanup_section(int64_t transcript_id, int32_t sequence);
+  // The sections of the parts in the transcript's text (as reassembled), in order.
   [[nodiscard]] DbResult<std::vector<models::TranscriptCleanupSection>> streaming_cleanup_sections(
       int64_t transcript_id);
   static DbResult<std::vector<models::TranscriptCleanupSection>>
@@ -293,6 +301,12 @@ class Database {
   // day and month when they were counted; all or nothing.
   [[nodiscard]] DbResult<models::TranscriptRecord> update_transcript_text(
       int64_t transcript_id, std::string_view final_text);
+  // As update_transcript_text, on the row of `identity.id` only while it is that dictation's: an
+  // edit meant for a row of an earlier history or another account never lands on the row that
+  // has its id now. None, and nothing written, when the history holds no such row. The row is
+  // read back with the edit, before another change can come in between.
+  [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> update_identified_transcript_text(
+      const models::TranscriptIdentity& identity, std::string_view final_text);
   [[nodiscard]] DbResult<void> update_transcript_error(int64_t transcript_id,
                                                        std::string_view error);
   // Keeps an uncounted recording for later transcription.
@@ -411,6 +425,11 @@ class Database {
     Translated translated = Translated::No;
   };
   DbResult<void> apply_dictation_stats(sqlite3* connection, const FinishedDictation& dictation);
+  // The edit of both update_transcript_text forms in one transaction, on a connection whose lock
+  // the caller holds: made only when the row `identity.id` exists and, unless `any_session`, is
+  // of `identity.session_id`. False when there is no such row: nothing was written.
+  DbResult<bool> edit_final_text(sqlite3* connection, const models::TranscriptIdentity& identity,
+                                 bool any_session, std::string_view final_text);
   // Moves the day and month of `timestamp` by the word, fix and filler changes of an edit.
   DbResult<void> correct_stats_after_edit(sqlite3* connection, std::string_view raw_text,
                                           std::string_view previous_text, std::string_view new_text,

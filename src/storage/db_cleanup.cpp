@@ -7,6 +7,7 @@
 
 #include "base/try.h"
 #include "storage/db.h"
+#include "storage/db_parts_in_text.h"
 #include "storage/db_statements.h"
 #include "text/join.h"
 #include "text/unicode.h"
@@ -42,10 +43,9 @@ constexpr std::string_view COMPLETE_CLAIMED =
 constexpr std::string_view FAIL_CLAIMED =
     "UPDATE transcript_parts SET cleanup_status = 'failed', cleanup_error = ?3 "
     "WHERE transcript_id = ?1 AND sequence = ?2 AND cleanup_status = 'processing'";
-constexpr std::string_view SELECT_DONE_PARTS =
-    "SELECT sequence, raw_text, duration_secs, language, cleanup_status, cleaned_text "
-    "FROM transcript_parts WHERE transcript_id = ?1 "
-    "AND status IN ('complete', 'skipped_silence') ORDER BY sequence";
+constexpr std::string_view SELECT_PARTS_FOR_SECTIONS =
+    "SELECT sequence, status, raw_text, duration_secs, language, cleanup_status, cleaned_text "
+    "FROM transcript_parts WHERE transcript_id = ?1 ORDER BY sequence";
 constexpr std::string_view SELECT_PARTS =
     "SELECT sequence, audio_path, duration_secs, status, checksum, error FROM transcript_parts "
     "WHERE transcript_id = ?1 ORDER BY sequence";
@@ -68,8 +68,9 @@ sqlite::Result<PairPart> read_pair_part(const sqlite::Statement& row) {
   return part;
 }
 
-struct DonePart {
+struct SectionPart {
   int32_t sequence = 0;
+  std::string status;
   std::string raw_text;
   double duration_secs = 0;
   std::optional<std::string> language;
@@ -77,14 +78,15 @@ struct DonePart {
   std::string cleaned_text;
 };
 
-sqlite::Result<DonePart> read_done_part(const sqlite::Statement& row) {
-  DonePart part;
+sqlite::Result<SectionPart> read_section_part(const sqlite::Statement& row) {
+  SectionPart part;
   part.sequence = TRY(row.int32_at(0));
-  part.raw_text = TRY(row.text_at(1));
-  part.duration_secs = TRY(row.double_at(2));
-  part.language = TRY(row.optional_text_at(3));
-  part.cleanup_status = TRY(row.text_at(4));
-  part.cleaned_text = TRY(row.text_at(5));
+  part.status = TRY(row.text_at(1));
+  part.raw_text = TRY(row.text_at(2));
+  part.duration_secs = TRY(row.double_at(3));
+  part.language = TRY(row.optional_text_at(4));
+  part.cleanup_status = TRY(row.text_at(5));
+  part.cleaned_text = TRY(row.text_at(6));
   return part;
 }
 
@@ -97,10 +99,6 @@ sqlite::Result<TranscriptPart> read_part(const sqlite::Statement& row) {
   part.checksum = TRY(row.text_at(4));
   part.error = TRY(row.optional_text_at(5));
   return part;
-}
-
-bool is_done(std::string_view part_status) {
-  return part_status == "complete" || part_status == "skipped_silence";
 }
 
 // One section from consecutive parts; the clean-up state is the last part's.
@@ -128,8 +126,9 @@ DbResult<std::optional<TranscriptCleanupSection>> Database::claim_cleanup_pair(
         const auto parts = TRY(statements::query_all<PairPart>(
             connection, SELECT_PAIR, read_pair_part, transcript_id, sequence - 1, sequence));
         const bool both_done = parts.size() == 2 && parts[0].sequence == sequence - 1 &&
-                               parts[1].sequence == sequence && is_done(parts[0].status) &&
-                               is_done(parts[1].status);
+                               parts[1].sequence == sequence &&
+                               parts_in_text::is_done(parts[0].status) &&
+                               parts_in_text::is_done(parts[1].status);
         if (!both_done) return std::nullopt;
         const int64_t claimed =
             TRY(statements::execute_counting(connection, CLAIM_PAIR, transcript_id, sequence));
@@ -172,22 +171,25 @@ DbResult<std::vector<TranscriptCleanupSection>> Database::streaming_cleanup_sect
 
 DbResult<std::vector<TranscriptCleanupSection>>
 Database::streaming_cleanup_sections_from_connection(sqlite3* connection, int64_t transcript_id) {
-  auto parts = TRY(statements::query_all<DonePart>(connection, SELECT_DONE_PARTS, read_done_part,
-                                                   transcript_id));
-  // Only the run without gaps from sequence 0 is sectioned, as only it is in the text.
-  std::size_t kept = 0;
-  while (kept < parts.size() && parts[kept].sequence == static_cast<int64_t>(kept)) ++kept;
-  parts.resize(kept);
+  const auto parts = TRY(statements::query_all<SectionPart>(connection, SELECT_PARTS_FOR_SECTIONS,
+                                                            read_section_part, transcript_id));
+  const auto in_text = std::span<const SectionPart>(parts).first(
+      parts_in_text::leading_done(std::span<const SectionPart>(parts)));
 
+  // Neighbours of one pair make a section; a part whose partner is not in the text (a gap, or
+  // the last part) is one alone.
   std::vector<TranscriptCleanupSection> sections;
-  for (std::size_t start = 0; start < parts.size(); start += 2) {
-    const auto group = std::span<const DonePart>(parts).subspan(
-        start, std::min<std::size_t>(2, parts.size() - start));
+  for (std::size_t start = 0; start < in_text.size();) {
+    const bool paired =
+        start + 1 < in_text.size() && parts_in_text::pair_row(in_text[start].sequence) ==
+                                          parts_in_text::pair_row(in_text[start + 1].sequence);
+    const auto group = in_text.subspan(start, paired ? 2 : 1);
     auto section = section_of(group);
     if (const auto& last = group.back(); last.cleanup_status == "complete") {
       section.cleaned_text = std::string(text::unicode::trim(last.cleaned_text));
     }
     sections.push_back(std::move(section));
+    start += group.size();
   }
   return sections;
 }

@@ -16,8 +16,10 @@ namespace {
 using models::TranscriptRecord;
 using statements::execute;
 
+// ?2: any row of that id; else only the row of the recording session ?3 (none: of no session).
 constexpr std::string_view SELECT_FOR_EDIT =
-    "SELECT raw_text, final_text, timestamp, stats_applied FROM transcripts WHERE id = ?1";
+    "SELECT raw_text, final_text, timestamp, stats_applied FROM transcripts "
+    "WHERE id = ?1 AND (?2 OR session_id IS ?3)";
 constexpr std::string_view STORE_EDIT =
     "UPDATE transcripts SET final_text = ?2, word_count = ?3 WHERE id = ?1";
 constexpr std::string_view SET_ERROR = "UPDATE transcripts SET error = ?2 WHERE id = ?1";
@@ -86,33 +88,53 @@ sqlite::Result<Database::PendingDeletion> read_pending(const sqlite::Statement& 
 
 }  // namespace
 
+DbResult<bool> Database::edit_final_text(sqlite3* connection,
+                                         const models::TranscriptIdentity& identity,
+                                         bool any_session, std::string_view final_text) {
+  TRY_VOID(sqlite::execute_batch(connection, "BEGIN DEFERRED"));
+  auto edit = [&]() -> DbResult<bool> {
+    auto select = TRY(statements::prepare(connection, SELECT_FOR_EDIT, identity.id, any_session,
+                                          identity.session_id));
+    const auto inputs = TRY(select.first<EditInputs>(read_edit_inputs));
+    if (inputs) {
+      TRY_VOID(execute(connection, STORE_EDIT, identity.id, final_text, word_count(final_text)));
+      if (inputs->stats_applied != 0) {
+        TRY_VOID(correct_stats_after_edit(connection, inputs->raw_text, inputs->final_text,
+                                          final_text, inputs->timestamp));
+      }
+    }
+    TRY_VOID(sqlite::execute_batch(connection, "COMMIT"));
+    return inputs.has_value();
+  };
+  auto done = edit();
+  // A failed COMMIT may already have ended the transaction; only an open one is rolled back.
+  if (!done && sqlite::in_transaction(connection)) {
+    (void)sqlite::execute_batch(connection, "ROLLBACK");
+  }
+  return done;
+}
+
 DbResult<TranscriptRecord> Database::update_transcript_text(int64_t transcript_id,
                                                             std::string_view final_text) {
-  auto edited = with_connection([&](sqlite3* connection) -> DbResult<void> {
-    TRY_VOID(sqlite::execute_batch(connection, "BEGIN DEFERRED"));
-    auto edit = [&]() -> DbResult<void> {
-      const auto inputs = TRY(statements::query_one<EditInputs>(connection, SELECT_FOR_EDIT,
-                                                                read_edit_inputs, transcript_id));
-      TRY_VOID(execute(connection, STORE_EDIT, transcript_id, final_text, word_count(final_text)));
-      if (inputs.stats_applied != 0) {
-        TRY_VOID(correct_stats_after_edit(connection, inputs.raw_text, inputs.final_text,
-                                          final_text, inputs.timestamp));
-      }
-      TRY_VOID(sqlite::execute_batch(connection, "COMMIT"));
-      return {};
-    };
-    auto done = edit();
-    // A failed COMMIT may already have ended the transaction; only an open one is rolled back.
-    if (!done && sqlite::in_transaction(connection)) {
-      (void)sqlite::execute_batch(connection, "ROLLBACK");
-    }
-    return done;
-  });
-  if (!edited) return std::unexpected(std::move(edited.error()));
+  const bool edited = TRY(with_connection([&](sqlite3* connection) {
+    return edit_final_text(connection, {.id = transcript_id, .session_id = std::nullopt},
+                           /*any_session=*/true, final_text);
+  }));
+  if (!edited) return std::unexpected(DbError(sqlite::no_rows()));
   // Read after releasing the lock, so it may already see a later change.
   auto record = TRY(get_transcript(transcript_id));
   if (!record) return std::unexpected(DbError(sqlite::no_rows()));
   return std::move(*record);
+}
+
+DbResult<std::optional<TranscriptRecord>> Database::update_identified_transcript_text(
+    const models::TranscriptIdentity& identity, std::string_view final_text) {
+  return with_connection([&](sqlite3* connection) -> DbResult<std::optional<TranscriptRecord>> {
+    if (!TRY(edit_final_text(connection, identity, /*any_session=*/false, final_text))) {
+      return std::nullopt;
+    }
+    return get_transcript_from_connection(connection, identity.id);
+  });
 }
 
 DbResult<void> Database::update_transcript_error(int64_t transcript_id, std::string_view error) {

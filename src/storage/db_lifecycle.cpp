@@ -1,10 +1,12 @@
 // The lifecycle of a streaming transcript: its row and its parts are created, moved through
 // their status words, stitched into one text, stopped, finished and finalised once.
 
+#include <span>
 #include <string>
 
 #include "base/try.h"
 #include "storage/db.h"
+#include "storage/db_parts_in_text.h"
 #include "storage/db_statements.h"
 #include "text/join.h"
 #include "text/unicode.h"
@@ -39,9 +41,10 @@ constexpr std::string_view PART_COMPLETE =
 constexpr std::string_view PART_SKIPPED =
     "UPDATE transcript_parts SET status = 'skipped_silence', raw_text = '', error = NULL "
     "WHERE transcript_id = ?1 AND sequence = ?2";
-constexpr std::string_view RESET_PAIR_CLEANUP =
+// The pair row, and the part's own row, which holds the state when the part is a section alone.
+constexpr std::string_view RESET_SECTION_CLEANUP =
     "UPDATE transcript_parts SET cleanup_status = 'pending', cleaned_text = '', "
-    "cleanup_error = NULL WHERE transcript_id = ?1 AND sequence = ?2";
+    "cleanup_error = NULL WHERE transcript_id = ?1 AND sequence IN (?2, ?3)";
 constexpr std::string_view PART_FAILED =
     "UPDATE transcript_parts SET status = 'failed', error = ?3 "
     "WHERE transcript_id = ?1 AND sequence = ?2";
@@ -107,19 +110,12 @@ constexpr std::string_view STORE_REASSEMBLED =
     "UPDATE transcripts SET raw_text = ?2, final_text = ?2, word_count = ?3, "
     "language = COALESCE(language, ?4) WHERE id = ?1";
 
-// The row that holds the clean-up state of the pair a part belongs to.
-int32_t pair_row(int32_t sequence) { return sequence | 1; }
-
-bool is_done(std::string_view part_status) {
-  return part_status == "complete" || part_status == "skipped_silence";
-}
-
 int32_t word_count(std::string_view text) {
   return static_cast<int32_t>(text::unicode::word_count(text));
 }
 
 struct PartText {
-  int64_t sequence = 0;
+  int32_t sequence = 0;
   std::string status;
   std::string raw_text;
   std::optional<std::string> language;
@@ -127,7 +123,7 @@ struct PartText {
 
 sqlite::Result<PartText> read_part_text(const sqlite::Statement& row) {
   PartText part;
-  part.sequence = TRY(row.int64_at(0));
+  part.sequence = TRY(row.int32_at(0));
   part.status = TRY(row.text_at(1));
   part.raw_text = TRY(row.text_at(2));
   part.language = TRY(row.optional_text_at(3));
@@ -157,7 +153,9 @@ sqlite::Result<std::optional<std::string>> read_optional_text(const sqlite::Stat
 // The first two steps shared by completing and skipping a part, then the re-stitch and read back.
 DbResult<TranscriptRecord> settle_part(sqlite3* connection, int64_t transcript_id,
                                        int32_t sequence) {
-  TRY_VOID(execute(connection, RESET_PAIR_CLEANUP, transcript_id, pair_row(sequence)));
+  // A clean-up made from the part's earlier text must not stand for its new one.
+  TRY_VOID(execute(connection, RESET_SECTION_CLEANUP, transcript_id, sequence,
+                   parts_in_text::pair_row(sequence)));
   TRY_VOID(Database::reassemble_streaming_transcript(connection, transcript_id));
   return Database::get_transcript_from_connection(connection, transcript_id);
 }
@@ -171,12 +169,10 @@ DbResult<void> Database::reassemble_streaming_transcript(sqlite3* connection,
 
   text::TextJoiner joined;
   std::optional<std::string> language;
-  int64_t expected = 0;
-  for (const auto& part : parts) {
-    if (part.sequence != expected || !is_done(part.status)) break;
+  const auto in_text = parts_in_text::leading_done(std::span<const PartText>(parts));
+  for (const auto& part : std::span<const PartText>(parts).first(in_text)) {
     joined.append(part.raw_text);
     if (!language) language = part.language;
-    ++expected;
   }
   const std::string text = std::move(joined).text();
   TRY_VOID(execute(connection, STORE_REASSEMBLED, transcript_id, std::string_view(text),

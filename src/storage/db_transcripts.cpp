@@ -20,6 +20,8 @@ using models::TranscriptRecord;
 
 constexpr std::string_view SELECT_BY_ID =
     "SELECT " TRANSCRIPT_COLUMNS " FROM transcripts WHERE id = ?1";
+constexpr std::string_view SELECT_BY_IDENTITY =
+    "SELECT " TRANSCRIPT_COLUMNS " FROM transcripts WHERE id = ?1 AND session_id IS ?2";
 constexpr std::string_view SELECT_PAGE =
     "SELECT " TRANSCRIPT_COLUMNS " FROM transcripts " HISTORY_ORDER " LIMIT ?1 OFFSET ?2";
 constexpr std::string_view SELECT_LAST =
@@ -68,6 +70,16 @@ DbResult<std::optional<TranscriptRecord>> Database::get_transcript(int64_t id) {
   return with_connection([id](sqlite3* connection) -> DbResult<std::optional<TranscriptRecord>> {
     auto statement = TRY(sqlite::Statement::prepare(connection, SELECT_BY_ID));
     TRY_VOID(statement.bind(1, id));
+    return TRY(statement.first<TranscriptRecord>(row_to_transcript));
+  });
+}
+
+DbResult<std::optional<TranscriptRecord>> Database::find_transcript(
+    const models::TranscriptIdentity& identity) {
+  return with_connection([&](sqlite3* connection) -> DbResult<std::optional<TranscriptRecord>> {
+    auto statement = TRY(sqlite::Statement::prepare(connection, SELECT_BY_IDENTITY));
+    TRY_VOID(statement.bind(1, identity.id));
+    TRY_VOID(statement.bind(2, identity.session_id));
     return TRY(statement.first<TranscriptRecord>(row_to_transcript));
   });
 }

@@ -25,6 +25,16 @@ struct TranscriptRecord {
   bool operator==(const TranscriptRecord&) const = default;
 };
 
+// Which dictation a row is: its id in the history that holds it, and its recording session (none
+// for a row made without one). Ids start again in a fresh history and in another account's, so
+// only both together tell one dictation's row from another's.
+struct TranscriptIdentity {
+  int64_t id = 0;
+  std::optional<std::string> session_id;
+
+  bool operator==(const TranscriptIdentity&) const = default;
+};
+
 // One page of a listing, with the number of all matching transcripts.
 struct TranscriptPage {
   std::vector<TranscriptRecord> items;

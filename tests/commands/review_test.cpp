@@ -339,6 +339,30 @@ TEST_F(ReviewVocabulary, TheWordsAreReadAndWrittenUnderTheWordsLock) {
   EXPECT_EQ(vocabulary(), (std::vector<std::string>{"theirs", "mine"}));
 }
 
+// A review opened under an account that is no longer the active one: a word chosen in it is not
+// the active account's to keep.
+TEST_F(ReviewVocabulary, AReviewOfAnotherAccountAddsNothingToThisOnesVocabulary) {
+  const auto id = transcript("kept");
+  const auto active = auth::session::active_data_root(test_.app());
+  auto review = [&](std::filesystem::path root) {
+    **test_.state().pending_review.lock() =
+        dictation::PendingReview{.transcript_id = id,
+                                 .sink = DictationSink::in_app("main"),
+                                 .session_id = std::nullopt,
+                                 .data_root = std::move(root)};
+  };
+
+  review(active.parent_path() / "another-account");
+  EXPECT_EQ(test_.invoke("add_review_vocabulary", {{"term", "theirs"}}),
+            std::unexpected(std::string(ANOTHER_ACCOUNT)));
+  EXPECT_TRUE(vocabulary().empty());
+  EXPECT_TRUE(test_.pages().events_named("settings:updated").empty());
+
+  review(active);
+  EXPECT_EQ(test_.invoke("add_review_vocabulary", {{"term", "mine"}}), json(true));
+  EXPECT_EQ(vocabulary(), std::vector<std::string>{"mine"});
+}
+
 TEST_F(ReviewVocabulary, AnUnresolvedDataFolderIsAnErrorNotTheWorkingDirectory) {
   testing::UnresolvedDataFolder unresolved;
 

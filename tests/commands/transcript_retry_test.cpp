@@ -136,6 +136,36 @@ TEST_F(TranscriptRetry, SilentRecordingIsUploadedAgainFromItsSessionFolder) {
   EXPECT_EQ(record["finalText"], "hello world hello world");
 }
 
+// Transcribed anyway, a recording with a segment no recovery takes in its middle gets the text of
+// the segments on both sides, with that file named on the row.
+TEST_F(TranscriptRetry, ASilentRecordingWithAnUntakeableMiddleSegmentGetsTheTextOfBothSides) {
+  bed_.stub.answer_with("POST", TRANSCRIBE, [](const testing::RecordedRequest& request) {
+    return Reply::json(
+        200, {{"text", "part " + request.part("partIndex")->content}, {"language", "en"}});
+  });
+  const int64_t id = database_->create_streaming_transcript(SESSION).value().id;
+  const auto folder = root_ / "History" / "RecordingSessions" / SESSION;
+  for (const int32_t index : {0, 2}) {
+    write_recording(fmt::format("History/RecordingSessions/{}/segment-{:06}.wav", SESSION, index));
+    ASSERT_TRUE(database_->add_transcript_part(
+        id, index, (folder / fmt::format("segment-{:06}.wav", index)).string(), 1.0, "ab",
+        "silence"));
+    ASSERT_TRUE(database_->skip_silent_transcript_part(id, index));
+  }
+  fs::create_symlink(write_recording("elsewhere.wav"), folder / "segment-000001.wav");
+  ASSERT_EQ(database_->finish_streaming_transcript(id).value().status, "no_speech");
+
+  const json record = retry(id);
+
+  EXPECT_EQ(record["status"], "complete");
+  EXPECT_EQ(record["finalText"], "part 0 part 2");
+  EXPECT_EQ(record["error"],
+            "Some audio of this recording could not be recovered and was kept in its folder: "
+            "segment-000001.wav: A link to another file");
+  EXPECT_EQ(uploads(), 2u);
+  EXPECT_TRUE(fs::is_symlink(folder / "segment-000001.wav"));
+}
+
 // Nothing in the folder can become a part: the retry says so instead of answering with the row.
 TEST_F(TranscriptRetry, ARetryThatCanDoNothingAnswersWhy) {
   const int64_t id = database_->create_streaming_transcript(SESSION).value().id;

@@ -19,6 +19,7 @@
 
 #include "audio/recorder/session_names.h"
 #include "auth/session.h"
+#include "commands/review.h"
 #include "dictation_harness.h"
 #include "services/streaming_transcript.h"
 #include "services/streaming_transcript/resume.h"
@@ -36,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using audio::recorder::SpeechVerdict;
+using commands::review::NOT_IN_HISTORY;
 using nlohmann::json;
 using services::streaming_transcript::StreamingTranscriptHandle;
 using state::DictationEvent;
@@ -440,6 +442,63 @@ TEST_P(PipelineDamagedAfterTextStoredTest, DeliversTheTextOnceAndUploadsItsRecor
 
 INSTANTIATE_TEST_SUITE_P(RecordingsKeptOrNot, PipelineDamagedAfterTextStoredTest,
                          ::testing::Bool());
+
+// The review panel opened on a text whose row went with a history set aside after the text was
+// stored: the fresh history gives its id to another dictation's row, which the panel's actions
+// never read, change or send.
+TEST_F(PipelineDamagedHistoryTest, AReviewOfARowSetAsideNeverTouchesTheFreshRowOfItsId) {
+  use_settings(/*auto_paste=*/false);
+  auto handle = finished_session(SpeechVerdict::Detected);
+  const auto id = handle.transcript_id();
+  std::atomic<bool> damaged = false;
+  app().events().listen("transcript:updated", [&](const shell::Event&) {
+    auto row = db().get_transcript(id);
+    if (!row || !*row || (*row)->status != "complete" || damaged.exchange(true)) return;
+    damage_and_set_aside_history();
+  });
+  ASSERT_TRUE(run(std::move(handle), DictationSink::in_app("main")));
+  app().runtime().wait_idle_for_testing();
+  ASSERT_TRUE(damaged.load());
+  ASSERT_EQ(pending_review(), id);
+  // The next dictation, in the fresh history, whose row has the same id.
+  const auto other = db().create_streaming_transcript("7c6b5a49-next").value().id;
+  ASSERT_EQ(other, id);
+  ASSERT_TRUE(db().add_transcript_part(other, 0, "segment-000000.wav", 3.0, "ab", "detected"));
+  ASSERT_TRUE(db().complete_transcript_part(other, 0, "the next dictation", "en"));
+  ASSERT_TRUE(db().finalize_streaming_transcript_text(
+      other, "The next dictation.", storage::db::Translated::No, std::nullopt, std::nullopt));
+  const auto before = db().get_transcript(other).value().value();
+  bed_.test.pages().clear();
+
+  const struct {
+    const char* command;
+    json args;
+    std::string error;
+  } cases[] = {
+      {"get_pending_review", json::object(), "Pending transcript not found"},
+      {"update_review_transcript", {{"id", id}, {"text", "edited"}}, NOT_IN_HISTORY},
+      {"copy_review_transcript", {{"id", id}, {"text", "edited"}}, NOT_IN_HISTORY},
+      {"paste_review_transcript", {{"id", id}, {"text", "edited"}}, NOT_IN_HISTORY},
+      {"repolish_review_transcript",
+       {{"id", id}, {"tone", "professional"}},
+       "Transcript not found"},
+      {"translate_review_transcript",
+       {{"id", id}, {"text", "hello world"}, {"targetLanguage", "de"}},
+       NOT_IN_HISTORY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(bed_.test.invoke(c.command, c.args), std::unexpected(c.error));
+  }
+
+  EXPECT_EQ(db().get_transcript(other).value().value(), before);
+  EXPECT_TRUE(bed_.test.pages().events_named("transcript:updated").empty());
+  EXPECT_TRUE(bed_.stub.requests("POST", "/v1/repolish").empty());
+  EXPECT_TRUE(bed_.stub.requests("POST", "/v1/translate").empty());
+  EXPECT_EQ(bed_.test.clipboard().read_text().value(), "hello world");
+  // The words chosen in it are still the account's own.
+  EXPECT_EQ(bed_.test.invoke("add_review_vocabulary", {{"term", "TarnWick"}}).value(), true);
+}
 
 // A recording that no row names (its row went with a history set aside, and a quit or a crash
 // came before it had a new one) is taken up after the set-aside, or at the next start; the kept

@@ -2,6 +2,7 @@
 // stand-in with real segment files and a real SQLCipher history.
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
 #include "support/unresolved_data_folder.h"
+#include "support/untakeable_segments.h"
 #include "support/wav_files.h"
 
 namespace tarnwick::services::streaming_transcript {
@@ -207,6 +209,39 @@ TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
     // The next start finds nothing left to do.
     resume();
     EXPECT_EQ(uploads() - uploads_before, c.uploads);
+  }
+}
+
+// A segment no recovery takes, in the middle of a recording, leaves a gap in its text, not an
+// end: the text of the segments on both sides is the completed row's, in order, and the file is
+// named on the row and kept with the recording.
+TEST_F(ResumeInterrupted, ASegmentNoRecoveryTakesLeavesAGapInTheTextNotAnEnd) {
+  bed_.stub.answer_with("POST", TRANSCRIBE, [](const testing::RecordedRequest& request) {
+    return Reply::json(
+        200, {{"text", "part " + request.part("partIndex")->content}, {"language", "en"}});
+  });
+  for (const auto& untakeable : testing::untakeable_segments()) {
+    SCOPED_TRACE(untakeable.kind);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const int64_t id = interrupted_transcript();
+    write_segment(0);
+    const auto planted = untakeable.plant(folder_, 1);
+    write_segment(2);
+    write_segment(3);
+    const auto uploads_before = uploads();
+
+    resume();
+
+    const auto record = db().get_transcript(id).value().value();
+    EXPECT_EQ(record.status, "complete");
+    EXPECT_EQ(record.final_text, "part 0 part 2 part 3");
+    EXPECT_THAT(record.error.value_or(""),
+                ::testing::StartsWith(fmt::format("{} {}: {}", UNRECOVERED_AUDIO_MESSAGE, planted,
+                                                  untakeable.reason)));
+    EXPECT_EQ(uploads() - uploads_before, 3u);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder_ / planted)));
+    EXPECT_EQ(record.audio_path, std::string("History/RecordingSessions/") + SESSION);
   }
 }
 

@@ -267,6 +267,37 @@ TEST_F(StreamingSessionTest, ASetAsideSegmentThatCannotBeReadIsKeptAndNamedOnThe
   EXPECT_EQ(stub().requests(POST, TRANSCRIBE).size(), 1u);
 }
 
+// The segments after one no recovery takes are in the dictation's text as well, in their order:
+// the file leaves a gap, named on the row, not an end.
+TEST_F(StreamingSessionTest, AMiddleSegmentNoRecoveryTakesLeavesAGapInTheFinalTextNotAnEnd) {
+  stub().answer_with(POST, TRANSCRIBE, [](const testing::RecordedRequest& request) {
+    return Reply::json(
+        200, {{"text", "part " + request.part("partIndex")->content}, {"language", "en"}});
+  });
+  auto handle = start_session();
+  const int64_t id = handle.transcript_id();
+  send(segment(0, SpeechVerdict::Detected));
+  // The recorder set segment 1 aside; what is under its name now is no segment.
+  const auto elsewhere = root_ / "elsewhere.wav";
+  testing::write_pcm16_wav(elsewhere, std::vector<int16_t>(1600, 300), 1, 16000);
+  fs::create_symlink(elsewhere, folder_ / "segment-000001.wav.failed");
+  send(segment(2, SpeechVerdict::Detected));
+  send(segment(3, SpeechVerdict::Detected));
+  end_recording();
+
+  const auto result = finished(handle, handle.wait_result());
+
+  ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+  const auto record = db().get_transcript(id).value().value();
+  EXPECT_EQ(record.status, "complete");
+  EXPECT_EQ(record.final_text, "part 0 part 2 part 3");
+  EXPECT_EQ(record.error, std::string(UNRECOVERED_AUDIO_MESSAGE) +
+                              " segment-000001.wav.failed: A link to another file");
+  EXPECT_EQ(**result, record);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "segment-000001.wav.failed"));
+  EXPECT_EQ(stub().requests(POST, TRANSCRIBE).size(), 3u);
+}
+
 TEST_F(StreamingSessionTest, A401AnsweredByARefreshAndAResendIsOneAttempt) {
   stub().script(POST, TRANSCRIBE, Reply::json(401, {{"error", "expired"}}));
   auto handle = start_session();

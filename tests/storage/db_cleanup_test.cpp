@@ -112,6 +112,30 @@ TEST_F(DbCleanup, SectionsEndAtTheFirstPartNotDoneAndFailedCleanUpHasNoText) {
   EXPECT_TRUE(database_->streaming_cleanup_sections(999).value().empty());
 }
 
+// A sequence without a part (a file no recovery took) leaves a gap: the parts after it are
+// sectioned as well, a part whose partner is missing alone, with its clean-up state on its row.
+TEST_F(DbCleanup, SectionsSkipAGapAndAPartWithoutItsPartnerIsOneAlone) {
+  const int64_t id =
+      streaming_with_parts({"complete:a", nullptr, "complete:c", "complete:d", nullptr,
+                            "complete:f", "complete:g", "failed", "complete:i"});
+  ASSERT_TRUE(database_->claim_cleanup_section(id, 0).has_value());
+  ASSERT_TRUE(database_->complete_cleanup_pair(id, 0, " A. ", std::nullopt).has_value());
+
+  auto sections = database_->streaming_cleanup_sections(id).value();
+  ASSERT_THAT(sequences(sections), ElementsAre(0, 3, 5, 6));
+  EXPECT_EQ(sections[0].raw_text, "a");
+  EXPECT_EQ(sections[0].cleaned_text, "A.");
+  EXPECT_EQ(sections[1].raw_text, "c d");
+  EXPECT_EQ(sections[2].raw_text, "f");
+  EXPECT_EQ(sections[3].raw_text, "g");
+
+  // Transcribed again, the part's earlier clean-up no longer stands for it.
+  set_part(id, 0, "complete:a again");
+  sections = database_->streaming_cleanup_sections(id).value();
+  EXPECT_EQ(sections[0].raw_text, "a again");
+  EXPECT_EQ(sections[0].cleaned_text, std::nullopt);
+}
+
 TEST_F(DbCleanup, FinalAssemblyClaimsAnySectionNotYetComplete) {
   const int64_t id = streaming_with_parts({"complete:a", "complete:b", "complete:c"});
   // An interrupted background clean-up left its claim behind.

@@ -61,6 +61,38 @@ TEST_F(DbEdits, EditingAMissingTranscriptFails) {
   EXPECT_EQ(edited.error().display(), "database error: Query returned no rows");
 }
 
+// Ids start again in a fresh history: an edit meant for one dictation's row lands only on that
+// dictation's row, never on another that has its id.
+TEST_F(DbEdits, AnIdentifiedEditLandsOnlyOnThatDictationsRow) {
+  const int64_t id = streaming_with_parts({"complete:um so we go"}, "session-a");
+  ASSERT_TRUE(database_
+                  ->finalize_streaming_transcript_text(id, "so we go", Translated::No, std::nullopt,
+                                                       std::nullopt)
+                  .has_value());
+  const int64_t plain = dictation("en", 2);
+  files_.execute("UPDATE transcripts SET session_id = NULL WHERE id = " + std::to_string(plain));
+
+  for (const auto& other :
+       {models::TranscriptIdentity{id, "session-b"}, models::TranscriptIdentity{id, std::nullopt},
+        models::TranscriptIdentity{plain, "session-a"},
+        models::TranscriptIdentity{77, "session-a"}}) {
+    SCOPED_TRACE(other.id);
+    EXPECT_EQ(database_->find_transcript(other).value(), std::nullopt);
+    EXPECT_EQ(database_->update_identified_transcript_text(other, "taken over").value(),
+              std::nullopt);
+  }
+  EXPECT_EQ(record(id).final_text, "so we go");
+  EXPECT_EQ(record(plain).final_text, "w w");
+  EXPECT_EQ(query_int("SELECT words_dictated FROM monthly_stats"), 5);
+
+  EXPECT_EQ(database_->find_transcript({id, "session-a"}).value(), record(id));
+  EXPECT_EQ(database_->find_transcript({plain, std::nullopt}).value(), record(plain));
+  const auto edited = database_->update_identified_transcript_text({id, "session-a"}, "we go");
+  EXPECT_EQ(edited.value(), record(id));
+  EXPECT_EQ(record(id).final_text, "we go");
+  EXPECT_EQ(query_int("SELECT words_dictated FROM monthly_stats"), 4);
+}
+
 TEST_F(DbEdits, AFailedCorrectionRollsBackTheText) {
   const int64_t id = dictation("en", 3);
   files_.execute("DROP TABLE daily_stats");

@@ -44,9 +44,9 @@ TEST_F(DbLifecycle, ReassemblyAndOutcomeOfFinishing) {
        {"complete:One", "skipped", "complete:two"},
        "One two",
        "cleaning"},
-      {"a sequence gap ends the text, not the outcome",
-       {"complete:zero", nullptr, "complete:two"},
-       "zero",
+      {"a sequence gap leaves a gap in the text, not an end",
+       {"complete:zero", nullptr, "complete:two", nullptr, nullptr, "complete:five"},
+       "zero two five",
        "cleaning"},
       {"no parts", {}, "", "needs_attention"},
       {"a part not done", {"complete:a", "failed"}, "a", "needs_attention"},
@@ -76,10 +76,13 @@ TEST_F(DbLifecycle, LanguageComesFromTheFirstPartThatHasOneAndIsNeverReplaced) {
   EXPECT_EQ(record(id).language, "en");
 }
 
-TEST_F(DbLifecycle, CompletingEitherPartOfAPairResetsThePairRow) {
+// The pair row holds the pair's clean-up state, and the part's own row that of the part when it
+// is a section alone (beside a gap, or last): neither may keep a clean-up of the earlier text.
+TEST_F(DbLifecycle, CompletingEitherPartOfAPairResetsThePairRowAndItsOwn) {
   const int64_t id = streaming_with_parts({});
   for (int32_t sequence = 0; sequence < 6; ++sequence) add_part(id, sequence);
-  for (const int32_t sequence : {4, 5}) {
+  for (const auto& [sequence, reset] :
+       {std::pair<int32_t, const char*>{4, "4,5"}, std::pair<int32_t, const char*>{5, "5"}}) {
     SCOPED_TRACE(sequence);
     files_.execute(
         "UPDATE transcript_parts SET cleanup_status = 'complete', cleaned_text = 'x', "
@@ -88,8 +91,9 @@ TEST_F(DbLifecycle, CompletingEitherPartOfAPairResetsThePairRow) {
     EXPECT_EQ(query_text("SELECT cleanup_status || '/' || cleaned_text || '/' || "
                          "COALESCE(cleanup_error, '') FROM transcript_parts WHERE sequence = 5"),
               "pending//");
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM transcript_parts WHERE cleanup_status = 'pending'"),
-              1);
+    EXPECT_EQ(query_text("SELECT group_concat(sequence) FROM (SELECT sequence FROM "
+                         "transcript_parts WHERE cleanup_status = 'pending' ORDER BY sequence)"),
+              reset);
   }
 }
 
@@ -155,6 +159,12 @@ TEST_F(DbLifecycle, StoppingKeepsAnInactivityStopAndUsesCleanedSections) {
   EXPECT_EQ(stopped.word_count, 3);
   EXPECT_EQ(query_text("SELECT status FROM transcript_parts WHERE sequence = 3"), "recorded");
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM monthly_stats"), 0);
+}
+
+TEST_F(DbLifecycle, StoppingKeepsTheTextAfterAGap) {
+  const int64_t id =
+      streaming_with_parts({"complete:one", nullptr, "complete:three", "complete:four"});
+  EXPECT_EQ(database_->stop_streaming_transcript(id).value().final_text, "one three four");
 }
 
 TEST_F(DbLifecycle, StoppingDropsASectionCleanedToNothing) {

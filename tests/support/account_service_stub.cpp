@@ -147,6 +147,8 @@ struct AccountServiceStub::Impl {
       if (queued != scripts.end() && !queued->second.empty()) {
         reply = std::move(queued->second.front());
         queued->second.pop_front();
+      } else if (auto answer = answers.find(route); answer != answers.end()) {
+        reply = answer->second(recorded);
       } else {
         reply = model.answer(recorded);
       }
@@ -188,6 +190,7 @@ struct AccountServiceStub::Impl {
   // Guarded by mutex:
   AccountServiceModel model;
   std::map<Route, std::deque<Reply>> scripts;
+  std::map<Route, Answer> answers;
   std::vector<RecordedRequest> recorded_requests;
   std::set<Route> held;
   std::map<Route, std::size_t> in_flight;
@@ -238,6 +241,11 @@ std::string AccountServiceStub::base_url() const {
 void AccountServiceStub::script(std::string method, std::string path, Reply reply) {
   std::lock_guard lock(impl_->mutex);
   impl_->scripts[{std::move(method), std::move(path)}].push_back(std::move(reply));
+}
+
+void AccountServiceStub::answer_with(std::string method, std::string path, Answer answer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->answers[{std::move(method), std::move(path)}] = std::move(answer);
 }
 
 void AccountServiceStub::hold(std::string method, std::string path) {

@@ -122,6 +122,11 @@ class AccountServiceStub {
 
   // Queues `reply` for the next request to `method` `path` (exact path); several queue in order.
   void script(std::string method, std::string path, Reply reply);
+  // Answers every request to `method` `path` that no scripted reply is queued for with what
+  // `answer` makes of it, in place of the built-in behaviour. Runs on the stand-in's thread under
+  // its lock: `answer` must not call the stand-in.
+  using Answer = std::function<Reply(const RecordedRequest&)>;
+  void answer_with(std::string method, std::string path, Answer answer);
 
   // Holds the answers of a route (its requests are still recorded on arrival) until `release`.
   void hold(std::string method, std::string path);
