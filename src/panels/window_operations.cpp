@@ -2,6 +2,7 @@
 
 #include "shell/app.h"
 #include "shell/window_pixels.h"
+#include "shell/window_reach.h"
 
 namespace tarnwick::panels {
 
@@ -40,10 +41,10 @@ std::expected<void, std::string> set_window_physical_position(shell::App& app,
                                                               std::string_view label, double x,
                                                               double y) {
   const auto screens = app.platform().screens->screens();
+  // A place worked out from a saved one (the bar's corner, from displays since unplugged, say)
+  // may lie where no display is: a panel is shown where the user can see and take hold of it.
   return change_window(app, label, [&](shell::WindowState& window) {
-    const auto at = shell::logical_position(screens, window, {x, y});
-    window.x = at.x;
-    window.y = at.y;
+    shell::place_within_reach(screens, window, {x, y});
   });
 }
 

@@ -21,7 +21,8 @@ std::expected<void, std::string> set_window_size(shell::App& app, std::string_vi
 // In physical pixels of the display the window is on.
 std::expected<void, std::string> set_window_physical_size(shell::App& app, std::string_view label,
                                                           double width, double height);
-// The outer top-left corner in physical pixels, desktop coordinates.
+// The outer top-left corner in physical pixels, desktop coordinates, pulled onto the nearest
+// display's work area as shell::place_within_reach does.
 std::expected<void, std::string> set_window_physical_position(shell::App& app,
                                                               std::string_view label, double x,
                                                               double y);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarnwick::platform {
 
@@ -97,6 +98,47 @@ DesktopPoint within_reach(std::span<const Monitor> monitors, DesktopPoint corner
   };
   return {std::clamp(corner.x, box.left - reach(width), box.right),
           std::clamp(corner.y, box.top - reach(height), box.bottom)};
+}
+
+std::optional<WorkAreaPlace> place_on_work_area(std::span<const Monitor> monitors,
+                                                DesktopPoint corner, double width, double height) {
+  if (std::isnan(corner.x)) corner.x = 0;
+  if (std::isnan(corner.y)) corner.y = 0;
+  std::optional<WorkAreaPlace> best;
+  double least = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const auto& monitor = monitors[i];
+    // In doubles: a work area left of or above the origin has a negative corner.
+    const double left = monitor.work_area.x;
+    const double top = monitor.work_area.y;
+    const double work_width = monitor.work_area.width;
+    const double work_height = monitor.work_area.height;
+    // Zero first: a side that is not a number counts as none too.
+    const auto pixels = [&](double points) {
+      return std::round(std::max(0.0, points) * monitor.scale);
+    };
+    const double window_width = pixels(width);
+    const double window_height = pixels(height);
+    const double grip_width = std::min({window_width, pixels(GRIP_WIDTH), work_width});
+    const double grip_height = std::min({window_height, pixels(GRIP_HEIGHT), work_height});
+    // The grip never exceeds the window or the work area, so neither range is empty.
+    const DesktopPoint held{
+        std::clamp(corner.x, left + grip_width - window_width, left + work_width - grip_width),
+        std::clamp(corner.y, top, top + work_height - grip_height)};
+    // Far outside, the squares of the distances are past what a double holds; hypot is not.
+    const double move = std::hypot(held.x - corner.x, held.y - corner.y);
+    if (!best || move < least) {
+      least = move;
+      best = WorkAreaPlace{held, i};
+    }
+  }
+  return best;
+}
+
+DesktopPoint onto_work_area(std::span<const Monitor> monitors, DesktopPoint corner, double width,
+                            double height) {
+  const auto place = place_on_work_area(monitors, corner, width, height);
+  return place ? place->corner : corner;
 }
 
 WindowSize within_displays(std::span<const Monitor> monitors, WindowSize size) {

@@ -50,6 +50,32 @@ struct DesktopPoint {
 DesktopPoint within_reach(std::span<const Monitor> monitors, DesktopPoint corner, double width,
                           double height);
 
+// How much of a window must lie on a display's work area for the user to take hold of it, in
+// logical points: its top edge (where a title bar is) and this much below it, over this much of
+// its width.
+inline constexpr double GRIP_WIDTH = 100;
+inline constexpr double GRIP_HEIGHT = 40;
+
+// The top-left corner `corner` (desktop physical pixels) of a window `width` x `height` logical
+// points large, where a display shows the window: kept exactly while the window's top edge lies
+// on a display's work area with a grip of it (GRIP_WIDTH x GRIP_HEIGHT, or the whole window where
+// it is smaller) on that work area; otherwise moved the least way that brings it so onto a
+// display, sized in that display's scale (the first of them when two are as near). Unlike
+// `within_reach`, no corner of the displays' bounding box counts: where displays are set
+// diagonally, those corners lie on none. With no display known the corner stays as it is. A side
+// below zero or not a number counts as none, a coordinate that is not a number as zero.
+DesktopPoint onto_work_area(std::span<const Monitor> monitors, DesktopPoint corner, double width,
+                            double height);
+
+// Where `onto_work_area` places the window, with the index of the display it places it on (whose
+// scale the window takes there); none with no display known.
+struct WorkAreaPlace {
+  DesktopPoint corner;
+  std::size_t display = 0;
+};
+std::optional<WorkAreaPlace> place_on_work_area(std::span<const Monitor> monitors,
+                                                DesktopPoint corner, double width, double height);
+
 // A window's size in logical points.
 struct WindowSize {
   double width = 0;

@@ -75,6 +75,11 @@ std::expected<WindowFrame, std::string> Backend::outer_frame(App& app, std::stri
   return WindowFrame{window->x, window->y, window->width, window->height};
 }
 
+std::expected<WindowFrame, std::string> Backend::inner_frame(App& app, std::string_view label) {
+  // No window manager draws a frame around it.
+  return outer_frame(app, label);
+}
+
 Done Backend::set_outer_position(App& app, std::string_view label, double x, double y) {
   return change_window(app, label, [x, y](WindowState& window) {
     window.x = x;

@@ -76,7 +76,11 @@ class Backend {
   // Lets the pointer move the window from the press that is going on, as a title bar would.
   virtual std::expected<void, std::string> begin_move_drag(App& app, std::string_view label);
   virtual std::expected<void, std::string> toggle_maximize(App& app, std::string_view label);
+  // Where the window is and how large, as the desktop shows it: the outer frame with the window
+  // manager's decorations, and the inside the page fills. Without a desktop, or while the window is
+  // not on screen, both are the registry's place and size.
   virtual std::expected<WindowFrame, std::string> outer_frame(App& app, std::string_view label);
+  virtual std::expected<WindowFrame, std::string> inner_frame(App& app, std::string_view label);
   virtual std::expected<void, std::string> set_outer_position(App& app, std::string_view label,
                                                               double x, double y);
   virtual std::expected<void, std::string> set_outer_size(App& app, std::string_view label,

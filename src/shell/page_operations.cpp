@@ -122,17 +122,41 @@ void add_backend_window_action(App& app, std::string name, BackendWindowAction a
   });
 }
 
+using BackendWindowFrame = std::expected<WindowFrame, std::string> (Backend::*)(App&,
+                                                                                std::string_view);
+
+// A place or a size as the desktop shows it (the window manager may have held a size to the
+// window's minimum, or moved it), not as it was last asked for; read on the main thread.
+enum class FramePart { Corner, Size };
+
+void add_frame_query(App& app, std::string name, BackendWindowFrame read, FramePart part) {
+  app.facility_operations().add(std::move(name), [read, part](App& app, Invocation& call) {
+    auto posted =
+        app.loop().post([&app, read, part, label = target_label(call), responder = call.responder] {
+          const auto frame = (app.backend().*read)(app, label);
+          if (!frame) return responder.reject(frame.error());
+          if (part == FramePart::Size) {
+            return responder.resolve(
+                nlohmann::ordered_json{{"width", frame->width}, {"height", frame->height}});
+          }
+          WindowState shown;
+          shown.x = frame->x;
+          shown.y = frame->y;
+          shown.width = frame->width;
+          shown.height = frame->height;
+          const auto at = physical_position(app.platform().screens->screens(), shown);
+          responder.resolve(nlohmann::ordered_json{{"x", at.x}, {"y", at.y}});
+        });
+    if (!posted) call.responder.reject(std::move(posted.error()));
+  });
+}
+
 void add_window_operations(App& app) {
   // Positions cross in the desktop's pixels, as the displays' frames do; sizes in points.
-  add_window_query(app, "window:outer_position", [&app](const WindowState& window) {
-    const auto at = physical_position(app.platform().screens->screens(), window);
-    return nlohmann::ordered_json{{"x", at.x}, {"y", at.y}};
-  });
-  const WindowQuery size = [](const WindowState& window) {
-    return nlohmann::ordered_json{{"width", window.width}, {"height", window.height}};
-  };
-  add_window_query(app, "window:inner_size", size);
-  add_window_query(app, "window:outer_size", size);
+  add_frame_query(app, "window:outer_position", &Backend::outer_frame, FramePart::Corner);
+  add_frame_query(app, "window:inner_position", &Backend::inner_frame, FramePart::Corner);
+  add_frame_query(app, "window:outer_size", &Backend::outer_frame, FramePart::Size);
+  add_frame_query(app, "window:inner_size", &Backend::inner_frame, FramePart::Size);
   add_window_query(app, "window:is_visible", [](const WindowState& window) {
     return nlohmann::ordered_json(window.visible);
   });

@@ -8,7 +8,8 @@ class App;
 // registries: "app:version", "app:name", "app:identifier", "app:set_theme" {"theme": "light" |
 // "dark" | null}; "window:set_size" {"width", "height"} (positive; held to what the displays can
 // show), "window:set_position" {"x", "y"} (pulled within reach of the displays),
-// "window:outer_position", "window:inner_size", "window:outer_size", "window:show",
+// "window:outer_position", "window:inner_position", "window:inner_size", "window:outer_size"
+// (as the backend reads the window's frame and inside on screen), "window:show",
 // "window:hide", "window:set_focus", "window:is_visible", "window:start_dragging",
 // "window:internal_toggle_maximize" (each on the calling window, or {"label"}; sizes in logical
 // points, positions in the desktop's physical pixels as shell/window_pixels.h converts them);

@@ -1,5 +1,7 @@
 #include "shell/window_pixels.h"
 
+#include <algorithm>
+
 #include "platform/monitors.h"
 
 namespace tarnwick::shell {
@@ -9,7 +11,21 @@ double window_scale(std::span<const platform::ScreenInfo> screens, const WindowS
           platform::screen_at(screens, window.x + window.width / 2, window.y + window.height / 2)) {
     return screens[*index].scale;
   }
-  return screens.empty() ? 1 : screens.front().scale;
+  // A window hanging off a display's edge, with only a grip of it on the display.
+  double most = 0;
+  double scale = screens.empty() ? 1 : screens.front().scale;
+  for (const auto& screen : screens) {
+    const auto frame = platform::to_desktop(screens, screen.frame);
+    const double across =
+        std::min(window.x + window.width, frame.x + frame.width) - std::max(window.x, frame.x);
+    const double down =
+        std::min(window.y + window.height, frame.y + frame.height) - std::max(window.y, frame.y);
+    if (across > 0 && down > 0 && across * down > most) {
+      most = across * down;
+      scale = screen.scale;
+    }
+  }
+  return scale;
 }
 
 PixelPosition physical_position(std::span<const platform::ScreenInfo> screens,

@@ -17,8 +17,8 @@ struct PixelPosition {
   bool operator==(const PixelPosition&) const = default;
 };
 
-// The scale of the display the window is on (the one holding its centre), else of the primary
-// display, else 1.
+// The scale of the display the window is on (the one holding its centre, else the one holding
+// most of it), else of the primary display, else 1.
 double window_scale(std::span<const platform::ScreenInfo> screens, const WindowState& window);
 
 // The window's outer top-left corner in pixels, by the scale of the display holding that corner

@@ -26,7 +26,8 @@ using nlohmann::json;
 
 constexpr const char* SET_SIZE = "window:set_size";
 
-// The stand-in display: 1920 x 1080 points at scale 1. The main window is declared 1040 x 720.
+// The stand-in display: 1920 x 1080 points at scale 1. The main window is declared 1040 x 720,
+// and never smaller than 860 x 600.
 constexpr double DECLARED_WIDTH = 1040;
 constexpr double DECLARED_HEIGHT = 720;
 
@@ -56,14 +57,15 @@ TEST_F(PageSizesAndPicturesTest, AWindowSizeIsPositiveAndHeldToWhatTheDisplaysSh
     Size held;
   };
   const Case cases[] = {
-      {"an ordinary size", {{"width", 800}, {"height", 600}}, std::nullopt, {800, 600}},
+      {"an ordinary size", {{"width", 900}, {"height", 640}}, std::nullopt, {900, 640}},
+      {"below the window's minimum", {{"width", 800}, {"height", 500}}, std::nullopt, {860, 600}},
       {"the display's own size", {{"width", 1920}, {"height", 1080}}, std::nullopt, {1920, 1080}},
       {"beyond the largest int", {{"width", 3e9}, {"height", 600}}, std::nullopt, {1920, 600}},
       {"the largest double",
        {{"width", 1.7976931348623157e308}, {"height", 1e300}},
        std::nullopt,
        {1920, 1080}},
-      {"less than a point", {{"width", 0.25}, {"height", 1e-300}}, std::nullopt, {1, 1}},
+      {"less than a point", {{"width", 0.25}, {"height", 1e-300}}, std::nullopt, {860, 600}},
       {"a negative width", {{"width", -400}, {"height", 600}}, not_positive, {}},
       {"the most negative double",
        {{"width", -1.7976931348623157e308}, {"height", 1}},
@@ -108,8 +110,8 @@ TEST_F(PageSizesAndPicturesTest, AWindowSpanningDisplaysIsHeldToTheirBoxInTheSma
 
   // With no display known there is nothing to measure by; what a window system takes still holds.
   test_.screens().set({});
-  ASSERT_EQ(test_.invoke(SET_SIZE, {{"width", 1e9}, {"height", 500}}), json(nullptr));
-  EXPECT_EQ(size_of(test_, "main"), (Size{platform::MAX_WINDOW_SIDE, 500}));
+  ASSERT_EQ(test_.invoke(SET_SIZE, {{"width", 1e9}, {"height", 640}}), json(nullptr));
+  EXPECT_EQ(size_of(test_, "main"), (Size{platform::MAX_WINDOW_SIDE, 640}));
 }
 
 TEST_F(PageSizesAndPicturesTest, ASavedGeometryIsHeldToTheDisplaysItComesBackTo) {
@@ -128,10 +130,11 @@ TEST_F(PageSizesAndPicturesTest, ASavedGeometryIsHeldToTheDisplaysItComesBackTo)
        {{"x", 0}, {"y", 0}, {"width", 1e300}, {"height", 3e9}},
        {1920, 1080},
        0},
+      // Back with a grip of 100 points on the display's right edge.
       {"a place far beyond the displays",
-       {{"x", 1e300}, {"y", -1e300}, {"width", 800}, {"height", 600}},
-       {800, 600},
-       1920},
+       {{"x", 1e300}, {"y", -1e300}, {"width", 900}, {"height", 640}},
+       {900, 640},
+       1820},
       {"a negative size, which is not taken",
        {{"x", 10}, {"y", 10}, {"width", -5}, {"height", 600}},
        {DECLARED_WIDTH, 600},

@@ -70,8 +70,10 @@ TEST_F(CompanionBarTest, ASavedCornerIsUsedTruncatedOnlyWhenBothHalvesAreSaved) 
     json corner;
   };
   const Case cases[] = {
-      {-10.7, 20.9, {-10, 20}},
-      {3000.2, -400.9, {3000, -400}},  // on no display: used unchanged
+      {-10.7, 40.9, {-10, 40}},
+      // On no display (one since unplugged, say): shown with a grip of 100 x 40 of it on the
+      // display's work area, below its top 25 pixels.
+      {3000.2, -400.9, {2460, 25}},
       {120, std::nullopt, {950, 1396}},
       {std::nullopt, std::nullopt, {950, 1396}},
   };

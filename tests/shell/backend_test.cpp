@@ -75,6 +75,8 @@ TEST_F(RegistryBackendTest, TheOuterFrameIsWhereTheWindowWasPut) {
     ASSERT_TRUE(backend().set_outer_position(app(), "late", -20.5, 40));
     ASSERT_TRUE(backend().set_outer_size(app(), "late", 320, 96));
     EXPECT_EQ(backend().outer_frame(app(), "late"), (WindowFrame{-20.5, 40, 320, 96}));
+    // No window manager frames it.
+    EXPECT_EQ(backend().inner_frame(app(), "late"), (WindowFrame{-20.5, 40, 320, 96}));
   });
 }
 
@@ -86,6 +88,7 @@ TEST_F(RegistryBackendTest, AnUnknownWindowIsNamedInEveryOperation) {
     EXPECT_EQ(error_of(backend().begin_move_drag(app(), "ghost")), expected);
     EXPECT_EQ(error_of(backend().toggle_maximize(app(), "ghost")), expected);
     EXPECT_EQ(error_of(backend().outer_frame(app(), "ghost")), expected);
+    EXPECT_EQ(error_of(backend().inner_frame(app(), "ghost")), expected);
     EXPECT_EQ(error_of(backend().set_outer_size(app(), "ghost", 1, 1)), expected);
     EXPECT_FALSE(app().windows().exists("ghost"));
   });

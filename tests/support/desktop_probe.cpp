@@ -149,6 +149,16 @@ std::optional<RootFrame> DesktopProbe::frame(XWindowId window) {
   return RootFrame{x, y, attributes.width, attributes.height};
 }
 
+std::optional<RootFrame> DesktopProbe::outer_frame(XWindowId window) {
+  const auto inside = frame(window);
+  // Left, right, top and bottom.
+  const auto extents = items_of(display_, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (!inside || extents.size() != 4) return std::nullopt;
+  const auto side = [&](std::size_t i) { return static_cast<int>(extents[i]); };
+  return RootFrame{inside->x - side(0), inside->y - side(2), inside->width + side(0) + side(1),
+                   inside->height + side(2) + side(3)};
+}
+
 void DesktopProbe::move_pointer(int x, int y) {
   XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
   XSync(display_, False);

@@ -50,6 +50,9 @@ class DesktopProbe {
   bool has_state(XWindowId window, std::string_view state);
   bool viewable(XWindowId window);
   std::optional<RootFrame> frame(XWindowId window);
+  // The window with the window manager's frame around it (_NET_FRAME_EXTENTS), in root pixels:
+  // where a move by the window's program puts it. None until the window manager has framed it.
+  std::optional<RootFrame> outer_frame(XWindowId window);
 
   // The user's pointer and keyboard.
   void move_pointer(int x, int y);

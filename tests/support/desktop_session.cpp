@@ -90,9 +90,10 @@ void DesktopSession::seed_settings(const json& settings) {
   std::ofstream(home_.data_dir() / "settings.json") << settings.dump();
 }
 
-void DesktopSession::launch_for_a_returning_user() {
+void DesktopSession::launch_for_a_returning_user(
+    std::vector<std::pair<std::string, std::string>> env) {
   seed_settings({{"onboardingCompleted", true}});
-  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_NO_FATAL_FAILURE(launch(std::move(env)));
   invoke("ensure_anonymous_session", {{"force", false}});
   // Openbox keeps the default, Alt+Space, for its window menu; the user picks keys that are free.
   change_settings({{"shortcut", DICTATION_SHORTCUT}});

@@ -55,8 +55,9 @@ class DesktopSession : public ::testing::Test {
                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Settings of an earlier launch in the session's home, before the program starts.
   void seed_settings(const nlohmann::json& settings);
-  // Starts the program for someone who went through the setup wizard before, signed in.
-  void launch_for_a_returning_user();
+  // Starts the program for someone who went through the setup wizard before, signed in; `env`
+  // adds to its environment.
+  void launch_for_a_returning_user(std::vector<std::pair<std::string, std::string>> env = {});
 
   ManagedDesktop desktop_;
   std::optional<DesktopProbe> probe_;

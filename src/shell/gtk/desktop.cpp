@@ -436,6 +436,20 @@ std::expected<void, std::string> Desktop::toggle_maximize(App& app, std::string_
   return {};
 }
 
+std::expected<WindowFrame, std::string> Desktop::outer_frame(App& app, std::string_view label) {
+  auto target = impl_->operated_window(app, label);
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (const auto shown = (*target)->shown_frames()) return shown->outer;
+  return Backend::outer_frame(app, label);
+}
+
+std::expected<WindowFrame, std::string> Desktop::inner_frame(App& app, std::string_view label) {
+  auto target = impl_->operated_window(app, label);
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (const auto shown = (*target)->shown_frames()) return shown->inner;
+  return Backend::inner_frame(app, label);
+}
+
 void Desktop::on_ready(App& app) {
   // The set-up has made the tray's item by now.
   impl_->tray = std::make_unique<DesktopTray>(app.trays());

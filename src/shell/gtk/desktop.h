@@ -39,6 +39,9 @@ class Desktop final : public Backend {
   // and maximises or restores it. Main thread.
   std::expected<void, std::string> begin_move_drag(App& app, std::string_view label) override;
   std::expected<void, std::string> toggle_maximize(App& app, std::string_view label) override;
+  // Read from the window on screen, as the window manager framed, placed and sized it. Main thread.
+  std::expected<WindowFrame, std::string> outer_frame(App& app, std::string_view label) override;
+  std::expected<WindowFrame, std::string> inner_frame(App& app, std::string_view label) override;
   void on_ready(App& app) override;
   void shutdown() override;
 

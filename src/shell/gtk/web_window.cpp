@@ -265,6 +265,8 @@ void WebWindow::apply(const WindowState& state) {
   }
   if (first || before.click_through != state.click_through) apply_input_shape();
   if (before.visible != state.visible) {
+    // GTK places a window it unmapped afresh (centred, for the main window) when it shows again.
+    if (state.visible && placed_) move_to(state.x, state.y);
     if (!state.visible) {
       activate_when_mapped_ = false;
       gtk_widget_hide(window_);
@@ -285,6 +287,7 @@ void WebWindow::apply(const WindowState& state) {
 }
 
 void WebWindow::move_to(double x, double y) {
+  placed_ = true;
   const GdkPoint origin = callbacks_.desktop_origin ? callbacks_.desktop_origin() : GdkPoint{0, 0};
   // Past the primary display's origin in the wider type, so that no sum overflows either.
   const auto from_origin = [](double at, int start) {
@@ -321,6 +324,8 @@ void WebWindow::activate() {
 
 gboolean WebWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
+  // The window manager may have placed it before the server reported it mapped.
+  window.report_place();
   if (std::exchange(window.activate_when_mapped_, false)) window.activate();
   return FALSE;
 }
@@ -370,6 +375,30 @@ void WebWindow::apply_input_shape() {
 
 bool WebWindow::on_screen() const {
   return gtk_widget_get_visible(window_) && gtk_widget_get_mapped(window_);
+}
+
+std::optional<WebWindow::ShownFrames> WebWindow::shown_frames() const {
+  GdkWindow* surface = gtk_widget_get_window(window_);
+  // Until the server reports the window mapped, the window manager has not framed and placed it:
+  // what GTK asked for is not yet where it is.
+  if (!surface || !gtk_widget_get_mapped(window_) ||
+      (gdk_window_get_state(surface) & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
+    return std::nullopt;
+  }
+  const GdkPoint origin = callbacks_.desktop_origin ? callbacks_.desktop_origin() : GdkPoint{0, 0};
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(surface, &outer);
+  int inner_x = 0;
+  int inner_y = 0;
+  gdk_window_get_origin(surface, &inner_x, &inner_y);
+  const auto from_origin = [](int at, int start) {
+    return static_cast<double>(at) - static_cast<double>(start);
+  };
+  return ShownFrames{.outer = {from_origin(outer.x, origin.x), from_origin(outer.y, origin.y),
+                               static_cast<double>(outer.width), static_cast<double>(outer.height)},
+                     .inner = {from_origin(inner_x, origin.x), from_origin(inner_y, origin.y),
+                               static_cast<double>(gdk_window_get_width(surface)),
+                               static_cast<double>(gdk_window_get_height(surface))}};
 }
 
 void WebWindow::run_script(const std::string& script) {
@@ -423,22 +452,30 @@ gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;
 }
 
-gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
-  auto& window = *static_cast<WebWindow*>(self);
-  const GdkPoint origin =
-      window.callbacks_.desktop_origin ? window.callbacks_.desktop_origin() : GdkPoint{0, 0};
-  const double x = event->x - origin.x;
-  const double y = event->y - origin.y;
-  if (window.shown_) {
-    // Known before the registry hears it, so that its echo is not applied again.
-    window.shown_->x = x;
-    window.shown_->y = y;
-    window.shown_->width = event->width;
-    window.shown_->height = event->height;
-  }
-  if (window.callbacks_.on_geometry)
-    window.callbacks_.on_geometry(x, y, event->width, event->height);
+gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  static_cast<WebWindow*>(self)->report_place();
   return FALSE;
+}
+
+void WebWindow::report_place() {
+  // Hidden, the window is the window manager's no longer: where it is left then is no place of
+  // the user's. Shown, it is kept by its outer corner, which a move puts where asked: the inside's
+  // corner, kept and put back, would move the window down by its title bar at every start.
+  const auto frames = shown_frames();
+  if (!frames) return;
+  placed_ = true;
+  const double x = frames->outer.x;
+  const double y = frames->outer.y;
+  const double width = frames->inner.width;
+  const double height = frames->inner.height;
+  if (shown_) {
+    // Known before the registry hears it, so that its echo is not applied again.
+    shown_->x = x;
+    shown_->y = y;
+    shown_->width = width;
+    shown_->height = height;
+  }
+  if (callbacks_.on_geometry) callbacks_.on_geometry(x, y, width, height);
 }
 
 gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/backend.h"
 #include "shell/config.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/windows.h"
@@ -52,6 +53,14 @@ class WebWindow {
 
   // Whether the window is shown and mapped, whatever the registry asked for.
   bool on_screen() const;
+  // Where the window manager shows the window, in points from the desktop's origin: its outer
+  // frame (decorations included; a move puts its corner where asked) and its inside. None while
+  // the window is not on screen.
+  struct ShownFrames {
+    WindowFrame outer;
+    WindowFrame inner;
+  };
+  std::optional<ShownFrames> shown_frames() const;
   // Shows the window in front with the keyboard focus, out of minimised if it was.
   void present();
 
@@ -83,6 +92,8 @@ class WebWindow {
                                         gpointer self);
   void apply_input_shape();
   void move_to(double x, double y);
+  // Tells the shell where the window manager shows the window, while it is on screen.
+  void report_place();
   // Asks the window manager, as a user's action would, to make the mapped window the active one.
   void activate();
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
@@ -96,6 +107,9 @@ class WebWindow {
   bool panel_ = false;
   // The window manager places a centred window at its first show.
   bool centred_ = false;
+  // Whether the window has a place of its own (given, or where it was last shown): shown again, it
+  // goes back there instead of being placed afresh, as GTK does a window it unmapped.
+  bool placed_ = false;
   // Presented before the window manager had mapped it: it is activated once mapped.
   bool activate_when_mapped_ = false;
   // The page's button press being held, which a drag starts from; none once let go.
