@@ -35,8 +35,8 @@ std::expected<void, std::string> place(shell::App& app) {
 }
 
 // The bar's page reports every move of its window, the app's own placing of it at the saved corner
-// included. A report of the place that corner puts the bar at (whole pixels, held within reach of
-// the displays when no display shows it) is the bar where it was left, not a drag: the saved
+// included. A report of the place that corner puts the bar at (whole pixels, pulled onto a
+// display's work area when no display shows it) is the bar where it was left, not a drag: the saved
 // corner stays as it is, so one kept for a display that is not connected now still brings the bar
 // back there once it is.
 bool stands_at_saved_corner(std::span<const platform::Monitor> monitors,
@@ -46,7 +46,7 @@ bool stands_at_saved_corner(std::span<const platform::Monitor> monitors,
   const platform::DesktopPoint placed{std::trunc(*settings.companion_x),
                                       std::trunc(*settings.companion_y)};
   return reported == placed ||
-         reported == platform::within_reach(monitors, placed, BAR_WIDTH, BAR_HEIGHT);
+         reported == platform::onto_work_area(monitors, placed, BAR_WIDTH, BAR_HEIGHT);
 }
 
 // The headless and GTK windows draw no vibrancy layer; the flag still keeps the removal to one
@@ -93,7 +93,7 @@ std::expected<void, std::string> update_companion_position(shell::App& app, doub
   const auto monitors = panels::available_monitors(app);
   auto settings = storage::settings::load_settings(app);
   if (stands_at_saved_corner(monitors, settings, {x, y})) return {};
-  const auto corner = platform::within_reach(monitors, {x, y}, BAR_WIDTH, BAR_HEIGHT);
+  const auto corner = platform::onto_work_area(monitors, {x, y}, BAR_WIDTH, BAR_HEIGHT);
   settings.companion_x = corner.x;
   settings.companion_y = corner.y;
   if (auto saved = storage::settings::save_settings(app, settings); !saved) {

@@ -88,18 +88,6 @@ bool contains(const Monitor& monitor, double x, double y) {
          y < top + static_cast<double>(monitor.height);
 }
 
-DesktopPoint within_reach(std::span<const Monitor> monitors, DesktopPoint corner, double width,
-                          double height) {
-  if (monitors.empty()) return corner;
-  const auto box = bounding_box(monitors);
-  // Zero first: a side that is not a number counts as none too.
-  const auto reach = [&](double side) {
-    return std::round(std::max(0.0, side) * box.largest_scale);
-  };
-  return {std::clamp(corner.x, box.left - reach(width), box.right),
-          std::clamp(corner.y, box.top - reach(height), box.bottom)};
-}
-
 std::optional<WorkAreaPlace> place_on_work_area(std::span<const Monitor> monitors,
                                                 DesktopPoint corner, double width, double height) {
   if (std::isnan(corner.x)) corner.x = 0;

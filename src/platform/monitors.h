@@ -41,15 +41,6 @@ struct DesktopPoint {
   bool operator==(const DesktopPoint&) const = default;
 };
 
-// The top-left corner `corner` of a window `width` x `height` logical points large, pulled back
-// within reach of `monitors`: into their bounding box, grown left and up by the window's size at
-// the largest scale among them. A window partly off the desktop keeps its corner exactly; one from
-// which no part of the window could be on any display does not. With no display known there is
-// nothing to measure against, and the corner stays as it is. A side below zero counts as none, so
-// the bounds never cross.
-DesktopPoint within_reach(std::span<const Monitor> monitors, DesktopPoint corner, double width,
-                          double height);
-
 // How much of a window must lie on a display's work area for the user to take hold of it, in
 // logical points: its top edge (where a title bar is) and this much below it, over this much of
 // its width.
@@ -60,10 +51,10 @@ inline constexpr double GRIP_HEIGHT = 40;
 // points large, where a display shows the window: kept exactly while the window's top edge lies
 // on a display's work area with a grip of it (GRIP_WIDTH x GRIP_HEIGHT, or the whole window where
 // it is smaller) on that work area; otherwise moved the least way that brings it so onto a
-// display, sized in that display's scale (the first of them when two are as near). Unlike
-// `within_reach`, no corner of the displays' bounding box counts: where displays are set
-// diagonally, those corners lie on none. With no display known the corner stays as it is. A side
-// below zero or not a number counts as none, a coordinate that is not a number as zero.
+// display, sized in that display's scale (the first of them when two are as near). No corner of
+// the displays' bounding box counts: where displays are set diagonally, those corners lie on none.
+// With no display known the corner stays as it is. A side below zero or not a number counts as
+// none, a coordinate that is not a number as zero.
 DesktopPoint onto_work_area(std::span<const Monitor> monitors, DesktopPoint corner, double width,
                             double height);
 

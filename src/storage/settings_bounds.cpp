@@ -24,16 +24,16 @@ Refusal refuse_new_text(std::string_view what, std::string_view text, std::strin
   return plain_names::refuse_name(what, text, max_characters);
 }
 
-// The corner is one position: when either number moved, both are held within reach; when the page
-// sent back the corner it read, it stays as stored, even where no display now shows it (the bar
-// goes back there once the display it was on is connected again).
-void pull_companion_within_reach(models::PublicAppSettings& settings,
-                                 const models::AppSettingsFields& stored, const Reach& reach) {
+// The corner is one position: when either number moved, both are pulled onto a display's work area;
+// when the page sent back the corner it read, it stays as stored, even where no display now shows
+// it (the bar goes back there once the display it was on is connected again).
+void pull_companion_onto_work_area(models::PublicAppSettings& settings,
+                                   const models::AppSettingsFields& stored, const Reach& reach) {
   if (!settings.companion_x && !settings.companion_y) return;
   if (settings.companion_x == stored.companion_x && settings.companion_y == stored.companion_y) {
     return;
   }
-  const auto corner = platform::within_reach(
+  const auto corner = platform::onto_work_area(
       reach.monitors, {settings.companion_x.value_or(0), settings.companion_y.value_or(0)},
       reach.companion_width, reach.companion_height);
   if (settings.companion_x) settings.companion_x = corner.x;
@@ -118,7 +118,7 @@ std::expected<models::PublicAppSettings, std::string> bounded(
                               words::refuse_new_terms(from_page.vocabulary, stored.vocabulary)}) {
     if (refusal) return std::unexpected(*refusal);
   }
-  pull_companion_within_reach(from_page, stored, reach);
+  pull_companion_onto_work_area(from_page, stored, reach);
   pull_pill_offsets_within_reach(from_page, stored, reach);
   return from_page;
 }

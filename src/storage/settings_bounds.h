@@ -44,7 +44,7 @@ struct Reach {
 
 // `from_page` as it may be stored over `stored` (the record as the app holds it now), or the
 // refusal that names the first value out of bounds:
-// - a companion bar's corner the page moved is pulled within reach of the displays, as the bar's
+// - a companion bar's corner the page moved is pulled onto a display's work area, as the bar's
 //   own position command pulls it; each pill offset it moved or added into the largest work area
 //   of the displays. A position sent back as stored is kept as it is: it may be the place on a
 //   display that is not connected now, and no display now connected says where that one lies;

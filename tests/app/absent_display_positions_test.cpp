@@ -46,7 +46,7 @@ json external() {
 json held_on_laptop(double x, double y) {
   const std::vector<platform::ScreenInfo> screens{
       {.name = "Laptop", .frame = {0, 0, 1920, 1080}, .visible = {0, 0, 1920, 1055}}};
-  const auto corner = platform::within_reach(platform::monitors_of(screens), {x, y}, 660, 104);
+  const auto corner = platform::onto_work_area(platform::monitors_of(screens), {x, y}, 660, 104);
   return {corner.x, corner.y};
 }
 
@@ -120,7 +120,7 @@ TEST(AbsentDisplayPositionsTest, PlacesKeptForAnUnpluggedDisplayOutlastSavesAndA
   const Row unplugged[] = {
       {"the tone changed", tone("professional"), {4000, -500}},
       {"the bar shown at its corner reports it", bar_reports(4000, -500), {4000, -500}},
-      {"the bar shown held within reach reports where it stands",
+      {"the bar shown on the laptop reports where it stands",
        [](Session& session) {
          const auto at = held_on_laptop(4000, -500);
          return session.invoke("update_companion_position", {{"x", at[0]}, {"y", at[1]}}, "bubble");
@@ -149,7 +149,7 @@ TEST(AbsentDisplayPositionsTest, PlacesKeptForAnUnpluggedDisplayOutlastSavesAndA
   ASSERT_TRUE(answered(second.screens(json::array({laptop()}))));
   EXPECT_EQ(kept(second.settings()), json({4000, -500, offset}));
   const Row moved[] = {
-      {"the corner moved on the page is held within reach",
+      {"the corner moved on the page is pulled onto the laptop",
        [](Session& session) { return session.save([](json& page) { page["companionX"] = 5000; }); },
        held_on_laptop(5000, -500)},
       {"the bar dragged onto the laptop", bar_reports(500, 300), {500, 300}},

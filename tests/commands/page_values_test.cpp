@@ -97,15 +97,16 @@ TEST_F(PageValuesTest, EveryHostileValueIsRefusedOrPulledInAndRefusalsChangeNoFi
   const std::string long_a = std::string(10'005, 'a');
   const std::string shown_a = "\"" + std::string(40, 'a') + "\"\u2026";
   const Row rows[] = {
-      // Positions: pulled within reach of the display, as the bar's own position command does.
+      // Positions: pulled onto the display's work area (below its 25-pixel menu bar), as the bar's
+      // own position command does.
       {"companion x far right", Door::Settings, [](json& s) { s["companionX"] = 1e308; },
-       std::nullopt, "/companionX", 2560.0},
+       std::nullopt, "/companionX", 2460.0},
       {"companion y far up", Door::Settings,
        [](json& s) {
          s["companionX"] = 10;
          s["companionY"] = -1e308;
        },
-       std::nullopt, "/companionY", -104.0},
+       std::nullopt, "/companionY", 25.0},
       {"pill offset beyond the work area", Door::Settings,
        [](json& s) {
          s["floatingOverlayPositions"] = {{"Wide", {{"x", 1e308}, {"y", -5}}}};

@@ -146,23 +146,23 @@ TEST_F(CompanionBarTest, HideBeforeAnyShowHidesThePlainWindow) {
 TEST_F(CompanionBarTest, PositionIsSavedAsReportedWithoutMovingTheBar) {
   ASSERT_TRUE(show());
   const auto events_before = test_.pages().events().size();
-  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 12.5}, {"y", -3.25}}), json(nullptr));
+  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 12.5}, {"y", 40.25}}), json(nullptr));
   const auto settings = storage::settings::load_settings(test_.app());
   EXPECT_EQ(settings.companion_x, 12.5);
-  EXPECT_EQ(settings.companion_y, -3.25);
+  EXPECT_EQ(settings.companion_y, 40.25);
   EXPECT_EQ(frame(), (json{950, 1396, 660, 104}));
   EXPECT_EQ(test_.pages().events().size(), events_before);
 }
 
-// The wide display spans 0..2560 x 0..1600 pixels and the bar is 660 x 104: a corner is within
-// reach while some part of a bar there could be on the display.
-TEST_F(CompanionBarTest, APositionOutOfReachOfTheDisplaysIsPulledBackWithinIt) {
+// The wide display spans 0..2560 x 0..1600 pixels, its work area below a 25-pixel menu bar, and the
+// bar is 660 x 104: a corner stays while the bar's top and a grip of it lie on the work area.
+TEST_F(CompanionBarTest, APositionWhereNoDisplayShowsTheBarIsPulledOntoOne) {
   const struct {
     double x, y;
     double saved_x, saved_y;
   } cases[] = {
-      {-659, -103, -659, -103},    {2560, 1600, 2560, 1600},  {1e308, -1e308, 2560, -104},
-      {-1e308, 1e308, -660, 1600}, {-5000.5, 800, -660, 800},
+      {-560, 25, -560, 25},      {-659, -103, -560, 25},      {2560, 1600, 2460, 1560},
+      {1e308, -1e308, 2460, 25}, {-1e308, 1e308, -560, 1560}, {-5000.5, 800, -560, 800},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::pair(c.x, c.y)));
@@ -171,29 +171,29 @@ TEST_F(CompanionBarTest, APositionOutOfReachOfTheDisplaysIsPulledBackWithinIt) {
     EXPECT_EQ(settings.companion_x, c.saved_x);
     EXPECT_EQ(settings.companion_y, c.saved_y);
   }
-  // Next to a display at scale 2 the reach is as large as the bar is there.
+  // Onto a display at scale 2 the grip is as large as it is there: 200 x 80 pixels.
   test_.screens().set({wide_display(),
                        {.name = "Studio",
                         .frame = {2560, 0, 1440, 900},
                         .visible = {2560, 0, 1440, 900},
                         .scale = 2}});
-  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", -1e9}, {"y", -1e9}}), json(nullptr));
+  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 1e9}, {"y", 1e9}}), json(nullptr));
   const auto settings = storage::settings::load_settings(test_.app());
-  EXPECT_EQ(settings.companion_x, -1320);
-  EXPECT_EQ(settings.companion_y, -208);
+  EXPECT_EQ(settings.companion_x, 7800);
+  EXPECT_EQ(settings.companion_y, 3120);
 }
 
 // The page reports every move of the bar's window, the app's own placing of it at the saved corner
 // included: a corner kept for a display that is not connected now stays, whether the bar was left
-// there or held within reach of the displays there are; a drag elsewhere is saved.
+// there or pulled onto a display there is; a drag elsewhere is saved.
 TEST_F(CompanionBarTest, AReportOfWhereTheSavedCornerPutsTheBarKeepsTheCorner) {
   save_position(3000.2, -400.9);
   ASSERT_TRUE(show());
-  const auto state = window();
-  ASSERT_EQ((json{state["x"], state["y"]}), (json{3000, -400}));
-  const auto held = platform::within_reach(panels::available_monitors(test_.app()), {3000, -400},
-                                           BAR_WIDTH, BAR_HEIGHT);
+  const auto held = platform::onto_work_area(panels::available_monitors(test_.app()), {3000, -400},
+                                             BAR_WIDTH, BAR_HEIGHT);
   ASSERT_NE(held, (platform::DesktopPoint{3000, -400}));
+  const auto state = window();
+  ASSERT_EQ((json{state["x"], state["y"]}), (json{held.x, held.y}));
   for (const auto& at : {platform::DesktopPoint{3000, -400}, held}) {
     SCOPED_TRACE(::testing::PrintToString(std::pair(at.x, at.y)));
     ASSERT_EQ(test_.invoke("update_companion_position", {{"x", at.x}, {"y", at.y}}), json(nullptr));
@@ -208,7 +208,7 @@ TEST_F(CompanionBarTest, AReportOfWhereTheSavedCornerPutsTheBarKeepsTheCorner) {
 }
 
 TEST_F(CompanionBarTest, APositionThatIsNoFiniteNumberIsRefusedAndNothingSaved) {
-  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 5}, {"y", 6}}), json(nullptr));
+  ASSERT_EQ(test_.invoke("update_companion_position", {{"x", 5}, {"y", 60}}), json(nullptr));
   const double infinite = std::numeric_limits<double>::infinity();
   const auto refused = test_.invoke("update_companion_position", {{"x", 7}, {"y", -infinite}});
   ASSERT_FALSE(refused);
@@ -217,7 +217,7 @@ TEST_F(CompanionBarTest, APositionThatIsNoFiniteNumberIsRefusedAndNothingSaved) 
             "point `-inf`, expected a finite f64");
   const auto settings = storage::settings::load_settings(test_.app());
   EXPECT_EQ(settings.companion_x, 5);
-  EXPECT_EQ(settings.companion_y, 6);
+  EXPECT_EQ(settings.companion_y, 60);
 }
 
 TEST_F(CompanionBarTest, PositionThatCannotBeSavedAnswersTheStoreText) {

@@ -19,31 +19,6 @@ Monitor display(int32_t x, int32_t y, uint32_t width, uint32_t height, double sc
   return monitor;
 }
 
-TEST(MonitorsTest, ACornerIsPulledWithinReachWhateverSizeTheWindowClaims) {
-  const std::vector monitors = {display(0, 0, 1920, 1080)};
-  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    const char* what;
-    DesktopPoint corner;
-    double width;
-    double height;
-    DesktopPoint reached;
-  };
-  const Case cases[] = {
-      {"on the display", {100, 200}, 800, 600, {100, 200}},
-      {"partly off to the left", {-700, -500}, 800, 600, {-700, -500}},
-      {"wholly off to the left", {-900, -700}, 800, 600, {-800, -600}},
-      {"beyond the right edge", {5000, 5000}, 800, 600, {1920, 1080}},
-      // A negative size would put the lower bound above the upper one.
-      {"a negative size", {5000, -5000}, -1e9, -1e9, {1920, 0}},
-      {"a size that is not a number", {-5000, 5000}, nan, nan, {0, 1080}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(within_reach(monitors, c.corner, c.width, c.height), c.reached);
-  }
-}
-
 Monitor working(Monitor monitor, int32_t x, int32_t y, uint32_t width, uint32_t height) {
   monitor.work_area = {x, y, width, height};
   return monitor;
