@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +36,7 @@ constexpr std::string_view TRANSCRIBE = "/v1/transcribe";
 // or two; one held up by the waiting recordings never ends.
 constexpr seconds QUIT_PATIENCE{30};
 // Only keeps a failing run from hanging: a sanitized build finishes the waiting recordings in
-// about twenty seconds on an idle machine, most of it the history's writes to the disk.
+// about ten seconds on an idle machine.
 constexpr seconds FINISHING_PATIENCE{90};
 // The level meter reports at most every 66 ms of captured audio.
 constexpr double LEVEL_INTERVAL_SECS = 0.066;
@@ -51,6 +53,30 @@ void plant_recording(const fs::path& sessions, int number) {
   testing::write_float_wav(folder / "segment-000000.wav",
                            testing::sine_wave(440.0, 0.3F, 0.1, 16000), 1, 16000);
 }
+
+// Makes the temp folders made while it lives in memory-backed storage, where the system has it.
+// The history's durability is not what this test is about, and on a disk each of the thousands
+// of commits five hundred recordings make waits for the device: on a loaded machine, minutes.
+class TempFoldersInMemory {
+ public:
+  TempFoldersInMemory() {
+    if (const char* outer = std::getenv("TMPDIR")) outer_ = outer;
+    if (fs::is_directory(MEMORY)) ::setenv("TMPDIR", MEMORY, 1);
+  }
+  TempFoldersInMemory(const TempFoldersInMemory&) = delete;
+  TempFoldersInMemory& operator=(const TempFoldersInMemory&) = delete;
+  ~TempFoldersInMemory() {
+    if (outer_) {
+      ::setenv("TMPDIR", outer_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  static constexpr const char* MEMORY = "/dev/shm";
+  std::optional<std::string> outer_;
+};
 
 class App {
  public:
@@ -137,6 +163,7 @@ std::size_t completed(const std::vector<json>& rows) {
 }
 
 TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce) {
+  const TempFoldersInMemory in_memory;
   testing::ScopedHome home;
   testing::TempDir dir;
   testing::AccountServiceStub stub;
