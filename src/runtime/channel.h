@@ -8,10 +8,13 @@
 #include <stop_token>
 #include <utility>
 
+#include "runtime/blocking_wait.h"
+
 namespace tarnwick::runtime {
 
 // Single-value hand-over between two threads. The sender side may be dropped without sending
-// (for example when the main loop discards a posted job); the receiver then sees `nullopt`.
+// (for example when the main loop discards a posted job); the receiver then sees `nullopt`. A
+// receiver on a worker leaves its thread to the sender meanwhile (BlockingWait).
 // A receiver that waits on something else at the same time passes `settled_token()` to that wait:
 // it is stopped once the value was sent or the sender dropped.
 template <typename T>
@@ -81,14 +84,20 @@ class OneShot {
     // Waits for the value; nullopt when the sender was dropped unsent.
     std::optional<T> recv() {
       std::unique_lock lock(slot_->mutex);
-      slot_->ready.wait(lock, [&] { return slot_->closed; });
+      if (!slot_->closed) {
+        const BlockingWait waiting;
+        slot_->ready.wait(lock, [&] { return slot_->closed; });
+      }
       return std::move(slot_->value);
     }
 
     // As recv(), but gives up (nullopt) when `stop` is requested.
     std::optional<T> recv(std::stop_token stop) {
       std::unique_lock lock(slot_->mutex);
-      if (!slot_->ready.wait(lock, stop, [&] { return slot_->closed; })) return std::nullopt;
+      if (!slot_->closed) {
+        const BlockingWait waiting;
+        if (!slot_->ready.wait(lock, stop, [&] { return slot_->closed; })) return std::nullopt;
+      }
       return std::move(slot_->value);
     }
 
@@ -96,7 +105,12 @@ class OneShot {
     template <typename Rep, typename Period>
     std::optional<T> recv_for(std::chrono::duration<Rep, Period> timeout) {
       std::unique_lock lock(slot_->mutex);
-      if (!slot_->ready.wait_for(lock, timeout, [&] { return slot_->closed; })) return std::nullopt;
+      if (!slot_->closed) {
+        const BlockingWait waiting;
+        if (!slot_->ready.wait_for(lock, timeout, [&] { return slot_->closed; })) {
+          return std::nullopt;
+        }
+      }
       return std::move(slot_->value);
     }
 
@@ -106,8 +120,8 @@ class OneShot {
 };
 
 // Unbounded multi-producer queue. `close()` (or the destructor of the last sender handle, for
-// callers that wrap it) ends the stream: receivers drain what is queued, then get nullopt.
-// Thread-safe.
+// callers that wrap it) ends the stream: receivers drain what is queued, then get nullopt. A
+// receiver on a worker leaves its thread to the senders meanwhile (BlockingWait). Thread-safe.
 template <typename T>
 class Channel {
  public:
@@ -133,7 +147,11 @@ class Channel {
   // The next value; nullopt once the channel is closed and drained, or when `stop` is requested.
   std::optional<T> recv(std::stop_token stop = {}) {
     std::unique_lock lock(mutex_);
-    if (!ready_.wait(lock, stop, [&] { return closed_ || !queue_.empty(); })) return std::nullopt;
+    const auto ready = [&] { return closed_ || !queue_.empty(); };
+    if (!ready()) {
+      const BlockingWait waiting;
+      if (!ready_.wait(lock, stop, ready)) return std::nullopt;
+    }
     if (queue_.empty()) return std::nullopt;
     T value = std::move(queue_.front());
     queue_.pop_front();

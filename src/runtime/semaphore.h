@@ -9,10 +9,13 @@
 #include <stop_token>
 #include <utility>
 
+#include "runtime/blocking_wait.h"
+
 namespace tarnwick::runtime {
 
 // A counting semaphore that grants its permits in the order they were asked for, and whose wait
-// can be given up through a stop token (an aborted task must not sit in the queue for ever).
+// can be given up through a stop token (an aborted task must not sit in the queue for ever). A
+// wait on a worker leaves its thread to the holders (BlockingWait).
 // Thread-safe; share it by reference count between the tasks it limits. Must outlive its permits.
 class Semaphore {
  public:
@@ -43,8 +46,13 @@ class Semaphore {
     std::unique_lock lock(mutex_);
     const uint64_t ticket = next_ticket_++;
     line_.push_back(ticket);
-    const bool granted =
-        changed_.wait(lock, stop, [&] { return available_ > 0 && line_.front() == ticket; });
+    const auto ready = [&] { return available_ > 0 && line_.front() == ticket; };
+    bool granted = ready();
+    if (!granted) {
+      // The permits are held by jobs of the runtime, as a rule: this thread is not theirs.
+      const BlockingWait waiting;
+      granted = changed_.wait(lock, stop, ready);
+    }
     std::erase(line_, ticket);
     if (!granted) {
       lock.unlock();

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/blocking_wait.h"
 #include "runtime/runtime.h"
 
 namespace tarnwick::runtime {
@@ -21,8 +22,10 @@ namespace tarnwick::runtime {
 // Tasks started together on the runtime's workers and collected in the order they finish.
 // Destroying the set (or `abort_all`) aborts every task still running: each gets a stop token,
 // which it must pass to its waits and check before it changes anything, so an aborted task stops
-// where it stands. Aborted tasks are not waited for. Not thread-safe itself: one owner spawns
-// and joins; the tasks run on any worker.
+// where it stands. Aborted tasks are not waited for. A join on a worker leaves its thread to the
+// tasks it waits for (BlockingWait), which may be queued behind it. Not thread-safe itself: one
+// owner spawns and joins, while `abort_all` may come from any thread; the tasks run on any
+// worker.
 template <typename T>
 class TaskSet {
  public:
@@ -43,6 +46,7 @@ class TaskSet {
     {
       std::lock_guard lock(shared_->mutex);
       ++shared_->running;
+      shared_->stops.push_back(stop);
     }
     auto job = [shared = shared_, token = stop.get_token(), task = std::move(task)]() mutable {
       Outcome outcome = run(task, token);
@@ -52,16 +56,17 @@ class TaskSet {
     };
     if (!runtime_.spawn(std::move(job))) {
       finish(*shared_, std::unexpected(std::string("runtime is shutting down")));
-      return;
     }
-    stops_.push_back(std::move(stop));
   }
 
   // The outcome of the next task to finish; none once every task has been joined.
   std::optional<Outcome> join_next() {
     std::unique_lock lock(shared_->mutex);
-    shared_->changed.wait(lock,
-                          [&] { return !shared_->finished.empty() || shared_->running == 0; });
+    const auto settled = [&] { return !shared_->finished.empty() || shared_->running == 0; };
+    if (!settled()) {
+      const BlockingWait waiting;
+      shared_->changed.wait(lock, settled);
+    }
     if (shared_->finished.empty()) return std::nullopt;
     Outcome outcome = std::move(shared_->finished.front());
     shared_->finished.pop_front();
@@ -69,7 +74,13 @@ class TaskSet {
   }
 
   void abort_all() {
-    for (auto& stop : stops_) stop.request_stop();
+    std::vector<std::stop_source> stops;
+    {
+      std::lock_guard lock(shared_->mutex);
+      stops = shared_->stops;
+    }
+    // Outside the lock: a task's stop callbacks run here.
+    for (auto& stop : stops) stop.request_stop();
   }
 
   // Tasks not joined yet.
@@ -85,6 +96,7 @@ class TaskSet {
     std::condition_variable changed;
     std::size_t running = 0;
     std::deque<Outcome> finished;
+    std::vector<std::stop_source> stops;  // one per task spawned
   };
 
   static Outcome run(Task& task, std::stop_token token) {
@@ -108,7 +120,6 @@ class TaskSet {
 
   Runtime& runtime_;
   std::shared_ptr<Shared> shared_;
-  std::vector<std::stop_source> stops_;
 };
 
 }  // namespace tarnwick::runtime

@@ -8,17 +8,19 @@
 #include <utility>
 
 #include "base/log.h"
+#include "runtime/blocking_wait.h"
 #include "runtime/outside_wait.h"
 
 namespace tarnwick::runtime {
 
 namespace {
 
-// What a job running on a pool's thread may ask of that pool while it waits outside the process.
-// The pool's worker loop installs them for its own thread.
+// What a job running on a pool's thread may ask of that pool while it waits. The pool's worker
+// loop installs them for its own thread.
 struct PoolAccess {
   // Takes the calling thread out of the pool's threads, so that it no longer counts against the
-  // cap, and starts another thread when jobs are queued; gives the thread's handle.
+  // cap, and starts another thread when jobs are queued (also while the pool drains at shutdown:
+  // the job may wait for one of them); gives the thread's handle.
   std::function<std::thread()> step_out;
   // Puts the handle back, so that shutting down joins the thread again.
   std::function<void(std::thread)> step_in;
@@ -26,7 +28,7 @@ struct PoolAccess {
 };
 
 thread_local const PoolAccess* current_pool = nullptr;
-thread_local bool waiting_outside = false;
+thread_local bool stepped_out = false;
 
 // The text of the exception being handled.
 std::string current_exception_text() {
@@ -72,8 +74,9 @@ void ThreadPool::shutdown() {
     std::unique_lock lock(mutex_);
     stopping_ = true;
     work_available_.notify_all();
-    // A job waiting outside took its thread out of the list; it puts it back before it ends, so
-    // the list is final once every job is done. Threads are only added while not stopping.
+    // A waiting job took its thread out of the list; it puts it back before it ends, so the list
+    // is final once every job is done. Threads are added by a submit, never while stopping, and by
+    // a job stepping out, which keeps this wait going.
     idle_.wait(lock, [this] { return queue_.empty() && busy_threads_ == 0; });
     threads.swap(threads_);
   }
@@ -115,7 +118,8 @@ void ThreadPool::worker_loop() {
             if (self == threads_.end()) return std::thread();
             std::thread handle = std::move(*self);
             threads_.erase(self);
-            if (!stopping_ && idle_threads_ < queue_.size() && threads_.size() < max_threads_) {
+            // While stopping too: shutting down waits for this job, so the list is not final yet.
+            if (idle_threads_ < queue_.size() && threads_.size() < max_threads_) {
               threads_.emplace_back([this] { worker_loop(); });
               pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
             }
@@ -151,16 +155,16 @@ void ThreadPool::worker_loop() {
   }
 }
 
-OutsideWait::OutsideWait() : stepped_out_(current_pool != nullptr && !waiting_outside) {
+BlockingWait::BlockingWait() : stepped_out_(current_pool != nullptr && !stepped_out) {
   if (!stepped_out_) return;
-  waiting_outside = true;
+  stepped_out = true;
   handle_ = current_pool->step_out();
 }
 
-OutsideWait::~OutsideWait() {
+BlockingWait::~BlockingWait() {
   if (!stepped_out_) return;
   current_pool->step_in(std::move(handle_));
-  waiting_outside = false;
+  stepped_out = false;
 }
 
 bool OutsideWait::cancelled() const { return current_pool != nullptr && current_pool->stopping(); }

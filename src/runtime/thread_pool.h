@@ -26,7 +26,9 @@ struct JobInfo {
 
 // A pool that starts a thread whenever every existing one is busy, up to `max_threads`, and then
 // queues. Jobs never wait for one another below that cap, which matters because most of our jobs
-// block on the network or the disk. A job that ends by an exception is logged with its JobInfo,
+// block on the network or the disk. A job that waits (BlockingWait, OutsideWait: for a server, or
+// for other jobs of this pool) steps out of the cap meanwhile, so the jobs queued behind it get
+// threads even when every thread waits. A job that ends by an exception is logged with its JobInfo,
 // its caller is answered through `on_throw`, and the thread goes on with the next job: one
 // faulty job must not end the process.
 // Thread-safe. The destructor stops accepting jobs, runs the queued ones and joins every thread.

@@ -14,6 +14,7 @@
 #include "runtime/outside_wait.h"
 #include "runtime/poisoning_mutex.h"
 #include "runtime/runtime.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
 
 namespace tarnwick::runtime {
@@ -236,6 +237,29 @@ TEST(ThreadPoolTest, AWaitOutsideHearsTheShutdownAtOnce) {
   // Off the pools' threads a wait changes nothing and is never cancelled.
   const OutsideWait elsewhere;
   EXPECT_FALSE(elsewhere.cancelled());
+}
+
+// Shutting down runs the queued jobs: one that a running job waits for runs even when the wait
+// begins while the pool drains, and the pool's only thread is the waiting one.
+TEST(ThreadPoolTest, AJobWaitedForWhileThePoolDrainsStillRuns) {
+  ThreadPool pool("test-pool", 1);
+  auto [sender, receiver] = OneShot<int>::make();
+  std::latch draining(1);
+  std::atomic<bool> received{false};
+  ASSERT_TRUE(pool.submit(
+      [&draining, &received, receiver = std::move(receiver)]() mutable {
+        draining.wait();
+        // Bounded, so that a failure cannot hang the suite.
+        received = receiver.recv_for(std::chrono::seconds(20)) == 7;
+      },
+      {"the waiting job"}));
+  ASSERT_TRUE(pool.submit([sender = std::move(sender)]() mutable { sender.send(7); },
+                          {"the job it waits for"}));
+  std::jthread closer([&pool] { pool.shutdown(); });
+  ASSERT_TRUE(testing::eventually([&pool] { return !pool.submit([] {}, {"a probe"}); }));
+  draining.count_down();
+  closer.join();
+  EXPECT_TRUE(received.load());
 }
 
 TEST(RuntimeShutdownTest, TasksStillRunningMayHandBlockingJobsOver) {

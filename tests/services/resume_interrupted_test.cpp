@@ -327,6 +327,30 @@ TEST_F(ResumeInterrupted, EveryPartThatIsNotCompleteIsUploadedAgain) {
   EXPECT_EQ(record.raw_text, "first hello world hello world");
 }
 
+// Resumes wait their turn. One whose turn comes after the account changed would read the other
+// account's recordings into this history: its row is left for a later start under its account.
+TEST_F(ResumeInterrupted, AResumeWhoseTurnComesAfterAnAccountChangeIsLeftForLater) {
+  for (std::size_t number = 0; number <= RESUMES_AT_ONCE; ++number) {
+    const auto session = fmt::format("{}-{}", SESSION, number);
+    const auto folder = root_ / "History" / "RecordingSessions" / session;
+    fs::create_directories(folder);
+    testing::write_pcm16_wav(folder / "segment-000000.wav", std::vector<int16_t>(8000, 300), 1,
+                             16000);
+    const int64_t id = db().create_streaming_transcript(session).value().id;
+    ASSERT_TRUE(db().mark_streaming_transcript_processing(id));
+  }
+  bed_.stub.hold("POST", TRANSCRIBE);
+
+  resume_interrupted(app());
+  ASSERT_TRUE(bed_.stub.wait_for_requests("POST", TRANSCRIBE, RESUMES_AT_ONCE));
+  bed_.sign_in("bob@example.com");
+  bed_.stub.release("POST", TRANSCRIBE);
+  app().runtime().wait_idle_for_testing();
+
+  EXPECT_EQ(uploads(), RESUMES_AT_ONCE);
+  EXPECT_EQ(bed_.test.logs().matching("no longer waits as it did; left as it is").size(), 1u);
+}
+
 TEST_F(ResumeInterrupted, QueuedDeletionIsSentOnlyForTheSignedInAccount) {
   ASSERT_TRUE(db().queue_transcription_deletion("session-ann", std::string("ann@example.com")));
   ASSERT_TRUE(db().queue_transcription_deletion("session-bob", std::string("bob@example.com")));

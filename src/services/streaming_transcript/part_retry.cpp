@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <system_error>
 #include <utility>
 
@@ -162,7 +163,7 @@ std::expected<FilesNotTaken, std::string> recover_into(shell::App& app, storage:
 
 std::expected<TranscriptRecord, std::string> retry_session(
     shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
-    int64_t transcript_id, const std::filesystem::path& data_root) {
+    int64_t transcript_id, const std::filesystem::path& data_root, std::stop_token stop) {
   auto session_id = TRY(as_text(state.db->streaming_session_id(transcript_id)));
   if (!session_id) return std::unexpected(std::string("Recording session is unavailable"));
   // Its files are repaired and sent from here: a take-up must not start on them as well.
@@ -173,7 +174,7 @@ std::expected<TranscriptRecord, std::string> retry_session(
       .session_id = *session_id,
       .transcript_id = transcript_id,
   });
-  auto finished = TRY(transcribe_recording(app, *state.db, session));
+  auto finished = TRY(transcribe_recording(app, *state.db, session, std::move(stop)));
   return finalize_finished_transcript(app, state.db, *session, std::move(finished));
 }
 
@@ -195,7 +196,8 @@ std::expected<FilesNotTaken, std::string> recover_session_files(shell::App& app,
 }
 
 std::expected<TranscriptRecord, std::string> transcribe_recording(
-    shell::App& app, storage::db::Database& db, std::shared_ptr<const UploadSession> session) {
+    shell::App& app, storage::db::Database& db, std::shared_ptr<const UploadSession> session,
+    std::stop_token stop) {
   const int64_t transcript_id = session->transcript_id;
   const auto not_taken =
       TRY(recover_into(app, db, transcript_id, session->session_id, session->data_root));
@@ -205,6 +207,7 @@ std::expected<TranscriptRecord, std::string> transcribe_recording(
       parts.empty() && holds_nothing(folder)) {
     return remove_empty_recording(app, db, transcript_id, folder);
   }
+  if (stop.stop_requested()) return std::unexpected(std::string(TRANSCRIPTION_STOPPED));
   TRY_VOID(as_text(db.mark_streaming_transcript_processing(transcript_id)));
   broadcast_transcript_updated(app);
   {
@@ -217,8 +220,11 @@ std::expected<TranscriptRecord, std::string> transcribe_recording(
               .sequence = part.sequence, .audio_path = part.audio_path, .checksum = part.checksum},
           limiter, tasks);
     }
+    // A stop aborts the uploads: the parts they leave "transcribing" are taken up again later.
+    const std::stop_callback abort_uploads(stop, [&tasks] { tasks.abort_all(); });
     wait_for_transcriptions(tasks, "retried transcript part");
   }
+  if (stop.stop_requested()) return std::unexpected(std::string(TRANSCRIPTION_STOPPED));
   auto finished = TRY(as_text(db.finish_streaming_transcript(transcript_id)));
   return hold_missing_audio(app, db, *session, std::move(finished), not_taken);
 }
@@ -280,10 +286,10 @@ std::expected<TranscriptRecord, std::string> hold_missing_audio(shell::App& app,
 
 std::expected<TranscriptRecord, std::string> retry_failed_parts(
     shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
-    int64_t transcript_id) {
+    int64_t transcript_id, std::stop_token stop) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);
-  return retry_session(app, state, std::move(settings), transcript_id, data_root);
+  return retry_session(app, state, std::move(settings), transcript_id, data_root, std::move(stop));
 }
 
 }  // namespace tarnwick::services::streaming_transcript

@@ -4,6 +4,7 @@
 #include <expected>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ using storage::recordings::UNTRANSCRIBED_AUDIO_MESSAGE;
 // The retry's answer for a dictation that ended before any audio was written: its row is
 // removed.
 inline constexpr std::string_view NOTHING_RECORDED = "Nothing was recorded.";
+// The answer of a transcription stopped before its end (the app quits): the uploads stopped where
+// they stood and the row was left as it was, for the next start to resume.
+inline constexpr std::string_view TRANSCRIPTION_STOPPED = "Transcription stopped before its end.";
 
 // The files of a session folder that did not become parts, as "<file name>: <reason>".
 struct FilesNotTaken {
@@ -59,10 +63,13 @@ struct FilesNotTaken {
 // and stored as parts (`recover_session_files`), every part that is not complete is uploaded
 // (two at a time) and the outcome decided, the transcript held when some audio is not in its
 // text (`hold_missing_audio`). A transcript without any part or audio file is removed with its
-// empty folder (NOTHING_RECORDED). The final clean-up is left to the caller. Gives the row, or the
-// text of the step that failed. Blocks: for runtime workers.
+// empty folder (NOTHING_RECORDED). The final clean-up is left to the caller. Once `stop` is
+// requested the uploads stop where they stand and the outcome is not decided
+// (TRANSCRIPTION_STOPPED). Gives the row, or the text of the step that failed. Blocks: for runtime
+// workers.
 [[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> transcribe_recording(
-    shell::App& app, storage::db::Database& db, std::shared_ptr<const UploadSession> session);
+    shell::App& app, storage::db::Database& db, std::shared_ptr<const UploadSession> session,
+    std::stop_token stop = {});
 
 // The result of a recording judged silent throughout ("no_speech"): its recording stays with its
 // transcript, so that it can be transcribed anyway. Gives the row as it now stands, or
@@ -102,11 +109,12 @@ struct LeftoverSegments {
 // recovered this time the transcript is not finished: it stays "needs_attention" with a message
 // naming the file (UNRECOVERED_AUDIO_MESSAGE); a file no recovery takes is only named. A transcript
 // without any part or audio file (the dictation ended before anything was written) is removed with
-// its empty folder, and the answer is NOTHING_RECORDED. Holds a DictationScope throughout. Gives
-// the final row (also "no_speech" or "needs_attention"), or the text of the step that failed.
-// Blocks: for runtime workers.
+// its empty folder, and the answer is NOTHING_RECORDED. Once `stop` is requested the uploads stop
+// where they stand and the row is left for a later retry (TRANSCRIPTION_STOPPED). Holds a
+// DictationScope throughout. Gives the final row (also "no_speech" or "needs_attention"), or the
+// text of the step that failed. Blocks: for runtime workers.
 [[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> retry_failed_parts(
     shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
-    int64_t transcript_id);
+    int64_t transcript_id, std::stop_token stop = {});
 
 }  // namespace tarnwick::services::streaming_transcript

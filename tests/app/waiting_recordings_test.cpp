@@ -1,0 +1,226 @@
+// However many recordings wait at start, the app stays the user's: the real program, on a real
+// encrypted history and the loopback stand-in of the account service, takes up five hundred
+// recording folders that no row names, quits at once while they are under way, and at its next
+// start finishes every one of them while a dictation is made, transcribed and pasted.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/account_service_stub.h"
+#include "support/headless_process.h"
+#include "support/temp_dir.h"
+#include "support/wav_files.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using std::chrono::seconds;
+using testing::HeadlessProcess;
+
+constexpr int WAITING = 500;
+constexpr std::string_view TRANSCRIBE = "/v1/transcribe";
+// Generous: only keeps a failing run from hanging. A quit of the sanitized program takes a second
+// or two; one held up by the waiting recordings never ends.
+constexpr seconds QUIT_PATIENCE{30};
+// Only keeps a failing run from hanging: a sanitized build finishes the waiting recordings in
+// about ten seconds on an idle machine.
+constexpr seconds FINISHING_PATIENCE{90};
+// The level meter reports at most every 66 ms of captured audio.
+constexpr double LEVEL_INTERVAL_SECS = 0.066;
+
+bool is_event(const json& line, std::string_view name) {
+  return line.contains("event") && line["event"] == name;
+}
+
+// A dictation's folder as the recorder leaves it when the app ends under it: one finished
+// segment, a tenth of a second of tone.
+void plant_recording(const fs::path& sessions, int number) {
+  const auto folder = sessions / fmt::format("00000000-0000-4000-8000-{:012x}", number);
+  fs::create_directories(folder);
+  testing::write_float_wav(folder / "segment-000000.wav",
+                           testing::sine_wave(440.0, 0.3F, 0.1, 16000), 1, 16000);
+}
+
+// Makes the temp folders made while it lives in memory-backed storage, where the system has it.
+// The history's durability is not what this test is about, and on a disk each of the thousands
+// of commits five hundred recordings make waits for the device: on a loaded machine, minutes.
+class TempFoldersInMemory {
+ public:
+  TempFoldersInMemory() {
+    if (const char* outer = std::getenv("TMPDIR")) outer_ = outer;
+    if (fs::is_directory(MEMORY)) ::setenv("TMPDIR", MEMORY, 1);
+  }
+  TempFoldersInMemory(const TempFoldersInMemory&) = delete;
+  TempFoldersInMemory& operator=(const TempFoldersInMemory&) = delete;
+  ~TempFoldersInMemory() {
+    if (outer_) {
+      ::setenv("TMPDIR", outer_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  static constexpr const char* MEMORY = "/dev/shm";
+  std::optional<std::string> outer_;
+};
+
+class App {
+ public:
+  explicit App(const testing::AccountServiceStub& stub)
+      : process_({.args = {"--headless", "--api-base", stub.base_url()},
+                  .env = {{"TARNWICK_SELF_TEST", std::nullopt}}}) {}
+
+  bool ready() {
+    return process_.wait_for([](const json& line) { return line.contains("ready"); }).has_value();
+  }
+  json invoke(std::string_view command, json args = json::object()) {
+    return call({{"invoke", command}, {"args", std::move(args)}});
+  }
+  json control(std::string_view verb, json fields = json::object()) {
+    fields["control"] = verb;
+    return call(std::move(fields));
+  }
+  void press_shortcut() {
+    control("shortcut.press");
+    control("shortcut.release");
+  }
+  // Whether the dictation went through `state`, seen now or later.
+  bool reached_state(std::string_view state) {
+    return keep_reading_until([&] {
+      return std::ranges::any_of(process_.seen(), [&](const json& line) {
+        return is_event(line, "dictation:state") && line["payload"]["state"] == state;
+      });
+    });
+  }
+  // Reads the program's lines, so that it never blocks on a full pipe, until `done` holds; false
+  // when it did not within `patience`. `done` is asked again after each `interval` of reading.
+  bool keep_reading_until(const std::function<bool()>& done,
+                          std::chrono::milliseconds interval = std::chrono::milliseconds(200),
+                          std::chrono::milliseconds patience = HeadlessProcess::PATIENCE) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now > deadline) return false;
+      const auto until = now + interval;
+      while (std::chrono::steady_clock::now() < until) {
+        (void)process_.next(std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now()));
+      }
+    }
+    return true;
+  }
+  std::size_t count_events(std::string_view name) const {
+    return std::ranges::count_if(process_.seen(),
+                                 [&](const json& line) { return is_event(line, name); });
+  }
+  // The end of input is the headless program's orderly quit; its exit code, or that of the kill
+  // once the quit took longer than any quit should.
+  int quit() {
+    process_.close_input();
+    return process_.wait_exit(QUIT_PATIENCE);
+  }
+  std::string stderr_text() { return process_.stderr_text(); }
+
+ private:
+  json call(json message) {
+    message["id"] = ++calls_;
+    auto answer = process_.call(message);
+    EXPECT_TRUE(answer.contains("ok")) << message.dump() << " -> " << answer.dump();
+    return answer.value("ok", json());
+  }
+
+  HeadlessProcess process_;
+  int calls_ = 0;
+};
+
+// The history's rows, newest first, page by page.
+std::vector<json> history(App& app) {
+  constexpr std::size_t PAGE = 100;  // the most a page holds
+  std::vector<json> rows;
+  for (std::size_t offset = 0;; offset += PAGE) {
+    const auto page = app.invoke("get_transcript_history", {{"limit", PAGE}, {"offset", offset}});
+    for (const auto& row : page["items"]) rows.push_back(row);
+    if (page["items"].size() < PAGE) return rows;
+  }
+}
+
+std::size_t completed(const std::vector<json>& rows) {
+  return std::ranges::count_if(rows, [](const json& row) { return row["status"] == "complete"; });
+}
+
+TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce) {
+  const TempFoldersInMemory in_memory;
+  testing::ScopedHome home;
+  testing::TempDir dir;
+  testing::AccountServiceStub stub;
+  const auto speech = testing::make_speech_wav(dir.path());
+  const double speech_secs =
+      static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
+  {
+    App first(stub);  // makes the encrypted history and signs in
+    ASSERT_TRUE(first.ready()) << first.stderr_text();
+    first.invoke("ensure_anonymous_session", {{"force", false}});
+    ASSERT_EQ(first.quit(), 0);
+  }
+  const fs::path sessions = home.data_dir() / "History" / "RecordingSessions";
+  for (int number = 0; number < WAITING; ++number) plant_recording(sessions, number);
+
+  // Every folder is taken up; the quit comes while they wait for the service.
+  stub.hold("POST", std::string(TRANSCRIBE));
+  {
+    App interrupted(stub);
+    ASSERT_TRUE(interrupted.ready()) << interrupted.stderr_text();
+    ASSERT_TRUE(
+        interrupted.keep_reading_until([&] { return !stub.requests("POST", TRANSCRIBE).empty(); }));
+    ASSERT_EQ(interrupted.quit(), 0) << interrupted.stderr_text();
+  }
+  stub.release("POST", std::string(TRANSCRIBE));
+
+  // At the next start they are interrupted rows; a dictation is made while they are under way.
+  stub.hold("POST", std::string(TRANSCRIBE));
+  const std::size_t sent_before = stub.requests("POST", TRANSCRIBE).size();
+  App app(stub);
+  ASSERT_TRUE(app.ready()) << app.stderr_text();
+  ASSERT_TRUE(app.keep_reading_until(
+      [&] { return stub.requests("POST", TRANSCRIBE).size() > sent_before; }));
+  app.control("microphone.feed", {{"wav", speech.string()}});
+  app.press_shortcut();
+  ASSERT_TRUE(app.reached_state("listening")) << app.stderr_text();
+  const auto readings = static_cast<std::size_t>(std::ceil(speech_secs / LEVEL_INTERVAL_SECS)) + 3;
+  ASSERT_TRUE(app.keep_reading_until([&] { return app.count_events("audio-level") >= readings; }));
+  app.press_shortcut();
+  ASSERT_TRUE(app.reached_state("transcribing"));
+  stub.release("POST", std::string(TRANSCRIBE));
+  ASSERT_TRUE(app.reached_state("pasted"));
+  EXPECT_EQ(app.control("clipboard.read"), "hello world");
+
+  // Then every waiting recording is finished, each in its own complete row.
+  std::vector<json> rows;
+  ASSERT_TRUE(app.keep_reading_until(
+      [&] {
+        rows = history(app);
+        return completed(rows) == WAITING + 1;
+      },
+      seconds(1), FINISHING_PATIENCE))
+      << completed(rows) << " of " << WAITING + 1 << " complete";
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(WAITING + 1));
+  for (const auto& row : rows) EXPECT_EQ(row["finalText"], "hello world") << row.dump();
+  EXPECT_EQ(app.quit(), 0) << app.stderr_text();
+}
+
+}  // namespace
+}  // namespace tarnwick

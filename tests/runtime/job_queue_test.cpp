@@ -1,0 +1,129 @@
+#include "runtime/job_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <stop_token>
+#include <vector>
+
+#include "runtime/channel.h"
+#include "runtime/runtime.h"
+#include "support/eventually.h"
+#include "support/log_capture.h"
+
+namespace tarnwick::runtime {
+namespace {
+
+// Jobs that each wait for a go (or their stop) and note what they saw. Outlives the runtime that
+// runs them.
+class GatedJobs {
+ public:
+  JobQueue::Job job(int number) {
+    return [this, number](std::stop_token stop) {
+      {
+        std::lock_guard lock(mutex_);
+        started_.push_back(number);
+        peak_ = std::max(peak_, ++running_);
+      }
+      const bool went = go_.recv(stop).has_value();
+      std::lock_guard lock(mutex_);
+      --running_;
+      (went ? finished_ : stopped_)++;
+    };
+  }
+  void go(int jobs) {
+    for (int i = 0; i < jobs; ++i) go_.send(0);
+  }
+  std::vector<int> started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+  }
+  int peak() const {
+    std::lock_guard lock(mutex_);
+    return peak_;
+  }
+  int finished() const {
+    std::lock_guard lock(mutex_);
+    return finished_;
+  }
+  int stopped() const {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+  }
+
+ private:
+  Channel<int> go_;
+  mutable std::mutex mutex_;
+  std::vector<int> started_;
+  int running_ = 0;
+  int peak_ = 0;
+  int finished_ = 0;
+  int stopped_ = 0;
+};
+
+TEST(JobQueueTest, RunsAFewAtATimeInTheOrderTheyWereQueued) {
+  GatedJobs jobs;
+  Runtime runtime;
+  JobQueue queue(runtime, 2);
+  for (int number = 0; number < 6; ++number) ASSERT_TRUE(queue.push(jobs.job(number)));
+
+  ASSERT_TRUE(testing::eventually([&] { return jobs.started().size() == 2; }));
+  EXPECT_EQ(queue.queued(), 4u);
+  jobs.go(1);
+  ASSERT_TRUE(testing::eventually([&] { return jobs.started().size() == 3; }));
+  jobs.go(5);
+  ASSERT_TRUE(testing::eventually([&] { return jobs.finished() == 6; }));
+
+  EXPECT_EQ(jobs.started(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(jobs.peak(), 2);
+  EXPECT_EQ(queue.queued(), 0u);
+}
+
+TEST(JobQueueTest, AStopDropsTheQueuedJobsAndStopsTheRunningOnesWithoutWaitingForThem) {
+  GatedJobs jobs;
+  Runtime runtime;
+  std::stop_source quit;
+  JobQueue queue(runtime, 2, quit.get_token());
+  for (int number = 0; number < 5; ++number) ASSERT_TRUE(queue.push(jobs.job(number)));
+  ASSERT_TRUE(testing::eventually([&] { return jobs.started().size() == 2; }));
+
+  quit.request_stop();
+  EXPECT_EQ(queue.queued(), 0u);
+  EXPECT_FALSE(queue.push(jobs.job(5)));
+  ASSERT_TRUE(runtime.wait_tasks_idle_for_testing(std::chrono::seconds(10)));
+
+  EXPECT_EQ(jobs.started(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(jobs.stopped(), 2);
+}
+
+TEST(JobQueueTest, AJobThatThrowsIsLoggedByWhereItWasQueuedAndTheNextOneRuns) {
+  testing::LogCapture logs;
+  Runtime runtime;
+  JobQueue queue(runtime, 1);
+  auto [sender, receiver] = OneShot<int>::make();
+  ASSERT_TRUE(queue.push([](std::stop_token) { throw std::runtime_error("no such row"); }));
+  ASSERT_TRUE(
+      queue.push([sender = std::move(sender)](std::stop_token) mutable { sender.send(1); }));
+
+  EXPECT_EQ(receiver.recv_for(std::chrono::seconds(10)), 1);
+  ASSERT_TRUE(runtime.wait_tasks_idle_for_testing(std::chrono::seconds(10)));
+  EXPECT_EQ(logs.matching("job_queue_test.cpp").size(), 1u);
+  EXPECT_EQ(logs.matching("ended by an exception: no such row").size(), 1u);
+}
+
+TEST(JobQueueTest, OnceTheRuntimeShutsDownNothingMoreIsTaken) {
+  Runtime runtime;
+  JobQueue queue(runtime, 2);
+  runtime.shutdown();
+  std::atomic<bool> ran{false};
+  EXPECT_FALSE(queue.push([&ran](std::stop_token) { ran = true; }));
+  EXPECT_FALSE(queue.push([&ran](std::stop_token) { ran = true; }));
+  EXPECT_FALSE(ran.load());
+}
+
+}  // namespace
+}  // namespace tarnwick::runtime
