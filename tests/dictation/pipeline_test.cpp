@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -330,6 +331,17 @@ class PipelineDamagedHistoryTest : public PipelineTest {
     damage_history();
     ASSERT_FALSE(db().count_transcripts().has_value());
   }
+  // Sets the history aside once, when the transcript `id` is first announced complete: after its
+  // text was stored. The flag turns true then.
+  std::shared_ptr<std::atomic<bool>> set_aside_history_once_complete(int64_t id) {
+    auto damaged = std::make_shared<std::atomic<bool>>(false);
+    app().events().listen("transcript:updated", [this, id, damaged](const shell::Event&) {
+      auto row = db().get_transcript(id);
+      if (!row || !*row || (*row)->status != "complete" || damaged->exchange(true)) return;
+      damage_and_set_aside_history();
+    });
+    return damaged;
+  }
   fs::path session_folder(std::string_view session_id) {
     return root_ / "History" / "RecordingSessions" / session_id;
   }
@@ -420,18 +432,13 @@ TEST_P(PipelineDamagedAfterTextStoredTest, DeliversTheTextOnceAndUploadsItsRecor
   use_settings(/*auto_paste=*/false);
   auto handle = finished_session(SpeechVerdict::Detected);
   const auto id = handle.transcript_id();
-  std::atomic<bool> damaged = false;
-  app().events().listen("transcript:updated", [&](const shell::Event&) {
-    auto row = db().get_transcript(id);
-    if (!row || !*row || (*row)->status != "complete" || damaged.exchange(true)) return;
-    damage_and_set_aside_history();
-  });
+  const auto damaged = set_aside_history_once_complete(id);
 
   ASSERT_TRUE(run(std::move(handle), DictationSink::in_app("main")));
   services::streaming_transcript::resume_interrupted(app());  // the next start
   app().runtime().wait_idle_for_testing();
 
-  EXPECT_TRUE(damaged.load());
+  EXPECT_TRUE(damaged->load());
   EXPECT_EQ(set_aside_files().size(), 1u);
   EXPECT_EQ(bed_.test.clipboard().read_text().value(), "hello world");
   EXPECT_EQ(bed_.test.pages().events_named("transcript:review").size(), 1u);
@@ -450,15 +457,10 @@ TEST_F(PipelineDamagedHistoryTest, AReviewOfARowSetAsideNeverTouchesTheFreshRowO
   use_settings(/*auto_paste=*/false);
   auto handle = finished_session(SpeechVerdict::Detected);
   const auto id = handle.transcript_id();
-  std::atomic<bool> damaged = false;
-  app().events().listen("transcript:updated", [&](const shell::Event&) {
-    auto row = db().get_transcript(id);
-    if (!row || !*row || (*row)->status != "complete" || damaged.exchange(true)) return;
-    damage_and_set_aside_history();
-  });
+  const auto damaged = set_aside_history_once_complete(id);
   ASSERT_TRUE(run(std::move(handle), DictationSink::in_app("main")));
   app().runtime().wait_idle_for_testing();
-  ASSERT_TRUE(damaged.load());
+  ASSERT_TRUE(damaged->load());
   ASSERT_EQ(pending_review(), id);
   // The next dictation, in the fresh history, whose row has the same id.
   const auto other = db().create_streaming_transcript("7c6b5a49-next").value().id;
