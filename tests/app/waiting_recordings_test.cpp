@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/account_service_stub.h"
+#include "support/headless_calls.h"
 #include "support/headless_process.h"
 #include "support/temp_dir.h"
 #include "support/wav_files.h"
@@ -88,16 +89,12 @@ class App {
     return process_.wait_for([](const json& line) { return line.contains("ready"); }).has_value();
   }
   json invoke(std::string_view command, json args = json::object()) {
-    return call({{"invoke", command}, {"args", std::move(args)}});
+    return calls_.invoke(command, std::move(args));
   }
   json control(std::string_view verb, json fields = json::object()) {
-    fields["control"] = verb;
-    return call(std::move(fields));
+    return calls_.control(verb, std::move(fields));
   }
-  void press_shortcut() {
-    control("shortcut.press");
-    control("shortcut.release");
-  }
+  void press_shortcut() { calls_.press_shortcut(); }
   // Whether the dictation went through `state`, seen now or later.
   bool reached_state(std::string_view state) {
     return keep_reading_until([&] {
@@ -136,15 +133,8 @@ class App {
   std::string stderr_text() { return process_.stderr_text(); }
 
  private:
-  json call(json message) {
-    message["id"] = ++calls_;
-    auto answer = process_.call(message);
-    EXPECT_TRUE(answer.contains("ok")) << message.dump() << " -> " << answer.dump();
-    return answer.value("ok", json());
-  }
-
   HeadlessProcess process_;
-  int calls_ = 0;
+  testing::HeadlessCalls calls_{process_};
 };
 
 // The history's rows, newest first, page by page.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/account_service_stub.h"
+#include "support/headless_calls.h"
 #include "support/headless_process.h"
 #include "support/temp_dir.h"
 #include "support/wav_files.h"
@@ -34,23 +35,13 @@ class OneDictation : public ::testing::Test {
       : app_({.args = {"--headless", "--api-base", stub_.base_url()},
               .env = {{"TARNWICK_SELF_TEST", std::nullopt}}}) {}
 
-  json call(json message) {
-    message["id"] = ++calls_;
-    auto answer = app_.call(message);
-    EXPECT_TRUE(answer.contains("ok")) << message.dump() << " -> " << answer.dump();
-    return answer.value("ok", json());
-  }
   json invoke(std::string_view command, json args = json::object()) {
-    return call({{"invoke", command}, {"args", std::move(args)}});
+    return calls_.invoke(command, std::move(args));
   }
   json control(std::string_view verb, json fields = json::object()) {
-    fields["control"] = verb;
-    return call(std::move(fields));
+    return calls_.control(verb, std::move(fields));
   }
-  void press_shortcut() {
-    control("shortcut.press");
-    control("shortcut.release");
-  }
+  void press_shortcut() { calls_.press_shortcut(); }
   bool wait_for_state(std::string_view state) {
     return app_
         .wait_for([&](const json& line) {
@@ -100,7 +91,7 @@ class OneDictation : public ::testing::Test {
   testing::TempDir dir_;
   testing::AccountServiceStub stub_;
   testing::HeadlessProcess app_;
-  int calls_ = 0;
+  testing::HeadlessCalls calls_{app_};
 };
 
 TEST_F(OneDictation, SpeechEndsOnTheClipboardInTheHistoryAndInTheStatistics) {
