@@ -73,12 +73,20 @@ TEST(JobQueueTest, RunsAFewAtATimeInTheOrderTheyWereQueued) {
 
   ASSERT_TRUE(testing::eventually([&] { return jobs.started().size() == 2; }));
   EXPECT_EQ(queue.queued(), 4u);
-  jobs.go(1);
-  ASSERT_TRUE(testing::eventually([&] { return jobs.started().size() == 3; }));
-  jobs.go(5);
+  auto first = jobs.started();
+  std::ranges::sort(first);
+  EXPECT_EQ(first, (std::vector<int>{0, 1}));
+  // One job let finish frees one place: the next in line, and it alone, starts. (Two let go at
+  // once could start theirs on two threads in either order.)
+  for (int next = 2; next < 6; ++next) {
+    jobs.go(1);
+    ASSERT_TRUE(
+        testing::eventually([&] { return jobs.started().size() == std::size_t(next) + 1; }));
+    EXPECT_EQ(jobs.started().back(), next);
+  }
+  jobs.go(2);
   ASSERT_TRUE(testing::eventually([&] { return jobs.finished() == 6; }));
 
-  EXPECT_EQ(jobs.started(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(jobs.peak(), 2);
   EXPECT_EQ(queue.queued(), 0u);
 }
