@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "storage/db.h"
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
+#include "support/temp_dir.h"
 #include "support/unresolved_data_folder.h"
 #include "support/untakeable_segments.h"
 #include "support/wav_files.h"
@@ -32,11 +32,6 @@ using testing::Reply;
 
 constexpr const char* SESSION = "9b2f4c1e-resume";
 constexpr const char* TRANSCRIBE = "/v1/transcribe";
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 uint32_t u32_at(const std::string& bytes, std::size_t offset) {
   uint32_t value = 0;
@@ -72,7 +67,7 @@ class ResumeInterrupted : public ::testing::Test {
   void write_partial_at(const fs::path& partial, std::size_t data_bytes) {
     const auto finished = partial.parent_path() / "whole.tmp";
     testing::write_pcm16_wav(finished, std::vector<int16_t>(data_bytes / 2, 300), 1, 16000);
-    std::string bytes = file_bytes(finished);
+    std::string bytes = testing::read_file(finished);
     fs::remove(finished);
     bytes.replace(4, 4, std::string(4, '\0'));
     bytes.replace(40, 4, std::string(4, '\0'));
@@ -105,7 +100,7 @@ TEST_F(ResumeInterrupted, PartialSegmentIsRepairedAndTheRecordingEndsTranscribed
 
   resume();
 
-  const auto repaired = file_bytes(folder_ / "segment-000000.wav");
+  const auto repaired = testing::read_file(folder_ / "segment-000000.wav");
   ASSERT_EQ(repaired.size(), 1'920'044u);
   EXPECT_EQ(u32_at(repaired, 4), 1'920'036u);
   EXPECT_EQ(u32_at(repaired, 40), 1'920'000u);
@@ -133,7 +128,7 @@ TEST_F(ResumeInterrupted, EmptyPartialIsDroppedAndTheFinishedSegmentsAreStillTra
 TEST_F(ResumeInterrupted, PartialWithAZeroedHeaderIsRepairedAndTranscribed) {
   const int64_t id = interrupted_transcript();
   const auto partial = write_partial(0, 89'600);
-  auto bytes = file_bytes(partial);
+  auto bytes = testing::read_file(partial);
   bytes.replace(0, 44, std::string(44, '\0'));
   std::ofstream(partial, std::ios::binary) << bytes;
 

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,6 +21,7 @@
 #include "services/streaming_transcript/session_task.h"
 #include "storage/db.h"
 #include "support/account_test_bed.h"
+#include "support/temp_dir.h"
 #include "support/wav_files.h"
 #include "text_steps/text_steps.h"
 
@@ -37,11 +37,6 @@ using testing::Reply;
 constexpr const char* SESSION = "5d0c6a1e-session";
 constexpr const char* POST = "POST";
 constexpr const char* TRANSCRIBE = "/v1/transcribe";
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class StreamingSessionTest : public ::testing::Test {
  protected:
@@ -110,7 +105,7 @@ TEST_F(StreamingSessionTest, UploadsSpeechTwoAtATimeAndCleansTheFirstPairWhileRe
   std::map<std::string, std::string> checksums;  // partIndex -> SHA-256 of the file
   for (int32_t index : {0, 1, 2}) {
     const auto stored = segment(index, SpeechVerdict::Detected);
-    checksums[std::to_string(index)] = crypto::sha256_hex(file_bytes(stored.path));
+    checksums[std::to_string(index)] = crypto::sha256_hex(testing::read_file(stored.path));
     send(stored);
   }
   // The row's creation and the three stored parts each broadcast once.
@@ -216,7 +211,7 @@ TEST_F(StreamingSessionTest, ASegmentTheRecorderSetAsideIsTranscribedInItsPlace)
   auto handle = start_session();
   const int64_t id = handle.transcript_id();
   // As the writer leaves it: both header sizes still 0.
-  auto kept = file_bytes(segment(0, SpeechVerdict::Detected).path);
+  auto kept = testing::read_file(segment(0, SpeechVerdict::Detected).path);
   fs::remove(folder_ / "segment-000000.wav");
   kept.replace(4, 4, std::string(4, '\0'));
   kept.replace(40, 4, std::string(4, '\0'));

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
 #include "support/db_files.h"
+#include "support/temp_dir.h"
 #include "support/wav_files.h"
 
 namespace tarnwick::services::streaming_transcript::take_up {
@@ -37,11 +37,6 @@ using audio::recorder::SpeechVerdict;
 using testing::Reply;
 
 constexpr const char* TRANSCRIBE = "/v1/transcribe";
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class TakeUpTest : public ::testing::Test {
  protected:
@@ -69,7 +64,7 @@ class TakeUpTest : public ::testing::Test {
   // The same with its header sizes never written, as a killed recorder leaves it.
   void write_partial(const fs::path& path) {
     write_segment(path);
-    auto bytes = file_bytes(path);
+    auto bytes = testing::read_file(path);
     bytes.replace(4, 4, std::string(4, '\0'));
     bytes.replace(40, 4, std::string(4, '\0'));
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -206,13 +201,13 @@ TEST_F(TakeUpTest, AFolderADictationWorksOnIsLeftToIt) {
   const auto session_id = crypto::random_uuid_v4();
   const auto partial = folder(session_id) / "segment-000000.wav.partial";
   write_partial(partial);
-  const auto written = crypto::sha256_hex(file_bytes(partial));
+  const auto written = crypto::sha256_hex(testing::read_file(partial));
   {
     const auto claim = bed_.test.state().recordings_in_use->claim(session_id);
     next_start();
     damage_and_set_aside_history();
 
-    EXPECT_EQ(crypto::sha256_hex(file_bytes(partial)), written);
+    EXPECT_EQ(crypto::sha256_hex(testing::read_file(partial)), written);
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(uploads(), 0u);
   }
