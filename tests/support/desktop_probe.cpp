@@ -70,6 +70,29 @@ void send_to_manager(Display* display, Window window, const char* message,
   XFlush(display);
 }
 
+// The server's present time, as the stamp of a change it reports back: what a user's own click on
+// a task bar would carry. A window manager weighs an activation stamped earlier, or not at all,
+// against the user's last action elsewhere and may refuse it.
+Time server_time(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  const Atom marker = atom(display, "TARNWICK_PROBE_TIME");
+  XChangeProperty(display, root, marker, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+  XEvent event;
+  struct Wanted {
+    Window root;
+    Atom marker;
+  } wanted{root, marker};
+  XIfEvent(
+      display, &event,
+      [](Display*, XEvent* seen, XPointer arg) -> Bool {
+        const auto& want = *reinterpret_cast<const Wanted*>(arg);
+        return seen->type == PropertyNotify && seen->xproperty.window == want.root &&
+               seen->xproperty.atom == want.marker;
+      },
+      reinterpret_cast<XPointer>(&wanted));
+  return event.xproperty.time;
+}
+
 }  // namespace
 
 DesktopProbe::DesktopProbe() : display_(XOpenDisplay(nullptr)) {
@@ -275,7 +298,8 @@ void DesktopProbe::read_events() {
 
 void DesktopProbe::activate(XWindowId window) {
   // Source 2: a pager or task bar, which the window manager obeys at once.
-  send_to_manager(display_, window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+  send_to_manager(display_, window, "_NET_ACTIVE_WINDOW",
+                  {2, static_cast<long>(server_time(display_)), 0});
 }
 
 void DesktopProbe::minimise(XWindowId window) {

@@ -77,10 +77,14 @@ class DesktopProbe {
   // Asks the window manager to minimise `window`.
   void minimise(XWindowId window);
 
+  // How long a desktop wait lasts by default: a window manager and the sanitized program share a
+  // loaded machine with other tests, and a wait that ends well returns as soon as it holds.
+  static constexpr std::chrono::seconds PATIENCE{30};
+
   // Polls `condition` until it holds or `timeout` passes, between polls waiting for the server's
   // next event (or a short while without one).
   bool wait_until(const std::function<bool()>& condition,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                  std::chrono::milliseconds timeout = PATIENCE);
 
  private:
   // Handles what the server sent: the own windows' pastes.
