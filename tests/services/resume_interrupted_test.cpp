@@ -143,7 +143,8 @@ TEST_F(ResumeInterrupted, PartialWithAZeroedHeaderIsRepairedAndTranscribed) {
 
 // A leftover the recorder could not finish is transcribed with the rest under a number of its
 // own when its number is taken; one no recovery takes is kept in its folder, named on the row,
-// never sent, and does not keep the row from completing.
+// never sent, and does not keep the row from completing; a segment gone from between the others
+// is named on the row as missing.
 TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
   const fs::path outside = root_ / "elsewhere.wav";
   const struct {
@@ -176,6 +177,14 @@ TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
        2, "segment-000002.wav.partial: Partial recording has an invalid WAV header"},
       {"300 MiB", [this] { fs::resize_file(write_partial(2, 3200), 300 * 1024 * 1024); }, 2,
        "segment-000002.wav.partial: Longer than a recording segment can be"},
+      {"a segment gone between two others",
+       [this] {
+         write_segment(3);
+         write_segment(4);
+       },
+       4, "segment-000002.wav: missing"},
+      {"two segments gone in a row", [this] { write_segment(4); }, 3,
+       "segment-000002.wav to segment-000003.wav: missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.planted);
@@ -195,8 +204,9 @@ TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
     EXPECT_EQ(db().list_transcript_parts(id).value().size(), c.uploads);
     if (c.named) {
       EXPECT_EQ(record.error, std::string(UNRECOVERED_AUDIO_MESSAGE) + " " + *c.named);
+      // A file that is no segment stays where it was found; a missing one is not there.
       const auto file = c.named->substr(0, c.named->find(':'));
-      EXPECT_TRUE(fs::exists(fs::symlink_status(folder_ / file)));
+      EXPECT_EQ(fs::exists(fs::symlink_status(folder_ / file)), !c.named->ends_with(": missing"));
       EXPECT_EQ(record.audio_path, std::string("History/RecordingSessions/") + SESSION);
     } else {
       EXPECT_EQ(record.error, std::nullopt);
