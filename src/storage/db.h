@@ -356,8 +356,9 @@ class Database {
   static DbResult<uint64_t> trim_transcripts_by_age(
       sqlite3* connection, std::optional<uint32_t> retention_days, int64_t now,
       const std::optional<std::filesystem::path>& data_root);
-  // Releases the recordings of transcripts outside the newest KEPT_RECORDINGS, except where the
-  // recording is still needed (stopped, failed, unfinished, silent audio).
+  // Releases the recordings of complete transcripts outside the newest KEPT_RECORDINGS, except
+  // those with audio skipped as silence. Every other status still needs its recording (a
+  // dictation under way or waiting for a retry, a stopped, failed or silent one).
   static DbResult<void> trim_transcript_audio(
       sqlite3* connection, const std::optional<std::filesystem::path>& data_root);
   [[nodiscard]] DbResult<void> clear_transcript_audio(int64_t transcript_id);

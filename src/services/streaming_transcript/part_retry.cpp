@@ -272,7 +272,7 @@ std::expected<TranscriptRecord, std::string> hold_missing_audio(shell::App& app,
       missing.size() > not_taken.unrecoverable.size() && not_taken.unrecoverable.empty()
           ? UNTRANSCRIBED_AUDIO_MESSAGE
           : UNRECOVERED_AUDIO_MESSAGE;
-  // The files that are only kept are named with the rest, each once.
+  // The files that are only kept, and the segments gone, are named with the rest, each once.
   std::ranges::copy(not_taken.kept, std::back_inserter(missing));
   if (missing.empty()) return finished;
   // The recording is all there is of that audio: it stays with its transcript.

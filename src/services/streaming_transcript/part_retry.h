@@ -46,7 +46,8 @@ struct FilesNotTaken {
   // Could not be read or repaired this time: the transcript waits for them.
   std::vector<std::string> unrecoverable;
   // Never taken by any recovery (a link, a file with more than one name, longer than a segment
-  // can be, no WAV): kept in the folder and named on the row, never waited for.
+  // can be, no WAV): kept in the folder and named on the row, never waited for; and the segments
+  // gone from the recording ("segment-000002.wav: missing"), named on the row as well.
   std::vector<std::string> kept;
 };
 
