@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <regex>
 
 #include "app/deferred_startup.h"
 #include "config/inner.h"
 #include "storage/db_encryption.h"
+#include "storage/db_key.h"
 #include "storage/referenced_audio.h"
 #include "support/db_files.h"
 #include "support/headless_process.h"
+#include "support/held_database.h"
 #include "support/test_app.h"
+#include "support/unreadable_file.h"
 
 namespace tarnwick::storage::db_recovery {
 namespace {
@@ -29,6 +34,17 @@ std::string random_bytes() {
   std::string bytes;
   for (int i = 0; i < 8192; ++i) bytes.push_back(static_cast<char>((i * 7919 + 13) % 251));
   return bytes;
+}
+
+void add_three_transcripts(const fs::path& path, const std::string& key) {
+  auto connection = sqlite::open(path).value();
+  ASSERT_TRUE(db_encryption::set_key(connection.get(), key).has_value());
+  ASSERT_TRUE(sqlite::execute_batch(
+                  connection.get(),
+                  "INSERT INTO transcripts (raw_text, final_text, timestamp, duration_secs, "
+                  "word_count) VALUES ('one', 'One.', 1, 1.0, 1), ('two', 'Two.', 2, 1.0, 1), "
+                  "('three', 'Three.', 3, 1.0, 1)")
+                  .has_value());
 }
 
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -47,6 +63,13 @@ class DbRecovery : public ::testing::Test {
   fs::path path_ = dir_ / "tarnwick.db";
 
   void SetUp() override { fs::create_directories(dir_); }
+
+  // A healthy history of three transcripts at path_; gives its bytes.
+  std::string three_transcripts() {
+    EXPECT_TRUE(open_and_notify(test_.app(), path_).has_value());
+    add_three_transcripts(path_, db_key::load_or_create_key(test_.keychain(), path_).value().hex);
+    return testing::read_file(path_);
+  }
 
   std::vector<testing::LogRecord> recovery_logs() {
     std::vector<testing::LogRecord> found;
@@ -165,6 +188,44 @@ TEST_F(DbRecovery, RecordingsOfAQuarantinedHistoryOutliveTheStartUpSweeps) {
   EXPECT_TRUE(fs::exists(recording));
   EXPECT_EQ(test_.logs().matching("orphan recording cleanup skipped on startup").size(), 2u);
   EXPECT_EQ(test_.pages().dialogs().size(), 1u);
+}
+
+// A history that another program holds, or that cannot be read now, is whole: it stays where it
+// is, nobody is told of damage, and it opens with its rows once it is free.
+TEST_F(DbRecovery, AHistoryOutOfReachIsKeptWhereItIs) {
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<void>(const fs::path&)> hold;
+  } cases[] = {
+      {"held by another process",
+       [](const fs::path& path) -> std::shared_ptr<void> {
+         return std::make_shared<testing::DatabaseHeldElsewhere>(path);
+       }},
+      {"refused",
+       [](const fs::path& path) -> std::shared_ptr<void> {
+         return std::make_shared<testing::UnreadableFile>(path);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    const auto bytes = three_transcripts();
+    {
+      const auto held = c.hold(path_);
+
+      auto opened = open_and_notify(test_.app(), path_);
+
+      ASSERT_FALSE(opened.has_value());
+      EXPECT_TRUE(opened.error().is_passing()) << opened.error().display();
+    }
+    EXPECT_THAT(names_in(dir_), ::testing::ElementsAre("tarnwick.db"));
+    EXPECT_EQ(testing::read_file(path_), bytes);
+    EXPECT_TRUE(recovery_logs().empty());
+    EXPECT_TRUE(test_.pages().dialogs().empty());
+    auto opened = open_and_notify(test_.app(), path_);
+    ASSERT_TRUE(opened.has_value()) << opened.error().display();
+    EXPECT_EQ((*opened)->count_transcripts().value(), 3);
+  }
 }
 
 TEST_F(DbRecovery, TakenQuarantineNamesGetANumber) {
