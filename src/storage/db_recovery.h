@@ -26,12 +26,12 @@ struct QuarantinedHistory {
 // is started in its place and the user is told where the old file is, without waiting for them.
 // A `QuarantinedHistory` is registered with `app` then, and at every later start-up while such a
 // set-aside file is kept. Every other failure moves nothing and is given back: the keychain's,
-// and a file that is in use elsewhere or out of reach now (DbError::is_passing). The handle given
-// keeps doing the same for the rest of the run: an operation that finds the file damaged
-// ("database disk image is malformed", not a database) has it moved aside under the same naming,
-// a fresh history started and the user told the same way (the operation itself still fails).
-// Main thread, once, before the handle is shared; the dialog facility must exist and `app` must
-// outlive the handle.
+// and a file that is in use elsewhere or out of reach now (DbError::is_passing), which
+// `db_wait::open_once_free` waits for. The handle given keeps doing the same for the rest of the
+// run: an operation that finds the file damaged ("database disk image is malformed", not a
+// database) has it moved aside under the same naming, a fresh history started and the user told
+// the same way (the operation itself still fails). Once per start-up, on any thread, before the
+// handle is shared; the dialog facility must exist and `app` must outlive the handle.
 [[nodiscard]] std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(
     shell::App& app, const std::filesystem::path& path);
 
