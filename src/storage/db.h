@@ -19,6 +19,7 @@
 #include "runtime/clock.h"
 #include "runtime/poisoning_mutex.h"
 #include "storage/calendar.h"
+#include "storage/db_failure.h"
 #include "storage/models.h"
 #include "storage/sqlite.h"
 #include "storage/stats_models.h"
@@ -41,15 +42,27 @@ class DbError {
   static DbError invalid_date(std::string text) {
     return DbError(Kind::InvalidDate, std::move(text));
   }
-  // Any failure while opening a connection: folder, file, key, conversion.
-  static DbError encryption(std::string text) { return DbError(Kind::Encryption, std::move(text)); }
+  // Any failure while opening a connection: folder, file, key, conversion; `file` is what the
+  // open found it says of the file.
+  static DbError encryption(std::string text, db_failure::Kind file = db_failure::Kind::Other) {
+    DbError error(Kind::Encryption, std::move(text));
+    error.file_failure_ = file;
+    return error;
+  }
   // An Encryption failure where the keychain could not give the key: the file was not looked at.
   static DbError keychain(std::string text);
 
   Kind kind() const { return kind_; }
   bool is_keychain_failure() const { return keychain_failure_; }
-  // The engine found the file damaged ("database disk image is malformed") or not a database.
-  bool is_damage() const;
+  // What the failure says of the history's file: a Sqlite failure by the engine's code, an
+  // Encryption failure as its open judged it, the others nothing (Other).
+  db_failure::Kind file_failure() const;
+  // The file is damaged: malformed, cut short, not a database, or not under its key. Only this
+  // lets the program set a history aside.
+  bool is_damage() const { return file_failure() == db_failure::Kind::Damage; }
+  // The file could not be reached now (locked or busy elsewhere, refused, an I/O error): it is
+  // whole as far as anyone knows, and may open later.
+  bool is_passing() const { return file_failure() == db_failure::Kind::Passing; }
   // The driver error behind a Sqlite failure; null for the other kinds.
   const sqlite::SqliteError* cause() const { return cause_ ? &*cause_ : nullptr; }
 
@@ -64,6 +77,7 @@ class DbError {
   std::string text_;
   std::optional<sqlite::SqliteError> cause_;
   bool keychain_failure_ = false;
+  db_failure::Kind file_failure_ = db_failure::Kind::Other;  // Encryption only
 };
 
 template <typename T>
