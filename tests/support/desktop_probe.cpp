@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 // Last: Xlib defines macros (None, Bool, Status) that the headers above use as names.
 #include <X11/Xatom.h>
@@ -234,10 +235,15 @@ void DesktopProbe::type(std::string_view text) {
   }
 }
 
-void DesktopProbe::press_key(unsigned long keysym) {
-  const KeyCode code = XKeysymToKeycode(display_, keysym);
-  XTestFakeKeyEvent(display_, code, True, CurrentTime);
-  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+void DesktopProbe::press_key(unsigned long keysym) { press_keys({keysym}); }
+
+void DesktopProbe::press_keys(std::initializer_list<unsigned long> keysyms) {
+  for (const unsigned long keysym : keysyms) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), True, CurrentTime);
+  }
+  for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *keysym), False, CurrentTime);
+  }
   XSync(display_, False);
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +66,9 @@ class DesktopProbe {
   void type(std::string_view text);
   // Presses and lets go of one key (an X keysym such as XK_Escape).
   void press_key(unsigned long keysym);
+  // Holds down `keysyms` one after the other and lets go of them in the opposite order, as the
+  // user presses a shortcut.
+  void press_keys(std::initializer_list<unsigned long> keysyms);
 
   // A plain window of another application (this process, as its _NET_WM_PID says), mapped at
   // `where` and left to the window manager. It takes what is pasted into it: at Control+V it asks
