@@ -11,6 +11,7 @@
 #include "base/event_names.h"
 #include "commands/review.h"
 #include "dictation/app_state.h"
+#include "shell/app.h"
 #include "shell/events.h"
 #include "storage/words.h"
 #include "storage/words_rules.h"
