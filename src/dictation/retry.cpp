@@ -28,29 +28,29 @@ bool takes_session_retry(const TranscriptRecord& record) {
   return stopped && text::unicode::trim(record.raw_text).empty();
 }
 
-error::AppResult<TranscriptRecord> retry_single_file(shell::App& app,
-                                                     tarnwick::dictation::AppState& state,
-                                                     storage::models::StoredAppSettings settings,
-                                                     int64_t id) {
+error::AppResult<TranscriptRecord> retry_single_file(
+    shell::App& app, tarnwick::dictation::AppState& state,
+    storage::models::StoredAppSettings settings, const storage::models::TranscriptIdentity& row) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);
   // The service goes before the scope ends: a deferred account switch must not find it alive.
   return dictation::DictationService(app, state.db, std::move(settings), data_root)
-      .retry_transcript(id);
+      .retry_transcript(row);
 }
 
 }  // namespace
 
-error::AppResult<TranscriptRecord> retry_transcript(shell::App& app,
-                                                    tarnwick::dictation::AppState& state,
-                                                    int64_t id) {
+error::AppResult<TranscriptRecord> retry_transcript(
+    shell::App& app, tarnwick::dictation::AppState& state,
+    const storage::models::TranscriptIdentity& row) {
   auto settings = storage::settings::load_settings(app);
-  auto row = state.db->get_transcript(id);
-  if (!row) return std::unexpected(error::AppError::from_db(row.error()));
-  if (*row && takes_session_retry(**row)) {
+  // Another row that has the id now is no route's: the single-file retry refuses it.
+  auto found = state.db->find_transcript(row);
+  if (!found) return std::unexpected(error::AppError::from_db(found.error()));
+  if (*found && takes_session_retry(**found)) {
     // The failed step is known only by its text.
     auto retried =
-        services::streaming_transcript::retry_failed_parts(app, state, std::move(settings), id);
+        services::streaming_transcript::retry_failed_parts(app, state, std::move(settings), row);
     if (!retried) return std::unexpected(error::AppError::other(std::move(retried).error()));
     // The row is as the retry left it; what still keeps it from its text is the answer.
     if (retried->status == "needs_attention") {
@@ -59,17 +59,17 @@ error::AppResult<TranscriptRecord> retry_transcript(shell::App& app,
     }
     return std::move(*retried);
   }
-  return retry_single_file(app, state, std::move(settings), id);
+  return retry_single_file(app, state, std::move(settings), row);
 }
 
-error::AppResult<TranscriptRecord> cleanup_transcript(shell::App& app,
-                                                      tarnwick::dictation::AppState& state,
-                                                      int64_t id) {
+error::AppResult<TranscriptRecord> cleanup_transcript(
+    shell::App& app, tarnwick::dictation::AppState& state,
+    const storage::models::TranscriptIdentity& row) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);
   return dictation::DictationService(app, state.db, storage::settings::load_settings(app),
                                      data_root)
-      .clean_stopped_transcript(id);
+      .clean_stopped_transcript(row);
 }
 
 }  // namespace tarnwick::dictation::retry

@@ -20,14 +20,19 @@ namespace tarnwick::dictation::retry {
 // "no_speech" or "needs_attention" (or stopped before any text) has its unfinished parts uploaded
 // again and is finished as a live dictation is; one that still needs attention afterwards answers
 // the error saying why (the row's). A "failed" single-file transcript is transcribed again whole.
-// Any other row comes back unchanged. Blocks on the database, the disk and the
-// network: for runtime workers.
+// Any other row comes back unchanged. Only the row a page saw (`row`, id and recording session) is
+// retried: when another dictation's row has its id now, the answer is
+// storage::models::NOT_IN_HISTORY and that row is left alone. Blocks on the database, the disk and
+// the network: for runtime workers.
 [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> retry_transcript(
-    shell::App& app, tarnwick::dictation::AppState& state, int64_t id);
+    shell::App& app, tarnwick::dictation::AppState& state,
+    const storage::models::TranscriptIdentity& row);
 
 // Gives a recording that was stopped and saved ("stopped", "stopped_inactive") its AI clean-up;
-// any other row comes back unchanged. Blocks: for runtime workers.
+// any other row comes back unchanged. Only the row a page saw, as retry_transcript. Blocks: for
+// runtime workers.
 [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> cleanup_transcript(
-    shell::App& app, tarnwick::dictation::AppState& state, int64_t id);
+    shell::App& app, tarnwick::dictation::AppState& state,
+    const storage::models::TranscriptIdentity& row);
 
 }  // namespace tarnwick::dictation::retry

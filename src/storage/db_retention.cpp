@@ -50,7 +50,8 @@ constexpr std::string_view SAVED_AUDIO = "audio_saved = 1 AND audio_path IS NOT 
 constexpr std::string_view COUNT_ALL = "SELECT COUNT(*) FROM transcripts";
 constexpr std::string_view SELECT_ALL =
     "SELECT id, raw_text, final_text, timestamp, duration_secs, language, word_count, "
-    "audio_path, audio_saved, status, error FROM transcripts ORDER BY timestamp DESC, id DESC";
+    "audio_path, audio_saved, status, error, session_id FROM transcripts "
+    "ORDER BY timestamp DESC, id DESC";
 
 sqlite::Result<std::optional<std::string>> read_optional_text(const sqlite::Statement& row) {
   return row.optional_text_at(0);

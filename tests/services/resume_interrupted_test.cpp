@@ -299,9 +299,9 @@ TEST_F(ResumeInterrupted, ADictationThatRecordedNothingIsRemoved) {
   // Retried from the history, such a row answers why it goes.
   fs::create_directories(folder_);
   const int64_t id = db().create_streaming_transcript(SESSION).value().id;
-  EXPECT_EQ(
-      retry_failed_parts(app(), bed_.test.state(), storage::settings::load_settings(app()), id),
-      std::unexpected(std::string(NOTHING_RECORDED)));
+  EXPECT_EQ(retry_failed_parts(app(), bed_.test.state(), storage::settings::load_settings(app()),
+                               {.id = id, .session_id = SESSION}),
+            std::unexpected(std::string(NOTHING_RECORDED)));
   EXPECT_EQ(db().get_transcript(id).value(), std::nullopt);
 }
 

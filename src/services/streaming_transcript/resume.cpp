@@ -103,7 +103,8 @@ void resume(shell::App& app, const storage::models::StoredAppSettings& settings,
     return;
   }
   auto& state = app.state<auth::AccountState>();
-  auto resumed = retry_failed_parts(app, state, settings, id, std::move(stop));
+  auto resumed = retry_failed_parts(app, state, settings,
+                                    {.id = id, .session_id = queued.session_id}, std::move(stop));
   if (!resumed && resumed.error() == NOTHING_RECORDED) {
     log::info(LOG_TARGET, "removed interrupted transcript {}: nothing was recorded", id);
   } else if (!resumed && resumed.error() == TRANSCRIPTION_STOPPED) {
