@@ -51,6 +51,7 @@
 #include "shell/page_assets.h"
 #include "shell/paths.h"
 #include "shell/window_geometry.h"
+#include "storage/account_folders.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/data_root.h"
@@ -275,6 +276,7 @@ std::expected<void, std::string> setup(shell::App& app, StartedHook started) {
   const auto data_root =
       storage::account_scope::real_account_subtree(*data_dir, session).value_or(*data_dir);
   storage::data_root::tidy_at_start(*data_dir, data_root);
+  storage::account_folders::remove_left_behind(*data_dir);
 
   StartUp start_up{
       .data_root = data_root, .session = std::move(session), .started = std::move(started)};

@@ -8,7 +8,6 @@
 
 #include "base/file_write.h"
 #include "base/log.h"
-#include "storage/account_folders.h"
 
 namespace tarnwick::storage::data_root {
 
@@ -55,7 +54,6 @@ void tidy_at_start(const std::filesystem::path& app_data_dir,
   tighten(app_data_dir);
   sweep(app_data_dir);
   if (require_usable(data_root) && data_root != app_data_dir) sweep(data_root);
-  account_folders::remove_left_behind(app_data_dir);
 }
 
 }  // namespace tarnwick::storage::data_root

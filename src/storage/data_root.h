@@ -18,9 +18,7 @@ std::expected<void, std::string> require_usable(const std::filesystem::path& dat
 // folder `app_data_dir` is made readable by the user only (0700) when it is the user's own plain
 // folder with looser modes (its parents and what it holds are left as they are), the
 // temporary files of saves cut off by a crash are removed from it and from the account's data
-// root `data_root`, and so are the folders of deleted accounts that an earlier run could not
-// remove (account_folders::remove_left_behind). What is done is logged; nothing here fails the
-// start.
+// root `data_root`. What is done is logged; nothing here fails the start.
 void tidy_at_start(const std::filesystem::path& app_data_dir,
                    const std::filesystem::path& data_root);
 

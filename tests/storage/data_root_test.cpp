@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/file_write.h"
+#include "storage/account_folders.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -118,7 +119,7 @@ TEST_F(TidyAtStart, DeletedAccountsLeftBehindAreRemovedAndNothingElse) {
   testing::write_file(dir_.path() / "elsewhere" / "theirs.txt", "theirs");
   fs::create_directory_symlink(dir_.path() / "elsewhere", accounts / "user-4.deleted-1");
 
-  tidy_at_start(app_dir_, account_dir_);
+  account_folders::remove_left_behind(app_dir_);
 
   EXPECT_EQ(names_in(accounts),
             (std::vector<std::string>{".deleted-0b7f", "notes.deleted-1", "user-1",
