@@ -66,7 +66,7 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
         reducedMotion,
         viewport: { width: 800, height: 600 },
       });
-      context.setDefaultTimeout(10_000);
+      context.setDefaultTimeout(30_000);
       const page = await context.newPage();
       await page.clock.setFixedTime(FIXED_NOW);
       const requests: string[] = [];

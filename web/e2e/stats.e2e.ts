@@ -118,11 +118,11 @@ describe("share dialog", () => {
       await dialog.getByRole("radio", { name: label }).click();
       await dialog.getByRole("button", { name: "Save as image" }).click();
       saves++;
-      await expect.poll(async () => (await callsTo(view, "save_share_image")).length, { timeout: 20_000 }).toBe(saves);
+      await expect.poll(async () => (await callsTo(view, "save_share_image")).length).toBe(saves);
       const call = (await callsTo(view, "save_share_image")).at(-1)!;
       expect(call.fileName).toBe(`tarnwick-activity-${names[label]}.png`);
       expect(pngSize(call.pngBase64 as string)).toEqual({ width, height });
-      await dialog.getByRole("button", { name: "Save as image" }).and(view.page.locator(":enabled")).waitFor({ timeout: 20_000 });
+      await dialog.getByRole("button", { name: "Save as image" }).and(view.page.locator(":enabled")).waitFor();
     }
     await view.page.context().close();
   }, 120_000);
@@ -133,7 +133,7 @@ describe("share dialog", () => {
     const dialog = view.page.getByRole("dialog", { name: "Share your activity" });
     await dialog.getByRole("radio", { name: "1:1" }).click();
     await dialog.getByRole("button", { name: "Copy to clipboard" }).click();
-    await expect.poll(async () => (await callsTo(view, "clipboard:write_image")).length, { timeout: 20_000 }).toBe(1);
+    await expect.poll(async () => (await callsTo(view, "clipboard:write_image")).length).toBe(1);
     const call = (await callsTo(view, "clipboard:write_image"))[0]!;
     expect(Object.keys(call)).toEqual(["pngBase64"]);
     expect(pngSize(call.pngBase64 as string)).toEqual({ width: 1080, height: 1080 });
@@ -149,8 +149,8 @@ describe("share dialog", () => {
       button.click();
       button.click();
     });
-    await expect.poll(async () => (await callsTo(view, "save_share_image")).length, { timeout: 20_000 }).toBe(1);
-    await save.and(view.page.locator(":enabled")).waitFor({ timeout: 20_000 });
+    await expect.poll(async () => (await callsTo(view, "save_share_image")).length).toBe(1);
+    await save.and(view.page.locator(":enabled")).waitFor();
     expect(await callsTo(view, "save_share_image")).toHaveLength(1);
     await view.page.context().close();
   }, 60_000);
