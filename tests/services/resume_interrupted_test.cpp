@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -344,6 +345,25 @@ TEST_F(ResumeInterrupted, AResumeWhoseTurnComesAfterAnAccountChangeIsLeftForLate
 
   EXPECT_EQ(uploads(), RESUMES_AT_ONCE);
   EXPECT_EQ(bed_.test.logs().matching("no longer waits as it did; left as it is").size(), 1u);
+}
+
+// A quit while the service holds the uploads of a running resume: the resume stops where it
+// stands, leaves its row to the next start and logs no error for what it stopped.
+TEST_F(ResumeInterrupted, AQuitStopsARunningResumeWithoutAnError) {
+  const int64_t id = interrupted_transcript();
+  write_segment(0);
+  write_segment(1);
+  bed_.stub.hold("POST", TRANSCRIBE);
+
+  resume_interrupted(app());
+  ASSERT_TRUE(bed_.stub.wait_for_requests("POST", TRANSCRIBE, 2));
+  app().exit(0);
+  ASSERT_TRUE(app().runtime().wait_tasks_idle_for_testing(std::chrono::seconds(30)));
+
+  for (const auto& record : bed_.test.logs().records()) {
+    EXPECT_NE(record.level, log::Level::Error) << record.message;
+  }
+  EXPECT_EQ(db().get_transcript(id).value()->status, "transcribing");
 }
 
 TEST_F(ResumeInterrupted, QueuedDeletionIsSentOnlyForTheSignedInAccount) {
