@@ -16,6 +16,7 @@
 #include "auth/session.h"
 #include "services/streaming_transcript/part_retry.h"
 #include "services/streaming_transcript/resume.h"
+#include "services/streaming_transcript/retry_line.h"
 #include "storage/db.h"
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
@@ -326,7 +327,7 @@ TEST_F(ResumeInterrupted, EveryPartThatIsNotCompleteIsUploadedAgain) {
 // Resumes wait their turn. One whose turn comes after the account changed would read the other
 // account's recordings into this history: its row is left for a later start under its account.
 TEST_F(ResumeInterrupted, AResumeWhoseTurnComesAfterAnAccountChangeIsLeftForLater) {
-  for (std::size_t number = 0; number <= RESUMES_AT_ONCE; ++number) {
+  for (std::size_t number = 0; number <= RETRIES_AT_ONCE; ++number) {
     const auto session = fmt::format("{}-{}", SESSION, number);
     const auto folder = root_ / "History" / "RecordingSessions" / session;
     fs::create_directories(folder);
@@ -338,12 +339,12 @@ TEST_F(ResumeInterrupted, AResumeWhoseTurnComesAfterAnAccountChangeIsLeftForLate
   bed_.stub.hold("POST", TRANSCRIBE);
 
   resume_interrupted(app());
-  ASSERT_TRUE(bed_.stub.wait_for_requests("POST", TRANSCRIBE, RESUMES_AT_ONCE));
+  ASSERT_TRUE(bed_.stub.wait_for_requests("POST", TRANSCRIBE, RETRIES_AT_ONCE));
   bed_.sign_in("bob@example.com");
   bed_.stub.release("POST", TRANSCRIBE);
   app().runtime().wait_idle_for_testing();
 
-  EXPECT_EQ(uploads(), RESUMES_AT_ONCE);
+  EXPECT_EQ(uploads(), RETRIES_AT_ONCE);
   EXPECT_EQ(bed_.test.logs().matching("no longer waits as it did; left as it is").size(), 1u);
 }
 
