@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "app/command_registry.h"
@@ -49,10 +51,13 @@
 #include "shell/page_assets.h"
 #include "shell/paths.h"
 #include "shell/window_geometry.h"
+#include "storage/account_folders.h"
 #include "storage/account_scope.h"
 #include "storage/auth_tokens.h"
 #include "storage/data_root.h"
+#include "storage/db.h"
 #include "storage/db_recovery.h"
+#include "storage/db_wait.h"
 #include "storage/referenced_audio.h"
 #include "storage/settings.h"
 #include "tray/tray.h"
@@ -140,6 +145,63 @@ void remove_leftover_update_staging(shell::App& app) {
   }
 }
 
+// What start-up has gathered by the time it opens the history.
+struct StartUp {
+  std::filesystem::path data_root;
+  std::optional<auth::session::AuthTokens> session;
+  StartedHook started;
+};
+
+// Start-up from the opened history on: the application state, the tray, the shortcut, the relays
+// and the deferred tasks.
+std::expected<void, std::string> start_with_history(shell::App& app, StartUp start_up,
+                                                    std::shared_ptr<storage::db::Database> db) {
+  const auto& data_root = start_up.data_root;
+  storage::settings::hoist_legacy_vocabulary(app, data_root);
+  storage::referenced_audio::remember_at_startup(app, *db);
+  const auto audio_references =
+      app.state<storage::referenced_audio::StartupAudioReferences>().paths;
+
+  auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
+
+  auto state = std::make_shared<dictation::AppState>();
+  state->db = std::move(db);
+  state->api_client = std::move(api_client);
+  state->auth_tokens.lock().value().operator*() = std::move(start_up.session);
+  dictation::register_app_state(app, state);
+  dictation::backends::register_backends(app);
+  ui_hooks::register_ui_hooks(app);
+  services::streaming_transcript::resume_interrupted(app);
+  services::streaming_transcript::resume_after_set_asides(app);
+  if (auto created = tray::create(app); !created) return std::unexpected(created.error());
+
+  shell::headless::register_shortcut_controls(app, shortcuts::current_shortcut);
+  const auto saved_shortcut = storage::settings::load_settings(app).shortcut;
+  if (auto registered = shortcuts::update_global_shortcut(app, saved_shortcut); !registered) {
+    log::warn(log::LIB, "failed to register initial shortcut: {}", registered.error());
+  }
+
+  attach_transcript_relay(app);
+  shell::headless::register_paste_controls(app);
+  shell::headless::register_screen_controls(app);
+  shell::headless::register_microphone_controls(app);
+  shell::headless::register_asset_controls(app, page_answer());
+  log::info(log::LIB, "TarnWick started ({} channel)", config::release_channel());
+
+  deep_link::attach_deep_link_handler(app);
+  if (auto options = app.try_state<LaunchOptions>(); options && !options->urls.empty()) {
+    deep_link::handle_deep_links(app, options->urls);
+  }
+  install_sigterm_handler(app);
+  remove_leftover_update_staging(app);
+  app.runtime().spawn(
+      [&app, inputs = DeferredStartupInputs{data_root, audio_references}]() mutable {
+        schedule_deferred_startup(app, std::move(inputs));
+      });
+  if (start_up.started) start_up.started(app);
+  return {};
+}
+
 std::optional<std::filesystem::path> window_state_file(const shell::App& app) {
   auto folder = app.app_data_dir();
   if (!folder) return std::nullopt;
@@ -193,7 +255,7 @@ int run_self_test() {
   return 0;
 }
 
-std::expected<void, std::string> setup(shell::App& app) {
+std::expected<void, std::string> setup(shell::App& app, StartedHook started) {
   if (auto options = app.try_state<LaunchOptions>(); options && options->api_base) {
     auth::api::set_api_base_override(*options->api_base);
   }
@@ -214,52 +276,30 @@ std::expected<void, std::string> setup(shell::App& app) {
   const auto data_root =
       storage::account_scope::real_account_subtree(*data_dir, session).value_or(*data_dir);
   storage::data_root::tidy_at_start(*data_dir, data_root);
+  storage::account_folders::remove_left_behind(*data_dir);
 
-  auto db = storage::db_recovery::open_and_notify(app, data_root / "tarnwick.db");
+  StartUp start_up{
+      .data_root = data_root, .session = std::move(session), .started = std::move(started)};
+  const auto history = data_root / "tarnwick.db";
+  auto db = storage::db_recovery::open_and_notify(app, history);
+  if (!db && db.error().is_passing()) {
+    // Held by another program (a copy of this one still ending, say) or out of reach for now:
+    // start-up goes on once the history opens. Until then the loop runs for the user's notice
+    // and nothing else of the app exists, so a SIGTERM ends the process at once.
+    app.defer_setup();
+    storage::db_wait::open_once_free(
+        app, history, db.error(),
+        [&app, start_up = std::move(start_up)](storage::db_wait::Opened opened) mutable {
+          app.finish_setup([start_up = std::move(start_up), opened = std::move(opened)](
+                               shell::App& app) mutable -> std::expected<void, std::string> {
+            if (!opened) return std::unexpected(opened.error().display());
+            return start_with_history(app, std::move(start_up), std::move(*opened));
+          });
+        });
+    return {};
+  }
   if (!db) return std::unexpected(db.error().display());
-
-  storage::settings::hoist_legacy_vocabulary(app, data_root);
-  storage::referenced_audio::remember_at_startup(app, **db);
-  const auto audio_references =
-      app.state<storage::referenced_audio::StartupAudioReferences>().paths;
-
-  auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
-
-  auto state = std::make_shared<dictation::AppState>();
-  state->db = std::move(*db);
-  state->api_client = std::move(api_client);
-  state->auth_tokens.lock().value().operator*() = std::move(session);
-  dictation::register_app_state(app, state);
-  dictation::backends::register_backends(app);
-  ui_hooks::register_ui_hooks(app);
-  services::streaming_transcript::resume_interrupted(app);
-  services::streaming_transcript::resume_after_set_asides(app);
-  if (auto created = tray::create(app); !created) return std::unexpected(created.error());
-
-  shell::headless::register_shortcut_controls(app, shortcuts::current_shortcut);
-  const auto saved_shortcut = storage::settings::load_settings(app).shortcut;
-  if (auto registered = shortcuts::update_global_shortcut(app, saved_shortcut); !registered) {
-    log::warn(log::LIB, "failed to register initial shortcut: {}", registered.error());
-  }
-
-  attach_transcript_relay(app);
-  shell::headless::register_paste_controls(app);
-  shell::headless::register_screen_controls(app);
-  shell::headless::register_microphone_controls(app);
-  shell::headless::register_asset_controls(app, page_answer());
-  log::info(log::LIB, "TarnWick started ({} channel)", config::release_channel());
-
-  deep_link::attach_deep_link_handler(app);
-  if (auto options = app.try_state<LaunchOptions>(); options && !options->urls.empty()) {
-    deep_link::handle_deep_links(app, options->urls);
-  }
-  install_sigterm_handler(app);
-  remove_leftover_update_staging(app);
-  app.runtime().spawn(
-      [&app, inputs = DeferredStartupInputs{data_root, audio_references}]() mutable {
-        schedule_deferred_startup(app, std::move(inputs));
-      });
-  return {};
+  return start_with_history(app, std::move(start_up), std::move(*db));
 }
 
 int run(int argc, char** argv) {
@@ -307,9 +347,9 @@ int run(int argc, char** argv) {
   builder.setup([options = *options,
                  later = std::weak_ptr<shell::gtk::SingleInstance>(instance)](shell::App& app) {
     app.manage(std::make_shared<LaunchOptions>(options));
-    auto ready = setup(app);
-    if (auto instance = later.lock(); ready && instance) hear_later_launches(app, *instance);
-    return ready;
+    return setup(app, [later](shell::App& app) {
+      if (auto instance = later.lock()) hear_later_launches(app, *instance);
+    });
   });
   builder.backend(desktop ? desktop : channel);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,12 @@ int run(int argc, char** argv);
 // The secure-storage self-check mode: one line on standard error, exit code 0 or 1.
 int run_self_test();
 
+// Runs once start-up has gone through, on the main thread.
+using StartedHook = std::move_only_function<void(shell::App&)>;
+
 // The setup step: runs once on the main thread when the loop is ready. An error ends start-up.
-std::expected<void, std::string> setup(shell::App& app);
+// A history that is in use elsewhere or out of reach is waited for before start-up goes on, with
+// the loop running (App::defer_setup); `started` runs at the end of start-up either way.
+std::expected<void, std::string> setup(shell::App& app, StartedHook started);
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/command_answer.h"
+#include "commands/transcript_row.h"
 #include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/pipeline.h"
@@ -79,10 +80,10 @@ void register_commands(bindings::CommandTable& table) {
   });
   // A retry may wait its turn behind others: it answers from there, and holds no worker meanwhile.
   table.add(names::RETRY_TRANSCRIPT, Execution::Async, [](Call& call) -> CommandOutcome {
-    const int32_t id = TRY(call.arg<int32_t>("id"));
+    const auto row = TRY(transcript_row(call));
     auto& state = TRY(call.state<AppState>()).get();
     tarnwick::dictation::retry::retry_transcript(
-        call.app(), state, id,
+        call.app(), state, row,
         [responder =
              call.answer_later()](const services::streaming_transcript::RetryOutcome& retried) {
           if (retried) {
@@ -94,10 +95,10 @@ void register_commands(bindings::CommandTable& table) {
     return nullptr;
   });
   table.add(names::CLEANUP_TRANSCRIPT, Execution::Async, [](Call& call) -> CommandOutcome {
-    const int32_t id = TRY(call.arg<int32_t>("id"));
+    const auto row = TRY(transcript_row(call));
     auto& state = TRY(call.state<AppState>()).get();
     return storage::models::to_json(
-        TRY(tarnwick::dictation::retry::cleanup_transcript(call.app(), state, id)));
+        TRY(tarnwick::dictation::retry::cleanup_transcript(call.app(), state, row)));
   });
 }
 

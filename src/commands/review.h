@@ -32,9 +32,8 @@ using dictation::review_payload::to_json;
 
 inline constexpr const char* NO_LONGER_AWAITING = "This transcript is no longer awaiting review";
 inline constexpr const char* EMPTY_TEXT = "Transcript text cannot be empty";
-// The history no longer holds the reviewed dictation's row (it was set aside as damaged, or the
-// account changed): whatever row has its id now is another dictation's.
-inline constexpr const char* NOT_IN_HISTORY = "This transcript is no longer in the history";
+// The history no longer holds the reviewed dictation's row.
+using storage::models::NOT_IN_HISTORY;
 // The review was opened under an account that is no longer the active one.
 inline constexpr const char* ANOTHER_ACCOUNT = "This transcript belongs to another account";
 

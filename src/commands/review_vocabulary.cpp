@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "auth/session.h"
 #include "base/ascii_case.h"
 #include "base/event_names.h"
 #include "commands/review.h"
 #include "dictation/app_state.h"
+#include "shell/app.h"
 #include "shell/events.h"
 #include "storage/words.h"
 #include "storage/words_rules.h"

@@ -10,6 +10,7 @@
 #include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
+#include "commands/transcript_row.h"
 #include "dictation/app_state.h"
 #include "shell/app.h"
 #include "storage/db.h"
@@ -152,9 +153,9 @@ void register_commands(bindings::CommandTable& table) {
             get_transcript_history);
   table.add(bindings::command_names::DELETE_TRANSCRIPT, Execution::Async,
             [](Call& call) -> CommandOutcome {
-              const int32_t id = TRY(call.arg<int32_t>("id"));
+              const auto row = TRY(transcript_row(call));
               auto state = TRY(call.state<dictation::AppState>());
-              TRY_VOID(delete_transcript(call.app(), state.get(), id));
+              TRY_VOID(delete_transcript(call.app(), state.get(), row));
               return nullptr;
             });
 }

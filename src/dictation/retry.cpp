@@ -32,22 +32,22 @@ bool takes_session_retry(const TranscriptRecord& record) {
   return stopped && text::unicode::trim(record.raw_text).empty();
 }
 
-error::AppResult<TranscriptRecord> retry_single_file(shell::App& app,
-                                                     tarnwick::dictation::AppState& state,
-                                                     storage::models::StoredAppSettings settings,
-                                                     int64_t id) {
+error::AppResult<TranscriptRecord> retry_single_file(
+    shell::App& app, tarnwick::dictation::AppState& state,
+    storage::models::StoredAppSettings settings, const storage::models::TranscriptIdentity& row) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);
   // The service goes before the scope ends: a deferred account switch must not find it alive.
   return dictation::DictationService(app, state.db, std::move(settings), data_root)
-      .retry_transcript(id);
+      .retry_transcript(row);
 }
 
 line::RetryOutcome retry_session(shell::App& app, tarnwick::dictation::AppState& state,
-                                 storage::models::StoredAppSettings settings, int64_t id,
+                                 storage::models::StoredAppSettings settings,
+                                 const storage::models::TranscriptIdentity& row,
                                  std::stop_token stop) {
   // The failed step is known only by its text.
-  auto retried = line::retry_failed_parts(app, state, std::move(settings), id, std::move(stop));
+  auto retried = line::retry_failed_parts(app, state, std::move(settings), row, std::move(stop));
   if (!retried) return line::retry_failure(std::move(retried).error());
   return std::move(*retried);
 }
@@ -59,15 +59,16 @@ line::RetryOutcome retry_in_turn(shell::App& app, tarnwick::dictation::AppState&
   // Taken before the check, so that no account change comes between the check and the retry.
   const auth::DictationScope scope(app);
   if (!line::still_names_it(app, asked)) {
-    return line::retry_failure(std::string(line::TRANSCRIPT_CHANGED));
+    return line::retry_failure(storage::models::NOT_IN_HISTORY);
   }
-  const int64_t id = asked.transcript_id;
-  auto row = state.db->get_transcript(id);
-  if (!row) return std::unexpected(error::AppError::from_db(row.error()));
-  if (*row && takes_session_retry(**row)) {
-    return retry_session(app, state, std::move(settings), id, std::move(stop));
+  const storage::models::TranscriptIdentity row{.id = asked.transcript_id,
+                                                .session_id = asked.session_id};
+  auto found = state.db->find_transcript(row);
+  if (!found) return std::unexpected(error::AppError::from_db(found.error()));
+  if (*found && takes_session_retry(**found)) {
+    return retry_session(app, state, std::move(settings), row, std::move(stop));
   }
-  return retry_single_file(app, state, std::move(settings), id);
+  return retry_single_file(app, state, std::move(settings), row);
 }
 
 // The row as the retry left it; what still keeps a recording from its text is the answer.
@@ -81,43 +82,44 @@ line::RetryOutcome as_answered(line::RetryOutcome retried) {
 
 }  // namespace
 
-void retry_transcript(shell::App& app, tarnwick::dictation::AppState& state, int64_t id,
-                      line::RetryAnswer answer) {
+void retry_transcript(shell::App& app, tarnwick::dictation::AppState& state,
+                      const storage::models::TranscriptIdentity& row, line::RetryAnswer answer) {
   auto settings = storage::settings::load_settings(app);
-  auto row = state.db->get_transcript(id);
-  if (!row) return answer(std::unexpected(error::AppError::from_db(row.error())));
-  // Without a row the single-file retry says so.
-  if (!*row) return answer(retry_single_file(app, state, std::move(settings), id));
-  auto asked = line::retry_key(app, id);
-  if (!asked) return answer(line::retry_failure(std::move(asked).error()));
+  // Another row that has the id now is no route's: the single-file retry refuses it.
+  auto found = state.db->find_transcript(row);
+  if (!found) return answer(std::unexpected(error::AppError::from_db(found.error())));
+  if (!*found) return answer(retry_single_file(app, state, std::move(settings), row));
+  const line::RetryKey asked{.data_root = auth::session::active_data_root(app),
+                             .transcript_id = row.id,
+                             .session_id = row.session_id};
   line::RetryAnswer answered = [answer =
                                     std::move(answer)](const line::RetryOutcome& retried) mutable {
     answer(as_answered(retried));
   };
   auto& retries = line::retry_line(app);
-  if (!takes_session_retry(**row) && (*row)->status != "failed") {
+  if (!takes_session_retry(**found) && (*found)->status != "failed") {
     // Nothing to send: a row whose status says that it is being retried gets that retry's
     // outcome, any other comes back as it is.
-    if (retries.join(*asked, answered)) return;
-    return answered(retry_single_file(app, state, std::move(settings), id));
+    if (retries.join(asked, answered)) return;
+    return answered(retry_single_file(app, state, std::move(settings), row));
   }
   retries.ask(
-      *asked, line::Asker::User,
+      asked, line::Asker::User,
       [&app, &state, settings = std::move(settings),
-       asked = *asked](std::stop_token stop) mutable -> line::RetryOutcome {
+       asked](std::stop_token stop) mutable -> line::RetryOutcome {
         return retry_in_turn(app, state, std::move(settings), asked, std::move(stop));
       },
       std::move(answered));
 }
 
-error::AppResult<TranscriptRecord> cleanup_transcript(shell::App& app,
-                                                      tarnwick::dictation::AppState& state,
-                                                      int64_t id) {
+error::AppResult<TranscriptRecord> cleanup_transcript(
+    shell::App& app, tarnwick::dictation::AppState& state,
+    const storage::models::TranscriptIdentity& row) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);
   return dictation::DictationService(app, state.db, storage::settings::load_settings(app),
                                      data_root)
-      .clean_stopped_transcript(id);
+      .clean_stopped_transcript(row);
 }
 
 }  // namespace tarnwick::dictation::retry

@@ -122,11 +122,15 @@ std::expected<void, std::string> start_dictation_core(shell::App& app, Dictation
   const auto& backends = backends::backends_of(app);
   auto& app_state = app.state<tarnwick::dictation::AppState>();
 
+  // Where the text goes is read before this start changes anything on screen: hiding the review
+  // panel, which the user may just have clicked into, hands the keyboard to whichever window the
+  // window manager picks.
+  auto sink = backends.capture_sink(app);
   // No earlier transcript waits for the review panel once a new dictation begins.
   if (auto pending = app_state.pending_review.lock()) (*pending)->reset();
   panels::hide_logged(app, panels::PanelWindow::ReviewPanel);
 
-  auto admission = admit(app_state, backends.capture_sink(app));
+  auto admission = admit(app_state, std::move(sink));
   if (!admission) return std::unexpected(admission.error());
   switch (admission->verdict) {
     case Admission::Verdict::AlreadyUnderWay:

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/program_version.h"
@@ -56,25 +58,29 @@ std::expected<void, std::string> check_runnable_bundle(const std::filesystem::pa
     return std::unexpected(
         fmt::format("the package's {} is not a program that can run", BUNDLE_PROGRAM));
   }
-  auto answer = program_version(program, PROGRAM_ANSWER_LIMIT);
-  if (!answer) {
+  // Both questions in one run: each start of the new program costs seconds on a busy machine.
+  constexpr std::array<std::string_view, 2> QUESTIONS = {"--version", "--release-channel"};
+  auto answers = program_answers(program, QUESTIONS, PROGRAM_ANSWER_LIMIT);
+  if (!answers || answers->front().empty()) {
     return std::unexpected(fmt::format("the package's {} does not answer --version: {}",
-                                       BUNDLE_PROGRAM, answer.error()));
+                                       BUNDLE_PROGRAM,
+                                       answers ? PRINTED_NOTHING : answers.error()));
   }
-  const auto last_word = answer->substr(answer->find_last_of(" \t") + 1);
+  const auto& version = (*answers)[0];
+  const auto& channel = (*answers)[1];
+  const auto last_word = version.substr(version.find_last_of(" \t") + 1);
   if (last_word != expected.version) {
     return std::unexpected(fmt::format("the package's {} is version `{}`, not the update's {}",
-                                       BUNDLE_PROGRAM, *answer, expected.version));
+                                       BUNDLE_PROGRAM, version, expected.version));
   }
-  auto channel = program_answer(program, "--release-channel", PROGRAM_ANSWER_LIMIT);
-  if (!channel) {
+  if (channel.empty()) {
     return std::unexpected(fmt::format("the package's {} does not answer --release-channel: {}",
-                                       BUNDLE_PROGRAM, channel.error()));
+                                       BUNDLE_PROGRAM, PRINTED_NOTHING));
   }
-  if (*channel != expected.channel) {
+  if (channel != expected.channel) {
     return std::unexpected(
         fmt::format("the package's {} follows the release channel `{}`, not the update's {}",
-                    BUNDLE_PROGRAM, *channel, expected.channel));
+                    BUNDLE_PROGRAM, channel, expected.channel));
   }
   return {};
 }

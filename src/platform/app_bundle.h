@@ -26,8 +26,14 @@ inline constexpr std::string_view NOT_IN_A_BUNDLE =
 // Fails unless `folder` holds a plain-file marker naming this program's bundle identifier.
 [[nodiscard]] std::expected<void, std::string> check_bundle(const std::filesystem::path& folder);
 
-// How long the program of a staged bundle has to answer each question: its version, its channel.
-inline constexpr std::chrono::milliseconds PROGRAM_ANSWER_LIMIT{5000};
+// How long the program of a staged bundle has to answer its version and channel, in one run: a
+// start of a large program on a busy, slow machine takes seconds, and a sanitized build (the
+// tests') several times as long.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::milliseconds PROGRAM_ANSWER_LIMIT{90'000};
+#else
+inline constexpr std::chrono::milliseconds PROGRAM_ANSWER_LIMIT{30'000};
+#endif
 
 // What an update's package must hold to be installed: a build of this version, following this
 // release channel ("dev", "beta" or "stable": the wire names, since the platform layer sits below
@@ -40,8 +46,8 @@ struct ExpectedBuild {
 
 // Fails unless `folder` is a bundle that can start as the build `expected`: it holds the marker
 // (check_bundle) and, in a plain `bin` folder, a plain file `tarnwick` (not a link) that its owner
-// may run, whose `--version` answers, within PROGRAM_ANSWER_LIMIT, a first line ending in the
-// version ("TarnWick 0.6.0" or "0.6.0"), and whose `--release-channel` answers the channel. Runs
+// may run, asked `--version --release-channel` answers within PROGRAM_ANSWER_LIMIT, on its first
+// line, the version at its end ("TarnWick 0.6.0" or "0.6.0") and, on its second, the channel. Runs
 // that program: only for a package whose signature was verified.
 [[nodiscard]] std::expected<void, std::string> check_runnable_bundle(
     const std::filesystem::path& folder, const ExpectedBuild& expected);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "base/unique_fd.h"
 #include "platform/child_process.h"
@@ -48,22 +49,31 @@ class Child {
   pid_t group_;
 };
 
-std::string first_line(const std::string& output) {
-  auto line = output.substr(0, output.find('\n'));
+std::string trimmed(std::string_view line) {
   const auto space = [](char c) { return c == ' ' || c == '\r' || c == '\t'; };
-  while (!line.empty() && space(line.back())) line.pop_back();
-  std::size_t start = 0;
-  while (start < line.size() && space(line[start])) ++start;
-  return line.substr(start);
+  while (!line.empty() && space(line.back())) line.remove_suffix(1);
+  while (!line.empty() && space(line.front())) line.remove_prefix(1);
+  return std::string(line);
+}
+
+// The first `count` lines of `output`, trimmed; a line it does not hold is empty.
+std::vector<std::string> first_lines(std::string_view output, std::size_t count) {
+  std::vector<std::string> lines;
+  while (lines.size() < count) {
+    const auto end = output.find('\n');
+    lines.push_back(trimmed(output.substr(0, end)));
+    output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+  }
+  return lines;
 }
 
 std::unexpected<std::string> failure(std::string why) { return std::unexpected(std::move(why)); }
 
 }  // namespace
 
-std::expected<std::string, std::string> program_answer(const std::filesystem::path& program,
-                                                       std::string_view flag,
-                                                       std::chrono::milliseconds limit) {
+std::expected<std::vector<std::string>, std::string> program_answers(
+    const std::filesystem::path& program, std::span<const std::string_view> flags,
+    std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return failure(std::strerror(errno));
@@ -81,8 +91,10 @@ std::expected<std::string, std::string> program_answer(const std::filesystem::pa
   const char* path = std::getenv("PATH");
   std::string path_entry = std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin");
   std::string program_text = program.string();
-  std::string flag_text(flag);
-  std::array<char*, 3> argv = {program_text.data(), flag_text.data(), nullptr};
+  std::vector<std::string> flag_texts(flags.begin(), flags.end());
+  std::vector<char*> argv = {program_text.data()};
+  for (auto& flag : flag_texts) argv.push_back(flag.data());
+  argv.push_back(nullptr);
   std::array<char*, 2> envp = {path_entry.data(), nullptr};
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, program_text.c_str(), actions.get(), &attributes,
@@ -127,9 +139,16 @@ std::expected<std::string, std::string> program_answer(const std::filesystem::pa
   }
   const int status = child.wait();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failure("it ended with a failure");
-  auto line = first_line(output);
-  if (line.empty()) return failure("it printed nothing");
-  return line;
+  return first_lines(output, flags.size());
+}
+
+std::expected<std::string, std::string> program_answer(const std::filesystem::path& program,
+                                                       std::string_view flag,
+                                                       std::chrono::milliseconds limit) {
+  auto answers = program_answers(program, std::span(&flag, 1), limit);
+  if (!answers) return failure(std::move(answers.error()));
+  if (answers->front().empty()) return failure(std::string(PRINTED_NOTHING));
+  return std::move(answers->front());
 }
 
 std::expected<std::string, std::string> program_version(const std::filesystem::path& program,

@@ -3,10 +3,23 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick::platform {
+
+// Why an answer is missing when the program ended well without printing it.
+inline constexpr std::string_view PRINTED_NOTHING = "it printed nothing";
+
+// Runs `program FLAGS...` (queries such as `--version` that each print one line and end, in the
+// order asked) in one run and answers the first line it printed for each flag, trimmed; a line it
+// did not print is empty. The program runs as for program_answer, and the run fails as that says,
+// but for printing nothing. One run under one limit: a loaded machine starts a program slowly.
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> program_answers(
+    const std::filesystem::path& program, std::span<const std::string_view> flags,
+    std::chrono::milliseconds limit);
 
 // Runs `program FLAG` (a query such as `--version` that prints one line and ends) and answers the
 // first line it printed, trimmed. The program gets no input, no environment but PATH (no display,

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "base/log.h"
 #include "shell/controls.h"
@@ -164,25 +166,37 @@ void App::handle_exit_request(std::optional<int> code) {
   loop_.quit();
 }
 
+void App::end_setup(std::expected<void, std::string> outcome) {
+  assert(loop_.is_current());
+  if (!outcome) {
+    std::fprintf(stderr, "error while running the application: %s\n", outcome.error().c_str());
+    exit_code_ = 1;
+    shutdown_.request_stop();
+    loop_.quit();
+    return;
+  }
+  if (std::exchange(setup_deferred_, false)) return;
+  backend_->on_ready(*this);
+  RunEvent ready{RunEvent::Kind::Ready, std::nullopt, false, nullptr};
+  if (run_event_handler_) run_event_handler_(*this, ready);
+}
+
 int App::run(RunEventHandler handler) {
   run_event_handler_ = std::move(handler);
-  (void)loop_.post([this] {
-    if (setup_) {
-      if (auto ready = setup_(*this); !ready) {
-        std::fprintf(stderr, "error while running the application: %s\n", ready.error().c_str());
-        exit_code_ = 1;
-        shutdown_.request_stop();
-        loop_.quit();
-        return;
-      }
-    }
-    backend_->on_ready(*this);
-    RunEvent ready{RunEvent::Kind::Ready, std::nullopt, false, nullptr};
-    if (run_event_handler_) run_event_handler_(*this, ready);
-  });
+  (void)loop_.post(
+      [this] { end_setup(setup_ ? setup_(*this) : std::expected<void, std::string>()); });
   loop_.run();
   shutdown_.request_stop();
   return exit_code_;
+}
+
+void App::defer_setup() {
+  assert(loop_.is_current());
+  setup_deferred_ = true;
+}
+
+void App::finish_setup(SetupRest rest) {
+  (void)loop_.post([this, rest = std::move(rest)]() mutable { end_setup(rest(*this)); });
 }
 
 Builder& Builder::facility(std::string name) {

@@ -56,6 +56,8 @@ struct WindowEvent {
 // A page's call reaches the program through this; false means "not one of ours".
 using CommandHandler = std::function<bool(App&, Invocation&)>;
 using SetupStep = std::function<std::expected<void, std::string>(App&)>;
+// What is left of a setup step that had to wait on something outside the program.
+using SetupRest = std::move_only_function<std::expected<void, std::string>(App&)>;
 using RunEventHandler = std::function<void(App&, RunEvent&)>;
 using WindowEventHandler = std::function<void(App&, std::string_view label, WindowEvent&)>;
 // A verb of the headless control channel that drives a stand-in.
@@ -142,6 +144,15 @@ class App {
   // Runs the setup step on the main thread, then the loop until exit. Gives the exit code.
   // Must be called on the thread that becomes the main thread.
   int run(RunEventHandler handler);
+  // For a setup step that must wait on something outside the program before it can go on: the
+  // app is not ready when the step returns, but only once `finish_setup` has run the rest.
+  // Meanwhile the loop runs (dialogs are shown) while the pages stay unloaded and no Ready event
+  // is sent. REQUIRES: called by the setup step, on the main thread.
+  void defer_setup();
+  // Runs the `rest` of a deferred setup on the main thread: on success the app becomes ready as
+  // after a setup step; with an error it ends as a failed setup does. Any thread; dropped unrun
+  // once the loop has ended.
+  void finish_setup(SetupRest rest);
 
  private:
   friend class Builder;
@@ -149,6 +160,9 @@ class App {
 
   [[noreturn]] static void fatal_missing_state(const char* type_name);
   void handle_exit_request(std::optional<int> code);
+  // The setup's outcome, on the main thread: the app becomes ready, unless the setup was deferred,
+  // or ends with the error.
+  void end_setup(std::expected<void, std::string> outcome);
 
   AppConfig config_;
   platform::Platform platform_;
@@ -156,6 +170,7 @@ class App {
   std::vector<std::string> facilities_;
   CommandHandler command_handler_;
   SetupStep setup_;
+  bool setup_deferred_ = false;  // main thread only
   std::shared_ptr<Backend> backend_;
   RunEventHandler run_event_handler_;
   WindowEventHandler window_event_handler_;

@@ -6,6 +6,8 @@
 #include "base/json_args.h"
 #include "base/json_input.h"
 #include "base/log.h"
+#include "shell/app.h"
+#include "shell/backend.h"
 #include "shell/window_pixels.h"
 #include "shell/window_reach.h"
 
@@ -58,6 +60,27 @@ void restore_window_geometry(WindowRegistry& windows, std::span<const platform::
       // The file may come from other displays than today's, or have been edited by hand.
       size_within_displays(screens, state, {state.width, state.height});
       place_within_reach(screens, state, physical_position(screens, state));
+    });
+  }
+}
+
+void take_shown_geometry(App& app) {
+  for (const auto& label : app.windows().labels()) {
+    if (!keeps_geometry(label)) continue;
+    const auto outer = app.backend().outer_frame(app, label);
+    const auto inner = app.backend().inner_frame(app, label);
+    if (!outer || !inner) continue;
+    const auto known = app.windows().get(label);
+    // Kept by the outer corner and the inside's size, as every report of a move keeps it.
+    if (!known || (known->x == outer->x && known->y == outer->y && known->width == inner->width &&
+                   known->height == inner->height)) {
+      continue;
+    }
+    app.windows().update(label, [&](WindowState& state) {
+      state.x = outer->x;
+      state.y = outer->y;
+      state.width = inner->width;
+      state.height = inner->height;
     });
   }
 }

@@ -11,6 +11,8 @@
 
 namespace tarnwick::shell {
 
+class App;
+
 // Where the windows' places and sizes are kept between launches, in the app data folder.
 inline constexpr std::string_view WINDOW_STATE_FILE = ".window-state.json";
 
@@ -23,6 +25,11 @@ bool keeps_geometry(std::string_view label);
 // or a window it does not name, keeps the declared geometry.
 void restore_window_geometry(WindowRegistry& windows, std::span<const platform::ScreenInfo> screens,
                              const std::filesystem::path& file);
+
+// Reads the place and size of each shown window that keeps its geometry from the desktop into the
+// registry, as the window manager shows them now: its notice of the last move may still be on its
+// way, and a window hidden on the way out is the desktop's no longer. Main thread.
+void take_shown_geometry(App& app);
 
 // Saves the place and size of each window that keeps its geometry, as
 // {label: {"x", "y", "width", "height"}}.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace tarnwick::shell {
 class App;
@@ -22,6 +23,12 @@ void remove_once_released(shell::App& app, std::filesystem::path folder);
 // it, except one that holds the database again, which is kept and no longer marked. A folder that
 // is already gone is fine; any other failure is logged as a warning.
 void remove_released(shell::App& app, const std::optional<std::filesystem::path>& database_folder);
+
+// Removes the folders of deleted accounts that an earlier run moved aside for removal but could
+// not remove (a failure, or a quit half-way), with everything in them: at start-up nothing has
+// them open. Only those under `app_data_dir`'s accounts folder named as the removal names them;
+// a failure is logged as a warning and left to the next start.
+void remove_left_behind(const std::filesystem::path& app_data_dir);
 
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::account_folders";
 

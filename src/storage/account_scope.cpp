@@ -15,7 +15,7 @@ std::optional<std::filesystem::path> real_account_subtree(
   if (!tokens->user_email) return std::nullopt;
   const auto email = text::unicode::to_lower(text::unicode::trim(*tokens->user_email));
   if (email.empty()) return std::nullopt;
-  return base / "accounts" / crypto::sha256_hex(email);
+  return base / ACCOUNTS_FOLDER / crypto::sha256_hex(email);
 }
 
 }  // namespace tarnwick::storage::account_scope

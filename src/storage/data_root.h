@@ -16,7 +16,7 @@ std::expected<void, std::string> require_usable(const std::filesystem::path& dat
 
 // Readies the app's folders at start-up, before anything writes to them: the app's own data
 // folder `app_data_dir` is made readable by the user only (0700) when it is the user's own plain
-// folder with looser modes (its parents and what it holds are left as they are), and the
+// folder with looser modes (its parents and what it holds are left as they are), the
 // temporary files of saves cut off by a crash are removed from it and from the account's data
 // root `data_root`. What is done is logged; nothing here fails the start.
 void tidy_at_start(const std::filesystem::path& app_data_dir,

@@ -1,7 +1,6 @@
 #include "storage/db.h"
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <stdexcept>
 #include <system_error>
@@ -23,10 +22,17 @@ DbError DbError::keychain(std::string text) {
   return error;
 }
 
-bool DbError::is_damage() const {
-  if (kind_ != Kind::Sqlite) return false;
-  const int primary = cause_->code & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+db_failure::Kind DbError::file_failure() const {
+  switch (kind_) {
+    case Kind::Sqlite:
+      return db_failure::of_engine_code(cause_->code);
+    case Kind::Encryption:
+      return file_failure_;
+    case Kind::Poisoned:
+    case Kind::InvalidDate:
+      break;
+  }
+  return db_failure::Kind::Other;
 }
 
 std::string DbError::display() const {
@@ -75,11 +81,15 @@ DbResult<sqlite::Connection> Database::open_connection(const std::filesystem::pa
   if (!key) return std::unexpected(DbError::keychain(std::move(key.error())));
 
   if (auto created = file_write::create_private_folders(path.parent_path()); !created) {
-    return std::unexpected(DbError::encryption(std::move(created.error())));
+    return std::unexpected(
+        DbError::encryption(std::move(created.error()), db_failure::Kind::Passing));
   }
 
   auto connection = db_encryption::open_and_migrate(path, key->hex, key->origin);
-  if (!connection) return std::unexpected(DbError::encryption(std::move(connection.error())));
+  if (!connection) {
+    return std::unexpected(
+        DbError::encryption(std::move(connection.error().text), connection.error().kind));
+  }
   TRY_VOID(history_connection::configure(connection->get()));
   return std::move(*connection);
 }

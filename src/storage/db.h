@@ -19,6 +19,7 @@
 #include "runtime/clock.h"
 #include "runtime/poisoning_mutex.h"
 #include "storage/calendar.h"
+#include "storage/db_failure.h"
 #include "storage/models.h"
 #include "storage/sqlite.h"
 #include "storage/stats_models.h"
@@ -41,15 +42,27 @@ class DbError {
   static DbError invalid_date(std::string text) {
     return DbError(Kind::InvalidDate, std::move(text));
   }
-  // Any failure while opening a connection: folder, file, key, conversion.
-  static DbError encryption(std::string text) { return DbError(Kind::Encryption, std::move(text)); }
+  // Any failure while opening a connection: folder, file, key, conversion; `file` is what the
+  // open found it says of the file.
+  static DbError encryption(std::string text, db_failure::Kind file = db_failure::Kind::Other) {
+    DbError error(Kind::Encryption, std::move(text));
+    error.file_failure_ = file;
+    return error;
+  }
   // An Encryption failure where the keychain could not give the key: the file was not looked at.
   static DbError keychain(std::string text);
 
   Kind kind() const { return kind_; }
   bool is_keychain_failure() const { return keychain_failure_; }
-  // The engine found the file damaged ("database disk image is malformed") or not a database.
-  bool is_damage() const;
+  // What the failure says of the history's file: a Sqlite failure by the engine's code, an
+  // Encryption failure as its open judged it, the others nothing (Other).
+  db_failure::Kind file_failure() const;
+  // The file is damaged: malformed, cut short, not a database, or not under its key. Only this
+  // lets the program set a history aside.
+  bool is_damage() const { return file_failure() == db_failure::Kind::Damage; }
+  // The file could not be reached now (locked or busy elsewhere, refused, an I/O error): it is
+  // whole as far as anyone knows, and may open later.
+  bool is_passing() const { return file_failure() == db_failure::Kind::Passing; }
   // The driver error behind a Sqlite failure; null for the other kinds.
   const sqlite::SqliteError* cause() const { return cause_ ? &*cause_ : nullptr; }
 
@@ -64,6 +77,7 @@ class DbError {
   std::string text_;
   std::optional<sqlite::SqliteError> cause_;
   bool keychain_failure_ = false;
+  db_failure::Kind file_failure_ = db_failure::Kind::Other;  // Encryption only
 };
 
 template <typename T>
@@ -122,6 +136,9 @@ class Database {
   // when the history holds no such row, whatever row has that id.
   [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> find_transcript(
       const models::TranscriptIdentity& identity);
+  // find_transcript on a connection whose lock the caller already holds.
+  static DbResult<std::optional<models::TranscriptRecord>> find_transcript_from_connection(
+      sqlite3* connection, const models::TranscriptIdentity& identity);
   [[nodiscard]] DbResult<std::vector<models::TranscriptRecord>> get_transcript_history(
       int64_t limit, int64_t offset);
   [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> get_last_transcript();
@@ -309,28 +326,51 @@ class Database {
       const models::TranscriptIdentity& identity, std::string_view final_text);
   [[nodiscard]] DbResult<void> update_transcript_error(int64_t transcript_id,
                                                        std::string_view error);
+  // As above, on the row of `identity.id` only while it is that dictation's; nothing is written
+  // on another row of that id.
+  [[nodiscard]] DbResult<void> update_transcript_error(const models::TranscriptIdentity& identity,
+                                                       std::string_view error);
   // Keeps an uncounted recording for later transcription.
   [[nodiscard]] DbResult<models::TranscriptRecord> save_stopped_recording(
       int64_t transcript_id, double duration_secs, std::string_view audio_path);
   [[nodiscard]] DbResult<models::TranscriptRecord> save_inactive_stopped_recording(
       int64_t transcript_id, double duration_secs, std::string_view audio_path);
-  // The later clean-up of a stopped recording; never counted in the statistics.
-  [[nodiscard]] DbResult<models::TranscriptRecord> save_stopped_cleanup(
-      int64_t transcript_id, std::string_view final_text);
-  // A failed transcript transcribed again: completed and counted. No such failed transcript is
-  // the driver's no-rows error.
+  // The later clean-up of a stopped recording; never counted in the statistics. Only on the row
+  // of `identity` (checked with the write): none, and nothing written, when the history holds no
+  // such row. A row of that dictation that is no longer stopped comes back unchanged.
+  [[nodiscard]] DbResult<std::optional<models::TranscriptRecord>> save_stopped_cleanup(
+      const models::TranscriptIdentity& identity, std::string_view final_text);
+  // A failed transcript transcribed again: completed and counted. No such failed transcript (of
+  // `identity`, checked with the write) is the driver's no-rows error.
   [[nodiscard]] DbResult<models::TranscriptRecord> complete_failed_transcript(
-      int64_t transcript_id, std::string_view raw_text, std::string_view final_text,
-      const std::optional<std::string>& language, Translated translated);
+      const models::TranscriptIdentity& identity, std::string_view raw_text,
+      std::string_view final_text, const std::optional<std::string>& language,
+      Translated translated);
   // A stored transcript and the deletion that went with it.
   struct DeletedTranscript {
     std::optional<std::string> audio_path;
     std::optional<std::string> session_id;
+    // The folder of the history that held the row, which its audio path is relative to: that
+    // history's account data root, whichever account is signed in by now.
+    std::filesystem::path data_root;
 
     bool operator==(const DeletedTranscript&) const = default;
   };
-  // Removes a transcript and its parts; none when there was no such row. Statistics stay.
-  [[nodiscard]] DbResult<std::optional<DeletedTranscript>> delete_transcript(int64_t transcript_id);
+  // What the history held under an id asked for with the row a page saw (TranscriptIdentity).
+  enum class RowMatch {
+    Same,     // that row
+    Missing,  // no row of that id
+    Another,  // another dictation's row (a history started since, or another account's)
+  };
+  struct Deletion {
+    RowMatch match = RowMatch::Missing;
+    DeletedTranscript deleted;  // what went, when `match` is Same
+  };
+  // Removes the row of `identity` and its parts, its recording session's folder (under the
+  // history's own folder) marked as done with first (recordings::mark_discarded); the row is
+  // looked up, marked and removed under one hold of the lock. Without such a row nothing is
+  // touched, another row of that id included. Statistics stay.
+  [[nodiscard]] DbResult<Deletion> delete_transcript(const models::TranscriptIdentity& identity);
   // A session whose copy the transcription service still has to delete.
   struct PendingDeletion {
     std::string session_id;
@@ -356,8 +396,9 @@ class Database {
   static DbResult<uint64_t> trim_transcripts_by_age(
       sqlite3* connection, std::optional<uint32_t> retention_days, int64_t now,
       const std::optional<std::filesystem::path>& data_root);
-  // Releases the recordings of transcripts outside the newest KEPT_RECORDINGS, except where the
-  // recording is still needed (stopped, failed, unfinished, silent audio).
+  // Releases the recordings of complete transcripts outside the newest KEPT_RECORDINGS, except
+  // those with audio skipped as silence. Every other status still needs its recording (a
+  // dictation under way or waiting for a retry, a stopped, failed or silent one).
   static DbResult<void> trim_transcript_audio(
       sqlite3* connection, const std::optional<std::filesystem::path>& data_root);
   [[nodiscard]] DbResult<void> clear_transcript_audio(int64_t transcript_id);

@@ -7,6 +7,7 @@
 #include "base/try.h"
 #include "storage/db.h"
 #include "storage/db_statements.h"
+#include "storage/recordings.h"
 #include "text/unicode.h"
 
 namespace tarnwick::storage::db {
@@ -22,7 +23,9 @@ constexpr std::string_view SELECT_FOR_EDIT =
     "WHERE id = ?1 AND (?2 OR session_id IS ?3)";
 constexpr std::string_view STORE_EDIT =
     "UPDATE transcripts SET final_text = ?2, word_count = ?3 WHERE id = ?1";
-constexpr std::string_view SET_ERROR = "UPDATE transcripts SET error = ?2 WHERE id = ?1";
+// ?3: any row of that id; else only the row of the recording session ?4, as SELECT_FOR_EDIT.
+constexpr std::string_view SET_ERROR =
+    "UPDATE transcripts SET error = ?2 WHERE id = ?1 AND (?3 OR session_id IS ?4)";
 constexpr std::string_view SAVE_STOPPED =
     "UPDATE transcripts SET status = 'stopped', duration_secs = ?2, audio_path = ?3, "
     "audio_saved = 1, error = NULL WHERE id = ?1 AND stats_applied = 0";
@@ -32,13 +35,11 @@ constexpr std::string_view SAVE_INACTIVE_STOPPED =
 constexpr std::string_view SAVE_STOPPED_CLEANUP =
     "UPDATE transcripts SET final_text = ?2, word_count = ?3, error = NULL, "
     "status = CASE WHEN status = 'stopped_inactive' THEN 'stopped_inactive_cleaned' "
-    "ELSE 'stopped_cleaned' END WHERE id = ?1 AND status IN ('stopped', 'stopped_inactive')";
+    "ELSE 'stopped_cleaned' END "
+    "WHERE id = ?1 AND session_id IS ?4 AND status IN ('stopped', 'stopped_inactive')";
 constexpr std::string_view COMPLETE_FAILED =
     "UPDATE transcripts SET raw_text = ?1, final_text = ?2, language = ?3, word_count = ?4, "
-    "status = 'complete', error = NULL WHERE id = ?5 AND status = 'failed'";
-constexpr std::string_view SELECT_TRANSCRIPT =
-    "SELECT id, raw_text, final_text, timestamp, duration_secs, language, word_count, "
-    "audio_path, audio_saved, status, error FROM transcripts WHERE id = ?1";
+    "status = 'complete', error = NULL WHERE id = ?5 AND session_id IS ?6 AND status = 'failed'";
 constexpr std::string_view SELECT_FOR_DELETE =
     "SELECT audio_path, session_id FROM transcripts WHERE id = ?1";
 constexpr std::string_view DELETE_PARTS = "DELETE FROM transcript_parts WHERE transcript_id = ?1";
@@ -139,7 +140,17 @@ DbResult<std::optional<TranscriptRecord>> Database::update_identified_transcript
 
 DbResult<void> Database::update_transcript_error(int64_t transcript_id, std::string_view error) {
   return with_connection([&](sqlite3* connection) -> DbResult<void> {
-    TRY_VOID(execute(connection, SET_ERROR, transcript_id, error));
+    TRY_VOID(execute(connection, SET_ERROR, transcript_id, error, /*any_session=*/true,
+                     std::optional<std::string>()));
+    return {};
+  });
+}
+
+DbResult<void> Database::update_transcript_error(const models::TranscriptIdentity& identity,
+                                                 std::string_view error) {
+  return with_connection([&](sqlite3* connection) -> DbResult<void> {
+    TRY_VOID(execute(connection, SET_ERROR, identity.id, error, /*any_session=*/false,
+                     identity.session_id));
     return {};
   });
 }
@@ -163,25 +174,27 @@ DbResult<TranscriptRecord> Database::save_inactive_stopped_recording(int64_t tra
   });
 }
 
-DbResult<TranscriptRecord> Database::save_stopped_cleanup(int64_t transcript_id,
-                                                          std::string_view final_text) {
+DbResult<std::optional<TranscriptRecord>> Database::save_stopped_cleanup(
+    const models::TranscriptIdentity& identity, std::string_view final_text) {
   const int32_t words = word_count(final_text);
-  return with_connection([&](sqlite3* connection) -> DbResult<TranscriptRecord> {
-    TRY_VOID(execute(connection, SAVE_STOPPED_CLEANUP, transcript_id, final_text, words));
-    return get_transcript_from_connection(connection, transcript_id);
+  return with_connection([&](sqlite3* connection) -> DbResult<std::optional<TranscriptRecord>> {
+    TRY_VOID(execute(connection, SAVE_STOPPED_CLEANUP, identity.id, final_text, words,
+                     identity.session_id));
+    return find_transcript_from_connection(connection, identity);
   });
 }
 
 DbResult<TranscriptRecord> Database::complete_failed_transcript(
-    int64_t transcript_id, std::string_view raw_text, std::string_view final_text,
-    const std::optional<std::string>& language, Translated translated) {
+    const models::TranscriptIdentity& identity, std::string_view raw_text,
+    std::string_view final_text, const std::optional<std::string>& language,
+    Translated translated) {
   const int32_t words = word_count(final_text);
   return with_connection([&](sqlite3* connection) -> DbResult<TranscriptRecord> {
-    const int64_t completed = TRY(statements::execute_counting(
-        connection, COMPLETE_FAILED, raw_text, final_text, language, words, transcript_id));
+    const int64_t completed =
+        TRY(statements::execute_counting(connection, COMPLETE_FAILED, raw_text, final_text,
+                                         language, words, identity.id, identity.session_id));
     if (completed == 0) return std::unexpected(DbError(sqlite::no_rows()));
-    auto record = TRY(statements::query_one<TranscriptRecord>(connection, SELECT_TRANSCRIPT,
-                                                              row_to_transcript, transcript_id));
+    auto record = TRY(get_transcript_from_connection(connection, identity.id));
     TRY_VOID(apply_dictation_stats(connection, {.raw_text = raw_text,
                                                 .final_text = final_text,
                                                 .word_count = words,
@@ -192,15 +205,27 @@ DbResult<TranscriptRecord> Database::complete_failed_transcript(
   });
 }
 
-DbResult<std::optional<Database::DeletedTranscript>> Database::delete_transcript(
-    int64_t transcript_id) {
-  return with_connection([&](sqlite3* connection) -> DbResult<std::optional<DeletedTranscript>> {
-    auto deleted = TRY(statements::query_first<DeletedTranscript>(connection, SELECT_FOR_DELETE,
-                                                                  read_deleted, transcript_id));
-    if (!deleted) return std::nullopt;
-    TRY_VOID(execute(connection, DELETE_PARTS, transcript_id));
-    TRY_VOID(execute(connection, DELETE_TRANSCRIPT, transcript_id));
-    return deleted;
+DbResult<Database::Deletion> Database::delete_transcript(
+    const models::TranscriptIdentity& identity) {
+  return with_connection([&](sqlite3* connection) -> DbResult<Deletion> {
+    auto found = TRY(statements::query_first<DeletedTranscript>(connection, SELECT_FOR_DELETE,
+                                                                read_deleted, identity.id));
+    if (!found) return Deletion{.match = RowMatch::Missing, .deleted = {}};
+    if (found->session_id != identity.session_id) {
+      return Deletion{.match = RowMatch::Another, .deleted = {}};
+    }
+    // The folder this history lives in, not the signed-in account's: an account switch that waits
+    // for a dictation to end leaves the earlier account's history open meanwhile.
+    found->data_root = path_.parent_path();
+    // A row that waits for its text has no audio path yet, but its recording is in its session's
+    // folder all the same. Marked before the row goes, so that nothing ever finds that folder
+    // unnamed and sends it again, whatever happens from here on.
+    if (found->session_id) {
+      (void)recordings::mark_discarded(found->data_root, *found->session_id);
+    }
+    TRY_VOID(execute(connection, DELETE_PARTS, identity.id));
+    TRY_VOID(execute(connection, DELETE_TRANSCRIPT, identity.id));
+    return Deletion{.match = RowMatch::Same, .deleted = std::move(*found)};
   });
 }
 

@@ -10,6 +10,7 @@
 #include "base/try.h"
 #include "crypto/digest.h"
 #include "platform/utf8.h"
+#include "storage/db_failure.h"
 
 namespace tarnwick::storage::db_encryption {
 
@@ -47,17 +48,43 @@ std::string sql_string_literal(std::string_view text) {
   return literal;
 }
 
-std::expected<sqlite::Connection, std::string> open_plain(const fs::path& path) {
+using db_failure::Failure;
+using Opened = std::expected<sqlite::Connection, Failure>;
+
+Failure damage(std::string text) {
+  return {.text = std::move(text), .kind = db_failure::Kind::Damage};
+}
+
+sqlite::Result<void> apply_key(sqlite3* connection, std::string_view key) {
+  return sqlite::execute_batch(connection, "PRAGMA key = " + sql_string_literal(raw_key_text(key)));
+}
+
+Opened open_plain(const fs::path& path) {
   auto connection = sqlite::open(path);
-  if (!connection) return std::unexpected(connection.error().message);
+  if (!connection) return std::unexpected(db_failure::of_engine(connection.error()));
   return std::move(*connection);
 }
 
-std::expected<sqlite::Connection, std::string> open_keyed(const fs::path& path,
-                                                          std::string_view key) {
+Opened open_keyed(const fs::path& path, std::string_view key) {
   auto connection = TRY(open_plain(path));
-  TRY_VOID(set_key(connection.get(), key));
+  if (auto keyed = apply_key(connection.get(), key); !keyed) {
+    return std::unexpected(db_failure::of_engine(keyed.error()));
+  }
   return connection;
+}
+
+sqlite::Result<void> read_schema(sqlite3* connection) {
+  auto statement =
+      TRY(sqlite::Statement::prepare(connection, "SELECT count(*) FROM sqlite_master"));
+  TRY_VOID(statement.one<int64_t>([](const sqlite::Statement& row) { return row.int64_at(0); }));
+  return {};
+}
+
+// Only a file that reads as something else than a history under this key may be tried another
+// way. One that could not be read at all (locked by another program, refused, an I/O error) says
+// nothing of its content, and that failure is the answer.
+bool does_not_fit(const sqlite::SqliteError& error) {
+  return db_failure::of_engine_code(error.code) == db_failure::Kind::Damage;
 }
 
 bool is_present(const fs::path& path) {
@@ -95,8 +122,8 @@ bool conversion_interrupted(const fs::path& path) {
   return is_entry(legacy_plaintext_path(path)) && is_entry(migrating_path(path));
 }
 
-std::expected<void, std::string> export_encrypted_copy(const fs::path& path, const fs::path& copy,
-                                                       std::string_view key) {
+std::expected<void, Failure> export_encrypted_copy(const fs::path& path, const fs::path& copy,
+                                                   std::string_view key) {
   auto plain = TRY(open_plain(path));
   auto run = [&]() -> sqlite::Result<void> {
     auto attach =
@@ -110,7 +137,8 @@ std::expected<void, std::string> export_encrypted_copy(const fs::path& path, con
     TRY_VOID(exported.run());
     return sqlite::execute_batch(plain.get(), "DETACH DATABASE encrypted");
   };
-  if (auto exported = run(); !exported) return std::unexpected(std::move(exported.error().message));
+  if (auto exported = run(); !exported)
+    return std::unexpected(db_failure::of_engine(exported.error()));
   return {};
 }
 
@@ -129,30 +157,23 @@ fs::path legacy_plaintext_path(const fs::path& path) {
 }
 
 std::expected<void, std::string> set_key(sqlite3* connection, std::string_view key) {
-  auto keyed =
-      sqlite::execute_batch(connection, "PRAGMA key = " + sql_string_literal(raw_key_text(key)));
+  auto keyed = apply_key(connection, key);
   if (!keyed) return std::unexpected(std::move(keyed.error().message));
   return {};
 }
 
-bool can_read(sqlite3* connection) {
-  auto statement = sqlite::Statement::prepare(connection, "SELECT count(*) FROM sqlite_master");
-  if (!statement) return false;
-  auto count =
-      statement->one<int64_t>([](const sqlite::Statement& row) { return row.int64_at(0); });
-  return count.has_value();
-}
+bool can_read(sqlite3* connection) { return read_schema(connection).has_value(); }
 
-std::expected<sqlite::Connection, std::string> open_and_migrate(const fs::path& path,
-                                                                std::string_view key,
-                                                                KeyOrigin key_origin) {
+std::expected<sqlite::Connection, Failure> open_and_migrate(const fs::path& path,
+                                                            std::string_view key,
+                                                            KeyOrigin key_origin) {
   const auto legacy = legacy_plaintext_path(path);
   if (!is_present(path) && conversion_interrupted(path)) {
     // The history is all in the plaintext file, so convert it again.
     log::warn(LOG_TARGET, "finishing the interrupted conversion of {}", path.string());
     std::error_code error;
     fs::rename(legacy, path, error);
-    if (error) return std::unexpected(error.message());
+    if (error) return std::unexpected(db_failure::of_file_system(error.message()));
   } else if (is_entry(legacy) && !conversion_interrupted(path)) {
     remove_plaintext_copy(legacy);
   }
@@ -163,21 +184,29 @@ std::expected<sqlite::Connection, std::string> open_and_migrate(const fs::path& 
   std::error_code size_error;
   if (const auto size = fs::file_size(path, size_error);
       key_origin == KeyOrigin::Stored && !size_error && size < FIRST_PAGE_BYTES) {
-    return std::unexpected(fmt::format(CUT_SHORT, size));
+    return std::unexpected(damage(fmt::format(CUT_SHORT, size)));
   }
 
   auto keyed = TRY(open_keyed(path, key));
-  if (can_read(keyed.get())) return keyed;
+  const auto keyed_read = read_schema(keyed.get());
+  if (keyed_read) return keyed;
+  if (!does_not_fit(keyed_read.error()))
+    return std::unexpected(db_failure::of_engine(keyed_read.error()));
   keyed.reset();
 
   auto plain = TRY(open_plain(path));
-  if (!can_read(plain.get())) return std::unexpected(std::string(NEITHER_READABLE));
+  const auto plain_read = read_schema(plain.get());
+  if (!plain_read) {
+    if (!does_not_fit(plain_read.error()))
+      return std::unexpected(db_failure::of_engine(plain_read.error()));
+    return std::unexpected(damage(std::string(NEITHER_READABLE)));
+  }
   plain.reset();
   return migrate_plaintext_to_encrypted(path, key);
 }
 
-std::expected<sqlite::Connection, std::string> migrate_plaintext_to_encrypted(
-    const fs::path& path, std::string_view key) {
+std::expected<sqlite::Connection, Failure> migrate_plaintext_to_encrypted(const fs::path& path,
+                                                                          std::string_view key) {
   const auto copy = migrating_path(path);
   const auto legacy = legacy_plaintext_path(path);
   remove_ignoring_failure(copy);
@@ -188,19 +217,21 @@ std::expected<sqlite::Connection, std::string> migrate_plaintext_to_encrypted(
     if (!can_read(check.get())) {
       check.reset();
       remove_ignoring_failure(copy);
-      return std::unexpected(std::string(UNREADABLE_COPY));
+      // The original reads fine: whatever went wrong, it was not the history's damage.
+      return std::unexpected(Failure{.text = std::string(UNREADABLE_COPY)});
     }
   }
 
   remove_ignoring_failure(legacy);
   std::error_code error;
   fs::rename(path, legacy, error);
-  if (error) return std::unexpected(error.message());
+  if (error) return std::unexpected(db_failure::of_file_system(error.message()));
   fs::rename(copy, path, error);
   if (error) {
     std::error_code ignored;
     fs::rename(legacy, path, ignored);
-    return std::unexpected("failed to install migrated database: " + error.message());
+    return std::unexpected(
+        db_failure::of_file_system("failed to install migrated database: " + error.message()));
   }
   // No plaintext copy of the history may stay behind.
   remove_plaintext_copy(legacy);

@@ -188,6 +188,7 @@ DbResult<TranscriptRecord> Database::create_streaming_transcript(std::string_vie
     record.id = TRY(query_int64(connection, "SELECT last_insert_rowid()"));
     record.timestamp = now;
     record.status = "recording";
+    record.session_id = std::string(session_id);
     return record;
   });
 }

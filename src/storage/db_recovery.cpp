@@ -69,15 +69,18 @@ std::shared_ptr<db::Database> watched(shell::App& app, std::shared_ptr<db::Datab
   return database;
 }
 
-// After `first`, the failure of `open` on the history at `path`: the file is moved aside, `open`
-// tried again on the fresh history started in its place and the user told where the old one is.
-// A keychain failure, or nothing but a regular file at the path, gives `first` back untouched.
+// After `first`, the failure of `open` on the history at `path`: a damaged file is moved aside,
+// `open` tried again on the fresh history started in its place and the user told where the old
+// one is. Any other failure, or nothing but a regular file at the path, gives `first` back
+// untouched.
 template <typename Open>
 std::invoke_result_t<Open> set_aside_and_open_again(shell::App& app, const fs::path& path,
                                                     const db::DbError& first, Open open) {
-  // Without its key nothing is known about the file: moving it aside would cut the user off
-  // from a history that opens fine once the keychain answers again.
-  if (first.is_keychain_failure()) return std::unexpected(first);
+  // Only damage is known to be there for good. Without its key nothing is known about the file,
+  // and one held by another program (a copy of this one that has not ended yet) or out of reach
+  // for a moment is whole: moving either aside would cut the user off from a history that opens
+  // fine once the keychain answers or the file is free.
+  if (!first.is_damage()) return std::unexpected(first);
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::unexpected(first);
 

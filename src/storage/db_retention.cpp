@@ -28,13 +28,16 @@ constexpr std::string_view SAVED_AUDIO_OLDER_THAN =
 constexpr std::string_view DELETE_OLDER_THAN = "DELETE FROM transcripts WHERE timestamp < ?1";
 constexpr std::string_view SESSIONS_OLDER_THAN =
     "SELECT session_id FROM transcripts WHERE session_id IS NOT NULL AND timestamp < ?1";
-#define RELEASABLE_AUDIO                                                                       \
-  "audio_saved = 1 AND audio_path IS NOT NULL AND NOT (status IN ('failed', "                  \
-  "'needs_attention', 'no_speech', 'stopped', 'stopped_inactive', 'stopped_cleaned', "         \
-  "'stopped_inactive_cleaned') OR EXISTS (SELECT 1 FROM transcript_parts WHERE "               \
-  "transcript_parts.transcript_id = transcripts.id AND transcript_parts.status = "             \
-  "'skipped_silence')) AND id NOT IN (SELECT id FROM transcripts ORDER BY timestamp DESC, id " \
-  "DESC LIMIT ?1)"
+// Only a complete transcript is done with its recording; any other status keeps it: a dictation
+// still under way reads its files until its last upload and its final step (recording,
+// transcribing, cleaning), one waiting for a retry needs them again, and for a stopped, failed or
+// silent one the recording is all there is. A status named here is one whose recording may go; a
+// status the trim does not know keeps its recording.
+#define RELEASABLE_AUDIO                                                                         \
+  "audio_saved = 1 AND audio_path IS NOT NULL AND status = 'complete' AND NOT EXISTS (SELECT 1 " \
+  "FROM transcript_parts WHERE transcript_parts.transcript_id = transcripts.id AND "             \
+  "transcript_parts.status = 'skipped_silence') AND id NOT IN (SELECT id FROM transcripts "      \
+  "ORDER BY timestamp DESC, id DESC LIMIT ?1)"
 constexpr std::string_view RELEASABLE_AUDIO_CONDITION = RELEASABLE_AUDIO;
 constexpr std::string_view RELEASE_AUDIO =
     "UPDATE transcripts SET audio_path = NULL, audio_saved = 0 WHERE " RELEASABLE_AUDIO;
@@ -47,7 +50,8 @@ constexpr std::string_view SAVED_AUDIO = "audio_saved = 1 AND audio_path IS NOT 
 constexpr std::string_view COUNT_ALL = "SELECT COUNT(*) FROM transcripts";
 constexpr std::string_view SELECT_ALL =
     "SELECT id, raw_text, final_text, timestamp, duration_secs, language, word_count, "
-    "audio_path, audio_saved, status, error FROM transcripts ORDER BY timestamp DESC, id DESC";
+    "audio_path, audio_saved, status, error, session_id FROM transcripts "
+    "ORDER BY timestamp DESC, id DESC";
 
 sqlite::Result<std::optional<std::string>> read_optional_text(const sqlite::Statement& row) {
   return row.optional_text_at(0);

@@ -14,7 +14,7 @@ using models::TranscriptRecord;
 
 #define TRANSCRIPT_COLUMNS                                                                 \
   "id, raw_text, final_text, timestamp, duration_secs, language, word_count, audio_path, " \
-  "audio_saved, status, error"
+  "audio_saved, status, error, session_id"
 #define HISTORY_ORDER "ORDER BY timestamp DESC, id DESC"
 #define SEARCH_CONDITION "WHERE unicode_lower(final_text) LIKE ?1 ESCAPE '\\'"
 
@@ -56,6 +56,7 @@ sqlite::Result<TranscriptRecord> Database::row_to_transcript(const sqlite::State
   record.audio_saved = TRY(row.int32_at(8)) != 0;
   record.status = TRY(row.text_at(9));
   record.error = TRY(row.optional_text_at(10));
+  record.session_id = TRY(row.optional_text_at(11));
   return record;
 }
 
@@ -74,14 +75,18 @@ DbResult<std::optional<TranscriptRecord>> Database::get_transcript(int64_t id) {
   });
 }
 
+DbResult<std::optional<TranscriptRecord>> Database::find_transcript_from_connection(
+    sqlite3* connection, const models::TranscriptIdentity& identity) {
+  auto statement = TRY(sqlite::Statement::prepare(connection, SELECT_BY_IDENTITY));
+  TRY_VOID(statement.bind(1, identity.id));
+  TRY_VOID(statement.bind(2, identity.session_id));
+  return TRY(statement.first<TranscriptRecord>(row_to_transcript));
+}
+
 DbResult<std::optional<TranscriptRecord>> Database::find_transcript(
     const models::TranscriptIdentity& identity) {
-  return with_connection([&](sqlite3* connection) -> DbResult<std::optional<TranscriptRecord>> {
-    auto statement = TRY(sqlite::Statement::prepare(connection, SELECT_BY_IDENTITY));
-    TRY_VOID(statement.bind(1, identity.id));
-    TRY_VOID(statement.bind(2, identity.session_id));
-    return TRY(statement.first<TranscriptRecord>(row_to_transcript));
-  });
+  return with_connection(
+      [&](sqlite3* connection) { return find_transcript_from_connection(connection, identity); });
 }
 
 DbResult<std::vector<TranscriptRecord>> Database::get_transcript_history(int64_t limit,

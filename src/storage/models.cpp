@@ -23,6 +23,7 @@ nlohmann::ordered_json to_json(const TranscriptRecord& record) {
   out["audioSaved"] = record.audio_saved;
   out["status"] = record.status;
   out["error"] = nullable(record.error);
+  out["sessionId"] = nullable(record.session_id);
   return out;
 }
 

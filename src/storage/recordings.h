@@ -81,7 +81,8 @@ std::vector<std::string> recording_session_ids(const std::filesystem::path& data
 // The error a transcript keeps while some of its audio is not in its text: one of the two texts
 // below, then each file with the reason, as "<file name>: <reason>" joined by "; ". The Transcripts
 // page shows it; a retry of the transcript takes the files up again, except those no recovery
-// takes, which a complete transcript names under UNRECOVERED_AUDIO_MESSAGE.
+// takes and the segments gone from the recording, which a complete transcript names under
+// UNRECOVERED_AUDIO_MESSAGE.
 inline constexpr std::string_view UNRECOVERED_AUDIO_MESSAGE =
     "Some audio of this recording could not be recovered and was kept in its folder:";
 inline constexpr std::string_view UNTRANSCRIBED_AUDIO_MESSAGE =

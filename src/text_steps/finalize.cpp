@@ -113,7 +113,8 @@ AppResult<storage::models::TranscriptRecord> TextSteps::finalize_streaming_trans
   }
   const bool skipped_silence = TRY(stored(db_->streaming_transcript_has_skipped_audio(record.id)));
   // Audio skipped as silence was never transcribed, and a file no recovery takes stays in the
-  // folder: the recording is all there is of either.
+  // folder: the recording is all there is of either. A recording with a segment gone stays with
+  // the row that names it, as the rest of what was recorded.
   const bool keep_recording =
       settings_.keep_audio_recordings || skipped_silence || !untranscribed.kept.empty();
   if (keep_recording) {
@@ -131,7 +132,8 @@ AppResult<storage::models::TranscriptRecord> TextSteps::finalize_streaming_trans
               marked.error().display());
   }
   if (!untranscribed.kept.empty()) {
-    // The text is complete without them; the row says which files it left in the folder and why.
+    // The text is complete without them; the row says which files it left in the folder, or
+    // found gone, and why.
     TRY_VOID(stored(db_->update_transcript_error(
         record.id, storage::recordings::missing_audio_error(
                        storage::recordings::UNRECOVERED_AUDIO_MESSAGE, untranscribed.kept))));

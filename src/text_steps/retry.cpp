@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "auth/api/session_invalidation.h"
 #include "auth/api/token_renewal.h"
@@ -28,9 +29,10 @@ bool is_session_expired(const AppError& error) { return error.display() == SESSI
 enum class RetryFailure { Session, Transcription };
 
 // Puts the failure on the row for the history to show, and tells the pages.
-void store_retry_error(shell::App& app, storage::db::Database& db, int64_t transcript_id,
-                       std::string_view message, RetryFailure failure) {
-  if (auto stored = db.update_transcript_error(transcript_id, message); !stored) {
+void store_retry_error(shell::App& app, storage::db::Database& db,
+                       const storage::models::TranscriptIdentity& row, std::string_view message,
+                       RetryFailure failure) {
+  if (auto stored = db.update_transcript_error(row, message); !stored) {
     if (failure == RetryFailure::Session) {
       log::error(LOG_TARGET, "failed to update auth error on retried transcript: {}",
                  stored.error().display());
@@ -101,11 +103,11 @@ providers::CleanupResult TextSteps::clean_with_auth_retry(
   return cleanup_result_or_fallback(answer, std::move(text));
 }
 
-error::AppResult<TranscriptRecord> TextSteps::retry_transcript(int64_t transcript_id) const {
-  auto row = db_->get_transcript(transcript_id);
-  if (!row) return std::unexpected(AppError::from_db(row.error()));
-  if (!*row) return std::unexpected(AppError::invalid("transcript not found"));
-  const TranscriptRecord record = std::move(**row);
+error::AppResult<TranscriptRecord> TextSteps::retry_transcript(
+    const storage::models::TranscriptIdentity& row) const {
+  auto seen = seen_transcript(row);
+  if (!seen) return std::unexpected(std::move(seen).error());
+  const TranscriptRecord record = std::move(*seen);
   if (record.status != "failed") return record;
 
   if (!record.audio_path)
@@ -118,13 +120,12 @@ error::AppResult<TranscriptRecord> TextSteps::retry_transcript(int64_t transcrip
 
   if (auto fresh = auth::api::ensure_fresh_tokens(*app_); !fresh) {
     if (is_session_expired(fresh.error())) invalidate_and_block_dictation();
-    store_retry_error(*app_, *db_, transcript_id, fresh.error().display(), RetryFailure::Session);
+    store_retry_error(*app_, *db_, row, fresh.error().display(), RetryFailure::Session);
     return std::unexpected(fresh.error());
   }
   auto transcribed = transcribe_with_auth_retry(audio, std::nullopt);
   if (!transcribed) {
-    store_retry_error(*app_, *db_, transcript_id, transcribed.error().message,
-                      RetryFailure::Transcription);
+    store_retry_error(*app_, *db_, row, transcribed.error().message, RetryFailure::Transcription);
     return std::unexpected(providers::error::to_app_error(transcribed.error()));
   }
   const auto& [transcript, bundle] = *transcribed;
@@ -141,12 +142,16 @@ error::AppResult<TranscriptRecord> TextSteps::retry_transcript(int64_t transcrip
   const auto translated =
       same_language ? storage::db::Translated::No : storage::db::Translated::Yes;
 
-  auto completed = db_->complete_failed_transcript(transcript_id, transcript.text, final_text,
-                                                   language, translated);
+  // Checked with the write: a history set aside meanwhile may have given the id to another row.
+  auto completed =
+      db_->complete_failed_transcript(row, transcript.text, final_text, language, translated);
   if (!completed) {
     // Another retry of the same row may have completed it first: its result stands.
-    auto current = db_->get_transcript(transcript_id);
+    auto current = db_->find_transcript(row);
     if (current && *current && (*current)->status == "complete") return std::move(**current);
+    if (current && !*current) {
+      return std::unexpected(AppError::invalid(storage::models::NOT_IN_HISTORY));
+    }
     return std::unexpected(AppError::from_db(completed.error()));
   }
   TranscriptRecord result = std::move(*completed);
@@ -156,7 +161,7 @@ error::AppResult<TranscriptRecord> TextSteps::retry_transcript(int64_t transcrip
         !removed) {
       log::warn(LOG_TARGET, "failed to delete audio after retry: {}", removed.error().display());
     }
-    if (auto cleared = db_->clear_transcript_audio(transcript_id); !cleared) {
+    if (auto cleared = db_->clear_transcript_audio(row.id); !cleared) {
       return std::unexpected(AppError::from_db(cleared.error()));
     }
     result.audio_path.reset();

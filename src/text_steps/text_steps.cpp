@@ -9,12 +9,15 @@
 #include "providers/resolution.h"
 #include "shell/app.h"
 #include "storage/account_scope.h"
+#include "storage/db.h"
 
 namespace tarnwick::text_steps {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* TRANSCRIPT_NOT_FOUND = "transcript not found";
 
 // The path's elements without the empty one a trailing separator leaves; repeated separators
 // already give no element of their own.
@@ -49,6 +52,18 @@ providers::ProviderResult<providers::ProviderBundle> TextSteps::provider_bundle(
   }
   return providers::resolve_provider_bundle_with_client(
       *app_, app_->state<auth::AccountState>().api_client);
+}
+
+error::AppResult<storage::models::TranscriptRecord> TextSteps::seen_transcript(
+    const storage::models::TranscriptIdentity& row) const {
+  auto found = db_->find_transcript(row);
+  if (!found) return std::unexpected(error::AppError::from_db(found.error()));
+  if (*found) return std::move(**found);
+  // Only which refusal to give: nothing is done to whatever row has the id.
+  auto other = db_->get_transcript(row.id);
+  if (!other) return std::unexpected(error::AppError::from_db(other.error()));
+  return std::unexpected(
+      error::AppError::invalid(*other ? storage::models::NOT_IN_HISTORY : TRANSCRIPT_NOT_FOUND));
 }
 
 providers::context::AiActionContext TextSteps::action_context(

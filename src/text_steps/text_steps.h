@@ -102,8 +102,10 @@ class TextSteps {
   // Transcribes a "failed" transcript again from its one stored audio file, cleans it up and
   // completes it (counted in the statistics); any other row comes back unchanged. A failed
   // session renewal or transcription is stored as the row's error and the row stays "failed".
+  // Works on the row a page saw only (`row`): refused as seen_transcript refuses, and another
+  // row that has its id meanwhile is never written.
   [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> retry_transcript(
-      int64_t transcript_id) const;
+      const storage::models::TranscriptIdentity& row) const;
   // One transcription; after a 401 one forced renewal and one resend, so at most two requests.
   [[nodiscard]] providers::ProviderResult<TranscribedAudio> transcribe_with_auth_retry(
       const std::filesystem::path& audio_path,
@@ -115,10 +117,15 @@ class TextSteps {
                                                  const providers::CleanupOptions& options) const;
   // The AI clean-up of a recording stopped and saved without it ("stopped", "stopped_inactive"):
   // its sections are cleaned and joined into the final text. Any other row comes back unchanged.
+  // Works on the row a page saw only, as retry_transcript does.
   [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> clean_stopped_transcript(
-      int64_t transcript_id) const;
+      const storage::models::TranscriptIdentity& row) const;
 
  protected:
+  // The row a page saw, as the history holds it now: "transcript not found" when no row has its
+  // id, storage::models::NOT_IN_HISTORY when another dictation's row has it.
+  [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> seen_transcript(
+      const storage::models::TranscriptIdentity& row) const;
   [[nodiscard]] error::AppResult<audio::recorder::UntranscribedAudio> untranscribed_audio(
       int64_t transcript_id, const std::filesystem::path& folder) const;
   [[nodiscard]] error::AppResult<storage::models::TranscriptRecord> hold_untranscribed_files(

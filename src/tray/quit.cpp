@@ -9,6 +9,7 @@
 #include "runtime/channel.h"
 #include "services/onboarding.h"
 #include "shell/app.h"
+#include "shell/window_geometry.h"
 #include "tray/tray.h"
 
 namespace tarnwick {
@@ -22,6 +23,8 @@ void cleanup_before_exit(shell::App& app) {
   log::info(log::LIB, "cleaning up before exit");
   // Without the app state (start-up ended early) there is no dictation to stop.
   if (app.try_state<dictation::AppState>()) dictation::pipeline::force_stop_dictation(app);
+  // Before any window is hidden: the places saved at exit are where the user last put them.
+  shell::take_shown_geometry(app);
   tray::teardown(app);
   shortcuts::unregister_managed_shortcut(app);
   ui_hooks::ui_hooks_of(app).hide_main(app);

@@ -95,17 +95,20 @@ TEST(InterruptedDictation, AKilledDictationIsResumedAndTranscribedAtTheNextStart
 
   HeadlessProcess first(options);
   ASSERT_TRUE(testing::is_ready_line(first.next())) << first.stderr_text();
-  ASSERT_TRUE(invoke(first, 1, "ensure_anonymous_session", {{"force", false}}).contains("ok"));
-  ASSERT_EQ(invoke(first, 2, "start_dictation"), json::parse(R"({"id":2,"ok":null})"));
+  const auto signed_in = invoke(first, 1, "ensure_anonymous_session", {{"force", false}});
+  ASSERT_TRUE(signed_in.contains("ok")) << signed_in << "\n" << first.stderr_text();
+  ASSERT_EQ(invoke(first, 2, "start_dictation"), json::parse(R"({"id":2,"ok":null})"))
+      << first.stderr_text();
   const auto partial = wait_for_partial_segment(sessions);
-  ASSERT_TRUE(partial) << "no audio was recorded";
+  ASSERT_TRUE(partial) << "no audio was recorded\n" << first.stderr_text();
   first.signal(SIGKILL);
   ASSERT_EQ(first.wait_exit(), 128 + SIGKILL);
   ASSERT_TRUE(fs::exists(*partial));
 
   HeadlessProcess second(options);
   ASSERT_TRUE(testing::is_ready_line(second.next())) << second.stderr_text();
-  ASSERT_TRUE(stub.wait_for_requests("POST", "/v1/transcribe", 1));
+  ASSERT_TRUE(stub.wait_for_requests("POST", "/v1/transcribe", 1, HeadlessProcess::PATIENCE))
+      << second.stderr_text();
   json transcript;
   for (int id = 3; id < 40; ++id) {
     transcript = invoke(second, id, "get_last_transcript")["ok"];
@@ -113,7 +116,7 @@ TEST(InterruptedDictation, AKilledDictationIsResumedAndTranscribedAtTheNextStart
     second.wait_for(
         [](const json& line) { return line.value("event", "") == "transcript:updated"; });
   }
-  EXPECT_EQ(transcript["status"], "complete");
+  EXPECT_EQ(transcript["status"], "complete") << transcript << "\n" << second.stderr_text();
   EXPECT_EQ(transcript["finalText"], "hello world");
 
   // The interrupted segment took its finished name and stays with the transcript.

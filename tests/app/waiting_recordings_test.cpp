@@ -263,7 +263,8 @@ TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAt
     const auto rows = history(app);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(RECORDINGS));
     for (int call = 0; call < retries; ++call) {
-      app.send_invoke("retry_transcript", {{"id", rows[call % RECORDINGS]["id"]}});
+      const auto& row = rows[call % RECORDINGS];
+      app.send_invoke("retry_transcript", {{"id", row["id"]}, {"sessionId", row["sessionId"]}});
     }
     // Answered on the main thread after every retry above was handed to the runtime.
     app.invoke("get_dictation_state");

@@ -5,7 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
+#include "auth/account_state.h"
 #include "auth/session.h"
 #include "services/streaming_transcript/resume.h"
 #include "storage/db.h"
@@ -28,6 +33,16 @@ class TranscriptDelete : public ::testing::Test {
   TranscriptDelete() { bed_.test.state().db = database_; }
 
   std::filesystem::path data_root() { return auth::session::active_data_root(bed_.app()); }
+  // Signs `email` in, with the history moved into its account's folder as a sign-in moves it.
+  void sign_in(std::string email) {
+    bed_.sign_in(std::move(email));
+    ASSERT_TRUE(database_->reopen(data_root() / "tarnwick.db"));
+  }
+  // The row as the page names it: its id with its recording session.
+  static nlohmann::json row(int64_t id, std::optional<std::string_view> session = SESSION) {
+    return {{"id", id},
+            {"sessionId", session ? nlohmann::json(*session) : nlohmann::json(nullptr)}};
+  }
 
   // A streaming transcript of SESSION whose recording folder holds one segment file.
   int64_t session_transcript() {
@@ -47,28 +62,29 @@ class TranscriptDelete : public ::testing::Test {
   std::string delete_path() const { return "/v1/transcribe/session/" + std::string(SESSION); }
 
   testing::AccountTestBed bed_;
-  testing::DbFiles files_;
+  // Where start-up opens the history while nobody is signed in.
+  testing::DbFiles files_{data_root() / "tarnwick.db"};
   std::shared_ptr<Database> database_ = files_.open();
 };
 
 TEST_F(TranscriptDelete, UnknownIdSucceedsWithoutTouchingAnything) {
-  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", 999}}).value(), nullptr);
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", row(999)).value(), nullptr);
   EXPECT_EQ(updates(), 0u);
   EXPECT_TRUE(queue().empty());
 }
 
 TEST_F(TranscriptDelete, PlainRowIsRemovedAndAnnounced) {
   const int64_t id = files_.insert_transcript("hello");
-  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", row(id, std::nullopt)).value(), nullptr);
   EXPECT_FALSE(database_->get_transcript(id).value());
   EXPECT_EQ(updates(), 1u);
   EXPECT_TRUE(bed_.stub.requests().empty());
 }
 
 TEST_F(TranscriptDelete, SessionRowTakesItsAudioAndTheHostedCopyWithIt) {
-  bed_.sign_in("ann@example.com");
+  sign_in("ann@example.com");
   const int64_t id = session_transcript();
-  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", row(id)).value(), nullptr);
   EXPECT_FALSE(
       std::filesystem::exists(storage::recordings::recording_session_dir(data_root(), SESSION)));
   EXPECT_EQ(bed_.stub.requests("DELETE", delete_path()).size(), 1u);
@@ -76,10 +92,10 @@ TEST_F(TranscriptDelete, SessionRowTakesItsAudioAndTheHostedCopyWithIt) {
 }
 
 TEST_F(TranscriptDelete, UnreachableServiceLeavesTheDeletionQueuedWithTheAccount) {
-  bed_.sign_in("ann@example.com");
+  sign_in("ann@example.com");
   const int64_t id = session_transcript();
   bed_.stub.script("DELETE", delete_path(), Reply::text(500, "down"));
-  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", row(id)).value(), nullptr);
   EXPECT_EQ(queue(), (std::vector<Database::PendingDeletion>{
                          {std::string(SESSION), std::string("ann@example.com")}}));
   EXPECT_EQ(bed_.test.logs().matching("hosted transcript deletion queued for retry: ").size(), 1u);
@@ -87,7 +103,7 @@ TEST_F(TranscriptDelete, UnreachableServiceLeavesTheDeletionQueuedWithTheAccount
 
 TEST_F(TranscriptDelete, SignedOutDeletionIsQueuedWithoutAnAccount) {
   const int64_t id = session_transcript();
-  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", row(id)).value(), nullptr);
   EXPECT_EQ(queue(),
             (std::vector<Database::PendingDeletion>{{std::string(SESSION), std::nullopt}}));
 }
@@ -97,10 +113,29 @@ TEST_F(TranscriptDelete, AudioThatCannotBeRemovedStillQueuesTheHostedDeletion) {
   ASSERT_TRUE(database_->set_streaming_transcript_audio(id, std::string("../elsewhere")));
   bed_.stub.script("DELETE", delete_path(), Reply::text(500, "down"));
 
-  const auto answer = bed_.test.invoke("delete_transcript", {{"id", id}});
+  const auto answer = bed_.test.invoke("delete_transcript", row(id));
   EXPECT_EQ(answer.error(), "io error: refusing to delete a path outside the data root");
   EXPECT_FALSE(database_->get_transcript(id).value());
   EXPECT_EQ(queue().size(), 1u);
+}
+
+// An account switch waits while a dictation runs, and the history open meanwhile is still the
+// earlier account's: a row deleted from it takes its recording from that account's folder.
+TEST_F(TranscriptDelete, WhileAnAccountSwitchWaitsTheRecordingGoesFromTheHistorysAccount) {
+  sign_in("ann@example.com");
+  const auto folder = storage::recordings::recording_session_dir(data_root(), SESSION);
+  const int64_t id = session_transcript();
+  {
+    const auth::DictationScope dictating(bed_.app());
+    bed_.sign_in("bob@example.com");
+    auth::session::rescope_after_session_change(bed_.app());
+    ASSERT_NE(storage::recordings::recording_session_dir(data_root(), SESSION), folder);
+
+    EXPECT_EQ(bed_.test.invoke("delete_transcript", row(id)).value(), nullptr);
+
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_FALSE(database_->get_transcript(id).value());
+  }
 }
 
 // A row still waiting for its text names no audio path, but its recording is in its session's
@@ -110,7 +145,7 @@ class WaitingTranscriptDelete : public TranscriptDelete,
                                 public ::testing::WithParamInterface<bool> {};
 
 TEST_P(WaitingTranscriptDelete, IsNeverSentAtTheNextStart) {
-  bed_.sign_in("ann@example.com");
+  sign_in("ann@example.com");
   auto settings = storage::settings::load_settings(bed_.app());
   settings.keep_audio_recordings = GetParam();
   ASSERT_TRUE(storage::settings::save_settings(bed_.app(), settings).has_value());
@@ -122,7 +157,7 @@ TEST_P(WaitingTranscriptDelete, IsNeverSentAtTheNextStart) {
   ASSERT_TRUE(database_->mark_streaming_transcripts_interrupted());  // as the last start left it
   ASSERT_EQ(database_->get_transcript(id).value()->audio_path, std::nullopt);
 
-  EXPECT_EQ(bed_.test.invoke("delete_transcript", {{"id", id}}).value(), nullptr);
+  EXPECT_EQ(bed_.test.invoke("delete_transcript", row(id)).value(), nullptr);
   services::streaming_transcript::resume_interrupted(bed_.app());  // the next start
   bed_.app().runtime().wait_idle_for_testing();
 

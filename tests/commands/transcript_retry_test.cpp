@@ -9,10 +9,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "auth/session.h"
+#include "services/streaming_transcript/part_retry.h"
 #include "services/streaming_transcript/part_tasks.h"
 #include "services/streaming_transcript/retry_line.h"
 #include "storage/db.h"
@@ -80,9 +83,18 @@ class TranscriptRetry : public ::testing::Test {
     return id;
   }
 
-  json retry(int64_t id) { return bed_.test.invoke("retry_transcript", {{"id", id}}).value(); }
+  // The row as the page names it: its id with the recording session the history gives it.
+  json row(int64_t id) {
+    const auto record = database_->get_transcript(id).value();
+    const auto session = record ? record->session_id : std::nullopt;
+    return {{"id", id}, {"sessionId", session ? json(*session) : json(nullptr)}};
+  }
+  json retry(int64_t id) { return bed_.test.invoke("retry_transcript", row(id)).value(); }
   std::string retry_error(int64_t id) {
-    return bed_.test.invoke("retry_transcript", {{"id", id}}).error();
+    return bed_.test.invoke("retry_transcript", row(id)).error();
+  }
+  std::expected<json, std::string> clean_up(int64_t id) {
+    return bed_.test.invoke("cleanup_transcript", row(id));
   }
   std::size_t uploads() const { return bed_.stub.requests("POST", TRANSCRIBE).size(); }
 
@@ -94,7 +106,7 @@ class TranscriptRetry : public ::testing::Test {
 
 TEST_F(TranscriptRetry, UnknownIdIsNotFound) {
   EXPECT_EQ(retry_error(4242), "transcript not found");
-  EXPECT_EQ(bed_.test.invoke("cleanup_transcript", {{"id", 4242}}).error(), "transcript not found");
+  EXPECT_EQ(clean_up(4242).error(), "transcript not found");
 }
 
 TEST_F(TranscriptRetry, FailedTranscriptWithoutItsRecordingCannotBeRetried) {
@@ -213,11 +225,36 @@ TEST_F(TranscriptRetry, ARetryThatCanDoNothingAnswersWhy) {
   EXPECT_TRUE(fs::is_symlink(folder / "segment-000009.wav.failed"));
 }
 
+// A row is retried only as the page saw it, with its recording session: another session's row
+// under its id (a history started since) is left as it is and nothing is sent, also when the
+// history changes between the choice of the route and the retry's own reading of the row.
+TEST_F(TranscriptRetry, AnotherSessionsRowUnderTheIdIsNeitherRetriedNorCleanedUp) {
+  const int64_t id = database_->create_streaming_transcript(SESSION).value().id;
+  const auto folder = root_ / "History" / "RecordingSessions" / SESSION;
+  write_recording(fmt::format("History/RecordingSessions/{}/segment-000000.wav", SESSION));
+  ASSERT_TRUE(database_->add_transcript_part(id, 0, (folder / "segment-000000.wav").string(), 1.0,
+                                             "ab", "silence"));
+  ASSERT_TRUE(database_->skip_silent_transcript_part(id, 0));
+  ASSERT_EQ(database_->finish_streaming_transcript(id).value().status, "no_speech");
+  const auto before = database_->get_transcript(id).value();
+  const json seen = {{"id", id}, {"sessionId", "0c7d1f2a-earlier"}};
+
+  EXPECT_EQ(bed_.test.invoke("retry_transcript", seen).error(), storage::models::NOT_IN_HISTORY);
+  EXPECT_EQ(bed_.test.invoke("cleanup_transcript", seen).error(), storage::models::NOT_IN_HISTORY);
+  EXPECT_EQ(services::streaming_transcript::retry_failed_parts(
+                bed_.app(), bed_.test.state(), storage::settings::load_settings(bed_.app()),
+                {.id = id, .session_id = "0c7d1f2a-earlier"}),
+            std::unexpected(std::string(storage::models::NOT_IN_HISTORY)));
+
+  EXPECT_EQ(uploads(), 0u);
+  EXPECT_EQ(database_->get_transcript(id).value(), before);
+}
+
 TEST_F(TranscriptRetry, RowsWithATextComeBackUnchanged) {
   const int64_t id = files_.insert_transcript("already done");
   const json before = storage::models::to_json(database_->get_transcript(id).value().value());
   EXPECT_EQ(retry(id), before);
-  EXPECT_EQ(bed_.test.invoke("cleanup_transcript", {{"id", id}}).value(), before);
+  EXPECT_EQ(clean_up(id).value(), before);
   EXPECT_TRUE(bed_.test.pages().events_named("transcript:updated").empty());
 }
 
@@ -228,7 +265,7 @@ TEST_F(TranscriptRetry, StoppedInactiveRecordingIsCleanedUp) {
   ASSERT_TRUE(database_->save_inactive_stopped_recording(
       id, 120.0, "History/RecordingSessions/" + std::string(SESSION)));
 
-  const json record = bed_.test.invoke("cleanup_transcript", {{"id", id}}).value();
+  const json record = clean_up(id).value();
 
   EXPECT_EQ(record["status"], "stopped_inactive_cleaned");
   EXPECT_EQ(record["finalText"], "um so the plan");
@@ -305,7 +342,7 @@ TEST_F(TranscriptRetry, ManyRetriesWhileTheServiceHoldsTheUploadsStayWithinOneBo
 
   std::vector<std::future<std::expected<json, std::string>>> answers;
   for (int call = 0; call < RETRIES; ++call) {
-    answers.push_back(bed_.test.invoke_later("retry_transcript", {{"id", ids[call % ROWS]}}));
+    answers.push_back(bed_.test.invoke_later("retry_transcript", row(ids[call % ROWS])));
   }
   ASSERT_TRUE(
       bed_.stub.wait_for_requests("POST", TRANSCRIBE, MOST_UPLOADS, std::chrono::seconds(60)));

@@ -85,6 +85,8 @@ TEST_F(DictationControllerTest, StartUsesTheSettingsSnapshotAndAnnouncesReadines
     EXPECT_EQ(w.companion_updates_showing_bar, std::vector{true});
     EXPECT_EQ(w.readiness_emits, 2);  // once past the gate, once at Listening
     EXPECT_EQ(w.review_panel_hides, 1);
+    // The focus is read as the user left it: hiding the panel moves the keyboard elsewhere.
+    EXPECT_EQ(w.review_panel_hides_at_capture, 0);
     return 0;
   });
   EXPECT_EQ(h_.session([](auto& s) { return s.generation(); }), 1u);

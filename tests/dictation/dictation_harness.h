@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "dictation/backends.h"
@@ -27,6 +29,8 @@ struct DictationWorld {
   std::function<void(CaptureRecord&)> prepare_next = [](CaptureRecord&) {};
   std::vector<std::shared_ptr<CaptureRecord>> captures;
   int review_panel_hides = 0;
+  // How often the review panel had been hidden when the paste target was last captured.
+  std::optional<int> review_panel_hides_at_capture;
   int companion_hides = 0;
   int companion_shows = 0;
   std::optional<std::string> companion_show_failure;
@@ -63,7 +67,12 @@ inline dictation::backends::DictationBackends fake_backends(std::shared_ptr<Dict
           [locked](shell::App&, const readiness::DictationReadiness&) {
             locked([](DictationWorld& w) { ++w.readiness_emits; });
           },
-      .capture_sink = [](shell::App&) { return text::focus::DictationSink{}; },
+      .capture_sink =
+          [locked](shell::App&) {
+            locked(
+                [](DictationWorld& w) { w.review_panel_hides_at_capture = w.review_panel_hides; });
+            return text::focus::DictationSink{};
+          },
       .prepare_microphone =
           [locked](shell::App&) {
             return locked([](DictationWorld& w) { return w.microphone_allowed; });

@@ -27,6 +27,7 @@
 #include "services/streaming_transcript/unnamed_recordings.h"
 #include "storage/db.h"
 #include "storage/db_recovery.h"
+#include "storage/recordings.h"
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
 #include "support/db_files.h"
@@ -500,6 +501,44 @@ TEST_F(PipelineDamagedHistoryTest, AReviewOfARowSetAsideNeverTouchesTheFreshRowO
   EXPECT_EQ(bed_.test.clipboard().read_text().value(), "hello world");
   // The words chosen in it are still the account's own.
   EXPECT_EQ(bed_.test.invoke("add_review_vocabulary", {{"term", "TarnWick"}}).value(), true);
+}
+
+// The history page still lists a row that went with a history set aside during a dictation: its
+// delete, retry and clean-up by the row it read are refused, and the fresh history's row of that
+// id (a later dictation's), its recording folder and its copy at the service stay as they are.
+TEST_F(PipelineDamagedHistoryTest, AHistoryActionOnARowSetAsideNeverTouchesTheFreshRowOfItsId) {
+  use_settings(/*auto_paste=*/false);
+  auto handle = finished_session(SpeechVerdict::Detected);
+  const auto id = handle.transcript_id();
+  const json seen = {{"id", id}, {"sessionId", SESSION}};  // as the page read it
+  const auto damaged = set_aside_history_once_complete(id);
+  ASSERT_TRUE(run(std::move(handle), DictationSink::in_app("main")));
+  app().runtime().wait_idle_for_testing();
+  ASSERT_TRUE(damaged->load());
+  // The next dictation, stopped and saved in the fresh history, whose row has the same id.
+  const std::string next = "7c6b5a49-0000-4000-8000-00000000a11e";
+  const auto other = db().create_streaming_transcript(next).value().id;
+  ASSERT_EQ(other, id);
+  plant_recording(next, "segment-000000.wav");
+  ASSERT_TRUE(db().add_transcript_part(
+      other, 0, (session_folder(next) / "segment-000000.wav").string(), 1.0, "ab", "detected"));
+  ASSERT_TRUE(db().complete_transcript_part(other, 0, "the next dictation", "en"));
+  ASSERT_TRUE(db().save_stopped_recording(other, 1.0, "History/RecordingSessions/" + next));
+  const auto before = db().get_transcript(other).value().value();
+  const auto requests = bed_.stub.requests().size();
+  bed_.test.pages().clear();
+
+  for (const char* command : {"cleanup_transcript", "retry_transcript", "delete_transcript"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(bed_.test.invoke(command, seen), std::unexpected(std::string(NOT_IN_HISTORY)));
+  }
+
+  EXPECT_EQ(db().get_transcript(other).value().value(), before);
+  EXPECT_TRUE(fs::exists(session_folder(next) / "segment-000000.wav"));
+  EXPECT_FALSE(storage::recordings::text_stored(session_folder(next)));
+  EXPECT_TRUE(db().pending_transcription_deletions().value().empty());
+  EXPECT_EQ(bed_.stub.requests().size(), requests);
+  EXPECT_TRUE(bed_.test.pages().events_named("transcript:updated").empty());
 }
 
 // A recording that no row names (its row went with a history set aside, and a quit or a crash

@@ -36,15 +36,37 @@ constexpr const char* PILL_GRIP = R"((() => {
   return meter && meter.width > 0 ? { x: meter.x + meter.width / 2, y: meter.y + meter.height / 2 } : null;
 })())";
 
-// The gap between the bar's status chip and its text strip: the pill itself, which drags the
-// window, where the chip and the strip do not.
-constexpr const char* BAR_GRIP = R"((() => {
-  const pill = document.querySelector(".bubble-drag-region");
-  const chip = pill?.firstElementChild?.getBoundingClientRect();
-  const strip = pill?.lastElementChild?.getBoundingClientRect();
-  if (!chip || !strip || chip.width === 0) return null;
-  return { x: (chip.right + strip.left) / 2, y: chip.y + chip.height / 2 };
-})())";
+// Points of the bar's pill outside its buttons (the listening bar's chip is its pause button),
+// each with how far a drag from it takes the bar: from the default place near the bottom of the
+// screen, each from where the one before left it, all on the screen.
+struct BarGrip {
+  const char* where;
+  const char* js;
+  PagePoint by;
+};
+constexpr BarGrip BAR_GRIPS[] = {
+    {"its far end",
+     R"((() => {
+      const pill = document.querySelector(".bubble-drag-region")?.getBoundingClientRect();
+      return pill && pill.width > 0 ? { x: pill.right - pill.height / 2, y: pill.y + pill.height / 2 } : null;
+    })())",
+     {300, -200}},
+    {"its text",
+     R"((() => {
+      const text = document.querySelector(".bubble-drag-region .live-transcript-text")?.getBoundingClientRect();
+      return text && text.width > 0 ? { x: text.x + text.width / 2, y: text.y + text.height / 2 } : null;
+    })())",
+     {-200, -150}},
+    {"the gap between its chip and its text",
+     R"((() => {
+      const pill = document.querySelector(".bubble-drag-region");
+      const chip = pill?.firstElementChild?.getBoundingClientRect();
+      const strip = pill?.lastElementChild?.getBoundingClientRect();
+      if (!chip || !strip || chip.width === 0) return null;
+      return { x: (chip.right + strip.left) / 2, y: chip.y + chip.height / 2 };
+    })())",
+     {100, 250}},
+};
 
 class DesktopDrag : public DesktopSession {
  protected:
@@ -111,17 +133,18 @@ class DesktopDrag : public DesktopSession {
     return {static_cast<int>(point["x"].get<double>()), static_cast<int>(point["y"].get<double>())};
   }
 
-  // Drags `window` by (DX, DY), pressing at the page's `grip`; the frame it should end at.
-  RootFrame drag_by_pointer(XWindowId window, const std::string& label, const char* grip) {
+  // Drags `window` by `by`, pressing at the page's `grip`; the frame it should end at.
+  RootFrame drag_by_pointer(XWindowId window, const std::string& label, const char* grip,
+                            PagePoint by = {DX, DY}) {
     const auto start = probe_->frame(window);
     EXPECT_TRUE(start);
     if (!start) return {};
     const PagePoint at = grip_of(label, grip);
     const int x = start->x + at.x;
     const int y = start->y + at.y;
-    EXPECT_TRUE(probe_->drag(window, x, y, x + DX, y + DY))
-        << "the window manager never moved " << label;
-    return {start->x + DX, start->y + DY, start->width, start->height};
+    EXPECT_TRUE(probe_->drag(window, x, y, x + by.x, y + by.y))
+        << "the window manager never moved " << label << " pressed at " << at.x << "," << at.y;
+    return {start->x + by.x, start->y + by.y, start->width, start->height};
   }
 
   ::testing::AssertionResult ends_at(XWindowId window, RootFrame expected) {
@@ -131,6 +154,15 @@ class DesktopDrag : public DesktopSession {
     const auto frame = probe_->frame(window).value_or(RootFrame{});
     return ::testing::AssertionFailure() << "the window is at " << frame.x << "," << frame.y
                                          << " instead of " << expected.x << "," << expected.y;
+  }
+
+  // Whether the program's state of the bar says it is shown exactly when the X server shows it.
+  ::testing::AssertionResult state_as_shown(XWindowId bar) {
+    const bool shown = probe_->viewable(bar);
+    const json state = control("window.state", {{"label", "bubble"}});
+    if (state.value("visible", !shown) == shown) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the X server " << (shown ? "shows" : "hides")
+                                         << " the bar, its state says " << state["visible"];
   }
 
   testing::TempDir speech_;
@@ -167,25 +199,36 @@ TEST_F(DesktopDrag, TheDraggedPillStaysWhereItWasDroppedAndComesBackThereAfterAR
   EXPECT_TRUE(ends_at(shown_again, dropped));
 }
 
-TEST_F(DesktopDrag, TheDraggedBarIsSavedWhereItWasDroppedAndShowsThereAtTheNextDictation) {
+// One drag after another: the window manager takes the pointer from the program at each, and the
+// bar must still hear the next press.
+TEST_F(DesktopDrag,
+       TheBarDraggedFromAnyPointOfItsPillIsSavedWhereItWasDroppedAndShowsThereNextTime) {
   ASSERT_NO_FATAL_FAILURE(launch_with_the_bar());
   ASSERT_NO_FATAL_FAILURE(start_dictating());
   const XWindowId bar = viewable_window(BAR);
   ASSERT_NE(bar, 0u);
+  EXPECT_TRUE(state_as_shown(bar));
 
-  const RootFrame dropped = drag_by_pointer(bar, "bubble", BAR_GRIP);
-  EXPECT_TRUE(ends_at(bar, dropped));
-  EXPECT_TRUE(probe_->wait_until([&] {
-    return saved("companionX") == dropped.x && saved("companionY") == dropped.y;
-  })) << saved("companionX")
-      << "," << saved("companionY");
+  RootFrame dropped;
+  for (const auto& grip : BAR_GRIPS) {
+    SCOPED_TRACE(grip.where);
+    dropped = drag_by_pointer(bar, "bubble", grip.js, grip.by);
+    EXPECT_TRUE(ends_at(bar, dropped));
+    EXPECT_TRUE(probe_->wait_until([&] {
+      return saved("companionX") == dropped.x && saved("companionY") == dropped.y;
+    })) << saved("companionX")
+        << "," << saved("companionY");
+    EXPECT_TRUE(state_as_shown(bar));
+  }
 
   ASSERT_TRUE(call_and_wait_for_state("stop_dictation", "idle")) << process_->stderr_text();
   ASSERT_TRUE(probe_->wait_until([&] { return !probe_->viewable(bar); }))
       << "the bar stayed after the dictation";
+  EXPECT_TRUE(state_as_shown(bar));
   ASSERT_NO_FATAL_FAILURE(start_dictating());
   ASSERT_EQ(viewable_window(BAR), bar);
   EXPECT_TRUE(ends_at(bar, dropped));
+  EXPECT_TRUE(state_as_shown(bar));
 }
 
 }  // namespace

@@ -45,17 +45,22 @@ class DesktopReview : public DesktopSession {
         })
         .has_value();
   }
-  void press_shortcut() {
+  void press_shortcut(bool on_keyboard = false) {
+    if (on_keyboard) {
+      // The returning user's dictation shortcut.
+      probe_->press_keys({XK_Control_L, XK_Alt_L, XK_Shift_L, XK_F8});
+      return;
+    }
     control("shortcut.press");
     control("shortcut.release");
   }
   // Speaks `speech` into the microphone from one press of the shortcut to the next, stopping once
   // the recording has heard all of it.
-  void dictate(const std::filesystem::path& speech) {
+  void dictate(const std::filesystem::path& speech, bool on_keyboard = false) {
     const double speech_secs =
         static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
     control("microphone.feed", {{"wav", speech.string()}});
-    press_shortcut();
+    press_shortcut(on_keyboard);
     ASSERT_TRUE(wait_for_event("dictation:state", "listening"))
         << testing::read_file(home_.log_file());
     // The level meter reports at most every 66 ms of captured audio.
@@ -64,7 +69,7 @@ class DesktopReview : public DesktopSession {
     ASSERT_TRUE(process_->wait_for([&](const json& line) {
       return is_event(line, "audio-level") && ++heard >= readings;
     })) << testing::read_file(home_.log_file());
-    press_shortcut();
+    press_shortcut(on_keyboard);
   }
   // Dictates into a window of another application that has the keyboard, until the review panel
   // is on screen with the pointer resting on it, as the user's hand reaches for it (a card left
@@ -72,6 +77,10 @@ class DesktopReview : public DesktopSession {
   void dictate_into_another_application() {
     ASSERT_NO_FATAL_FAILURE(launch_for_a_returning_user());
     ASSERT_NO_FATAL_FAILURE(wait_for_page("review"));
+    ASSERT_NO_FATAL_FAILURE(dictate_into_a_new_window());
+  }
+  // As above, with the program already running.
+  void dictate_into_a_new_window() {
     // Away from where the panel appears.
     other_ = probe_->open_window("Other", {100, 400, 600, 300});
     probe_->activate(other_);
@@ -153,6 +162,34 @@ TEST_F(DesktopReview, ADictationStartedFromTheEditedPanelPastesIntoTheApplicatio
       << "pasted: \"" << probe_->pasted_into(other_) << "\"\n"
       << testing::read_file(home_.log_file());
   EXPECT_EQ(probe_->active_window(), other_);
+}
+
+// The user, in the editor, clicks into the panel's text so soon after the editor took the keyboard
+// that the editor was the active window only for a moment, and dictates at once with the
+// shortcut: the text is pasted into the editor.
+TEST_F(DesktopReview, ADictationRightAfterAQuickClickFromAnotherApplicationPastesIntoIt) {
+  ASSERT_NO_FATAL_FAILURE(launch_for_a_returning_user());
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("review"));
+  // Behind the window the first dictation goes to, away from the panel.
+  const XWindowId editor = probe_->open_window("Editor", {760, 360, 440, 300});
+  ASSERT_TRUE(probe_->wait_until([&] { return probe_->active_window() == editor; }));
+  ASSERT_NO_FATAL_FAILURE(dictate_into_a_new_window());
+  change_settings({{"autoPaste", true}});
+  const auto field = on_screen(TEXT_FIELD);
+  ASSERT_TRUE(field) << "the review card never showed its text";
+
+  probe_->click_at(980, 510);
+  probe_->click_at(field->x + field->width / 2, field->y + field->height - 10);
+  ASSERT_TRUE(probe_->wait_until([&] { return probe_->active_window() == review_; }))
+      << "the review panel did not take the keyboard on a click";
+  ASSERT_NO_FATAL_FAILURE(dictate(testing::make_speech_wav(dir_.path()), /*on_keyboard=*/true));
+
+  EXPECT_TRUE(probe_->wait_until([&] { return probe_->pasted_into(editor) == "hello world"; },
+                                 std::chrono::seconds(60)))
+      << "pasted into the editor: \"" << probe_->pasted_into(editor) << "\", into the other: \""
+      << probe_->pasted_into(other_) << "\"\n"
+      << testing::read_file(home_.log_file());
+  EXPECT_EQ(probe_->active_window(), editor);
 }
 
 TEST_F(DesktopReview, AMenuGrowsThePanelInPlaceAndEscapeClosesTheMenuFirst) {

@@ -115,7 +115,7 @@ TEST_F(DesktopTest, TheTraysOpenItemTogglesTheMainWindowOnScreen) {
   };
   const auto& seen = process_->seen();
   ASSERT_TRUE(std::any_of(seen.begin(), seen.end(), focused) ||
-              process_->wait_for(focused, std::chrono::seconds(10)))
+              process_->wait_for(focused, HeadlessProcess::PATIENCE))
       << process_->stderr_text();
   show_main();
   EXPECT_EQ(main()["visible"], false);

@@ -34,11 +34,21 @@ using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 constexpr const char* OTHER_CLASS = "TarnwickOther";
 
+// Gives `window` the keyboard and makes it the active window, as a window manager would.
+void activate(Display* display, Window window) {
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XChangeProperty(display, DefaultRootWindow(display),
+                  XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&window), 1);
+}
+
 // A window of the process `owner` on the display, set as the active window as a window manager
-// would.
+// would unless it is only `Mapped`.
 class ActiveWindow {
  public:
-  ActiveWindow(pid_t owner, const char* class_name) : display_(XOpenDisplay(nullptr)) {
+  enum class Shown { Active, Mapped };
+  ActiveWindow(pid_t owner, const char* class_name, Shown shown = Shown::Active)
+      : display_(XOpenDisplay(nullptr)) {
     Display* display = display_.get();
     const Window root = DefaultRootWindow(display);
     window_ = XCreateSimpleWindow(display, root, 0, 0, 64, 64, 0, 0, 0);
@@ -49,8 +59,10 @@ class ActiveWindow {
     XSetClassHint(display, window_, &hint);
     XSelectInput(display, window_, KeyPressMask | KeyReleaseMask);
     XMapWindow(display, window_);
-    XChangeProperty(display, root, XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&window_), 1);
+    if (shown == Shown::Active) {
+      XChangeProperty(display, root, XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
+                      32, PropModeReplace, reinterpret_cast<const unsigned char*>(&window_), 1);
+    }
     XSync(display, False);
   }
   ActiveWindow(const ActiveWindow&) = delete;
@@ -151,6 +163,27 @@ TEST_F(X11PasteTest, AWindowOfThisProcessInFrontLeavesTheTargetWithTheApplicatio
   EXPECT_EQ(target->pid, ::getppid());
   EXPECT_EQ(target->bundle_id, OTHER_CLASS);
   EXPECT_TRUE(target->element);
+}
+
+// The user clicks from the application into one of this process's windows so soon that the
+// active window, read afterwards, never names the application.
+TEST_F(X11PasteTest, AnApplicationThatHadTheKeyboardForAMomentBeforeOurWindowIsTheOneBefore) {
+  ASSERT_TRUE(history_has_other());
+  const ActiveWindow editor(::getppid(), "TarnwickEditor", ActiveWindow::Shown::Mapped);
+  const ActiveWindow own(::getpid(), "Tarnwick", ActiveWindow::Shown::Mapped);
+  // The editor's window has been on the desktop for a while, as one the user works in.
+  ASSERT_EQ(history_->last_window_of_other_application(), other_->window());
+
+  // In one go: the server makes both changes before anyone can read the first.
+  Display* display = editor.display();
+  activate(display, editor.window());
+  activate(display, own.window());
+  XSync(display, False);
+
+  EXPECT_EQ(history_->last_window_of_other_application(), editor.window());
+  const auto sink = text::focus::DictationSink::capture(app_.app());
+  ASSERT_TRUE(sink.external_target());
+  EXPECT_EQ(sink.external_target()->pid, ::getppid());
 }
 
 TEST_F(X11PasteTest, OnceTheOtherApplicationsWindowIsGoneTheTextStaysInTheApp) {

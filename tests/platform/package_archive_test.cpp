@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/program_version.h"
 #include "support/tar_gz.h"
@@ -111,6 +115,30 @@ TEST_F(ProgramVersionTest, AnswersTheFirstLineOrWhyNot) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(platform::program_version(script(c.body), std::chrono::seconds(20)), c.answer);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  }
+}
+
+TEST_F(ProgramVersionTest, AnswersEveryQuestionOfOneRunInTheOrderAsked) {
+  constexpr std::array<std::string_view, 2> QUESTIONS = {"--version", "--release-channel"};
+  const auto runs = folder.path() / "runs";
+  struct Case {
+    std::string body;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {"for q; do echo \" to $q \"; done", {"to --version", "to --release-channel"}},
+      // An older program that knows the first question only: the second goes unanswered.
+      {"echo TarnWick 0.6.0", {"TarnWick 0.6.0", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::filesystem::remove(runs);
+    const auto answers =
+        platform::program_answers(script("echo run >> '" + runs.string() + "'\n" + c.body),
+                                  QUESTIONS, std::chrono::seconds(20));
+    ASSERT_TRUE(answers) << answers.error();
+    EXPECT_EQ(*answers, c.answers);
+    EXPECT_EQ(read_file(runs), "run\n") << "the program is started once for all questions";
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,10 @@
 #include "services/streaming_transcript/resume.h"
 #include "services/streaming_transcript/retry_line.h"
 #include "storage/db.h"
+#include "storage/recordings.h"
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "support/unresolved_data_folder.h"
 #include "support/untakeable_segments.h"
@@ -145,7 +148,8 @@ TEST_F(ResumeInterrupted, PartialWithAZeroedHeaderIsRepairedAndTranscribed) {
 
 // A leftover the recorder could not finish is transcribed with the rest under a number of its
 // own when its number is taken; one no recovery takes is kept in its folder, named on the row,
-// never sent, and does not keep the row from completing.
+// never sent, and does not keep the row from completing; a segment gone from between the others
+// is named on the row as missing.
 TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
   const fs::path outside = root_ / "elsewhere.wav";
   const struct {
@@ -178,6 +182,14 @@ TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
        2, "segment-000002.wav.partial: Partial recording has an invalid WAV header"},
       {"300 MiB", [this] { fs::resize_file(write_partial(2, 3200), 300 * 1024 * 1024); }, 2,
        "segment-000002.wav.partial: Longer than a recording segment can be"},
+      {"a segment gone between two others",
+       [this] {
+         write_segment(3);
+         write_segment(4);
+       },
+       4, "segment-000002.wav: missing"},
+      {"two segments gone in a row", [this] { write_segment(4); }, 3,
+       "segment-000002.wav to segment-000003.wav: missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.planted);
@@ -197,8 +209,9 @@ TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
     EXPECT_EQ(db().list_transcript_parts(id).value().size(), c.uploads);
     if (c.named) {
       EXPECT_EQ(record.error, std::string(UNRECOVERED_AUDIO_MESSAGE) + " " + *c.named);
+      // A file that is no segment stays where it was found; a missing one is not there.
       const auto file = c.named->substr(0, c.named->find(':'));
-      EXPECT_TRUE(fs::exists(fs::symlink_status(folder_ / file)));
+      EXPECT_EQ(fs::exists(fs::symlink_status(folder_ / file)), !c.named->ends_with(": missing"));
       EXPECT_EQ(record.audio_path, std::string("History/RecordingSessions/") + SESSION);
     } else {
       EXPECT_EQ(record.error, std::nullopt);
@@ -287,9 +300,9 @@ TEST_F(ResumeInterrupted, ADictationThatRecordedNothingIsRemoved) {
   // Retried from the history, such a row answers why it goes.
   fs::create_directories(folder_);
   const int64_t id = db().create_streaming_transcript(SESSION).value().id;
-  EXPECT_EQ(
-      retry_failed_parts(app(), bed_.test.state(), storage::settings::load_settings(app()), id),
-      std::unexpected(std::string(NOTHING_RECORDED)));
+  EXPECT_EQ(retry_failed_parts(app(), bed_.test.state(), storage::settings::load_settings(app()),
+                               {.id = id, .session_id = SESSION}),
+            std::unexpected(std::string(NOTHING_RECORDED)));
   EXPECT_EQ(db().get_transcript(id).value(), std::nullopt);
 }
 
@@ -322,6 +335,76 @@ TEST_F(ResumeInterrupted, EveryPartThatIsNotCompleteIsUploadedAgain) {
   const auto record = db().get_transcript(id).value().value();
   EXPECT_EQ(record.status, "complete");
   EXPECT_EQ(record.raw_text, "first hello world hello world");
+}
+
+// The final step of each resumed row trims the recordings beyond the newest ones. A row resumed
+// past that limit is not complete yet and keeps its files: an upload of it still to start finds
+// its segment.
+TEST_F(ResumeInterrupted, RowsResumedPastTheKeptRecordingsAllComplete) {
+  constexpr const char* CLEANUP = "/v1/cleanup";
+  // Dated one second apart, so that the oldest are resumed first and are the ones past the limit.
+  db().set_clock(bed_.clock);
+  std::vector<int64_t> ids;
+  std::vector<std::string> sessions;
+  for (int64_t number = 0; number < storage::db::KEPT_RECORDINGS + 2; ++number) {
+    sessions.push_back(fmt::format("{}-{}", SESSION, number));
+    const auto folder = root_ / "History" / "RecordingSessions" / sessions.back();
+    fs::create_directories(folder);
+    // The second row has a segment more than its two upload permits.
+    for (int32_t index = 0; index < (number == 1 ? 3 : 1); ++index) {
+      testing::write_pcm16_wav(folder / fmt::format("segment-{:06}.wav", index),
+                               std::vector<int16_t>(8000, 300), 1, 16000);
+    }
+    ids.push_back(db().create_streaming_transcript(sessions.back()).value().id);
+    ASSERT_TRUE(db().mark_streaming_transcript_processing(ids.back()));
+    // Held with its recording, as a row whose audio is not all in its text is.
+    ASSERT_TRUE(db().set_streaming_transcript_audio(
+        ids.back(), storage::recordings::session_audio_path(sessions.back())));
+    bed_.clock->advance(std::chrono::seconds(1));
+  }
+  // The oldest row's text was all in: its resume goes straight to its final step.
+  ASSERT_TRUE(recover_session_files(app(), bed_.test.state(), ids[0], sessions[0]));
+  ASSERT_TRUE(db().complete_transcript_part(ids[0], 0, "left", "en"));
+  bed_.stub.hold("POST", TRANSCRIBE);
+  bed_.stub.hold("POST", CLEANUP);
+
+  resume_interrupted(app());
+  // The second row's first two segments are on their way; its third waits for a permit.
+  ASSERT_TRUE(bed_.stub.wait_for_requests("POST", TRANSCRIBE, 2));
+  bed_.stub.release("POST", CLEANUP);
+  ASSERT_TRUE(testing::eventually(
+      [&] { return db().get_transcript(ids[0]).value()->status == "complete"; }));
+  bed_.stub.release("POST", TRANSCRIBE);
+
+  // Every row complete, or an upload failed: a failed one waits out its retries on the stopped
+  // clock until the app quits.
+  const auto settled = [&] {
+    bool all_complete = true;
+    for (const int64_t id : ids) {
+      const auto parts = db().list_transcript_parts(id).value();
+      if (std::ranges::any_of(parts, [](const auto& part) { return part.status == "failed"; })) {
+        return true;
+      }
+      all_complete = all_complete && db().get_transcript(id).value()->status == "complete";
+    }
+    return all_complete;
+  };
+  ASSERT_TRUE(testing::eventually(settled, std::chrono::seconds(60)));
+  for (const int64_t id : ids) {
+    const auto parts = db().list_transcript_parts(id).value();
+    for (const auto& part : parts) EXPECT_EQ(part.error, std::nullopt) << part.audio_path;
+  }
+  if (HasFailure()) return;
+  app().runtime().wait_idle_for_testing();
+
+  for (std::size_t number = 0; number < ids.size(); ++number) {
+    SCOPED_TRACE(sessions[number]);
+    const auto record = db().get_transcript(ids[number]).value().value();
+    EXPECT_EQ(record.status, "complete");
+    EXPECT_FALSE(record.final_text.empty());
+    EXPECT_EQ(record.error, std::nullopt);
+  }
+  EXPECT_EQ(uploads(), static_cast<std::size_t>(storage::db::KEPT_RECORDINGS) + 3);
 }
 
 // Resumes wait their turn. One whose turn comes after the account changed would read the other

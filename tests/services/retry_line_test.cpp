@@ -4,6 +4,7 @@
 
 #include "services/streaming_transcript/retry_line.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -100,6 +101,8 @@ class RetryLineTest : public ::testing::Test {
       line_.ask(key(id), Asker::App, retries_.work(id), retries_.answer(id));
     }
     ASSERT_TRUE(retries_.started_count(RETRIES_AT_ONCE));
+    // Both start at once, in either order.
+    EXPECT_THAT(retries_.started(), ::testing::UnorderedElementsAre(1, 2));
   }
 
   GatedRetries retries_;
@@ -122,7 +125,9 @@ TEST_F(RetryLineTest, TheUsersRetriesGoFirstAndATranscriptAskedForTwiceIsRetried
   retries_.go();
   ASSERT_TRUE(retries_.answered_count(6));
 
-  EXPECT_EQ(retries_.started(), (std::vector<int64_t>{1, 2, 4, 5, 3}));
+  const auto started = retries_.started();
+  EXPECT_EQ(std::vector(started.begin() + RETRIES_AT_ONCE, started.end()),
+            (std::vector<int64_t>{4, 5, 3}));
   EXPECT_EQ(retries_.answers().at(4), (std::vector<std::string>{"4", "4"}));
 }
 
@@ -140,7 +145,7 @@ TEST_F(RetryLineTest, AQuitStopsTheRunningRetriesAndAnswersTheOthersUnrun) {
                                                          {3, {stopped}},
                                                          {4, {stopped}},
                                                          {5, {stopped}}}));
-  EXPECT_EQ(retries_.started(), (std::vector<int64_t>{1, 2}));
+  EXPECT_THAT(retries_.started(), ::testing::UnorderedElementsAre(1, 2));
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST_F(StreamingSessionTest, ASegmentWhoseUploadFailsForGoodLeavesTheRowIncomple
   EXPECT_TRUE(held.audio_saved);
   EXPECT_TRUE(fs::exists(folder_ / "segment-000000.wav"));
 
-  const auto retried = retry_failed_parts(app(), bed_.test.state(), settings_, id);
+  const auto retried = retry_failed_parts(app(), bed_.test.state(), settings_, held.identity());
 
   ASSERT_TRUE(retried) << retried.error();
   EXPECT_EQ(retried->status, "complete");

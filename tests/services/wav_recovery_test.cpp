@@ -264,7 +264,12 @@ TEST_F(WavRecovery, ALeftoverWhoseNumberIsTakenGetsANumberOfItsOwn) {
 
   const auto recovered = recover_wav_files(folder_, {0, 1, 4}).value();
 
-  EXPECT_EQ(recovered.kept, std::vector<std::string>{"segment-000009.wav: Not a plain file"});
+  // The numbers no file and no part had are named as gone, a run of them at once.
+  EXPECT_EQ(recovered.kept, (std::vector<std::string>{
+                                "segment-000009.wav: Not a plain file",
+                                "segment-000002.wav: missing",
+                                "segment-000005.wav to segment-000008.wav: missing",
+                            }));
   EXPECT_TRUE(recovered.unrecoverable.empty());
   std::vector<std::tuple<int32_t, double, std::string>> segments;
   for (const auto& segment : recovered.segments) {

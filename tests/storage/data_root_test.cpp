@@ -1,5 +1,5 @@
-// Readying the app's folders at start-up: a private data folder and no temporaries left by a
-// save that a crash cut off.
+// Readying the app's folders at start-up: a private data folder, no temporaries left by a save
+// that a crash cut off, and no deleted account's data left behind.
 
 #include "storage/data_root.h"
 
@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/file_write.h"
+#include "storage/account_folders.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -97,6 +100,32 @@ TEST_F(TidyAtStart, TheAppsOwnFolderIsMadePrivateAndOnlyIt) {
   struct stat inner {};
   ASSERT_EQ(::stat(account_dir_.c_str(), &inner), 0);
   EXPECT_EQ(inner.st_mode & 07777, 0755u);
+}
+
+// A deleted account's folder is moved aside ("<account>.deleted-<id>") before it is removed: what
+// a removal that failed, or was cut off, left there goes at the next start, and nothing else does.
+TEST_F(TidyAtStart, DeletedAccountsLeftBehindAreRemovedAndNothingElse) {
+  const auto accounts = app_dir_ / "accounts";
+  const auto left = accounts / "user-2.deleted-0b7f3c1e-5a9d-4e2b-8c6f-1d2e3f4a5b6c";
+  const auto recording = left / "History" / "RecordingSessions" / "0b7f3c1e-0000-4000-8000-1";
+  fs::create_directories(recording);
+  testing::write_file(recording / "segment-000000.wav", "RIFF");
+  testing::write_file(left / "tarnwick.db", "history");
+  // Not as the removal names what it moves aside, or no folder: the user's, or another program's.
+  fs::create_directory(accounts / "user-3.deleted-");
+  fs::create_directory(accounts / ".deleted-0b7f");
+  testing::write_file(accounts / "notes.deleted-1", "mine");
+  fs::create_directory(dir_.path() / "elsewhere");
+  testing::write_file(dir_.path() / "elsewhere" / "theirs.txt", "theirs");
+  fs::create_directory_symlink(dir_.path() / "elsewhere", accounts / "user-4.deleted-1");
+
+  account_folders::remove_left_behind(app_dir_);
+
+  EXPECT_EQ(names_in(accounts),
+            (std::vector<std::string>{".deleted-0b7f", "notes.deleted-1", "user-1",
+                                      "user-3.deleted-", "user-4.deleted-1"}));
+  EXPECT_EQ(testing::read_file(dir_.path() / "elsewhere" / "theirs.txt"), "theirs");
+  EXPECT_EQ(logs_.matching("removing local account data left from an earlier removal").size(), 1u);
 }
 
 TEST_F(TidyAtStart, AnAppFolderThatIsALinkIsNotFollowed) {

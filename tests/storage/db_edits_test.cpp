@@ -63,7 +63,7 @@ TEST_F(DbEdits, EditingAMissingTranscriptFails) {
 
 // Ids start again in a fresh history: an edit meant for one dictation's row lands only on that
 // dictation's row, never on another that has its id.
-TEST_F(DbEdits, AnIdentifiedEditLandsOnlyOnThatDictationsRow) {
+TEST_F(DbEdits, AnIdentifiedChangeLandsOnlyOnThatDictationsRow) {
   const int64_t id = streaming_with_parts({"complete:um so we go"}, "session-a");
   ASSERT_TRUE(database_
                   ->finalize_streaming_transcript_text(id, "so we go", Translated::No, std::nullopt,
@@ -80,9 +80,17 @@ TEST_F(DbEdits, AnIdentifiedEditLandsOnlyOnThatDictationsRow) {
     EXPECT_EQ(database_->find_transcript(other).value(), std::nullopt);
     EXPECT_EQ(database_->update_identified_transcript_text(other, "taken over").value(),
               std::nullopt);
+    EXPECT_TRUE(database_->update_transcript_error(other, "taken over").has_value());
+    EXPECT_EQ(database_->save_stopped_cleanup(other, "taken over").value(), std::nullopt);
+    EXPECT_FALSE(
+        database_->complete_failed_transcript(other, "a", "taken over", "en", Translated::No));
+    EXPECT_EQ(database_->delete_transcript(other).value().match,
+              other.id == 77 ? Database::RowMatch::Missing : Database::RowMatch::Another);
   }
   EXPECT_EQ(record(id).final_text, "so we go");
+  EXPECT_EQ(record(id).error, std::nullopt);
   EXPECT_EQ(record(plain).final_text, "w w");
+  EXPECT_EQ(record(plain).error, std::nullopt);
   EXPECT_EQ(query_int("SELECT words_dictated FROM monthly_stats"), 5);
 
   EXPECT_EQ(database_->find_transcript({id, "session-a"}).value(), record(id));
@@ -91,6 +99,8 @@ TEST_F(DbEdits, AnIdentifiedEditLandsOnlyOnThatDictationsRow) {
   EXPECT_EQ(edited.value(), record(id));
   EXPECT_EQ(record(id).final_text, "we go");
   EXPECT_EQ(query_int("SELECT words_dictated FROM monthly_stats"), 4);
+  ASSERT_TRUE(database_->update_transcript_error({plain, std::nullopt}, "mine").has_value());
+  EXPECT_EQ(record(plain).error, "mine");
 }
 
 TEST_F(DbEdits, AFailedCorrectionRollsBackTheText) {
@@ -128,21 +138,25 @@ TEST_F(DbEdits, CleaningAStoppedRecordingKeepsItUncounted) {
   ASSERT_TRUE(database_->save_stopped_recording(stopped, 5, "History/s").has_value());
   const int64_t complete = dictation("en");
 
-  const auto cleaned = database_->save_stopped_cleanup(inactive, "Clean text.").value();
+  const auto clean = [&](int64_t id, std::string_view text) {
+    return database_->save_stopped_cleanup(record(id).identity(), text).value().value();
+  };
+  const auto cleaned = clean(inactive, "Clean text.");
   EXPECT_EQ(cleaned.status, "stopped_inactive_cleaned");
   EXPECT_EQ(cleaned.error, std::nullopt);
   EXPECT_EQ(cleaned.word_count, 2);
-  EXPECT_EQ(database_->save_stopped_cleanup(stopped, "x").value().status, "stopped_cleaned");
-  EXPECT_EQ(database_->save_stopped_cleanup(complete, "changed").value().final_text, "w");
+  EXPECT_EQ(clean(stopped, "x").status, "stopped_cleaned");
+  EXPECT_EQ(clean(complete, "changed").final_text, "w");
   EXPECT_EQ(query_int("SELECT dictation_count FROM monthly_stats"), 1);
 }
 
 TEST_F(DbEdits, AFailedTranscriptIsCompletedAndCountedOnce) {
   const int64_t id = files_.insert_transcript("");
   files_.execute("UPDATE transcripts SET status = 'failed', error = 'x', duration_secs = 30");
-  const auto completed =
-      database_->complete_failed_transcript(id, "raw um text", "Raw text.", "en", Translated::Yes)
-          .value();
+  const auto completed = database_
+                             ->complete_failed_transcript(record(id).identity(), "raw um text",
+                                                          "Raw text.", "en", Translated::Yes)
+                             .value();
   EXPECT_EQ(completed, record(id));
   EXPECT_EQ(completed.status, "complete");
   EXPECT_EQ(completed.word_count, 2);
@@ -151,21 +165,27 @@ TEST_F(DbEdits, AFailedTranscriptIsCompletedAndCountedOnce) {
                        "minutes_recorded || '/' || fillers_removed FROM monthly_stats"),
             "1/1/0.5/1");
 
-  const auto again = database_->complete_failed_transcript(id, "a", "b", "en", Translated::No);
+  const auto again =
+      database_->complete_failed_transcript(record(id).identity(), "a", "b", "en", Translated::No);
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().display(), "database error: Query returned no rows");
   EXPECT_EQ(query_int("SELECT dictation_count FROM monthly_stats"), 1);
 }
 
+// What the caller removes lies under the history's own folder, whichever account is signed in.
 TEST_F(DbEdits, DeletingGivesWhatTheCallerMustCleanUpAndKeepsTheStatistics) {
-  EXPECT_EQ(database_->delete_transcript(5).value(), std::nullopt);
+  EXPECT_EQ(database_->delete_transcript({5, std::nullopt}).value().match,
+            Database::RowMatch::Missing);
 
   const int64_t id = dictation("en");
   ASSERT_TRUE(
       database_->set_streaming_transcript_audio(id, "History/RecordingSessions/s").has_value());
-  const auto deleted = database_->delete_transcript(id).value();
-  EXPECT_EQ(deleted, (Database::DeletedTranscript{.audio_path = "History/RecordingSessions/s",
-                                                  .session_id = "s"}));
+  const auto deletion = database_->delete_transcript({id, "s"}).value();
+  EXPECT_EQ(deletion.match, Database::RowMatch::Same);
+  EXPECT_EQ(deletion.deleted,
+            (Database::DeletedTranscript{.audio_path = "History/RecordingSessions/s",
+                                         .session_id = "s",
+                                         .data_root = files_.path().parent_path()}));
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM transcripts"), 0);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM transcript_parts"), 0);
   EXPECT_EQ(query_int("SELECT dictation_count FROM monthly_stats"), 1);

@@ -5,15 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <regex>
 
 #include "app/deferred_startup.h"
 #include "config/inner.h"
+#include "platform/keychain_secret_service.h"
 #include "storage/db_encryption.h"
+#include "storage/db_key.h"
+#include "storage/db_wait.h"
 #include "storage/referenced_audio.h"
 #include "support/db_files.h"
 #include "support/headless_process.h"
+#include "support/held_database.h"
 #include "support/test_app.h"
+#include "support/unreadable_file.h"
 
 namespace tarnwick::storage::db_recovery {
 namespace {
@@ -29,6 +38,17 @@ std::string random_bytes() {
   std::string bytes;
   for (int i = 0; i < 8192; ++i) bytes.push_back(static_cast<char>((i * 7919 + 13) % 251));
   return bytes;
+}
+
+void add_three_transcripts(const fs::path& path, const std::string& key) {
+  auto connection = sqlite::open(path).value();
+  ASSERT_TRUE(db_encryption::set_key(connection.get(), key).has_value());
+  ASSERT_TRUE(sqlite::execute_batch(
+                  connection.get(),
+                  "INSERT INTO transcripts (raw_text, final_text, timestamp, duration_secs, "
+                  "word_count) VALUES ('one', 'One.', 1, 1.0, 1), ('two', 'Two.', 2, 1.0, 1), "
+                  "('three', 'Three.', 3, 1.0, 1)")
+                  .has_value());
 }
 
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -47,6 +67,23 @@ class DbRecovery : public ::testing::Test {
   fs::path path_ = dir_ / "tarnwick.db";
 
   void SetUp() override { fs::create_directories(dir_); }
+
+  // A healthy history of three transcripts at path_; gives its bytes.
+  std::string three_transcripts() {
+    EXPECT_TRUE(open_and_notify(test_.app(), path_).has_value());
+    add_three_transcripts(path_, db_key::load_or_create_key(test_.keychain(), path_).value().hex);
+    return testing::read_file(path_);
+  }
+
+  // The outcome of the wait for the history at `path`, which failed to open with `cause`.
+  std::future<db_wait::Opened> open_once_free(const fs::path& path, const db::DbError& cause) {
+    auto promise = std::make_shared<std::promise<db_wait::Opened>>();
+    auto outcome = promise->get_future();
+    db_wait::open_once_free(test_.app(), path, cause, [promise](db_wait::Opened opened) {
+      promise->set_value(std::move(opened));
+    });
+    return outcome;
+  }
 
   std::vector<testing::LogRecord> recovery_logs() {
     std::vector<testing::LogRecord> found;
@@ -167,6 +204,97 @@ TEST_F(DbRecovery, RecordingsOfAQuarantinedHistoryOutliveTheStartUpSweeps) {
   EXPECT_EQ(test_.pages().dialogs().size(), 1u);
 }
 
+// A history that another program holds, or that cannot be read now, is whole: it stays where it
+// is, nobody is told of damage, and it opens with its rows once it is free.
+TEST_F(DbRecovery, AHistoryOutOfReachIsKeptWhereItIs) {
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<void>(const fs::path&)> hold;
+  } cases[] = {
+      {"held by another process",
+       [](const fs::path& path) -> std::shared_ptr<void> {
+         return std::make_shared<testing::DatabaseHeldElsewhere>(path);
+       }},
+      {"refused",
+       [](const fs::path& path) -> std::shared_ptr<void> {
+         return std::make_shared<testing::UnreadableFile>(path);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    const auto bytes = three_transcripts();
+    {
+      const auto held = c.hold(path_);
+
+      auto opened = open_and_notify(test_.app(), path_);
+
+      ASSERT_FALSE(opened.has_value());
+      EXPECT_TRUE(opened.error().is_passing()) << opened.error().display();
+    }
+    EXPECT_THAT(names_in(dir_), ::testing::ElementsAre("tarnwick.db"));
+    EXPECT_EQ(testing::read_file(path_), bytes);
+    EXPECT_TRUE(recovery_logs().empty());
+    EXPECT_TRUE(test_.pages().dialogs().empty());
+    auto opened = open_and_notify(test_.app(), path_);
+    ASSERT_TRUE(opened.has_value()) << opened.error().display();
+    EXPECT_EQ((*opened)->count_transcripts().value(), 3);
+  }
+}
+
+// Start-up waits for a history that another program holds: the user is told it is in use, and it
+// opens in its place, with its rows, once the other program lets go.
+TEST_F(DbRecovery, AHistoryHeldAtStartIsWaitedForAndOpensOnceFree) {
+  three_transcripts();
+  testing::DatabaseHeldElsewhere held(path_);
+  auto first = open_and_notify(test_.app(), path_);
+  ASSERT_FALSE(first.has_value());
+
+  auto outcome = open_once_free(path_, first.error());
+
+  const auto dialogs = test_.pages().dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]["kind"], "message");
+  EXPECT_EQ(dialogs[0]["level"], "warning");
+  EXPECT_EQ(dialogs[0]["title"], "TarnWick");
+  EXPECT_EQ(dialogs[0]["buttons"], nlohmann::json::array({"OK"}));
+  EXPECT_EQ(dialogs[0]["message"],
+            "Your transcript history is in use by another program or cannot be read right now, "
+            "so TarnWick is waiting for it and will open it as soon as it is free. Nothing was "
+            "moved or deleted \u2014 your history file stays at:\n\n" +
+                path_.string());
+  clock_->wait_for_sleepers(1);
+  EXPECT_THAT(names_in(dir_), ::testing::ElementsAre("tarnwick.db"));
+  held.release();
+  clock_->advance(db_wait::FIRST_DELAY);
+
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  auto opened = outcome.get();
+  ASSERT_TRUE(opened.has_value()) << opened.error().display();
+  EXPECT_EQ((*opened)->count_transcripts().value(), 3);
+  EXPECT_THAT(names_in(dir_), ::testing::ElementsAre("tarnwick.db"));
+  EXPECT_EQ(test_.pages().dialogs().size(), 1u);
+}
+
+TEST_F(DbRecovery, TheWaitForAHistoryOutOfReachEndsWithItsFailureAfterALongWhile) {
+  testing::write_file(dir_ / "plain-file", "not a folder");
+  const auto path = dir_ / "plain-file" / "tarnwick.db";
+  auto first = open_and_notify(test_.app(), path);
+  ASSERT_FALSE(first.has_value());
+  ASSERT_TRUE(first.error().is_passing()) << first.error().display();
+
+  auto outcome = open_once_free(path, first.error());
+  clock_->wait_for_sleepers(1);
+  clock_->advance(db_wait::MAX_WAIT);
+
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  auto opened = outcome.get();
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().display(), first.error().display());
+  EXPECT_EQ(test_.logs().matching("is still in use or out of reach").size(), 1u);
+  EXPECT_EQ(testing::read_file(dir_ / "plain-file"), "not a folder");
+}
+
 TEST_F(DbRecovery, TakenQuarantineNamesGetANumber) {
   std::vector<std::string> quarantined;
   for (int round = 0; round < 3; ++round) {
@@ -280,6 +408,42 @@ TEST(DbRecoveryHeadless, StartUpWithAnUnreadableHistoryShowsTheWarningAndGoesOn)
     }
   }
   EXPECT_TRUE(found);
+}
+
+// A healthy history that another program holds past the busy timeout when the app starts is
+// neither set aside nor replaced: the app says that it is in use, waits, and starts on it, rows
+// and all, once it is free.
+TEST(DbRecoveryHeadless, AHistoryHeldByAnotherProgramAtStartIsOpenedOnceFree) {
+  testing::ScopedHome home;
+  const auto path = home.data_dir() / "tarnwick.db";
+  {
+    // The keyring the program reads its key from.
+    auto keychain = std::make_shared<platform::SecretServiceKeychain>();
+    auto created = db::Database::open(path, keychain);
+    ASSERT_TRUE(created.has_value()) << created.error().display();
+    ASSERT_NO_FATAL_FAILURE(
+        add_three_transcripts(path, db_key::load_or_create_key(*keychain, path).value().hex));
+  }
+  testing::DatabaseHeldElsewhere held(path);
+  testing::HeadlessProcess app({});
+
+  auto notice = app.wait_for([](const nlohmann::json& line) { return line.contains("dialog"); });
+  ASSERT_TRUE(notice) << app.stderr_text();
+  EXPECT_THAT((*notice)["dialog"]["message"].get<std::string>(),
+              ::testing::HasSubstr("history is in use by another program"));
+  EXPECT_THAT(names_in(home.data_dir()), ::testing::Contains("tarnwick.db"));
+  held.release();
+
+  ASSERT_TRUE(app.wait_for([](const nlohmann::json& line) { return testing::is_ready_line(line); }))
+      << app.stderr_text();
+  auto count =
+      app.call({{"id", 1}, {"invoke", "get_transcript_count"}, {"args", nlohmann::json::object()}});
+  EXPECT_EQ(count["ok"], 3) << count.dump();
+  app.close_input();
+  EXPECT_EQ(app.wait_exit(), 0);
+  for (const auto& name : names_in(home.data_dir())) {
+    EXPECT_FALSE(name.starts_with("tarnwick.db.unreadable-")) << name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "storage/db.h"
 #include "storage/recordings.h"
@@ -150,11 +152,21 @@ TEST_F(DbRetention, FinalisingKeepsOnlyTheNewestTwentyRecordings) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM transcripts WHERE audio_path IS NULL"), 5);
 }
 
+// Only a complete transcript is done with its recording. Every other status is a dictation still
+// under way, whose uploads and final step read the files (recording, transcribing, cleaning), one
+// waiting for a retry, or one whose recording is all there is of it.
 TEST_F(DbRetention, RecordingsStillNeededAreKeptBeyondTheNewestTwenty) {
-  transcript(START - 10, "History/stopped", "stopped");
-  transcript(START - 9, "History/no_speech", "no_speech");
-  const int64_t skipped = transcript(START - 8, "History/skipped");
-  transcript(START - 7, "History/complete");
+  std::vector<std::string> needed;
+  int64_t timestamp = START - 100;
+  for (const char* status :
+       {"recording", "transcribing", "cleaning", "needs_attention", "failed", "no_speech",
+        "stopped", "stopped_inactive", "stopped_cleaned", "stopped_inactive_cleaned"}) {
+    needed.push_back(std::string("History/") + status);
+    transcript(timestamp++, needed.back(), status);
+  }
+  needed.push_back("History/skipped");
+  const int64_t skipped = transcript(timestamp++, needed.back());
+  transcript(timestamp++, "History/complete");
   files_.execute(
       "INSERT INTO transcript_parts (transcript_id, sequence, audio_path, "
       "duration_secs, checksum, status) VALUES (" +
@@ -162,11 +174,9 @@ TEST_F(DbRetention, RecordingsStillNeededAreKeptBeyondTheNewestTwenty) {
   for (int i = 1; i < 20; ++i) transcript(START + i);  // the newest twenty have no recordings
 
   finalize_dictation(root());
-  EXPECT_THAT(
-      database_->list_referenced_audio_paths().value(),
-      UnorderedElementsAreArray({"History/stopped", "History/no_speech", "History/skipped"}));
+  EXPECT_THAT(database_->list_referenced_audio_paths().value(), UnorderedElementsAreArray(needed));
+  for (const auto& folder : needed) EXPECT_TRUE(fs::exists(root() / folder)) << folder;
   EXPECT_FALSE(fs::exists(root() / "History/complete"));
-  EXPECT_TRUE(fs::exists(root() / "History/skipped"));
 }
 
 TEST_F(DbRetention, WithoutADataRootReferencesGoAndFilesStay) {

@@ -88,19 +88,21 @@ TEST_F(DbTranscripts, RecordReadsEveryColumnAndOneBadRowFailsTheWholeList) {
   files_.execute(
       "INSERT INTO transcripts (raw_text, final_text, timestamp, duration_secs, language, "
       "word_count, audio_path, "
-      "audio_saved, status, error) VALUES ('raw', 'Final.', 50, 3, 'de', 1, 'History/x', 2, "
-      "'failed', 'boom')");
+      "audio_saved, status, error, session_id) VALUES ('raw', 'Final.', 50, 3, 'de', 1, "
+      "'History/x', 2, 'failed', 'boom', 'session-1')");
   auto record = database_->get_last_transcript().value().value();
   EXPECT_EQ(
       models::to_json(record).dump(),
       R"({"id":1,"rawText":"raw","finalText":"Final.","timestamp":50,"durationSecs":3.0,"language":"de",)"
-      R"("wordCount":1,"audioPath":"History/x","audioSaved":true,"status":"failed","error":"boom"})");
+      R"("wordCount":1,"audioPath":"History/x","audioSaved":true,"status":"failed","error":"boom",)"
+      R"("sessionId":"session-1"})");
 
   const auto plain_id = files_.insert_transcript("plain", 60);
   EXPECT_EQ(
       models::to_json(database_->get_transcript(plain_id).value().value()).dump(),
       R"({"id":2,"rawText":"plain","finalText":"plain","timestamp":60,"durationSecs":1.5,"language":null,)"
-      R"("wordCount":1,"audioPath":null,"audioSaved":false,"status":"complete","error":null})");
+      R"("wordCount":1,"audioPath":null,"audioSaved":false,"status":"complete","error":null,)"
+      R"("sessionId":null})");
 
   files_.execute(
       "INSERT INTO transcripts (raw_text, final_text, timestamp, duration_secs, word_count) "

@@ -13,8 +13,9 @@ namespace tarnwick::testing {
 // Makes `folder` an unpacked application bundle: its marker names this program's identifier.
 void mark_bundle(const std::filesystem::path& folder);
 
-// A program that answers `--release-channel` with `channel` and anything else with `version`, as
-// a build of that version and channel answers `--release-channel` and `--version`.
+// A program that answers each question of its run on a line of its own, `--release-channel` with
+// `channel` and anything else (or a run without a question) with `version`, as a build of that
+// version and channel answers `--release-channel` and `--version`.
 std::string program_script(std::string_view version, std::string_view channel);
 
 // The entries of a bundle folder `TarnWick/` as an update package holds it: the marker, the

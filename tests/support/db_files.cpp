@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "storage/auth_tokens.h"
 #include "storage/db_encryption.h"
@@ -11,9 +12,9 @@ namespace tarnwick::testing {
 
 namespace sqlite = storage::sqlite;
 
-DbFiles::DbFiles()
-    : path_(dir_.path() / "tarnwick.db"),
-      keychain_(std::make_shared<platform::InMemoryKeychain>()) {}
+DbFiles::DbFiles() : path_(dir_.path() / "tarnwick.db") {}
+
+DbFiles::DbFiles(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::shared_ptr<storage::db::Database> DbFiles::open() {
   auto database = try_open();

@@ -17,6 +17,8 @@ namespace tarnwick::testing {
 class DbFiles {
  public:
   DbFiles();
+  // The history file at `path` instead (its folder is made when it is opened).
+  explicit DbFiles(std::filesystem::path path);
 
   const std::filesystem::path& path() const { return path_; }
   const TempDir& dir() const { return dir_; }
@@ -43,7 +45,8 @@ class DbFiles {
  private:
   TempDir dir_;
   std::filesystem::path path_;
-  std::shared_ptr<platform::InMemoryKeychain> keychain_;
+  std::shared_ptr<platform::InMemoryKeychain> keychain_ =
+      std::make_shared<platform::InMemoryKeychain>();
 };
 
 // Runs `sql` on a plaintext SQLite file at `path`, creating it.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 // Last: Xlib defines macros (None, Bool, Status) that the headers above use as names.
 #include <X11/Xatom.h>
@@ -68,6 +69,29 @@ void send_to_manager(Display* display, Window window, const char* message,
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
+}
+
+// The server's present time, as the stamp of a change it reports back: what a user's own click on
+// a task bar would carry. A window manager weighs an activation stamped earlier, or not at all,
+// against the user's last action elsewhere and may refuse it.
+Time server_time(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  const Atom marker = atom(display, "TARNWICK_PROBE_TIME");
+  XChangeProperty(display, root, marker, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+  XEvent event;
+  struct Wanted {
+    Window root;
+    Atom marker;
+  } wanted{root, marker};
+  XIfEvent(
+      display, &event,
+      [](Display*, XEvent* seen, XPointer arg) -> Bool {
+        const auto& want = *reinterpret_cast<const Wanted*>(arg);
+        return seen->type == PropertyNotify && seen->xproperty.window == want.root &&
+               seen->xproperty.atom == want.marker;
+      },
+      reinterpret_cast<XPointer>(&wanted));
+  return event.xproperty.time;
 }
 
 }  // namespace
@@ -211,10 +235,15 @@ void DesktopProbe::type(std::string_view text) {
   }
 }
 
-void DesktopProbe::press_key(unsigned long keysym) {
-  const KeyCode code = XKeysymToKeycode(display_, keysym);
-  XTestFakeKeyEvent(display_, code, True, CurrentTime);
-  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+void DesktopProbe::press_key(unsigned long keysym) { press_keys({keysym}); }
+
+void DesktopProbe::press_keys(std::initializer_list<unsigned long> keysyms) {
+  for (const unsigned long keysym : keysyms) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), True, CurrentTime);
+  }
+  for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *keysym), False, CurrentTime);
+  }
   XSync(display_, False);
 }
 
@@ -275,7 +304,8 @@ void DesktopProbe::read_events() {
 
 void DesktopProbe::activate(XWindowId window) {
   // Source 2: a pager or task bar, which the window manager obeys at once.
-  send_to_manager(display_, window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+  send_to_manager(display_, window, "_NET_ACTIVE_WINDOW",
+                  {2, static_cast<long>(server_time(display_)), 0});
 }
 
 void DesktopProbe::minimise(XWindowId window) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +66,9 @@ class DesktopProbe {
   void type(std::string_view text);
   // Presses and lets go of one key (an X keysym such as XK_Escape).
   void press_key(unsigned long keysym);
+  // Holds down `keysyms` one after the other and lets go of them in the opposite order, as the
+  // user presses a shortcut.
+  void press_keys(std::initializer_list<unsigned long> keysyms);
 
   // A plain window of another application (this process, as its _NET_WM_PID says), mapped at
   // `where` and left to the window manager. It takes what is pasted into it: at Control+V it asks
@@ -77,10 +81,14 @@ class DesktopProbe {
   // Asks the window manager to minimise `window`.
   void minimise(XWindowId window);
 
+  // How long a desktop wait lasts by default: a window manager and the sanitized program share a
+  // loaded machine with other tests, and a wait that ends well returns as soon as it holds.
+  static constexpr std::chrono::seconds PATIENCE{30};
+
   // Polls `condition` until it holds or `timeout` passes, between polls waiting for the server's
   // next event (or a short while without one).
   bool wait_until(const std::function<bool()>& condition,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                  std::chrono::milliseconds timeout = PATIENCE);
 
  private:
   // Handles what the server sent: the own windows' pastes.

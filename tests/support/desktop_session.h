@@ -52,7 +52,7 @@ class DesktopSession : public ::testing::Test {
 
   // The managed window titled `title` once it is viewable; fails the test when it is not in time.
   XWindowId viewable_window(const std::string& title,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                            std::chrono::milliseconds timeout = DesktopProbe::PATIENCE);
   // Settings of an earlier launch in the session's home, before the program starts.
   void seed_settings(const nlohmann::json& settings);
   // Starts the program for someone who went through the setup wizard before, signed in; `env`

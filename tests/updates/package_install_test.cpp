@@ -159,7 +159,7 @@ TEST_F(PackageInstallTest, RefusedPackagesLeaveTheOldBundleAsItWasAndStarting) {
        "the package's bin/tarnwick follows the release channel `beta`, not the update's stable"},
       {"a program that does not say its channel",
        program("#!/bin/sh\n[ \"$1\" = --version ] || exit 2\necho TarnWick 0.6.0\n"),
-       "the package's bin/tarnwick does not answer --release-channel: it ended with a failure"},
+       "the package's bin/tarnwick does not answer --release-channel: it printed nothing"},
       {"an uncompressed archive", make_tar_gz(bundle_entries(NEW_VERSION), TarCompression::None),
        "the package is not a gzip-compressed tar archive"},
       {"not an archive", "TarnWick 0.6.0", "the package is not a gzip-compressed tar archive"},

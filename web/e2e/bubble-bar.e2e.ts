@@ -91,6 +91,36 @@ describe("companion bar", () => {
     await view.page.close();
   });
 
+  it("starts a window drag from a press anywhere on its pill but its buttons", async () => {
+    const view = await openBar(undefined, "light", { "window:start_dragging": { ok: null }, toggle_pause_dictation: { ok: null } });
+    await expect
+      .poll(async () => {
+        await view.emit("dictation:state", { state: "listening", message: null });
+        return view.page.getByText("Listening…").count();
+      })
+      .toBe(1);
+    const pill = (await view.page.locator(".bubble-pill").boundingBox())!;
+    const text = (await view.page.getByText("Listening…").boundingBox())!;
+    const pause = (await view.page.getByRole("button", { name: "Pause recording" }).boundingBox())!;
+    const middle = (box: { x: number; y: number; width: number; height: number }) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+    // Each press ends in a call: the drag's, or the button's own after its press went by.
+    const points = [
+      { where: "its text", at: middle(text), heard: "window:start_dragging", drags: 1 },
+      { where: "its far end", at: { x: pill.x + pill.width - pill.height / 2, y: pill.y + pill.height / 2 }, heard: "window:start_dragging", drags: 1 },
+      { where: "its pause button", at: middle(pause), heard: "toggle_pause_dictation", drags: 0 },
+    ];
+    for (const { where, at, heard, drags } of points) {
+      const dragsBefore = (await named(view, "window:start_dragging")).length;
+      const heardBefore = (await named(view, heard)).length;
+      await view.page.mouse.move(at.x, at.y);
+      await view.page.mouse.down();
+      await view.page.mouse.up();
+      await expect.poll(async () => (await named(view, heard)).length).toBe(heardBefore + 1);
+      expect([where, (await named(view, "window:start_dragging")).length - dragsBefore]).toEqual([where, drags]);
+    }
+    await view.page.close();
+  });
+
   it("reports its place once, 400 ms after the last of several moves", async () => {
     const view = await openBar();
     // The first move that meets the page's listener.

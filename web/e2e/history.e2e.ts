@@ -17,6 +17,9 @@ afterAll(async () => {
 // An hour before the pinned clock.
 const AN_HOUR_AGO = Date.parse("2025-03-14T08:30:00Z") / 1000;
 
+// The recording session of the row `id`, which the page names with the id in its actions.
+const sessionOf = (id: number) => `5e551011-0000-4000-8000-${String(id).padStart(12, "0")}`;
+
 function record(id: number, finalText = `Dictation ${id}`): TranscriptRecord {
   return {
     id,
@@ -30,6 +33,7 @@ function record(id: number, finalText = `Dictation ${id}`): TranscriptRecord {
     audioSaved: true,
     status: "complete",
     error: null,
+    sessionId: sessionOf(id),
   };
 }
 
@@ -231,7 +235,28 @@ describe("Transcripts", () => {
 
     await view.page.getByRole("button", { name: "Delete", exact: true }).click();
     await expect.poll(() => rows(view.page).count()).toBe(2);
-    expect(await callsTo(view, "delete_transcript")).toEqual([{ id: 3 }]);
+    expect(await callsTo(view, "delete_transcript")).toEqual([{ id: 3, sessionId: sessionOf(3) }]);
+    await view.page.context().close();
+  });
+
+  it("names the row it saw, with its recording session, when it retries or cleans one up", async () => {
+    const failed: TranscriptRecord = { ...record(3, ""), status: "failed", error: "Network down" };
+    const stopped: TranscriptRecord = { ...record(2), status: "stopped" };
+    const view = await openMain({
+      get_transcript_history: { ok: { items: [failed, stopped, record(1)], total: 3 } },
+      retry_transcript: { ok: failed },
+      cleanup_transcript: { ok: { ...stopped, status: "stopped_cleaned" } },
+    });
+    await view.page.getByRole("button", { name: "Retry transcript", exact: true }).click();
+    await expect.poll(() => callsTo(view, "retry_transcript")).toEqual([{ id: 3, sessionId: sessionOf(3) }]);
+
+    await openTranscripts(view);
+    await view.page.getByRole("button", { name: "Retry", exact: true }).click();
+    await expect.poll(async () => (await callsTo(view, "retry_transcript")).length).toBe(2);
+    await rows(view.page).nth(1).click();
+    await view.page.getByRole("button", { name: "Clean up", exact: true }).click();
+    await expect.poll(() => callsTo(view, "cleanup_transcript")).toEqual([{ id: 2, sessionId: sessionOf(2) }]);
+    expect((await callsTo(view, "retry_transcript"))[1]).toEqual({ id: 3, sessionId: sessionOf(3) });
     await view.page.context().close();
   });
 

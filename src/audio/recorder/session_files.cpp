@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iterator>
 #include <system_error>
 
 #include "base/unique_fd.h"
@@ -150,6 +151,33 @@ std::expected<std::vector<SessionFile>, std::string> list_session_files(const fs
   return files;
 }
 
+std::vector<std::string> missing_segments(std::span<const SessionFile> files,
+                                          const std::set<int32_t>& stored) {
+  std::set<int32_t> present = stored;
+  int64_t highest = stored.empty() ? -1 : *stored.rbegin();
+  for (const auto& file : files) {
+    present.insert(file.sequence);
+    if (file.state != SessionFileState::Refused) {
+      highest = std::max<int64_t>(highest, file.sequence);
+    }
+  }
+  // A run, not each number: a stray high number must not make the row's error endless.
+  std::vector<std::string> missing;
+  int64_t next = 0;  // the lowest number not yet accounted for
+  for (const int32_t number : present) {
+    if (number > highest) break;
+    if (number > next) {
+      const auto first = segment_file_name(static_cast<int32_t>(next));
+      missing.push_back(
+          number - 1 == next
+              ? fmt::format("{}: {}", first, MISSING_SEGMENT)
+              : fmt::format("{} to {}: {}", first, segment_file_name(number - 1), MISSING_SEGMENT));
+    }
+    next = int64_t{number} + 1;
+  }
+  return missing;
+}
+
 std::vector<std::string> foreign_entries(const fs::path& folder) {
   std::vector<std::string> foreign;
   std::error_code error;
@@ -188,6 +216,7 @@ UntranscribedAudio untranscribed_audio(const fs::path& folder, const std::set<in
         break;
     }
   }
+  std::ranges::move(missing_segments(*files, stored), std::back_inserter(audio.kept));
   return audio;
 }
 

@@ -36,6 +36,8 @@ inline constexpr std::string_view NOT_A_WAV_FILE = "Not a readable WAV file";
 inline constexpr std::string_view NO_NUMBER_LEFT = "No segment number is left for it";
 // Why a file in the folder is not yet in its transcript's text.
 inline constexpr std::string_view NOT_TRANSCRIBED = "not transcribed";
+// Why a segment the recording went past has no file and no part: its audio is gone.
+inline constexpr std::string_view MISSING_SEGMENT = "missing";
 
 enum class SessionFileState {
   Finished,    // a segment whose header is finished; `duration_secs` is known
@@ -74,6 +76,15 @@ SessionFile inspect_session_file(const std::filesystem::path& path);
 [[nodiscard]] std::expected<std::vector<SessionFile>, std::string> list_session_files(
     const std::filesystem::path& folder);
 
+// The segments gone from a recording whose folder holds `files` (as `list_session_files` gives
+// them) and whose transcript has parts of the sequences `stored`. The recorder numbers its
+// segments from 0 without a gap, so a number below the highest one in use that no file and no part
+// has is audio the recording had and lost. A file no recovery takes may carry any number: it fills
+// its own and makes no higher one in use. Each is named as "<file name>: missing", a run of them
+// as "<first file name> to <last file name>: missing", in number order.
+std::vector<std::string> missing_segments(std::span<const SessionFile> files,
+                                          const std::set<int32_t>& stored);
+
 // The names of the folder's entries that are neither a segment's nor a mark's (as
 // `segment_number` and `is_mark_name` read them): nothing the recording side wrote. Every reader
 // leaves them alone. None when the folder cannot be listed. Blocks on the disk.
@@ -86,7 +97,8 @@ struct UntranscribedAudio {
   // Taken up by the next recovery (an unfinished segment, a finished one that is no part yet, a
   // file that could not be examined this time): the transcript waits for it.
   std::vector<std::string> waiting;
-  // Never taken (`SessionFileState::Refused`): kept in the folder, named, and not waited for.
+  // Never taken (`SessionFileState::Refused`): kept in the folder, named, and not waited for;
+  // then the segments gone from the recording (`missing_segments`), named as well.
   std::vector<std::string> kept;
 };
 UntranscribedAudio untranscribed_audio(const std::filesystem::path& folder,

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "bindings/descriptions/command_rows.h"
 
 namespace tarnwick::bindings::descriptions::rows {
@@ -30,12 +32,17 @@ void add_history_and_app_commands(Rows& rows) {
            {state(), arg("query", text()), arg("limit", number()), arg("offset", number())},
            fails(transcript_page(types)), "search all transcripts, paged");
   rows.add("get_transcript_count", Sync, {state()}, fails(number()), "number of all transcripts");
-  rows.add("delete_transcript", Async, {handle(), state(), arg("id", number())}, fails(null()),
-           "delete a transcript");
-  rows.add("retry_transcript", Async, {handle(), state(), arg("id", number())},
-           fails(transcript_record(types)), "transcribe a failed dictation again");
-  rows.add("cleanup_transcript", Async, {handle(), state(), arg("id", number())},
-           fails(transcript_record(types)), "clean up a stopped recording's text");
+  // A transcript is named by the id and the recording session the page read with it: an id alone
+  // may belong to another dictation's row by the time the action runs.
+  const auto row = [] {
+    return std::vector<Parameter>{handle(), state(), arg("id", number()),
+                                  arg("session_id", optional_of(text()))};
+  };
+  rows.add("delete_transcript", Async, row(), fails(null()), "delete a transcript");
+  rows.add("retry_transcript", Async, row(), fails(transcript_record(types)),
+           "transcribe a failed dictation again");
+  rows.add("cleanup_transcript", Async, row(), fails(transcript_record(types)),
+           "clean up a stopped recording's text");
 
   rows.add("export_transcripts", AsyncDialog, {handle()}, fails(optional_of(text())),
            "Markdown export; null when the dialog is cancelled");

@@ -16,6 +16,7 @@ TypePtr transcript_record(TypeCollection& types) {
         {"audioSaved", boolean()},
         {"status", text()},
         {"error", text(), true},
+        {"sessionId", text(), true},
     }};
   });
 }

@@ -47,24 +47,28 @@ error::AppResult<void> delete_hosted_session(shell::App& app, dictation::AppStat
 
 }  // namespace
 
-error::AppResult<void> delete_transcript(shell::App& app, dictation::AppState& state, int64_t id) {
-  const auto data_root = auth::session::active_data_root(app);
-  // A row that waits for its text has no audio path yet, but its recording is in its session's
-  // folder all the same. Marked before the row goes, so that nothing ever finds that folder
-  // unnamed and sends it again, whatever happens from here on.
-  if (const auto named = state.db->streaming_session_id(id); named && *named) {
-    (void)storage::recordings::mark_discarded(data_root, **named);
+error::AppResult<void> delete_transcript(shell::App& app, dictation::AppState& state,
+                                         const storage::models::TranscriptIdentity& row) {
+  // The row is checked, its recording folder marked and the row removed in one step: a history set
+  // aside in between would have the fresh history's row of that id go instead.
+  auto deletion = state.db->delete_transcript(row);
+  if (!deletion) return std::unexpected(error::AppError::from_db(deletion.error()));
+  switch (deletion->match) {
+    case storage::db::Database::RowMatch::Same:
+      break;
+    case storage::db::Database::RowMatch::Missing:
+      return {};
+    case storage::db::Database::RowMatch::Another:
+      return std::unexpected(error::AppError::invalid(storage::models::NOT_IN_HISTORY));
   }
-  auto deleted = state.db->delete_transcript(id);
-  if (!deleted) return std::unexpected(error::AppError::from_db(deleted.error()));
-  if (!*deleted) return {};
-  const auto& [audio_path, session_id] = **deleted;
+  // Under the folder of the history that held the row, whichever account is signed in by now.
+  const auto& [audio_path, session_id, data_root] = deletion->deleted;
 
   // The row is gone either way: an audio file that cannot be removed must not also leave the
   // service's copy of the recording behind, so its failure is reported only at the end.
   std::optional<error::AppError> audio_failure;
   const auto failed = [&](const storage::recordings::RecordingError& error) {
-    log::warn(LOG_TARGET, "failed to remove the audio of deleted transcript {}: {}", id,
+    log::warn(LOG_TARGET, "failed to remove the audio of deleted transcript {}: {}", row.id,
               error.display());
     if (!audio_failure) audio_failure = error::AppError::io(error.display());
   };

@@ -175,8 +175,15 @@ std::expected<FilesNotTaken, std::string> recover_into(shell::App& app, storage:
 
 std::expected<TranscriptRecord, std::string> retry_session(
     shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
-    int64_t transcript_id, const std::filesystem::path& data_root, std::stop_token stop) {
+    const storage::models::TranscriptIdentity& row, const std::filesystem::path& data_root,
+    std::stop_token stop) {
+  const int64_t transcript_id = row.id;
   auto session_id = TRY(as_text(state.db->streaming_session_id(transcript_id)));
+  // Read with the session it binds the retry to: another session's row under the id is another
+  // dictation's, whose recording this retry must not send.
+  if (session_id != row.session_id) {
+    return std::unexpected(std::string(storage::models::NOT_IN_HISTORY));
+  }
   if (!session_id) return std::unexpected(std::string("Recording session is unavailable"));
   // Its files are repaired and sent from here: a take-up must not start on them as well.
   const auto in_use = state.recordings_in_use->claim(*session_id);
@@ -289,7 +296,7 @@ std::expected<TranscriptRecord, std::string> hold_missing_audio(shell::App& app,
       missing.size() > not_taken.unrecoverable.size() && not_taken.unrecoverable.empty()
           ? UNTRANSCRIBED_AUDIO_MESSAGE
           : UNRECOVERED_AUDIO_MESSAGE;
-  // The files that are only kept are named with the rest, each once.
+  // The files that are only kept, and the segments gone, are named with the rest, each once.
   std::ranges::copy(not_taken.kept, std::back_inserter(missing));
   if (missing.empty()) return finished;
   // The recording is all there is of that audio: it stays with its transcript.
@@ -303,10 +310,10 @@ std::expected<TranscriptRecord, std::string> hold_missing_audio(shell::App& app,
 
 std::expected<TranscriptRecord, std::string> retry_failed_parts(
     shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
-    int64_t transcript_id, std::stop_token stop) {
+    const storage::models::TranscriptIdentity& row, std::stop_token stop) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);
-  return retry_session(app, state, std::move(settings), transcript_id, data_root, std::move(stop));
+  return retry_session(app, state, std::move(settings), row, data_root, std::move(stop));
 }
 
 }  // namespace tarnwick::services::streaming_transcript

@@ -46,7 +46,8 @@ struct FilesNotTaken {
   // Could not be read or repaired this time: the transcript waits for them.
   std::vector<std::string> unrecoverable;
   // Never taken by any recovery (a link, a file with more than one name, longer than a segment
-  // can be, no WAV): kept in the folder and named on the row, never waited for.
+  // can be, no WAV): kept in the folder and named on the row, never waited for; and the segments
+  // gone from the recording ("segment-000002.wav: missing"), named on the row as well.
   std::vector<std::string> kept;
 };
 
@@ -111,10 +112,12 @@ struct LeftoverSegments {
 // without any part or audio file (the dictation ended before anything was written) is removed with
 // its empty folder, and the answer is NOTHING_RECORDED. Once `stop` is requested the uploads stop
 // where they stand and the row is left for a later retry (TRANSCRIPTION_STOPPED). Holds a
-// DictationScope throughout. Gives the final row (also "no_speech" or "needs_attention"), or the
-// text of the step that failed. Blocks: for runtime workers.
+// DictationScope throughout. Only the row of `row`'s recording session is taken up: when the
+// history gives its id to another session's row by the time the session is read, nothing is done
+// (storage::models::NOT_IN_HISTORY). Gives the final row (also "no_speech" or "needs_attention"),
+// or the text of the step that failed. Blocks: for runtime workers.
 [[nodiscard]] std::expected<storage::models::TranscriptRecord, std::string> retry_failed_parts(
     shell::App& app, auth::AccountState& state, storage::models::StoredAppSettings settings,
-    int64_t transcript_id, std::stop_token stop = {});
+    const storage::models::TranscriptIdentity& row, std::stop_token stop = {});
 
 }  // namespace tarnwick::services::streaming_transcript

@@ -91,7 +91,8 @@ RetryOutcome resume(shell::App& app, const storage::models::StoredAppSettings& s
     return retry_failure(std::string(TRANSCRIPT_CHANGED));
   }
   auto& state = app.state<auth::AccountState>();
-  auto resumed = retry_failed_parts(app, state, settings, id, std::move(stop));
+  auto resumed = retry_failed_parts(app, state, settings,
+                                    {.id = id, .session_id = queued.session_id}, std::move(stop));
   if (!resumed) return retry_failure(std::move(resumed).error());
   return std::move(*resumed);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -275,6 +276,8 @@ std::expected<RecoveredSession, std::string> recover_wav_files(const fs::path& f
               name, folder.filename().string());
   }
   Numbers numbers(*files, stored);
+  // Before any repair moves a file: what the recording went past and no file has.
+  auto missing = audio::recorder::missing_segments(*files, stored);
 
   RecoveredSession recovered;
   for (auto& listed : *files) {
@@ -305,6 +308,7 @@ std::expected<RecoveredSession, std::string> recover_wav_files(const fs::path& f
         break;
     }
   }
+  std::ranges::move(missing, std::back_inserter(recovered.kept));
   std::ranges::sort(recovered.segments, {}, &audio::recorder::RecordingSegment::index);
   return recovered;
 }

@@ -55,7 +55,8 @@ struct RecoveredSession {
   // Could not be read or repaired this time (the disk refused): the transcript waits for them.
   std::vector<std::string> unrecoverable;
   // Never taken by any recovery (`audio::recorder::SessionFileState::Refused`: a link, a file
-  // with more than one name, longer than a segment can be, no WAV): not waited for.
+  // with more than one name, longer than a segment can be, no WAV): not waited for. Then the
+  // segments gone from the recording (`audio::recorder::missing_segments`), named as well.
   std::vector<std::string> kept;
 };
 

@@ -332,10 +332,32 @@ gboolean WebWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
 
 bool WebWindow::begin_move_drag() {
   if (!press_) return false;
-  gtk_window_begin_move_drag(GTK_WINDOW(window_), press_->button, press_->root_x, press_->root_y,
-                             press_->time);
-  press_.reset();
+  const HeldEvent press = std::move(press_);
+  const GdkEventButton& held = press->button;
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<int>(held.button),
+                             static_cast<int>(held.x_root), static_cast<int>(held.y_root),
+                             held.time);
+  end_press_in_view(*press);
   return true;
+}
+
+void WebWindow::end_press_in_view(const GdkEvent& press) {
+  // The window manager takes the pointer for the move, so the button is let go to it, never to
+  // the view: the page would hold the press and take the next one for a second button of it,
+  // which starts no drag. The release is heard outside the page, so that it clicks nothing: the
+  // move was no click on what was pressed.
+  const HeldEvent release(gdk_event_copy(&press));
+  GdkEventButton& button = release->button;
+  button.type = GDK_BUTTON_RELEASE;
+  if (button.button >= 1 && button.button <= 5) {
+    button.state =
+        static_cast<GdkModifierType>(button.state | (GDK_BUTTON1_MASK << (button.button - 1)));
+  }
+  button.x_root -= button.x + 1;
+  button.y_root -= button.y + 1;
+  button.x = -1;
+  button.y = -1;
+  gtk_widget_event(GTK_WIDGET(view_), release.get());
 }
 
 void WebWindow::toggle_maximize() {
@@ -350,10 +372,7 @@ void WebWindow::toggle_maximize() {
 gboolean WebWindow::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
   if (event->type == GDK_BUTTON_PRESS) {
-    window.press_ = Press{.button = static_cast<int>(event->button),
-                          .root_x = static_cast<int>(event->x_root),
-                          .root_y = static_cast<int>(event->y_root),
-                          .time = event->time};
+    window.press_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
   } else if (event->type == GDK_BUTTON_RELEASE) {
     window.press_.reset();
   }

@@ -112,14 +112,14 @@ class WebWindow {
   bool placed_ = false;
   // Presented before the window manager had mapped it: it is activated once mapped.
   bool activate_when_mapped_ = false;
-  // The page's button press being held, which a drag starts from; none once let go.
-  struct Press {
-    int button = 0;
-    int root_x = 0;
-    int root_y = 0;
-    uint32_t time = 0;
+  struct EventFree {
+    void operator()(GdkEvent* event) const { gdk_event_free(event); }
   };
-  std::optional<Press> press_;
+  using HeldEvent = std::unique_ptr<GdkEvent, EventFree>;
+  // Lets the view hear `press` let go, as it does not once the window manager has the pointer.
+  void end_press_in_view(const GdkEvent& press);
+  // The page's button press being held, which a drag starts from; none once let go.
+  HeldEvent press_;
   // Shared with WebKit's callbacks, which may come after the window is gone.
   std::shared_ptr<PendingEvaluations> evaluations_;
 };

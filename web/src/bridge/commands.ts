@@ -93,6 +93,7 @@ export type TranscriptRecord = {
   audioSaved: boolean;
   status: string;
   error: string | null;
+  sessionId: string | null;
 };
 
 export type TranslationResult = {
@@ -434,14 +435,14 @@ export const commands = {
   async getTranscriptCount(): Promise<CommandResult<number, string>> {
     return toCommandResult(invoke<number>("get_transcript_count"));
   },
-  async deleteTranscript(id: number): Promise<CommandResult<null, string>> {
-    return toCommandResult(invoke<null>("delete_transcript", { id }));
+  async deleteTranscript(id: number, sessionId: string | null): Promise<CommandResult<null, string>> {
+    return toCommandResult(invoke<null>("delete_transcript", { id, sessionId }));
   },
-  async retryTranscript(id: number): Promise<CommandResult<TranscriptRecord, string>> {
-    return toCommandResult(invoke<TranscriptRecord>("retry_transcript", { id }));
+  async retryTranscript(id: number, sessionId: string | null): Promise<CommandResult<TranscriptRecord, string>> {
+    return toCommandResult(invoke<TranscriptRecord>("retry_transcript", { id, sessionId }));
   },
-  async cleanupTranscript(id: number): Promise<CommandResult<TranscriptRecord, string>> {
-    return toCommandResult(invoke<TranscriptRecord>("cleanup_transcript", { id }));
+  async cleanupTranscript(id: number, sessionId: string | null): Promise<CommandResult<TranscriptRecord, string>> {
+    return toCommandResult(invoke<TranscriptRecord>("cleanup_transcript", { id, sessionId }));
   },
   async exportTranscripts(): Promise<CommandResult<string | null, string>> {
     return toCommandResult(invoke<string | null>("export_transcripts"));

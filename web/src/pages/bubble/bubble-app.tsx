@@ -39,6 +39,7 @@ import {
 import { cx } from "../../lib/cx";
 import { useDarkMode } from "../../hooks/use-dark-mode";
 import { useWindowClass } from "../../lib/use-window-class";
+import { startWindowDrag } from "../main/window-drag";
 
 export const BUBBLE_LAYOUT = {
   windowWidth: 660,
@@ -175,9 +176,10 @@ function BubbleStrip({ text, mode, notice, className }: StripProps) {
   useEffect(() => () => cancelAnimationFrame(frame.current), []);
 
   const onPointerDown = (event: ReactPointerEvent<HTMLDivElement>) => {
-    // The strip never starts a window drag.
-    event.stopPropagation();
+    // A strip whose text fits is part of the pill, and a press on it drags the bar; one that
+    // scrolls keeps the press for its own drag.
     if (!canScroll) return;
+    event.stopPropagation();
     stopAnimation();
     event.currentTarget.setPointerCapture?.(event.pointerId);
     drag.current = {
@@ -219,8 +221,8 @@ function BubbleStrip({ text, mode, notice, className }: StripProps) {
       onPointerUp={onPointerUp}
       onPointerCancel={onPointerUp}
       className={cx(
-        "live-transcript-scroll vx-no-drag min-w-0 flex-1 overflow-x-auto whitespace-nowrap [scrollbar-width:none]",
-        canScroll && "can-scroll",
+        "live-transcript-scroll min-w-0 flex-1 overflow-x-auto whitespace-nowrap [scrollbar-width:none]",
+        canScroll && "can-scroll vx-no-drag",
         dragging && "is-dragging",
       )}
     >
@@ -373,9 +375,7 @@ export function FloatingBubble() {
       </button>
       <div
         data-mode={mode}
-        onPointerDown={(event) => {
-          if (event.button === 0) void invokeShell(SHELL_OPERATIONS.windowStartDragging).catch(() => {});
-        }}
+        onPointerDown={startWindowDrag}
         className={cx("bubble-pill bubble-drag-region flex min-w-0 flex-1 items-center gap-2.5 rounded-full px-2", `bubble-pill-${border}`)}
         style={{ height: BUBBLE_LAYOUT.pillHeight }}
       >

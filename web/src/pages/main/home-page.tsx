@@ -53,9 +53,11 @@ export function HomePage() {
   const copy = async (item: TranscriptRecord) => {
     if (await copyText(item.finalText)) markCopied(item.id);
   };
-  const retry = async (id: number) => {
+  // The row is named as it was read, with its recording session: the id alone may be another
+  // dictation's by now.
+  const retry = async ({ id, sessionId }: TranscriptRecord) => {
     setRetryingId(id);
-    const updated = await withErrorBanner(() => retryTranscript(id));
+    const updated = await withErrorBanner(() => retryTranscript(id, sessionId));
     setRetryingId((marked) => (marked === id ? null : marked));
     if (!updated) return;
     setRecent((rows) => rows.map((row) => (row.id === id ? updated : row)));
@@ -87,7 +89,7 @@ export function HomePage() {
               retrying={retryingId === item.id}
               onOpen={() => store.openTranscript(item.id)}
               onCopy={() => void copy(item)}
-              onRetry={() => void retry(item.id)}
+              onRetry={() => void retry(item)}
             />
           ))
         ) : (

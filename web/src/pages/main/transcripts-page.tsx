@@ -71,24 +71,26 @@ export function TranscriptsPage() {
   const copy = async (item: TranscriptRecord) => {
     if (await copyText(item.finalText)) markCopied(item.id);
   };
-  const retry = (id: number) =>
-    runRetry(id, async () => {
-      const updated = await withErrorBanner(() => retryTranscript(id));
+  // Each action names the row as it was read, its recording session with its id: the history may
+  // have given the id to another dictation since.
+  const retry = (item: TranscriptRecord) =>
+    runRetry(item.id, async () => {
+      const updated = await withErrorBanner(() => retryTranscript(item.id, item.sessionId));
       if (updated) list.replace(updated);
     });
-  const cleanUp = (id: number) =>
-    runCleanup(id, async () => {
-      const updated = await withErrorBanner(() => cleanupTranscript(id));
+  const cleanUp = (item: TranscriptRecord) =>
+    runCleanup(item.id, async () => {
+      const updated = await withErrorBanner(() => cleanupTranscript(item.id, item.sessionId));
       if (updated) list.replace(updated);
     });
-  const remove = (id: number) =>
-    runDelete(id, async () => {
+  const remove = (item: TranscriptRecord) =>
+    runDelete(item.id, async () => {
       const deleted = await withErrorBanner(async () => {
-        await deleteTranscript(id);
+        await deleteTranscript(item.id, item.sessionId);
         return true;
       });
       if (!deleted) return;
-      list.remove(id);
+      list.remove(item.id);
       setSelectedTranscriptId(null);
     });
 
@@ -123,9 +125,9 @@ export function TranscriptsPage() {
                 deleting={deletingId === selected.id}
                 onBack={() => setSelectedTranscriptId(null)}
                 onCopy={() => void copy(selected)}
-                onRetry={() => void retry(selected.id)}
-                onCleanUp={() => void cleanUp(selected.id)}
-                onDelete={() => void remove(selected.id)}
+                onRetry={() => void retry(selected)}
+                onCleanUp={() => void cleanUp(selected)}
+                onDelete={() => void remove(selected)}
               />
             </motion.div>
           ) : (
@@ -148,7 +150,7 @@ export function TranscriptsPage() {
                     retrying={retryingId === item.id}
                     onOpen={() => setSelectedTranscriptId(item.id)}
                     onCopy={() => void copy(item)}
-                    onRetry={() => void retry(item.id)}
+                    onRetry={() => void retry(item)}
                   />
                 ))}
               </div>

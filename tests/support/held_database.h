@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+
+namespace tarnwick::testing {
+
+// Another process in the middle of writing the SQLite (SQLCipher) database file at `path`: a
+// forked child holds, until `release`, the exclusive lock that SQLite's Unix locking takes on the
+// file to write it, so every connection of this or any other process that reads the file waits
+// and gives up with "database is locked" once its busy timeout has passed. The child does nothing
+// but take the lock and wait (it shares none of this process's open files), so it is safe to fork
+// from a process with threads. Throws when the lock cannot be taken.
+class DatabaseHeldElsewhere {
+ public:
+  explicit DatabaseHeldElsewhere(const std::filesystem::path& path);
+  DatabaseHeldElsewhere(const DatabaseHeldElsewhere&) = delete;
+  DatabaseHeldElsewhere& operator=(const DatabaseHeldElsewhere&) = delete;
+  ~DatabaseHeldElsewhere();
+
+  // Ends the child, which lets go of the lock; returns once it has. Idempotent.
+  void release();
+
+ private:
+  pid_t child_ = -1;
+  int release_fd_ = -1;  // the child holds the lock until this closes
+};
+
+}  // namespace tarnwick::testing
