@@ -13,6 +13,7 @@
 #include "dictation/start.h"
 #include "dictation/state.h"
 #include "dictation/stop.h"
+#include "services/streaming_transcript/retry_line.h"
 #include "storage/models.h"
 
 namespace tarnwick::commands::dictation_commands {
@@ -77,11 +78,21 @@ void register_commands(bindings::CommandTable& table) {
     TRY(tarnwick::dictation::pipeline::save_stopped_dictation(call.app(), /*inactive=*/false));
     return nullptr;
   });
+  // A retry may wait its turn behind others: it answers from there, and holds no worker meanwhile.
   table.add(names::RETRY_TRANSCRIPT, Execution::Async, [](Call& call) -> CommandOutcome {
     const auto row = TRY(transcript_row(call));
     auto& state = TRY(call.state<AppState>()).get();
-    return storage::models::to_json(
-        TRY(tarnwick::dictation::retry::retry_transcript(call.app(), state, row)));
+    tarnwick::dictation::retry::retry_transcript(
+        call.app(), state, row,
+        [responder =
+             call.answer_later()](const services::streaming_transcript::RetryOutcome& retried) {
+          if (retried) {
+            bindings::answer(responder, storage::models::to_json(*retried));
+          } else {
+            bindings::answer(responder, std::unexpected(retried.error()));
+          }
+        });
+    return nullptr;
   });
   table.add(names::CLEANUP_TRANSCRIPT, Execution::Async, [](Call& call) -> CommandOutcome {
     const auto row = TRY(transcript_row(call));

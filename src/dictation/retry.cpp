@@ -1,8 +1,11 @@
 #include "dictation/retry.h"
 
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <utility>
 
+#include "auth/account_state.h"
 #include "auth/session.h"
 #include "base/try.h"
 #include "dictation/app_state.h"
@@ -16,6 +19,7 @@ namespace tarnwick::dictation::retry {
 
 namespace {
 
+namespace line = services::streaming_transcript;
 using storage::models::TranscriptRecord;
 
 constexpr const char* STILL_NOT_TRANSCRIBED = "The recording still could not be transcribed.";
@@ -38,28 +42,74 @@ error::AppResult<TranscriptRecord> retry_single_file(
       .retry_transcript(row);
 }
 
-}  // namespace
+line::RetryOutcome retry_session(shell::App& app, tarnwick::dictation::AppState& state,
+                                 storage::models::StoredAppSettings settings,
+                                 const storage::models::TranscriptIdentity& row,
+                                 std::stop_token stop) {
+  // The failed step is known only by its text.
+  auto retried = line::retry_failed_parts(app, state, std::move(settings), row, std::move(stop));
+  if (!retried) return line::retry_failure(std::move(retried).error());
+  return std::move(*retried);
+}
 
-error::AppResult<TranscriptRecord> retry_transcript(
-    shell::App& app, tarnwick::dictation::AppState& state,
-    const storage::models::TranscriptIdentity& row) {
-  auto settings = storage::settings::load_settings(app);
-  // Another row that has the id now is no route's: the single-file retry refuses it.
+// The retry of the row as it stands when the retry's turn came.
+line::RetryOutcome retry_in_turn(shell::App& app, tarnwick::dictation::AppState& state,
+                                 storage::models::StoredAppSettings settings,
+                                 const line::RetryKey& asked, std::stop_token stop) {
+  // Taken before the check, so that no account change comes between the check and the retry.
+  const auth::DictationScope scope(app);
+  if (!line::still_names_it(app, asked)) {
+    return line::retry_failure(storage::models::NOT_IN_HISTORY);
+  }
+  const storage::models::TranscriptIdentity row{.id = asked.transcript_id,
+                                                .session_id = asked.session_id};
   auto found = state.db->find_transcript(row);
   if (!found) return std::unexpected(error::AppError::from_db(found.error()));
   if (*found && takes_session_retry(**found)) {
-    // The failed step is known only by its text.
-    auto retried =
-        services::streaming_transcript::retry_failed_parts(app, state, std::move(settings), row);
-    if (!retried) return std::unexpected(error::AppError::other(std::move(retried).error()));
-    // The row is as the retry left it; what still keeps it from its text is the answer.
-    if (retried->status == "needs_attention") {
-      return std::unexpected(error::AppError::other(
-          std::move(retried->error).value_or(std::string(STILL_NOT_TRANSCRIBED))));
-    }
-    return std::move(*retried);
+    return retry_session(app, state, std::move(settings), row, std::move(stop));
   }
   return retry_single_file(app, state, std::move(settings), row);
+}
+
+// The row as the retry left it; what still keeps a recording from its text is the answer.
+line::RetryOutcome as_answered(line::RetryOutcome retried) {
+  if (retried && retried->status == "needs_attention") {
+    return line::retry_failure(
+        std::move(retried->error).value_or(std::string(STILL_NOT_TRANSCRIBED)));
+  }
+  return retried;
+}
+
+}  // namespace
+
+void retry_transcript(shell::App& app, tarnwick::dictation::AppState& state,
+                      const storage::models::TranscriptIdentity& row, line::RetryAnswer answer) {
+  auto settings = storage::settings::load_settings(app);
+  // Another row that has the id now is no route's: the single-file retry refuses it.
+  auto found = state.db->find_transcript(row);
+  if (!found) return answer(std::unexpected(error::AppError::from_db(found.error())));
+  if (!*found) return answer(retry_single_file(app, state, std::move(settings), row));
+  const line::RetryKey asked{.data_root = auth::session::active_data_root(app),
+                             .transcript_id = row.id,
+                             .session_id = row.session_id};
+  line::RetryAnswer answered = [answer =
+                                    std::move(answer)](const line::RetryOutcome& retried) mutable {
+    answer(as_answered(retried));
+  };
+  auto& retries = line::retry_line(app);
+  if (!takes_session_retry(**found) && (*found)->status != "failed") {
+    // Nothing to send: a row whose status says that it is being retried gets that retry's
+    // outcome, any other comes back as it is.
+    if (retries.join(asked, answered)) return;
+    return answered(retry_single_file(app, state, std::move(settings), row));
+  }
+  retries.ask(
+      asked, line::Asker::User,
+      [&app, &state, settings = std::move(settings),
+       asked](std::stop_token stop) mutable -> line::RetryOutcome {
+        return retry_in_turn(app, state, std::move(settings), asked, std::move(stop));
+      },
+      std::move(answered));
 }
 
 error::AppResult<TranscriptRecord> cleanup_transcript(

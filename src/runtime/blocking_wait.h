@@ -9,7 +9,8 @@ namespace tarnwick::runtime {
 // pool starts another thread for the jobs queued behind it: a job that waits for other jobs of its
 // own pool (a task it joins, a permit another task holds, a value another job sends) never keeps
 // them from a thread, however many such waits are in progress. The pool's cap then bounds the
-// threads at work, not those that wait. On any other thread, or inside another wait of the same
+// threads at work, not those that wait; a thread that finds the cap reached when its wait ends
+// leaves the pool once its job is over. On any other thread, or inside another wait of the same
 // thread, it changes nothing. One per wait, on the waiting thread; it may be made with a lock
 // held, since the pools take no other lock while they hold their own.
 //

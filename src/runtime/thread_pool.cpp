@@ -76,9 +76,11 @@ void ThreadPool::shutdown() {
     work_available_.notify_all();
     // A waiting job took its thread out of the list; it puts it back before it ends, so the list
     // is final once every job is done. Threads are added by a submit, never while stopping, and by
-    // a job stepping out, which keeps this wait going.
+    // a job stepping out, which keeps this wait going. A thread beyond the cap is among those that
+    // ended by then.
     idle_.wait(lock, [this] { return queue_.empty() && busy_threads_ == 0; });
     threads.swap(threads_);
+    if (last_ended_.joinable()) threads.push_back(std::move(last_ended_));
   }
   for (auto& thread : threads) thread.join();
 }
@@ -88,13 +90,17 @@ bool ThreadPool::submit(Job job, JobInfo info) {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
     queue_.push_back(Queued{std::move(job), std::move(info)});
-    if (idle_threads_ < queue_.size() && threads_.size() < max_threads_) {
-      threads_.emplace_back([this] { worker_loop(); });
-      pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
-    }
+    start_thread_if_needed();
   }
   work_available_.notify_one();
   return true;
+}
+
+void ThreadPool::start_thread_if_needed() {
+  if (idle_threads_ < queue_.size() && threads_.size() < max_threads_) {
+    threads_.emplace_back([this] { worker_loop(); });
+    pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
+  }
 }
 
 void ThreadPool::wait_idle_for_testing() {
@@ -108,27 +114,26 @@ bool ThreadPool::wait_idle_for_testing(std::chrono::milliseconds timeout) {
 }
 
 void ThreadPool::worker_loop() {
+  // Set while this thread, back from a wait, found the pool's count full: it is one thread too
+  // many, and ends once its job is over unless a place came free by then.
+  bool beyond_cap = false;
   // Called by the thread's own jobs, never with mutex_ held.
   const PoolAccess access{
       .step_out =
           [this] {
             std::lock_guard lock(mutex_);
-            const auto self =
-                std::ranges::find(threads_, std::this_thread::get_id(), &std::thread::get_id);
-            if (self == threads_.end()) return std::thread();
-            std::thread handle = std::move(*self);
-            threads_.erase(self);
+            auto handle = take_handle(threads_);
+            if (!handle.joinable()) return take_handle(beyond_cap_);
             // While stopping too: shutting down waits for this job, so the list is not final yet.
-            if (idle_threads_ < queue_.size() && threads_.size() < max_threads_) {
-              threads_.emplace_back([this] { worker_loop(); });
-              pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
-            }
+            start_thread_if_needed();
             return handle;
           },
       .step_in =
-          [this](std::thread handle) {
+          [this, &beyond_cap](std::thread handle) {
             std::lock_guard lock(mutex_);
-            if (handle.joinable()) threads_.push_back(std::move(handle));
+            if (!handle.joinable()) return;
+            beyond_cap = threads_.size() >= max_threads_;
+            (beyond_cap ? beyond_cap_ : threads_).push_back(std::move(handle));
           },
       .stopping =
           [this] {
@@ -139,6 +144,19 @@ void ThreadPool::worker_loop() {
   current_pool = &access;
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (beyond_cap) {
+      auto handle = take_handle(beyond_cap_);
+      beyond_cap = threads_.size() >= max_threads_;
+      if (beyond_cap) {
+        // Each thread that ends joins the one that ended before it, and the shutdown the last:
+        // only threads on their way out are joined, by threads that hold no lock.
+        std::thread previous = std::exchange(last_ended_, std::move(handle));
+        lock.unlock();
+        if (previous.joinable()) previous.join();
+        return;
+      }
+      threads_.push_back(std::move(handle));
+    }
     ++idle_threads_;
     work_available_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     --idle_threads_;
@@ -153,6 +171,14 @@ void ThreadPool::worker_loop() {
     --busy_threads_;
     if (queue_.empty() && busy_threads_ == 0) idle_.notify_all();
   }
+}
+
+std::thread ThreadPool::take_handle(std::vector<std::thread>& from) {
+  const auto self = std::ranges::find(from, std::this_thread::get_id(), &std::thread::get_id);
+  if (self == from.end()) return std::thread();
+  std::thread handle = std::move(*self);
+  from.erase(self);
+  return handle;
 }
 
 BlockingWait::BlockingWait() : stepped_out_(current_pool != nullptr && !stepped_out) {

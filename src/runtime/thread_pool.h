@@ -28,8 +28,10 @@ struct JobInfo {
 // queues. Jobs never wait for one another below that cap, which matters because most of our jobs
 // block on the network or the disk. A job that waits (BlockingWait, OutsideWait: for a server, or
 // for other jobs of this pool) steps out of the cap meanwhile, so the jobs queued behind it get
-// threads even when every thread waits. A job that ends by an exception is logged with its JobInfo,
-// its caller is answered through `on_throw`, and the thread goes on with the next job: one
+// threads even when every thread waits; a thread back from its wait that finds the cap reached by
+// the threads started meanwhile ends once its job is over, so the threads beyond the cap last no
+// longer than the waits that called for them. A job that ends by an exception is logged with its
+// JobInfo, its caller is answered through `on_throw`, and the thread goes on with the next job: one
 // faulty job must not end the process.
 // Thread-safe. The destructor stops accepting jobs, runs the queued ones and joins every thread.
 class ThreadPool {
@@ -55,6 +57,11 @@ class ThreadPool {
 
  private:
   void worker_loop();
+  // Starts one more thread when the queued jobs outnumber the idle threads and the cap allows.
+  // REQUIRES: mutex_ held.
+  void start_thread_if_needed();
+  // Takes the calling thread's handle out of `from`; an empty handle when it is not there.
+  static std::thread take_handle(std::vector<std::thread>& from);
 
   const std::string name_;
   const std::size_t max_threads_;
@@ -71,7 +78,9 @@ class ThreadPool {
   std::size_t idle_threads_ = 0;
   std::size_t busy_threads_ = 0;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;     // counted against the cap
+  std::vector<std::thread> beyond_cap_;  // back from a wait while the cap was reached
+  std::thread last_ended_;               // the last to leave from beyond the cap, not joined
 };
 
 }  // namespace tarnwick::runtime

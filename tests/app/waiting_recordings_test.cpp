@@ -1,7 +1,8 @@
 // However many recordings wait at start, the app stays the user's: the real program, on a real
 // encrypted history and the loopback stand-in of the account service, takes up five hundred
 // recording folders that no row names, quits at once while they are under way, and at its next
-// start finishes every one of them while a dictation is made, transcribed and pasted.
+// start finishes every one of them while a dictation is made, transcribed and pasted. However
+// many retries the user asks for while the service holds the uploads, a quit is as quick.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -120,6 +121,10 @@ class App {
     }
     return true;
   }
+  // Sends a call without waiting for its answer.
+  void send_invoke(std::string_view command, json args) {
+    process_.send({{"invoke", command}, {"args", std::move(args)}, {"id", ++unanswered_}});
+  }
   std::size_t count_events(std::string_view name) const {
     return std::ranges::count_if(process_.seen(),
                                  [&](const json& line) { return is_event(line, name); });
@@ -130,11 +135,26 @@ class App {
     process_.close_input();
     return process_.wait_exit(QUIT_PATIENCE);
   }
+  // The same, reading what the program still says meanwhile, so that it never blocks on a full
+  // pipe; killed once it took longer than `patience`.
+  int quit_within(std::chrono::milliseconds patience) {
+    process_.close_input();
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    auto left = [&] {
+      return std::max(std::chrono::milliseconds(0),
+                      std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now()));
+    };
+    while (process_.next(left())) {  // until the end of its output, or of the patience
+    }
+    return process_.wait_exit(left());
+  }
   std::string stderr_text() { return process_.stderr_text(); }
 
  private:
   HeadlessProcess process_;
   testing::HeadlessCalls calls_{process_};
+  int unanswered_ = 1'000'000;  // numbers beyond those of the answered calls
 };
 
 // The history's rows, newest first, page by page.
@@ -209,6 +229,61 @@ TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce)
       << completed(rows) << " of " << WAITING + 1 << " complete";
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(WAITING + 1));
   for (const auto& row : rows) EXPECT_EQ(row["finalText"], "hello world") << row.dump();
+  EXPECT_EQ(app.quit(), 0) << app.stderr_text();
+}
+
+// Recordings taken up while the service holds each upload, at one start as they are and at the
+// next with retry clicks on every one of them: each quit ends at once all the same and logs no
+// error for what it stopped, and the start after finishes them.
+TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAtOnce) {
+  constexpr int RECORDINGS = 20;
+  // The bound a quit must keep; a quit of the sanitized program takes a second or two.
+  constexpr seconds QUIT_BOUND{5};
+  const TempFoldersInMemory in_memory;
+  testing::ScopedHome home;
+  testing::AccountServiceStub stub;
+  {
+    App first(stub);  // makes the encrypted history and signs in
+    ASSERT_TRUE(first.ready()) << first.stderr_text();
+    first.invoke("ensure_anonymous_session", {{"force", false}});
+    ASSERT_EQ(first.quit(), 0);
+  }
+  const fs::path sessions = home.data_dir() / "History" / "RecordingSessions";
+  for (int number = 0; number < RECORDINGS; ++number) plant_recording(sessions, number);
+
+  stub.hold("POST", std::string(TRANSCRIBE));
+  for (const int retries : {0, 300}) {
+    SCOPED_TRACE(fmt::format("{} retries", retries));
+    const std::size_t sent_before = stub.requests("POST", TRANSCRIBE).size();
+    const std::size_t logged_before = testing::read_file(home.log_file()).size();
+    App app(stub);
+    ASSERT_TRUE(app.ready()) << app.stderr_text();
+    ASSERT_TRUE(app.keep_reading_until(
+        [&] { return stub.requests("POST", TRANSCRIBE).size() > sent_before; }));
+    const auto rows = history(app);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(RECORDINGS));
+    for (int call = 0; call < retries; ++call) {
+      const auto& row = rows[call % RECORDINGS];
+      app.send_invoke("retry_transcript", {{"id", row["id"]}, {"sessionId", row["sessionId"]}});
+    }
+    // Answered on the main thread after every retry above was handed to the runtime.
+    app.invoke("get_dictation_state");
+    EXPECT_EQ(app.quit_within(QUIT_BOUND), 0);
+    const auto logged = testing::read_file(home.log_file()).substr(logged_before);
+    EXPECT_EQ(logged.find("[ERROR]"), std::string::npos) << logged;
+  }
+  stub.release("POST", std::string(TRANSCRIBE));
+
+  App app(stub);
+  ASSERT_TRUE(app.ready()) << app.stderr_text();
+  std::vector<json> rows;
+  ASSERT_TRUE(app.keep_reading_until(
+      [&] {
+        rows = history(app);
+        return completed(rows) == RECORDINGS;
+      },
+      seconds(1), FINISHING_PATIENCE))
+      << completed(rows) << " of " << RECORDINGS << " complete";
   EXPECT_EQ(app.quit(), 0) << app.stderr_text();
 }
 

@@ -1,17 +1,30 @@
 // The retry of a stored transcript and the clean-up of a stopped recording, as the pages call
-// them, against the loopback stand-in with real WAV files and a real SQLCipher history.
+// them, against the loopback stand-in with real WAV files and a real SQLCipher history; however
+// many retries the pages ask for, the uploads and the app's threads stay within one bound.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <future>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "auth/session.h"
 #include "services/streaming_transcript/part_retry.h"
+#include "services/streaming_transcript/part_tasks.h"
+#include "services/streaming_transcript/retry_line.h"
 #include "storage/db.h"
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
@@ -53,6 +66,21 @@ class TranscriptRetry : public ::testing::Test {
     fs::create_directories(path.parent_path());
     testing::write_pcm16_wav(path, std::vector<int16_t>(16000, 500), 1, 16000);
     return path;
+  }
+
+  // A recording session of `parts` segments whose uploads all failed for good: it waits,
+  // "needs_attention", for a retry.
+  int64_t held_recording(const std::string& session, int32_t parts) {
+    const int64_t id = database_->create_streaming_transcript(session).value().id;
+    for (int32_t index = 0; index < parts; ++index) {
+      const auto segment = write_recording(
+          fmt::format("History/RecordingSessions/{}/segment-{:06}.wav", session, index));
+      EXPECT_TRUE(
+          database_->add_transcript_part(id, index, segment.string(), 1.0, "ab", "detected"));
+      EXPECT_TRUE(database_->fail_transcript_part(id, index, "Network down"));
+    }
+    EXPECT_EQ(database_->finish_streaming_transcript(id).value().status, "needs_attention");
+    return id;
   }
 
   // The row as the page names it: its id with the recording session the history gives it.
@@ -243,6 +271,109 @@ TEST_F(TranscriptRetry, StoppedInactiveRecordingIsCleanedUp) {
   EXPECT_EQ(record["finalText"], "um so the plan");
   EXPECT_EQ(record["error"], nullptr);
   EXPECT_EQ(bed_.stub.requests("POST", "/v1/cleanup").size(), 1u);
+}
+
+// The most threads this process ran at once while it lived, counted in /proc/self/task every
+// millisecond on a thread of its own.
+class ThreadPeak {
+ public:
+  ThreadPeak()
+      : sampler_([this](std::stop_token stop) {
+          std::mutex mutex;
+          std::condition_variable_any never_notified;
+          std::unique_lock lock(mutex);
+          while (!stop.stop_requested()) {
+            std::size_t now = 0;
+            for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) {
+              ++now;
+            }
+            if (now > peak_) peak_ = now;
+            never_notified.wait_for(lock, stop, std::chrono::milliseconds(1), [] { return false; });
+          }
+        }) {}
+
+  std::size_t peak() const { return peak_; }
+
+ private:
+  std::atomic<std::size_t> peak_{0};
+  std::jthread sampler_;  // last: stops and joins before the peak goes
+};
+
+// Should the test fail, what it leaves running must still end, or the app's shutdown would wait
+// for it for good: the held uploads are let go, and retries waiting between their attempts on the
+// test's manual clock see that clock move on.
+class LetItEndOnFailure {
+ public:
+  explicit LetItEndOnFailure(testing::AccountTestBed& bed) : bed_(bed) {}
+  LetItEndOnFailure(const LetItEndOnFailure&) = delete;
+  LetItEndOnFailure& operator=(const LetItEndOnFailure&) = delete;
+  ~LetItEndOnFailure() {
+    if (!::testing::Test::HasFailure()) return;
+    bed_.stub.release("POST", TRANSCRIBE);
+    constexpr int ROUNDS = 1200;  // a minute or more of the waits below
+    for (int round = 0; round < ROUNDS; ++round) {
+      if (bed_.app().runtime().wait_tasks_idle_for_testing(std::chrono::milliseconds(50))) return;
+      bed_.clock->advance(std::chrono::minutes(1));
+    }
+  }
+
+ private:
+  testing::AccountTestBed& bed_;
+};
+
+// Retry clicks on rows whose recordings wait, while the service holds every upload: however many
+// there are, the uploads in flight and the threads stay within the line's bound, each part is
+// sent once, and every click is answered with the finished row.
+TEST_F(TranscriptRetry, ManyRetriesWhileTheServiceHoldsTheUploadsStayWithinOneBound) {
+  constexpr int ROWS = 30;
+  constexpr int32_t PARTS = 2;
+  constexpr int RETRIES = 300;
+  // Tens, not hundreds: the runtime's worker cap, the stand-in's threads and a few more.
+  constexpr std::size_t MOST_THREADS = 100;
+  constexpr std::size_t MOST_UPLOADS = services::streaming_transcript::RETRIES_AT_ONCE *
+                                       services::streaming_transcript::UPLOAD_PERMITS;
+  std::vector<int64_t> ids;
+  for (int row = 0; row < ROWS; ++row) {
+    ids.push_back(held_recording(fmt::format("{}-{:02}", SESSION, row), PARTS));
+  }
+  bed_.stub.hold("POST", TRANSCRIBE);
+  const LetItEndOnFailure let_it_end(bed_);
+  const ThreadPeak threads;
+
+  std::vector<std::future<std::expected<json, std::string>>> answers;
+  for (int call = 0; call < RETRIES; ++call) {
+    answers.push_back(bed_.test.invoke_later("retry_transcript", row(ids[call % ROWS])));
+  }
+  ASSERT_TRUE(
+      bed_.stub.wait_for_requests("POST", TRANSCRIBE, MOST_UPLOADS, std::chrono::seconds(60)));
+  bed_.stub.release("POST", TRANSCRIBE);
+  // The patience only keeps a failing run from hanging.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::size_t finished = 0;
+  std::string other;  // the first answer that is not the finished row
+  for (auto& answer : answers) {
+    if (answer.wait_until(patience) != std::future_status::ready) {
+      other = "no answer";
+      break;
+    }
+    const auto record = answer.get();
+    if (record && (*record)["status"] == "complete") {
+      ++finished;
+    } else if (other.empty()) {
+      other = record ? record->dump() : record.error();
+    }
+  }
+  EXPECT_EQ(finished, answers.size()) << other;
+  EXPECT_LE(bed_.stub.peak_concurrency("POST", TRANSCRIBE), MOST_UPLOADS);
+  EXPECT_LE(threads.peak(), MOST_THREADS);
+  std::map<std::pair<std::string, std::string>, int> sent;
+  for (const auto& request : bed_.stub.requests("POST", TRANSCRIBE)) {
+    ++sent[{request.part("sessionId")->content, request.part("partIndex")->content}];
+  }
+  EXPECT_EQ(sent.size(), static_cast<std::size_t>(ROWS * PARTS));
+  for (const auto& [part, times] : sent) {
+    EXPECT_EQ(times, 1) << part.first << " part " << part.second;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A job of the runtime that waits for work it handed to the runtime never keeps that work from a
-// thread: more such waits than the runtime has workers all end, whichever way they wait.
+// thread: more such waits than the runtime has workers all end, whichever way they wait; and the
+// threads started for them beyond the pool's cap end once they are idle again.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,11 +18,14 @@
 #include <ostream>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
 #include "runtime/semaphore.h"
 #include "runtime/task_set.h"
+#include "runtime/thread_pool.h"
+#include "support/eventually.h"
 
 namespace tarnwick::runtime {
 namespace {
@@ -115,6 +122,53 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// The threads of this process that carry `name`.
+std::size_t threads_named(std::string_view name) {
+  std::size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) ++count;
+  }
+  return count;
+}
+
+TEST(PoolThreads, ThreadsStartedBeyondTheCapEndOnceIdle) {
+  constexpr std::size_t CAP = 2;
+  constexpr int WAITING = 6;
+  constexpr std::string_view NAME = "tw-capped-pool";
+  auto pool = std::make_unique<ThreadPool>(std::string(NAME), CAP);
+  Channel<int> go;
+  Tally started;
+  Tally ended;
+  for (int i = 0; i < WAITING; ++i) {
+    ASSERT_TRUE(pool->submit(
+        [&] {
+          started.add();
+          (void)go.recv();
+          ended.add();
+        },
+        JobInfo{.what = "a waiting job"}));
+  }
+  // All of them wait at once, each on a thread of its own.
+  if (!started.reaches(WAITING, std::chrono::seconds(30))) {
+    (void)pool.release();  // destroying it would wait for the jobs that never started
+    FAIL() << "the waiting jobs never all started";
+  }
+  EXPECT_GE(threads_named(NAME), static_cast<std::size_t>(WAITING));
+  for (int i = 0; i < WAITING; ++i) go.send(i);
+  ASSERT_TRUE(ended.reaches(WAITING, std::chrono::seconds(30)));
+
+  EXPECT_TRUE(testing::eventually([&] { return threads_named(NAME) <= CAP; }))
+      << threads_named(NAME) << " threads left for a cap of " << CAP;
+  // The pool goes on with the threads it kept.
+  auto [sender, receiver] = OneShot<int>::make();
+  ASSERT_TRUE(pool->submit([sender = std::move(sender)]() mutable { sender.send(7); },
+                           JobInfo{.what = "a later job"}));
+  EXPECT_EQ(receiver.recv_for(std::chrono::seconds(30)), 7);
+  pool->shutdown();
+}
 
 }  // namespace
 }  // namespace tarnwick::runtime

@@ -17,6 +17,7 @@
 #include "auth/session.h"
 #include "services/streaming_transcript/part_retry.h"
 #include "services/streaming_transcript/resume.h"
+#include "services/streaming_transcript/retry_line.h"
 #include "storage/db.h"
 #include "storage/recordings.h"
 #include "storage/settings.h"
@@ -409,7 +410,7 @@ TEST_F(ResumeInterrupted, RowsResumedPastTheKeptRecordingsAllComplete) {
 // Resumes wait their turn. One whose turn comes after the account changed would read the other
 // account's recordings into this history: its row is left for a later start under its account.
 TEST_F(ResumeInterrupted, AResumeWhoseTurnComesAfterAnAccountChangeIsLeftForLater) {
-  for (std::size_t number = 0; number <= RESUMES_AT_ONCE; ++number) {
+  for (std::size_t number = 0; number <= RETRIES_AT_ONCE; ++number) {
     const auto session = fmt::format("{}-{}", SESSION, number);
     const auto folder = root_ / "History" / "RecordingSessions" / session;
     fs::create_directories(folder);
@@ -421,13 +422,32 @@ TEST_F(ResumeInterrupted, AResumeWhoseTurnComesAfterAnAccountChangeIsLeftForLate
   bed_.stub.hold("POST", TRANSCRIBE);
 
   resume_interrupted(app());
-  ASSERT_TRUE(bed_.stub.wait_for_requests("POST", TRANSCRIBE, RESUMES_AT_ONCE));
+  ASSERT_TRUE(bed_.stub.wait_for_requests("POST", TRANSCRIBE, RETRIES_AT_ONCE));
   bed_.sign_in("bob@example.com");
   bed_.stub.release("POST", TRANSCRIBE);
   app().runtime().wait_idle_for_testing();
 
-  EXPECT_EQ(uploads(), RESUMES_AT_ONCE);
+  EXPECT_EQ(uploads(), RETRIES_AT_ONCE);
   EXPECT_EQ(bed_.test.logs().matching("no longer waits as it did; left as it is").size(), 1u);
+}
+
+// A quit while the service holds the uploads of a running resume: the resume stops where it
+// stands, leaves its row to the next start and logs no error for what it stopped.
+TEST_F(ResumeInterrupted, AQuitStopsARunningResumeWithoutAnError) {
+  const int64_t id = interrupted_transcript();
+  write_segment(0);
+  write_segment(1);
+  bed_.stub.hold("POST", TRANSCRIBE);
+
+  resume_interrupted(app());
+  ASSERT_TRUE(bed_.stub.wait_for_requests("POST", TRANSCRIBE, 2));
+  app().exit(0);
+  ASSERT_TRUE(app().runtime().wait_tasks_idle_for_testing(std::chrono::seconds(30)));
+
+  for (const auto& record : bed_.test.logs().records()) {
+    EXPECT_NE(record.level, log::Level::Error) << record.message;
+  }
+  EXPECT_EQ(db().get_transcript(id).value()->status, "transcribing");
 }
 
 TEST_F(ResumeInterrupted, QueuedDeletionIsSentOnlyForTheSignedInAccount) {

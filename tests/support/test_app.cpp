@@ -142,8 +142,14 @@ TestApp::~TestApp() {
 std::expected<nlohmann::json, std::string> TestApp::invoke(const std::string& command,
                                                            nlohmann::json args, std::string window,
                                                            shell::PageOrigin origin) {
-  std::promise<std::expected<nlohmann::json, std::string>> answer;
-  auto future = answer.get_future();
+  return invoke_later(command, std::move(args), std::move(window), std::move(origin)).get();
+}
+
+std::future<std::expected<nlohmann::json, std::string>> TestApp::invoke_later(
+    const std::string& command, nlohmann::json args, std::string window, shell::PageOrigin origin) {
+  using Answer = std::expected<nlohmann::json, std::string>;
+  auto answer = std::make_shared<std::promise<Answer>>();
+  auto future = answer->get_future();
   shell::Invocation invocation;
   invocation.command = command;
   invocation.body = std::move(args);
@@ -151,13 +157,15 @@ std::expected<nlohmann::json, std::string> TestApp::invoke(const std::string& co
   invocation.window = std::move(window);
   invocation.origin = std::move(origin);
   invocation.responder =
-      shell::Responder([&answer](auto outcome) { answer.set_value(std::move(outcome)); });
+      shell::Responder([answer](auto outcome) { answer->set_value(std::move(outcome)); });
   if (!app_->loop().post([this, invocation = std::move(invocation)]() mutable {
         app_->invoke(std::move(invocation));
       })) {
-    return std::unexpected(std::string("the main loop has closed"));
+    std::promise<Answer> closed;
+    closed.set_value(std::unexpected(std::string("the main loop has closed")));
+    return closed.get_future();
   }
-  return future.get();
+  return future;
 }
 
 void TestApp::on_main(std::function<void()> work) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,6 +110,10 @@ class TestApp {
                                                     nlohmann::json args = nlohmann::json::object(),
                                                     std::string window = "main",
                                                     shell::PageOrigin origin = {});
+  // As `invoke`, without waiting: the answer comes through the future.
+  std::future<std::expected<nlohmann::json, std::string>> invoke_later(
+      const std::string& command, nlohmann::json args = nlohmann::json::object(),
+      std::string window = "main", shell::PageOrigin origin = {});
   // Runs `work` on the main thread and waits for it.
   void on_main(std::function<void()> work);
 

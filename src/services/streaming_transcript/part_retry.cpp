@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <stop_token>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -37,6 +38,7 @@ using storage::models::TranscriptPart;
 using storage::models::TranscriptRecord;
 
 constexpr const char* SILENT_RECORDING_GONE = "Silent recording disappeared";
+constexpr std::string_view RETRIED_PART = "retried transcript part";
 
 // A segment found on disk with the checksum of its bytes.
 struct RecoveredFile {
@@ -146,6 +148,16 @@ std::expected<TranscriptRecord, std::string> remove_empty_recording(
   return std::unexpected(std::string(NOTHING_RECORDED));
 }
 
+// Starts the task that uploads `part` with `process_segment`; the caller keeps the number of such
+// tasks within the upload limit.
+void spawn_upload(shell::App& app, std::shared_ptr<const UploadSession> session, PartUpload part,
+                  PartTaskSet& tasks) {
+  tasks.spawn([&app, session = std::move(session),
+               part = std::move(part)](std::stop_token stop) -> std::expected<void, std::string> {
+    return process_segment(app, *session, part, std::move(stop));
+  });
+}
+
 // Repairs the files of the session's folder and stores them as parts; gives those that did not
 // become parts.
 std::expected<FilesNotTaken, std::string> recover_into(shell::App& app, storage::db::Database& db,
@@ -218,18 +230,23 @@ std::expected<TranscriptRecord, std::string> transcribe_recording(
   TRY_VOID(as_text(db.mark_streaming_transcript_processing(transcript_id)));
   broadcast_transcript_updated(app);
   {
-    auto limiter = std::make_shared<UploadLimiter>(UPLOAD_PERMITS);
     PartTaskSet tasks(app.runtime());
+    // A stop aborts the uploads: the parts they leave "transcribing" are taken up again later.
+    const std::stop_callback abort_uploads(stop, [&tasks] { tasks.abort_all(); });
     for (const auto& part : unfinished_parts(parts)) {
-      spawn_part_upload(
+      // A part's task starts once one of the uploads has ended: the parts that wait for their
+      // turn hold no thread, however long the recording.
+      while (tasks.size() >= UPLOAD_PERMITS) {
+        (void)wait_for_next_transcription(tasks, RETRIED_PART);
+      }
+      if (stop.stop_requested()) break;
+      spawn_upload(
           app, session,
           PartUpload{
               .sequence = part.sequence, .audio_path = part.audio_path, .checksum = part.checksum},
-          limiter, tasks);
+          tasks);
     }
-    // A stop aborts the uploads: the parts they leave "transcribing" are taken up again later.
-    const std::stop_callback abort_uploads(stop, [&tasks] { tasks.abort_all(); });
-    wait_for_transcriptions(tasks, "retried transcript part");
+    wait_for_transcriptions(tasks, RETRIED_PART);
   }
   if (stop.stop_requested()) return std::unexpected(std::string(TRANSCRIPTION_STOPPED));
   auto finished = TRY(as_text(db.finish_streaming_transcript(transcript_id)));

@@ -18,9 +18,13 @@ using UploadLimiter = runtime::Semaphore;
 // The part tasks of one session; each ends in success or an error text. Destroying it aborts them.
 using PartTaskSet = runtime::TaskSet<std::expected<void, std::string>>;
 
-// Waits for every task of `tasks`, in the order they finish, until the set is empty. A task that
-// ended in an error is logged as "{label} failed: {error}", one that threw or was aborted as
-// "{label} task panicked: {why}"; successes are not logged. Never fails.
+// Waits for the next task of `tasks` to finish; false when none is left. A task that ended in an
+// error is logged as "{label} failed: {error}", one that threw as "{label} task panicked: {why}";
+// successes and aborted tasks are no error. Never fails.
+bool wait_for_next_transcription(PartTaskSet& tasks, std::string_view label);
+
+// Waits for every task of `tasks`, in the order they finish, until the set is empty, each logged
+// as `wait_for_next_transcription` logs it.
 void wait_for_transcriptions(PartTaskSet& tasks, std::string_view label);
 
 }  // namespace tarnwick::services::streaming_transcript

@@ -3,6 +3,7 @@
 #include "auth/api/http_errors.h"
 #include "auth/api/token_renewal.h"
 #include "base/try.h"
+#include "runtime/either_stop.h"
 #include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/segment_upload.h"
 #include "shell/app.h"
@@ -63,7 +64,12 @@ AttemptResult attempt_transcription(shell::App& app, const text_steps::TextSteps
 }  // namespace
 
 std::expected<void, std::string> process_segment(shell::App& app, const UploadSession& session,
-                                                 const PartUpload& part, std::stop_token stop) {
+                                                 const PartUpload& part,
+                                                 std::stop_token owner_stop) {
+  // A quit stops the request and the waits between attempts as well: the part is left where it
+  // stands, and the next start takes it up again.
+  const runtime::EitherStop stopping(std::move(owner_stop), app.shutdown_token());
+  const std::stop_token stop = stopping.token();
   auto db = TRY(history_db(app));
   const int64_t transcript_id = session.transcript_id;
   for (int attempt = 0; attempt < UPLOAD_ATTEMPTS; ++attempt) {

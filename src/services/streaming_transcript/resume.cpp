@@ -15,6 +15,7 @@
 #include "runtime/job_queue.h"
 #include "services/streaming_transcript.h"
 #include "services/streaming_transcript/part_retry.h"
+#include "services/streaming_transcript/retry_line.h"
 #include "services/streaming_transcript/unnamed_recordings.h"
 #include "shell/app.h"
 #include "storage/db.h"
@@ -24,24 +25,22 @@ namespace tarnwick::services::streaming_transcript {
 
 namespace {
 
-// How many queued deletions are sent at once, as for the resumes.
-constexpr std::size_t DELETIONS_AT_ONCE = 2;
+// How many queued deletions are sent at once, as many as the retries.
+constexpr std::size_t DELETIONS_AT_ONCE = RETRIES_AT_ONCE;
 
-// What an earlier run left to finish. A quit drops what is still queued and stops the running
-// resumes where they stand: all of it waits for the next start, which finds it as this one did.
-struct CatchUpQueues {
-  explicit CatchUpQueues(shell::App& app)
-      : deletions(app.runtime(), DELETIONS_AT_ONCE, app.shutdown_token()),
-        resumes(app.runtime(), RESUMES_AT_ONCE, app.shutdown_token()) {}
+// The deletions an earlier run left to send. A quit drops what is still queued: it waits for the
+// next start, which finds it as this one did.
+struct QueuedDeletions {
+  explicit QueuedDeletions(shell::App& app)
+      : queue(app.runtime(), DELETIONS_AT_ONCE, app.shutdown_token()) {}
 
-  runtime::JobQueue deletions;
-  runtime::JobQueue resumes;
+  runtime::JobQueue queue;
 };
 
-CatchUpQueues& catch_up_queues(shell::App& app) {
-  if (auto queues = app.try_state<CatchUpQueues>()) return *queues;
-  (void)app.manage(std::make_shared<CatchUpQueues>(app));  // or a caller racing this one did
-  return app.state<CatchUpQueues>();
+runtime::JobQueue& deletions_queue(shell::App& app) {
+  if (auto queued = app.try_state<QueuedDeletions>()) return queued->queue;
+  (void)app.manage(std::make_shared<QueuedDeletions>(app));  // or a caller racing this one did
+  return app.state<QueuedDeletions>().queue;
 }
 
 void send_queued_deletions(shell::App& app, storage::db::Database& db) {
@@ -51,7 +50,7 @@ void send_queued_deletions(shell::App& app, storage::db::Database& db) {
               pending.error().display());
     return;
   }
-  auto& queue = catch_up_queues(app).deletions;
+  auto& queue = deletions_queue(app);
   for (auto& entry : *pending) {
     (void)queue.push([&app, entry = std::move(entry)](std::stop_token) {
       if (auto sent = discard_queued_session(app, entry.session_id, entry.user_email); !sent) {
@@ -61,67 +60,66 @@ void send_queued_deletions(shell::App& app, storage::db::Database& db) {
   }
 }
 
-// A transcript id as it was queued: by its turn an account change or a set-aside may have made it
-// the id of another history's row. The recording session names the dictation in any history, and
-// the data root tells whose recordings the resume would read.
-struct QueuedResume {
-  int64_t transcript_id = 0;
-  std::optional<std::string> session_id;
-  std::filesystem::path data_root;
-
-  bool operator==(const QueuedResume&) const = default;
-};
-
-std::optional<QueuedResume> as_it_stands(shell::App& app, int64_t id) {
-  auto session_id = app.state<auth::AccountState>().db->streaming_session_id(id);
-  if (!session_id) {
-    log::warn(LOG_TARGET, "automatic transcription resume failed: {}",
-              session_id.error().display());
+// The transcript `id` as it stands now; none (and a warning) when the history cannot tell.
+std::optional<RetryKey> as_it_stands(shell::App& app, int64_t id) {
+  auto key = retry_key(app, id);
+  if (!key) {
+    log::warn(LOG_TARGET, "automatic transcription resume failed: {}", key.error());
     return std::nullopt;
   }
-  return QueuedResume{.transcript_id = id,
-                      .session_id = std::move(*session_id),
-                      .data_root = auth::session::active_data_root(app)};
+  return std::move(*key);
 }
 
 // Whether the transcript still waits as it did when it was queued: the same dictation under the
 // same data root, and not finished (by a retry) or deleted meanwhile.
-bool still_waiting(shell::App& app, const QueuedResume& queued) {
-  if (as_it_stands(app, queued.transcript_id) != queued) return false;
+bool still_waiting(shell::App& app, const RetryKey& queued) {
+  if (!still_names_it(app, queued)) return false;
   auto unfinished = app.state<auth::AccountState>().db->unfinished_streaming_transcript_ids();
   return unfinished && std::ranges::find(*unfinished, queued.transcript_id) != unfinished->end();
 }
 
-void resume(shell::App& app, const storage::models::StoredAppSettings& settings,
-            const QueuedResume& queued, std::stop_token stop) {
-  if (stop.stop_requested()) return;
+RetryOutcome resume(shell::App& app, const storage::models::StoredAppSettings& settings,
+                    const RetryKey& queued, std::stop_token stop) {
   const int64_t id = queued.transcript_id;
+  if (stop.stop_requested()) {
+    return retry_failure(std::string(TRANSCRIPTION_STOPPED));
+  }
   // Taken before the check, so that no account change comes between the check and the resume.
   const auth::DictationScope scope(app);
   if (!still_waiting(app, queued)) {
     log::info(LOG_TARGET, "interrupted transcript {} no longer waits as it did; left as it is", id);
-    return;
+    return retry_failure(std::string(TRANSCRIPT_CHANGED));
   }
   auto& state = app.state<auth::AccountState>();
   auto resumed = retry_failed_parts(app, state, settings,
                                     {.id = id, .session_id = queued.session_id}, std::move(stop));
-  if (!resumed && resumed.error() == NOTHING_RECORDED) {
+  if (!resumed) return retry_failure(std::move(resumed).error());
+  return std::move(*resumed);
+}
+
+// A resume's outcome is only logged.
+void log_resumed(int64_t id, const RetryOutcome& resumed) {
+  if (resumed) return;
+  const auto& why = resumed.error().display();
+  if (why == NOTHING_RECORDED) {
     log::info(LOG_TARGET, "removed interrupted transcript {}: nothing was recorded", id);
-  } else if (!resumed && resumed.error() == TRANSCRIPTION_STOPPED) {
-    log::info(LOG_TARGET, "left interrupted transcript {} to the next start: the app is quitting",
-              id);
-  } else if (!resumed) {
-    log::warn(LOG_TARGET, "automatic transcription resume failed: {}", resumed.error());
+  } else if (why == TRANSCRIPTION_STOPPED) {
+    log::debug(LOG_TARGET, "left interrupted transcript {} to the next start: the app is quitting",
+               id);
+  } else if (why != TRANSCRIPT_CHANGED) {
+    log::warn(LOG_TARGET, "automatic transcription resume failed: {}", why);
   }
 }
 
 void spawn_resume(shell::App& app, const storage::models::StoredAppSettings& settings, int64_t id) {
   auto queued = as_it_stands(app, id);
   if (!queued) return;
-  (void)catch_up_queues(app).resumes.push(
-      [&app, settings, queued = std::move(*queued)](std::stop_token stop) {
-        resume(app, settings, queued, std::move(stop));
-      });
+  retry_line(app).ask(
+      *queued, Asker::App,
+      [&app, settings, queued = *queued](std::stop_token stop) {
+        return resume(app, settings, queued, std::move(stop));
+      },
+      [id](const RetryOutcome& resumed) { log_resumed(id, resumed); });
 }
 
 // Whether a dictation, a retry or a resume works on the recording session's folder now.

@@ -1,25 +1,21 @@
 #pragma once
 
-#include <cstddef>
-
 namespace tarnwick::shell {
 class App;
 }
 
 namespace tarnwick::services::streaming_transcript {
 
-// How many recording sessions are resumed at once; the others wait their turn.
-inline constexpr std::size_t RESUMES_AT_ONCE = 2;
-
 // Takes up, once at start-up, what an earlier run of the app left unfinished: every queued
 // deletion of a hosted recording session is sent again, a recording session that no row names
 // gets one (`adopt_unnamed_recordings`), interrupted transcripts are marked, and each unfinished
 // recording session is repaired, transcribed and finalised (`retry_failed_parts`). The deletions
-// and the resumes are queued and run a few at a time, so that any number of them leaves the
-// runtime's workers to dictation and commands; a resume whose turn comes after its history
-// changed (an account change, a set-aside) leaves its row for a later start. A quit drops what is
-// still queued and stops the running resumes where they stand, for the next start. Only queues:
-// nothing waits, and every failure is a warning in the log.
+// are queued and sent a few at a time, and the resumes wait in the app's one line of retries
+// (RetryLine) behind the user's, so that any number of them leaves the runtime's workers to
+// dictation and commands; a resume whose turn comes after its history changed (an account change,
+// a set-aside) leaves its row for a later start. A quit drops what is still queued and stops the
+// running resumes where they stand, for the next start. Only queues: nothing waits, and every
+// failure is a warning in the log.
 // REQUIRES: the history database is open and AppState is registered.
 void resume_interrupted(shell::App& app);
 

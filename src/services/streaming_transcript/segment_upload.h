@@ -65,8 +65,8 @@ void spawn_part_upload(shell::App& app, std::shared_ptr<const UploadSession> ses
 // Transcribes one part: up to UPLOAD_ATTEMPTS attempts, a 401 answered by one forced token
 // renewal and one resend within the attempt; the part ends "complete" (and its pair is cleaned up)
 // or "failed" with the last error. Fails only when a database step or the pair's clean-up fails.
-// Once `stop` is requested it ends where it stands and marks nothing more. Blocks; runs on a
-// runtime worker.
+// Once `stop` is requested, or the app shuts down, it ends where it stands and marks nothing more.
+// Blocks; runs on a runtime worker.
 [[nodiscard]] std::expected<void, std::string> process_segment(shell::App& app,
                                                                const UploadSession& session,
                                                                const PartUpload& part,
