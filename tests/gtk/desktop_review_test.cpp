@@ -179,6 +179,11 @@ TEST_F(DesktopReview, ADictationRightAfterAQuickClickFromAnotherApplicationPaste
   ASSERT_TRUE(field) << "the review card never showed its text";
 
   probe_->click_at(980, 510);
+  // The click into the panel follows as soon as the window manager has given the editor the
+  // keyboard: a window manager slower than the app would otherwise hand it to the editor after the
+  // panel took it, a click's order the user never makes.
+  ASSERT_TRUE(probe_->wait_until([&] { return probe_->active_window() == editor; }))
+      << "the editor did not take the keyboard on a click";
   probe_->click_at(field->x + field->width / 2, field->y + field->height - 10);
   ASSERT_TRUE(probe_->wait_until([&] { return probe_->active_window() == review_; }))
       << "the review panel did not take the keyboard on a click";
