@@ -172,6 +172,20 @@ std::size_t completed(const std::vector<json>& rows) {
   return std::ranges::count_if(rows, [](const json& row) { return row["status"] == "complete"; });
 }
 
+// A signed-in user's encrypted history, made by a first start, with `count` recordings left
+// waiting in its sessions folder for the next start to take up.
+void sign_in_and_leave_recordings(testing::AccountServiceStub& stub,
+                                  const testing::ScopedHome& home, int count) {
+  {
+    App first(stub);  // makes the encrypted history and signs in
+    ASSERT_TRUE(first.ready()) << first.stderr_text();
+    first.invoke("ensure_anonymous_session", {{"force", false}});
+    ASSERT_EQ(first.quit(), 0);
+  }
+  const fs::path sessions = home.data_dir() / "History" / "RecordingSessions";
+  for (int number = 0; number < count; ++number) plant_recording(sessions, number);
+}
+
 TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce) {
   const TempFoldersInMemory in_memory;
   testing::ScopedHome home;
@@ -180,14 +194,7 @@ TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce)
   const auto speech = testing::make_speech_wav(dir.path());
   const double speech_secs =
       static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
-  {
-    App first(stub);  // makes the encrypted history and signs in
-    ASSERT_TRUE(first.ready()) << first.stderr_text();
-    first.invoke("ensure_anonymous_session", {{"force", false}});
-    ASSERT_EQ(first.quit(), 0);
-  }
-  const fs::path sessions = home.data_dir() / "History" / "RecordingSessions";
-  for (int number = 0; number < WAITING; ++number) plant_recording(sessions, number);
+  ASSERT_NO_FATAL_FAILURE(sign_in_and_leave_recordings(stub, home, WAITING));
 
   // Every folder is taken up; the quit comes while they wait for the service.
   stub.hold("POST", std::string(TRANSCRIBE));
@@ -242,14 +249,7 @@ TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAt
   const TempFoldersInMemory in_memory;
   testing::ScopedHome home;
   testing::AccountServiceStub stub;
-  {
-    App first(stub);  // makes the encrypted history and signs in
-    ASSERT_TRUE(first.ready()) << first.stderr_text();
-    first.invoke("ensure_anonymous_session", {{"force", false}});
-    ASSERT_EQ(first.quit(), 0);
-  }
-  const fs::path sessions = home.data_dir() / "History" / "RecordingSessions";
-  for (int number = 0; number < RECORDINGS; ++number) plant_recording(sessions, number);
+  ASSERT_NO_FATAL_FAILURE(sign_in_and_leave_recordings(stub, home, RECORDINGS));
 
   stub.hold("POST", std::string(TRANSCRIBE));
   for (const int retries : {0, 300}) {
