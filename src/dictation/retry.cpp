@@ -61,8 +61,7 @@ line::RetryOutcome retry_in_turn(shell::App& app, tarnwick::dictation::AppState&
   if (!line::still_names_it(app, asked)) {
     return line::retry_failure(storage::models::NOT_IN_HISTORY);
   }
-  const storage::models::TranscriptIdentity row{.id = asked.transcript_id,
-                                                .session_id = asked.session_id};
+  const auto& row = asked.row;
   auto found = state.db->find_transcript(row);
   if (!found) return std::unexpected(error::AppError::from_db(found.error()));
   if (*found && takes_session_retry(**found)) {
@@ -89,9 +88,7 @@ void retry_transcript(shell::App& app, tarnwick::dictation::AppState& state,
   auto found = state.db->find_transcript(row);
   if (!found) return answer(std::unexpected(error::AppError::from_db(found.error())));
   if (!*found) return answer(retry_single_file(app, state, std::move(settings), row));
-  const line::RetryKey asked{.data_root = auth::session::active_data_root(app),
-                             .transcript_id = row.id,
-                             .session_id = row.session_id};
+  const line::RetryKey asked{.data_root = auth::session::active_data_root(app), .row = row};
   line::RetryAnswer answered = [answer =
                                     std::move(answer)](const line::RetryOutcome& retried) mutable {
     answer(as_answered(retried));

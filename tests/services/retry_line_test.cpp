@@ -27,7 +27,7 @@ namespace {
 constexpr std::chrono::seconds PATIENCE{30};  // only keeps a failing run from hanging
 
 RetryKey key(int64_t id) {
-  return RetryKey{.data_root = "/data", .transcript_id = id, .session_id = std::nullopt};
+  return RetryKey{.data_root = "/data", .row = {.id = id, .session_id = std::nullopt}};
 }
 
 // Retries that note their start and then wait for a go (or their stop), and the answers they give,

@@ -75,12 +75,12 @@ std::optional<RetryKey> as_it_stands(shell::App& app, int64_t id) {
 bool still_waiting(shell::App& app, const RetryKey& queued) {
   if (!still_names_it(app, queued)) return false;
   auto unfinished = app.state<auth::AccountState>().db->unfinished_streaming_transcript_ids();
-  return unfinished && std::ranges::find(*unfinished, queued.transcript_id) != unfinished->end();
+  return unfinished && std::ranges::find(*unfinished, queued.row.id) != unfinished->end();
 }
 
 RetryOutcome resume(shell::App& app, const storage::models::StoredAppSettings& settings,
                     const RetryKey& queued, std::stop_token stop) {
-  const int64_t id = queued.transcript_id;
+  const int64_t id = queued.row.id;
   if (stop.stop_requested()) {
     return retry_failure(std::string(TRANSCRIPTION_STOPPED));
   }
@@ -91,8 +91,7 @@ RetryOutcome resume(shell::App& app, const storage::models::StoredAppSettings& s
     return retry_failure(std::string(TRANSCRIPT_CHANGED));
   }
   auto& state = app.state<auth::AccountState>();
-  auto resumed = retry_failed_parts(app, state, settings,
-                                    {.id = id, .session_id = queued.session_id}, std::move(stop));
+  auto resumed = retry_failed_parts(app, state, settings, queued.row, std::move(stop));
   if (!resumed) return retry_failure(std::move(resumed).error());
   return std::move(*resumed);
 }

@@ -170,12 +170,11 @@ std::expected<RetryKey, std::string> retry_key(shell::App& app, int64_t transcri
   auto session_id = app.state<auth::AccountState>().db->streaming_session_id(transcript_id);
   if (!session_id) return std::unexpected(session_id.error().display());
   return RetryKey{.data_root = auth::session::active_data_root(app),
-                  .transcript_id = transcript_id,
-                  .session_id = std::move(*session_id)};
+                  .row = {.id = transcript_id, .session_id = std::move(*session_id)}};
 }
 
 bool still_names_it(shell::App& app, const RetryKey& key) {
-  auto now = retry_key(app, key.transcript_id);
+  auto now = retry_key(app, key.row.id);
   return now && *now == key;
 }
 

@@ -11,6 +11,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "base/error.h"
 #include "storage/models.h"
@@ -34,11 +35,14 @@ inline constexpr std::size_t RETRIES_AT_ONCE = 2;
 // retry would read.
 struct RetryKey {
   std::filesystem::path data_root;
-  int64_t transcript_id = 0;
-  std::optional<std::string> session_id;
+  storage::models::TranscriptIdentity row;
 
-  auto operator<=>(const RetryKey&) const = default;
   bool operator==(const RetryKey&) const = default;
+  // The line keeps its retries in order of their keys.
+  auto operator<=>(const RetryKey& other) const {
+    return std::tie(data_root, row.id, row.session_id) <=>
+           std::tie(other.data_root, other.row.id, other.row.session_id);
+  }
 };
 
 // The answer of a retry whose transcript is no longer the one asked for by its turn.
