@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "crypto/base64.h"
 #include "support/account_service_stub.h"
 #include "support/headless_process.h"
+#include "support/private_display.h"
 #include "support/sample_png.h"
 #include "support/status_notifier_host.h"
 #include "support/temp_dir.h"
@@ -33,6 +35,10 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    // Whichever window has the keyboard, and the clipboard, belong to the whole display: on the
+    // one the other tests share, another program's window can take them from ours.
+    display_.emplace();
+    ASSERT_EQ(display_->error(), "");
     // A panel shows the tray's item, so the main window waits for it to be opened.
     ASSERT_EQ(tray_host_.error(), "");
     process_.emplace(launch({"--stdio"}));
@@ -85,6 +91,8 @@ class DesktopTest : public ::testing::Test {
     ASSERT_EQ(control({{"control", "tray.click"}, {"item", "open"}})["ok"], nullptr);
   }
 
+  // First, so that it ends after the program on it.
+  std::optional<testing::PrivateDisplay> display_;
   testing::StatusNotifierHost tray_host_;
   testing::ScopedHome home_;
   std::optional<HeadlessProcess> process_;
