@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -15,6 +16,7 @@ struct TranscriptIdentity {
   int64_t id = 0;
   std::optional<std::string> session_id;
 
+  auto operator<=>(const TranscriptIdentity&) const = default;
   bool operator==(const TranscriptIdentity&) const = default;
 };
 

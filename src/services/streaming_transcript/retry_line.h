@@ -11,7 +11,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "base/error.h"
 #include "storage/models.h"
@@ -37,12 +36,8 @@ struct RetryKey {
   std::filesystem::path data_root;
   storage::models::TranscriptIdentity row;
 
+  auto operator<=>(const RetryKey&) const = default;
   bool operator==(const RetryKey&) const = default;
-  // The line keeps its retries in order of their keys.
-  auto operator<=>(const RetryKey& other) const {
-    return std::tie(data_root, row.id, row.session_id) <=>
-           std::tie(other.data_root, other.row.id, other.row.session_id);
-  }
 };
 
 // The answer of a retry whose transcript is no longer the one asked for by its turn.
