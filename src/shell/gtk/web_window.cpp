@@ -269,6 +269,7 @@ void WebWindow::apply(const WindowState& state) {
     if (state.visible && placed_) move_to(state.x, state.y);
     if (!state.visible) {
       activate_when_mapped_ = false;
+      framed_ = false;
       gtk_widget_hide(window_);
     } else if (state.focused && takes_keyboard(state)) {
       present();
@@ -324,6 +325,7 @@ void WebWindow::activate() {
 
 gboolean WebWindow::on_map(GtkWidget*, GdkEvent*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
+  window.framed_ = true;
   // The window manager may have placed it before the server reported it mapped.
   window.report_place();
   if (std::exchange(window.activate_when_mapped_, false)) window.activate();
@@ -399,11 +401,9 @@ bool WebWindow::on_screen() const {
 std::optional<WebWindow::ShownFrames> WebWindow::shown_frames() const {
   GdkWindow* surface = gtk_widget_get_window(window_);
   // Until the server reports the window mapped, the window manager has not framed and placed it:
-  // what GTK asked for is not yet where it is.
-  if (!surface || !gtk_widget_get_mapped(window_) ||
-      (gdk_window_get_state(surface) & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
-    return std::nullopt;
-  }
+  // what GTK asked for is not yet where it is. GDK's own state is no sign of it, as GDK takes a
+  // shown window out of the withdrawn state as soon as it is asked to map it.
+  if (!surface || !framed_ || !gtk_widget_get_mapped(window_)) return std::nullopt;
   const GdkPoint origin = callbacks_.desktop_origin ? callbacks_.desktop_origin() : GdkPoint{0, 0};
   GdkRectangle outer{};
   gdk_window_get_frame_extents(surface, &outer);

@@ -112,6 +112,9 @@ class WebWindow {
   bool placed_ = false;
   // Presented before the window manager had mapped it: it is activated once mapped.
   bool activate_when_mapped_ = false;
+  // Mapped by the server since it was last shown, so framed and placed by the window manager: a
+  // window shown again stands, until then, where the window manager left it when it was hidden.
+  bool framed_ = false;
   struct EventFree {
     void operator()(GdkEvent* event) const { gdk_event_free(event); }
   };
