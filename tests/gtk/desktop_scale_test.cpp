@@ -49,7 +49,9 @@ class PanelsOnTheDesktop : public DesktopSession {
       return probe_->viewable(window) && frame == expected;
     });
     EXPECT_TRUE(there) << "at " << (frame ? frame->x : -1) << "," << (frame ? frame->y : -1) << " "
-                       << (frame ? frame->width : -1) << "x" << (frame ? frame->height : -1);
+                       << (frame ? frame->width : -1) << "x" << (frame ? frame->height : -1)
+                       << (probe_->viewable(window) ? "" : ", not viewable") << "\n"
+                       << process_->stderr_text();
   }
 
   // Waits until the microphone has played its speech through: loud levels, then silence.
