@@ -104,7 +104,10 @@ TEST(JobQueueTest, AStopDropsTheQueuedJobsAndStopsTheRunningOnesWithoutWaitingFo
   EXPECT_FALSE(queue.push(jobs.job(5)));
   ASSERT_TRUE(runtime.wait_tasks_idle_for_testing(std::chrono::seconds(10)));
 
-  EXPECT_EQ(jobs.started(), (std::vector<int>{0, 1}));
+  // The two that had places may have started on two threads in either order.
+  auto started = jobs.started();
+  std::ranges::sort(started);
+  EXPECT_EQ(started, (std::vector<int>{0, 1}));
   EXPECT_EQ(jobs.stopped(), 2);
 }
 
