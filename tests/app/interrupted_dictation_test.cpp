@@ -106,7 +106,10 @@ TEST(InterruptedDictation, AKilledDictationIsResumedAndTranscribedAtTheNextStart
   ASSERT_TRUE(fs::exists(*partial));
 
   HeadlessProcess second(options);
-  ASSERT_TRUE(testing::is_ready_line(second.next())) << second.stderr_text();
+  const auto second_ready = second.next();
+  ASSERT_TRUE(testing::is_ready_line(second_ready))
+      << (second_ready ? second_ready->dump() : "no line") << "\n"
+      << second.stderr_text() << testing::read_file(home.log_file());
   ASSERT_TRUE(stub.wait_for_requests("POST", "/v1/transcribe", 1, HeadlessProcess::PATIENCE))
       << second.stderr_text();
   json transcript;

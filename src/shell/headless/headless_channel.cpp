@@ -63,22 +63,42 @@ std::shared_ptr<HeadlessChannel> HeadlessChannel::on_stdio() {
 }
 
 void HeadlessChannel::write(const nlohmann::ordered_json& message) {
-  const auto line = message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::lock_guard lock(write_mutex_);
-  writer_(line);
+  write_locked(message);
+}
+
+void HeadlessChannel::write_locked(const nlohmann::ordered_json& message) {
+  writer_(message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void HeadlessChannel::deliver_event(const Event& event) {
-  write({{"event", event.name},
-         {"payload", event.payload},
-         {"target", event.target ? nlohmann::json(*event.target) : nlohmann::json(nullptr)}});
+  nlohmann::ordered_json message{
+      {"event", event.name},
+      {"payload", event.payload},
+      {"target", event.target ? nlohmann::json(*event.target) : nlohmann::json(nullptr)}};
+  {
+    // Work the app starts while it sets up (a resumed transcript, say) can send events before the
+    // ready line: they wait for it, so the line that hands over the key is always the first.
+    std::lock_guard lock(write_mutex_);
+    if (!ready_) {
+      events_before_ready_.push_back(std::move(message));
+      return;
+    }
+  }
+  write(message);
 }
 
 void HeadlessChannel::deliver_dialog(const nlohmann::json& dialog) { write({{"dialog", dialog}}); }
 
 void HeadlessChannel::on_ready(App& app) {
-  // Whoever holds the other end of the channel plays the pages, so it is handed their key.
-  write({{"ready", true}, {"key", app.page_key()}});
+  {
+    // Whoever holds the other end of the channel plays the pages, so it is handed their key.
+    std::lock_guard lock(write_mutex_);
+    write_locked({{"ready", true}, {"key", app.page_key()}});
+    for (const auto& event : events_before_ready_) write_locked(event);
+    events_before_ready_.clear();
+    ready_ = true;
+  }
   reader_ = std::thread([this, &app] { read_loop(app); });
 }
 

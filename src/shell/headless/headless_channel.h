@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/app.h"
 
@@ -15,7 +16,8 @@ namespace tarnwick::shell::headless {
 // "key","origin"?} calls a command or a shell operation, {"id","emit","payload","window","key"}
 // sends a page event, {"id","control",...} drives a stand-in. Out: {"ready":true,"key"} once set
 // up (the key every page call must carry), {"id","ok"|"err"} answers, every event sent to pages
-// and every native dialog shown. End of input asks the app to quit. Thread-safe.
+// (those sent while the app was still starting follow the ready line) and every native dialog
+// shown. End of input asks the app to quit. Thread-safe.
 class HeadlessChannel final : public Backend {
  public:
   using LineWriter = std::function<void(const std::string&)>;
@@ -39,11 +41,15 @@ class HeadlessChannel final : public Backend {
 
  private:
   void read_loop(App& app);
+  // Writes one line; the caller holds write_mutex_.
+  void write_locked(const nlohmann::ordered_json& message);
   void answer(const nlohmann::json& id, std::expected<nlohmann::ordered_json, std::string> outcome);
 
   int input_fd_;
   LineWriter writer_;
   std::mutex write_mutex_;
+  bool ready_ = false;                                       // guarded by write_mutex_
+  std::vector<nlohmann::ordered_json> events_before_ready_;  // guarded by write_mutex_
   int wake_pipe_[2] = {-1, -1};
   std::thread reader_;
 };
