@@ -244,8 +244,10 @@ TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce)
 // error for what it stopped, and the start after finishes them.
 TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAtOnce) {
   constexpr int RECORDINGS = 20;
-  // The bound a quit must keep; a quit of the sanitized program takes a second or two.
-  constexpr seconds QUIT_BOUND{5};
+  // The bound a quit must keep. A quit that waited for a held upload would take at least the 30 s
+  // the client gives a silent service; the sanitized program's own quit, its leak check at exit
+  // included, takes a second or two alone and several times that on a loaded machine.
+  constexpr seconds QUIT_BOUND{15};
   const TempFoldersInMemory in_memory;
   testing::ScopedHome home;
   testing::AccountServiceStub stub;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <iterator>
+#include <ranges>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,12 +44,14 @@ class OneDictation : public ::testing::Test {
     return calls_.control(verb, std::move(fields));
   }
   void press_shortcut() { calls_.press_shortcut(); }
-  bool wait_for_state(std::string_view state) {
-    return app_
-        .wait_for([&](const json& line) {
-          return is_event(line, "dictation:state") && line["payload"]["state"] == state;
-        })
-        .has_value();
+  // Whether the app reached `state` after the first `from` lines. The shortcut's calls read the
+  // lines up to their answers, and on a busy machine the state may come before them.
+  bool wait_for_state(std::string_view state, std::size_t from) {
+    const auto is_state = [&](const json& line) {
+      return is_event(line, "dictation:state") && line["payload"]["state"] == state;
+    };
+    return std::ranges::any_of(app_.seen() | std::views::drop(from), is_state) ||
+           app_.wait_for(is_state).has_value();
   }
   std::size_t level_readings() {
     return std::ranges::count_if(app_.seen(),
@@ -58,14 +62,16 @@ class OneDictation : public ::testing::Test {
     const double speech_secs =
         static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
     control("microphone.feed", {{"wav", speech.string()}});
+    const auto before_start = app_.seen().size();
     press_shortcut();
-    ASSERT_TRUE(wait_for_state("listening"));
+    ASSERT_TRUE(wait_for_state("listening", before_start));
     // Stop once the whole speech has been captured.
     const auto readings =
         static_cast<std::size_t>(std::ceil(speech_secs / LEVEL_INTERVAL_SECS)) + 3;
     ASSERT_TRUE(app_.wait_for([&](const json&) { return level_readings() >= readings; }));
+    const auto before_stop = app_.seen().size();
     press_shortcut();
-    ASSERT_TRUE(wait_for_state("idle")) << app_.stderr_text();
+    ASSERT_TRUE(wait_for_state("idle", before_stop)) << app_.stderr_text();
   }
   std::vector<json> events_named(std::string_view name) {
     std::vector<json> found;
