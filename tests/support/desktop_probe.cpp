@@ -273,6 +273,9 @@ XWindowId DesktopProbe::open_window(const std::string& title, RootFrame where) {
   XMapRaised(display_, window);
   XSync(display_, False);
   own_windows_.push_back(window);
+  // Only a window the window manager has taken on is one it lets be activated: a loaded machine
+  // can leave a request to map it waiting after the test's next step.
+  wait_until([&] { return viewable(window); });
   return window;
 }
 

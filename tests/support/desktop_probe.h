@@ -71,8 +71,8 @@ class DesktopProbe {
   void press_keys(std::initializer_list<unsigned long> keysyms);
 
   // A plain window of another application (this process, as its _NET_WM_PID says), mapped at
-  // `where` and left to the window manager. It takes what is pasted into it: at Control+V it asks
-  // for the clipboard's text.
+  // `where` and left to the window manager, given back once it shows. It takes what is pasted into
+  // it: at Control+V it asks for the clipboard's text.
   XWindowId open_window(const std::string& title, RootFrame where);
   // The texts pasted into one of those windows so far, one after the other.
   std::string pasted_into(XWindowId window);
