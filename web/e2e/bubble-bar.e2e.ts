@@ -39,9 +39,20 @@ const dismiss = (view: OpenWindow) => view.page.getByRole("button", { name: "Dis
 
 describe("companion bar", () => {
   it("hides a notice through the native side once its twelve seconds are up", async () => {
-    const view = await openBar({ ok: { kind: "attention", message: NO_SPEECH } });
-    // The file's first page load, which a loaded machine stretches: bounded by the test's own limit.
-    await view.page.getByText(NO_SPEECH).waitFor({ timeout: 0 });
+    const view = await openBar();
+    // The notice comes once the clock is pinned, so its twelve seconds start on that clock: one the
+    // load showed could start before the pin, whose jump would end it at once. Sent again until the
+    // page listens; the file's first page load, which a loaded machine stretches, is bounded by the
+    // test's own limit.
+    await expect
+      .poll(
+        async () => {
+          await view.emit("dictation:readiness", { kind: "attention", message: NO_SPEECH });
+          return view.page.getByText(NO_SPEECH).count();
+        },
+        { timeout: 120_000 },
+      )
+      .toBe(1);
     await view.page.clock.runFor(11_999);
     expect(await named(view, "hide_companion_cmd")).toEqual([]);
     await view.page.clock.runFor(1);
