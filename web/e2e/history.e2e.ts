@@ -5,6 +5,7 @@ import type { Answer } from "./fake-bridge";
 import { BEFORE_THE_TERMS, changeWhileTermsJoin } from "./fresh-change-fixture";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { SIGNED_IN } from "./main-window-fixture";
+import { pauseClockWhereItStands } from "./pinned-clock";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -184,8 +185,7 @@ describe("Transcripts", () => {
     await openTranscripts(view);
     await expect.poll(() => rows(view.page).count()).toBe(3);
     await holdAnswers(view.page, "search_transcripts");
-    await view.page.clock.install({ time: new Date("2025-03-14T09:30:00Z") });
-    await view.page.clock.pauseAt(new Date("2025-03-14T09:30:01Z"));
+    await pauseClockWhereItStands(view);
 
     const field = view.page.getByRole("textbox", { name: "Search transcripts" });
     await field.pressSequentially("al");

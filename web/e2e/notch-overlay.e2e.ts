@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Answer, RecordedCall } from "./fake-bridge";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { pauseClockWhereItStands } from "./pinned-clock";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -67,11 +68,6 @@ async function named(view: OpenWindow, name: string): Promise<RecordedCall[]> {
   return (await view.calls()).filter((call) => call.name === name);
 }
 
-// Stops the page's clock where it is: from here on time moves only as the test runs it.
-async function pinClock(view: OpenWindow) {
-  await view.page.clock.pauseAt(await view.page.evaluate(() => Date.now()));
-}
-
 const clickThroughs = async (view: OpenWindow) => (await named(view, "set_notch_click_through")).map((call) => call.args);
 
 describe("notch overlay", () => {
@@ -110,7 +106,7 @@ describe("notch overlay", () => {
   it("sends notch:hello-complete 5,300 ms after the greeting, in either look", async () => {
     for (const placement of [PLACEMENT, FLOATING]) {
       const view = await openOverlay(placement);
-      await pinClock(view);
+      await pauseClockWhereItStands(view);
       await view.emit("notch:hello");
       if (placement.behindNotch) {
         await view.page.getByRole("img", { name: "hello" }).waitFor();
@@ -130,7 +126,7 @@ describe("notch overlay", () => {
 
   it("shows Copied for 1,400 ms, also through an idle phase, and from the last copy", async () => {
     const view = await openOverlay(PLACEMENT);
-    await pinClock(view);
+    await pauseClockWhereItStands(view);
     const copied = view.page.getByText("Copied", { exact: true });
     await view.emit("notch:copied");
     await copied.waitFor();
@@ -171,7 +167,7 @@ describe("notch overlay", () => {
 
   it("saves the floating pill's position once, 400 ms after the last of three quick moves", async () => {
     const view = await openOverlay(FLOATING, { "window:outer_position": { ok: { x: 9_000, y: 20 } } });
-    await pinClock(view);
+    await pauseClockWhereItStands(view);
     for (const x of [100, 200, 300]) {
       await view.emit("window:moved", { x, y: 20 });
       await view.page.clock.runFor(150);
