@@ -37,9 +37,10 @@ constexpr std::string_view TRANSCRIBE = "/v1/transcribe";
 // Generous: only keeps a failing run from hanging. A quit of the sanitized program takes a second
 // or two; one held up by the waiting recordings never ends.
 constexpr seconds QUIT_PATIENCE{30};
-// Only keeps a failing run from hanging: a sanitized build finishes the waiting recordings in
-// about ten seconds on an idle machine.
-constexpr seconds FINISHING_PATIENCE{90};
+// How long the waiting recordings may go without one more finished before the run counts as stuck:
+// a sanitized build finishes them all in about ten seconds on an idle machine, and a loaded one is
+// slower but keeps finishing them.
+constexpr seconds STALL_PATIENCE{60};
 // The level meter reports at most every 66 ms of captured audio.
 constexpr double LEVEL_INTERVAL_SECS = 0.066;
 
@@ -172,6 +173,24 @@ std::size_t completed(const std::vector<json>& rows) {
   return std::ranges::count_if(rows, [](const json& row) { return row["status"] == "complete"; });
 }
 
+// Waits until `count` rows are complete, for as long as more keep completing.
+::testing::AssertionResult rows_complete(App& app, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t before = done;
+    if (!app.keep_reading_until(
+            [&] {
+              done = completed(history(app));
+              return done > before;
+            },
+            seconds(1), STALL_PATIENCE)) {
+      return ::testing::AssertionFailure() << done << " of " << count << " complete, none more in "
+                                           << STALL_PATIENCE.count() << " s";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A signed-in user's encrypted history, made by a first start, with `count` recordings left
 // waiting in its sessions folder for the next start to take up.
 void sign_in_and_leave_recordings(testing::AccountServiceStub& stub,
@@ -226,15 +245,10 @@ TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce)
   EXPECT_EQ(app.control("clipboard.read"), "hello world");
 
   // Then every waiting recording is finished, each in its own complete row.
-  std::vector<json> rows;
-  ASSERT_TRUE(app.keep_reading_until(
-      [&] {
-        rows = history(app);
-        return completed(rows) == WAITING + 1;
-      },
-      seconds(1), FINISHING_PATIENCE))
-      << completed(rows) << " of " << WAITING + 1 << " complete";
-  ASSERT_EQ(rows.size(), static_cast<std::size_t>(WAITING + 1));
+  constexpr auto ALL = static_cast<std::size_t>(WAITING + 1);
+  ASSERT_TRUE(rows_complete(app, ALL));
+  const auto rows = history(app);
+  ASSERT_EQ(rows.size(), ALL);
   for (const auto& row : rows) EXPECT_EQ(row["finalText"], "hello world") << row.dump();
   EXPECT_EQ(app.quit(), 0) << app.stderr_text();
 }
@@ -278,14 +292,7 @@ TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAt
 
   App app(stub);
   ASSERT_TRUE(app.ready()) << app.stderr_text();
-  std::vector<json> rows;
-  ASSERT_TRUE(app.keep_reading_until(
-      [&] {
-        rows = history(app);
-        return completed(rows) == RECORDINGS;
-      },
-      seconds(1), FINISHING_PATIENCE))
-      << completed(rows) << " of " << RECORDINGS << " complete";
+  EXPECT_TRUE(rows_complete(app, RECORDINGS));
   EXPECT_EQ(app.quit(), 0) << app.stderr_text();
 }
 

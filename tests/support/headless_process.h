@@ -52,9 +52,9 @@ class HeadlessProcess {
   // Sends `signal_number` (such as SIGTERM) to the process.
   void signal(int signal_number);
   // How long a wait lasts by default. It only keeps a failing test from hanging: a program with
-  // windows, built with the sanitizers, can take tens of seconds to start on a loaded two-processor
-  // machine.
-  static constexpr std::chrono::seconds PATIENCE{60};
+  // windows, built with the sanitizers, can take over a minute to start on a machine busy with
+  // other builds and suites.
+  static constexpr std::chrono::seconds PATIENCE{120};
 
   // The next line of standard output as JSON; nullopt at end of output or time-out.
   std::optional<nlohmann::json> next(std::chrono::milliseconds timeout = PATIENCE);
