@@ -37,22 +37,27 @@ async function openBar(
 const named = async (view: OpenWindow, name: string) => (await view.calls()).filter((call) => call.name === name);
 const dismiss = (view: OpenWindow) => view.page.getByRole("button", { name: "Dismiss dictation bar" });
 
+// Sends `event` again until the page shows `text`: the page hears events only once it listens.
+async function emitUntilShown(view: OpenWindow, event: string, payload: unknown, text: string, timeout?: number): Promise<void> {
+  await expect
+    .poll(
+      async () => {
+        await view.emit(event, payload);
+        return view.page.getByText(text).count();
+      },
+      { timeout },
+    )
+    .toBe(1);
+}
+const showListening = (view: OpenWindow) => emitUntilShown(view, "dictation:state", { state: "listening", message: null }, "Listening…");
+
 describe("companion bar", () => {
   it("hides a notice through the native side once its twelve seconds are up", async () => {
     const view = await openBar();
     // The notice comes once the clock is pinned, so its twelve seconds start on that clock: one the
-    // load showed could start before the pin, whose jump would end it at once. Sent again until the
-    // page listens; the file's first page load, which a loaded machine stretches, is bounded by the
-    // test's own limit.
-    await expect
-      .poll(
-        async () => {
-          await view.emit("dictation:readiness", { kind: "attention", message: NO_SPEECH });
-          return view.page.getByText(NO_SPEECH).count();
-        },
-        { timeout: 120_000 },
-      )
-      .toBe(1);
+    // load showed could start before the pin, whose jump would end it at once. The file's first page
+    // load, which a loaded machine stretches, is bounded by the test's own limit.
+    await emitUntilShown(view, "dictation:readiness", { kind: "attention", message: NO_SPEECH }, NO_SPEECH, 120_000);
     await view.page.clock.runFor(11_999);
     expect(await named(view, "hide_companion_cmd")).toEqual([]);
     await view.page.clock.runFor(1);
@@ -74,13 +79,7 @@ describe("companion bar", () => {
 
   it("stops and saves a listening dictation from its dismiss button", async () => {
     const view = await openBar();
-    // Sent again until the page listens.
-    await expect
-      .poll(async () => {
-        await view.emit("dictation:state", { state: "listening", message: null });
-        return view.page.getByText("Listening…").count();
-      })
-      .toBe(1);
+    await showListening(view);
     await view.page.getByRole("button", { name: "Pause recording" }).waitFor();
     await dismiss(view).click();
     await expect.poll(() => named(view, "stop_and_save_dictation")).toHaveLength(1);
@@ -90,12 +89,7 @@ describe("companion bar", () => {
 
   it("draws the recording edge in the recording colour in the dark look too", async () => {
     const view = await openBar(undefined, "dark");
-    await expect
-      .poll(async () => {
-        await view.emit("dictation:state", { state: "listening", message: null });
-        return view.page.getByText("Listening…").count();
-      })
-      .toBe(1);
+    await showListening(view);
     const edge = () =>
       view.page.locator(".bubble-pill").evaluate((pill) => [document.documentElement.classList.contains("dark"), getComputedStyle(pill).borderTopColor]);
     await expect.poll(edge).toEqual([true, "rgba(239, 68, 68, 0.35)"]);
@@ -104,12 +98,7 @@ describe("companion bar", () => {
 
   it("starts a window drag from a press anywhere on its pill but its buttons", async () => {
     const view = await openBar(undefined, "light", { "window:start_dragging": { ok: null }, toggle_pause_dictation: { ok: null } });
-    await expect
-      .poll(async () => {
-        await view.emit("dictation:state", { state: "listening", message: null });
-        return view.page.getByText("Listening…").count();
-      })
-      .toBe(1);
+    await showListening(view);
     const pill = (await view.page.locator(".bubble-pill").boundingBox())!;
     const text = (await view.page.getByText("Listening…").boundingBox())!;
     const pause = (await view.page.getByRole("button", { name: "Pause recording" }).boundingBox())!;
