@@ -7,8 +7,9 @@ import { useAuthStatus } from "../../hooks/use-auth-status";
 import { useDictationPhase } from "../../hooks/use-dictation-phase";
 import { EVENTS, useShellEvent, startDictation, stopAndSaveDictation } from "../../bridge";
 import type { Updater } from "../../hooks/use-updater";
-import { formatAccelerator } from "../../lib/accelerator";
+import { formatAccelerator, inlineShortcut } from "../../lib/accelerator";
 import { cx } from "../../lib/cx";
+import { onMac } from "../../lib/platform";
 import { defaultSettings, loadSettings } from "../../lib/settings";
 import { HelpMenu } from "./help-menu";
 import { mainViewStore, useMainView } from "./main-view-store";
@@ -89,6 +90,8 @@ function AccountButton() {
 
 export function Rail({ onOpenSearch, updater }: { onOpenSearch(): void; updater?: Updater }) {
   const settings = VIEWS.find((view) => view.name === "settings")!;
+  // The shell opens the search on Command-K and Control-K alike; each desktop is shown its own.
+  const searchKeys = onMac() ? "Cmd + K" : "Ctrl + K";
   return (
     <nav aria-label="Main" className="vx-rail flex h-full w-[168px] shrink-0 flex-col px-3 pb-3">
       <div onMouseDown={startWindowDrag} className="h-10 shrink-0" />
@@ -97,10 +100,16 @@ export function Rail({ onOpenSearch, updater }: { onOpenSearch(): void; updater?
         <span className="font-display text-[15px] font-semibold">TarnWick</span>
       </div>
       <div className="flex flex-col gap-1.5">
-        <button type="button" aria-label="Search transcripts" title="Search transcripts (⌘K)" onClick={onOpenSearch} className={cx(RAIL_BUTTON, "bg-black/4 dark:bg-white/6")}>
+        <button
+          type="button"
+          aria-label="Search transcripts"
+          title={`Search transcripts (${inlineShortcut(searchKeys)})`}
+          onClick={onOpenSearch}
+          className={cx(RAIL_BUTTON, "bg-black/4 dark:bg-white/6")}
+        >
           <Search aria-hidden className="size-4" />
           <span className="flex-1">Search</span>
-          <KeyCombo keys="Cmd + K" size="sm" />
+          <KeyCombo keys={searchKeys} size="sm" />
         </button>
         <DictateButton />
       </div>

@@ -3,6 +3,7 @@ import { EVENTS, type AuthStatus, useShellEvent, getAppVersion, getAuthStatus, g
 import { SegmentedControl } from "../../../components/segmented-control";
 import { ShortcutRecorder } from "../../../components/shortcut-recorder";
 import { withErrorBanner } from "../../../lib/error-store";
+import { onMac } from "../../../lib/platform";
 import {
   DICTATION_MODE_OPTIONS,
   OVERLAY_PLACEMENT_OPTIONS,
@@ -68,6 +69,7 @@ export function SettingsPage() {
   const { settings, ready, change } = useSettingsEditor();
   const [auth, setAuth] = useAccountState();
   const hasNotch = useMountAnswer(async () => (await withErrorBanner(getNotchPlacement))?.hasNotch, false);
+  const floatingPlace = onMac() ? "above the Dock" : "at the bottom of the screen";
   const version = useMountAnswer(getAppVersion, UNKNOWN_VERSION);
   const [deleteOpen, setDeleteOpen] = useState(false);
   const account = auth?.kind === "signedIn" ? auth : null;
@@ -78,7 +80,7 @@ export function SettingsPage() {
 
       <EditableSections ready={ready}>
         <SettingsSection title="Appearance">
-          <SettingsRow label="Theme" description="Follow your Mac, or keep TarnWick light or dark.">
+          <SettingsRow label="Theme" description={`Follow your ${onMac() ? "Mac" : "desktop"}, or keep TarnWick light or dark.`}>
             <SegmentedControl
               aria-label="Theme"
               options={THEME_OPTIONS}
@@ -93,8 +95,8 @@ export function SettingsPage() {
             label="Overlay placement"
             description={
               hasNotch
-                ? "Fuse the recording overlay with the notch, or float it above the Dock."
-                : "Float the recording overlay above the Dock. Notch needs a display with a notch."
+                ? `Fuse the recording overlay with the notch, or float it ${floatingPlace}.`
+                : `Float the recording overlay ${floatingPlace}. Notch needs a display with a notch.`
             }
           >
             <SegmentedControl
