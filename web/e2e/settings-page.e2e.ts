@@ -135,6 +135,7 @@ describe("settings page", () => {
       userAgent: undefined,
       theme: "Follow your desktop, or keep TarnWick light or dark.",
       overlay: "Float the recording overlay at the bottom of the screen. Notch needs a display with a notch.",
+      review: "Open the transcript at the top of the screen so you can edit it before pasting.",
       searchTitle: "Search transcripts (Ctrl+K)",
       searchKeys: ["Ctrl", "K"],
     },
@@ -143,13 +144,15 @@ describe("settings page", () => {
       userAgent: MAC_USER_AGENT,
       theme: "Follow your Mac, or keep TarnWick light or dark.",
       overlay: "Float the recording overlay above the Dock. Notch needs a display with a notch.",
+      review: "Open the transcript below the notch so you can edit it before pasting.",
       searchTitle: "Search transcripts (⌘K)",
       searchKeys: ["⌘", "K"],
     },
-  ])("speaks of $desktop and its keys", async ({ userAgent, theme, overlay, searchTitle, searchKeys }) => {
+  ])("speaks of $desktop and its keys", async ({ userAgent, theme, overlay, review, searchTitle, searchKeys }) => {
     const view = await openSettings({ userAgent });
     await view.page.getByText(theme).waitFor();
     await view.page.getByText(overlay).waitFor();
+    await view.page.getByText(review).waitFor();
     const searchButton = view.page.getByRole("button", { name: "Search transcripts" });
     expect(await searchButton.getAttribute("title")).toBe(searchTitle);
     expect(await searchButton.locator("kbd").allTextContents()).toEqual(searchKeys);

@@ -90,7 +90,7 @@ function AccountButton() {
 
 export function Rail({ onOpenSearch, updater }: { onOpenSearch(): void; updater?: Updater }) {
   const settings = VIEWS.find((view) => view.name === "settings")!;
-  // The shell opens the search on Command-K and Control-K alike; each desktop is shown its own.
+  // The window opens the search on Command-K and Control-K alike; each desktop is shown its own.
   const searchKeys = onMac() ? "Cmd + K" : "Ctrl + K";
   return (
     <nav aria-label="Main" className="vx-rail flex h-full w-[168px] shrink-0 flex-col px-3 pb-3">

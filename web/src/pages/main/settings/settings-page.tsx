@@ -131,7 +131,7 @@ export function SettingsPage() {
             description={
               settings.autoPaste
                 ? "Paste the polished transcript into the active app automatically."
-                : "Open the transcript below the notch so you can edit it before pasting."
+                : `Open the transcript ${onMac() ? "below the notch" : "at the top of the screen"} so you can edit it before pasting.`
             }
           >
             <SegmentedControl
