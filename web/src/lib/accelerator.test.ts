@@ -37,7 +37,7 @@ describe("formatAccelerator", () => {
     ["CommandOrControl+Shift+K", "Cmd + Shift + K", "Super + Shift + K"],
     ["Control+Option+Return", "Ctrl + Opt + Return", "Ctrl + Alt + Return"],
     ["Control+Alt+Shift+F8", "Ctrl + Opt + Shift + F8", "Ctrl + Alt + Shift + F8"],
-    ["Super+Meta+Cmd+CmdOrCtrl+K", "Super + Meta + Cmd + CmdOrCtrl + K", "Super + Super + Super + Super + K"],
+    ["Super+K", "Super + K", "Super + K"],
   ])("%s is shown as %s on a Mac and %s on Linux", (accelerator, mac, linux) => {
     runOn(MAC_USER_AGENT);
     expect(formatAccelerator(accelerator)).toBe(mac);

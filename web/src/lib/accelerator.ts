@@ -62,9 +62,9 @@ const MAC_NAMES: [RegExp, string][] = [
   [/Option/g, "Opt"],
   [/Alt/g, "Opt"],
 ];
-// The native side registers every Command name (CommandOrControl too) as the Super key.
+// The native side registers Command, and CommandOrControl too, as the Super key.
 const LINUX_NAMES: [RegExp, string][] = [
-  [/Command(?:OrControl)?|CmdOr(?:Ctrl|Control)|Cmd|Meta/g, "Super"],
+  [/CommandOrControl|Command/g, "Super"],
   [/Control/g, "Ctrl"],
   [/Option/g, "Alt"],
 ];
