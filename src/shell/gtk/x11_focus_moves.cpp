@@ -1,5 +1,7 @@
 #include "shell/gtk/x11_focus_moves.h"
 
+#include <utility>
+
 // Last: Xlib defines macros (None, Bool, Status) that the headers above use as names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
