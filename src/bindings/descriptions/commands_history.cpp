@@ -64,6 +64,8 @@ void add_history_and_app_commands(Rows& rows) {
 
   rows.add("update_global_shortcut", Sync, {handle(), arg("shortcut", optional_of(text()))},
            fails(null()), "change the dictation shortcut");
+  rows.add("get_shortcut_registration", Sync, {}, fails(shortcut_registration(types)),
+           "the dictation shortcut and, while the desktop refuses it, why");
   rows.add("update_companion_position", Sync, {handle(), arg("x", number()), arg("y", number())},
            fails(null()), "save the companion bar's position");
 

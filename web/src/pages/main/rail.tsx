@@ -5,6 +5,7 @@ import { KeyCombo } from "../../components/key-combo";
 import { LogoMark } from "../../components/logo-mark";
 import { useAuthStatus } from "../../hooks/use-auth-status";
 import { useDictationPhase } from "../../hooks/use-dictation-phase";
+import { heldShortcutMessage, isRefused, useShortcutRegistration } from "../../hooks/use-shortcut-registration";
 import { EVENTS, useShellEvent, startDictation, stopAndSaveDictation } from "../../bridge";
 import type { Updater } from "../../hooks/use-updater";
 import { formatAccelerator, inlineShortcut } from "../../lib/accelerator";
@@ -20,35 +21,57 @@ const RAIL_BUTTON =
   "vx-no-drag flex h-9 w-full items-center gap-2.5 rounded-[10px] px-2.5 text-left text-[13px] font-medium text-vx-text-mut " +
   "hover:bg-black/5 hover:text-vx-text dark:hover:bg-white/7";
 
-function useShortcutText(): string {
+function useSavedShortcut(): string {
   const [shortcut, setShortcut] = useState(defaultSettings.shortcut);
   const reload = () => void loadSettings().then((settings) => setShortcut(settings.shortcut));
   useEffect(reload, []);
   useShellEvent(EVENTS.settingsUpdated, reload);
-  return formatAccelerator(shortcut);
+  return shortcut;
+}
+
+// Keys another program holds never reach the app: the button then shows no keys, and the line
+// under it says why and leads to the Settings row where other keys are chosen.
+function HeldShortcutLine({ shortcut }: { shortcut: string }) {
+  return (
+    <p role="alert" className="px-1 text-[11.5px] leading-snug text-destructive">
+      {heldShortcutMessage(shortcut)}{" "}
+      <button
+        type="button"
+        onClick={() => mainViewStore.getState().setActiveView("settings")}
+        className="vx-no-drag font-medium underline underline-offset-2"
+      >
+        Open Settings
+      </button>
+    </p>
+  );
 }
 
 function DictateButton() {
   const { isRecording } = useDictationPhase();
-  const shortcut = useShortcutText();
+  const shortcut = useSavedShortcut();
+  const { registration } = useShortcutRegistration();
+  const held = isRefused(registration, shortcut);
   const text = isRecording ? "Stop" : "Dictate";
   return (
-    <button
-      type="button"
-      aria-label={text}
-      title={text}
-      // A failure here is not shown: the overlay reports the dictation's own troubles.
-      onClick={() => void (isRecording ? stopAndSaveDictation() : startDictation()).catch(() => {})}
-      className="vx-no-drag flex h-9 w-full items-center gap-2 rounded-[10px] bg-vx-ink px-2.5 text-[13px] font-semibold text-white dark:bg-white dark:text-vx-ink"
-    >
-      {isRecording ? (
-        <Square aria-hidden className="size-3.5 fill-red-500 text-red-500" />
-      ) : (
-        <Mic aria-hidden className="size-4 fill-current" />
-      )}
-      <span className="flex-1">{text}</span>
-      {!isRecording && <KeyCombo keys={shortcut} tone="onFill" size="sm" />}
-    </button>
+    <>
+      <button
+        type="button"
+        aria-label={text}
+        title={text}
+        // A failure here is not shown: the overlay reports the dictation's own troubles.
+        onClick={() => void (isRecording ? stopAndSaveDictation() : startDictation()).catch(() => {})}
+        className="vx-no-drag flex h-9 w-full items-center gap-2 rounded-[10px] bg-vx-ink px-2.5 text-[13px] font-semibold text-white dark:bg-white dark:text-vx-ink"
+      >
+        {isRecording ? (
+          <Square aria-hidden className="size-3.5 fill-red-500 text-red-500" />
+        ) : (
+          <Mic aria-hidden className="size-4 fill-current" />
+        )}
+        <span className="flex-1">{text}</span>
+        {!isRecording && !held && <KeyCombo keys={formatAccelerator(shortcut)} tone="onFill" size="sm" />}
+      </button>
+      {held && <HeldShortcutLine shortcut={shortcut} />}
+    </>
   );
 }
 

@@ -20,6 +20,7 @@ import { MicrophoneRow } from "./microphone-row";
 import { PermissionsSection } from "./permissions-section";
 import { SelectRow, SettingsRow, SettingsSection, ToggleRow } from "./rows";
 import { AFTER_DICTATION_OPTIONS, DEFAULT_LANGUAGE_OPTIONS, retentionLabel, shownPlacement } from "./settings-options";
+import { ShortcutDescription } from "./shortcut-description";
 import { useSettingsEditor } from "./use-settings-editor";
 
 const UNKNOWN_VERSION = "0.0.0";
@@ -109,7 +110,7 @@ export function SettingsPage() {
         </SettingsSection>
 
         <SettingsSection title="Dictation">
-          <SettingsRow label="Keyboard shortcut" description="Start and stop dictation from anywhere.">
+          <SettingsRow label="Keyboard shortcut" description={<ShortcutDescription shortcut={settings.shortcut} />}>
             <ShortcutRecorder shortcut={settings.shortcut} onShortcutChange={(shortcut) => change("shortcut", shortcut)} />
           </SettingsRow>
           <SettingsRow label="Mode" description="Toggle presses once to start and stop. Push-to-talk holds.">
