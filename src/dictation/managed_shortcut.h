@@ -47,7 +47,7 @@ std::expected<void, std::string> update_global_shortcut(shell::App& app,
 // Removes the dictation shortcut at quit; does nothing when the slot's lock is poisoned.
 void unregister_managed_shortcut(shell::App& app);
 
-// The accelerator text the slot holds, or the poisoned lock's message.
+// The registered accelerator text, none while none is, or the poisoned lock's message.
 std::expected<std::optional<std::string>, std::string> current_shortcut();
 
 // The registered text or the refused one with its reason, or the poisoned lock's message.

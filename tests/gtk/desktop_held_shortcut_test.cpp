@@ -15,16 +15,16 @@ namespace {
 using nlohmann::json;
 using testing::DesktopSession;
 
-// Whether the wizard's page shows `text`, and whether it offers its Continue button.
-std::string shows(const std::string& text) {
-  return "document.body.innerText.includes(" + json(text).dump() + ")";
-}
-constexpr const char* OFFERS_CONTINUE =
-    R"([...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Continue"))";
-constexpr const char* HELD = "Choose other keys.";
-
 class DesktopHeldShortcut : public DesktopSession {
  protected:
+  // The words the wizard shows while the keys are held.
+  static constexpr const char* HELD = "Choose other keys.";
+  static constexpr const char* OFFERS_CONTINUE =
+      R"([...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Continue"))";
+
+  static std::string shows(const std::string& text) {
+    return "document.body.innerText.includes(" + json(text).dump() + ")";
+  }
   bool page_says(const std::string& js) { return eval("onboarding", js)["ok"] == true; }
 };
 
