@@ -199,12 +199,16 @@ bool wait_for_program(pid_t pid, int control, int& status) {
   while ((got = ::read(exec_pipe[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
   }
   bool ended = false;
+  bool collected = false;
   if (got == static_cast<ssize_t>(sizeof exec_error)) {
     end.start_error = exec_error;
     ended = true;
   } else {
-    ended = wait_for_program(pid, control, end.status);
+    ended = collected = wait_for_program(pid, control, end.status);
   }
+  // The program first, by its number while it is still this process's child to collect: ended
+  // even where /proc cannot list what it started.
+  if (!collected) ::kill(pid, SIGKILL);
   end_descendants(control);
   if (ended) send_end(control, end);
   ::_exit(0);
