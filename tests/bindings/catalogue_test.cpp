@@ -47,7 +47,7 @@ TEST_F(CatalogueTest, EveryAcceptedCommandHasExactlyOneDescription) {
   std::map<std::string_view, int> described;
   for (const auto& command : commands_) ++described[command.name];
   for (const auto& [name, count] : described) EXPECT_EQ(count, 1) << name;
-  EXPECT_EQ(described.size(), 83u);
+  EXPECT_EQ(described.size(), 84u);
 
   std::set<std::string_view> undispatched;
   for (const auto& [name, count] : described) {
@@ -76,6 +76,7 @@ TEST_F(CatalogueTest, EachReachedRecordIsRegisteredOnce) {
                                                "ThemePreference",
                                                "OverlayPlacement",
                                                "ShortcutBinding",
+                                               "ShortcutRegistration",
                                                "FloatingOverlayPosition",
                                                "TranscriptRecord",
                                                "TranscriptPage",
