@@ -4,6 +4,7 @@ import { defaultSettings } from "../src/lib/settings";
 import type { Answer } from "./fake-bridge";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { callsOf, openMainWindow, showView } from "./main-window-fixture";
+import { recordControlK } from "./shortcut-recorder";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -17,16 +18,6 @@ const HELD = "another application holds Alt+Space";
 const registered = (shortcut: string): Answer => ({ ok: { shortcut, error: null } });
 const refused = (shortcut: string): Answer => ({ ok: { shortcut, error: `another application holds ${shortcut}` } });
 const heldMessage = (shortcut: string) => `Another program is using ${formatAccelerator(shortcut)}. Choose other keys.`;
-
-async function recordControlK(view: OpenWindow, from: string) {
-  await view.page.getByRole("button", { name: `Change shortcut (${formatAccelerator(from)})` }).click();
-  await view.page.getByRole("textbox", { name: "Press keys to record shortcut" }).waitFor();
-  await expect.poll(() => view.page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Press keys to record shortcut");
-  await view.page.keyboard.down("Control");
-  await view.page.keyboard.down("KeyK");
-  await view.page.keyboard.up("KeyK");
-  await view.page.keyboard.up("Control");
-}
 
 // The native side says "settings:updated" when the registration changes; sent until the page shows
 // what it should, since the page may not be listening yet when the first one goes out.

@@ -5,6 +5,7 @@ import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { DEMO_OUTPUTS } from "../src/lib/ui-settings";
 import { SIGNED_IN, callsOf } from "./main-window-fixture";
 import { pinClock } from "./pinned-clock";
+import { recordControlK } from "./shortcut-recorder";
 import { MAC_USER_AGENT } from "../src/test-support/user-agents";
 
 let harness: Harness;
@@ -191,16 +192,6 @@ describe("setup wizard", () => {
     expect(await text.inputValue()).toBe(DEMO_OUTPUTS.professional.en);
     await view.page.context().close();
   });
-
-  async function recordControlK(view: OpenWindow) {
-    await view.page.getByRole("button", { name: "Change shortcut (Alt + Space)" }).click();
-    await view.page.getByRole("textbox", { name: "Press keys to record shortcut" }).waitFor();
-    await expect.poll(() => view.page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Press keys to record shortcut");
-    await view.page.keyboard.down("Control");
-    await view.page.keyboard.down("KeyK");
-    await view.page.keyboard.up("KeyK");
-    await view.page.keyboard.up("Control");
-  }
 
   it("stores a shortcut only after the system took it", async () => {
     const view = await openWizard({ step: "shortcut" });
