@@ -58,6 +58,10 @@ line::RetryOutcome retry_in_turn(shell::App& app, tarnwick::dictation::AppState&
                                  const line::RetryKey& asked, std::stop_token stop) {
   // Taken before the check, so that no account change comes between the check and the retry.
   const auth::DictationScope scope(app);
+  // The transcript stays in the history of the account the user left.
+  if (asked.data_root != auth::session::active_data_root(app)) {
+    return line::retry_failure(std::string(line::SIGNED_OUT_BEFORE_RETRY));
+  }
   if (!line::still_names_it(app, asked)) {
     return line::retry_failure(storage::models::NOT_IN_HISTORY);
   }
