@@ -91,6 +91,11 @@ void retry_transcript(shell::App& app, tarnwick::dictation::AppState& state,
   // Another row that has the id now is no route's: the single-file retry refuses it.
   auto found = state.db->find_transcript(row);
   if (!found) return answer(std::unexpected(error::AppError::from_db(found.error())));
+  // A recording the page saw and the user deleted since, perhaps while this call was on its way:
+  // the answer of a retry whose row is deleted while it runs.
+  if (!*found && row.session_id) {
+    return answer(line::retry_failure(storage::models::NOT_IN_HISTORY));
+  }
   if (!*found) return answer(retry_single_file(app, state, std::move(settings), row));
   const line::RetryKey asked{.data_root = auth::session::active_data_root(app), .row = row};
   line::RetryAnswer answered = [answer =

@@ -28,7 +28,8 @@ namespace tarnwick::dictation::retry {
 // account's history. A retry that sends anything waits its turn in the app's line of retries
 // (RetryLine), ahead of the app's own resumes, and holds no thread meanwhile; asked again while it
 // waits or runs, it sends nothing more and answers both asks. A quit stops it where it stands, for
-// the next start to take up; the row's deletion, with NOT_IN_HISTORY.
+// the next start to take up; the row's deletion, with NOT_IN_HISTORY, which is also the answer for
+// a recording's row deleted before the retry was asked for.
 // `answer` hears the outcome once, on whichever thread has it (perhaps this one, before the
 // return). Blocks on the database: for runtime workers.
 void retry_transcript(shell::App& app, tarnwick::dictation::AppState& state,

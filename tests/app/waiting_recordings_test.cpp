@@ -212,9 +212,10 @@ TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAt
   EXPECT_EQ(app.quit(), 0) << app.stderr_text();
 }
 
-// A recording the user deletes while its retry waits for the held upload: the retry is answered
-// that the transcript is no longer in the history, and the recording that waited behind it in the
-// line of retries is sent at once, while the service still holds the others.
+// A recording the user deletes while its retry waits for the held upload: the retry click made
+// just before (whichever of the two calls the app takes first) is answered that the transcript is
+// no longer in the history, and the recording that waited behind it in the line of retries is sent
+// at once, while the service still holds the others.
 TEST(WaitingRecordings, ARetryWhoseRowIsDeletedWhileItRunsAnswersTheRefusalAndTheLineMovesOn) {
   constexpr auto RUNNING = static_cast<int>(services::streaming_transcript::RETRIES_AT_ONCE);
   // Far less than the 20 s the client waits on a silent upload, after which a retry stopped

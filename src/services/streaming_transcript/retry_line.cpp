@@ -127,16 +127,15 @@ struct RetryLine::Shared : std::enable_shared_from_this<Shared> {
 
   void withdraw(const RetryKey& key, std::string_view why) {
     std::vector<RetryAnswer> answers;
-    std::stop_source running;
+    std::stop_source running{std::nostopstate};
+    decltype(pending)::node_type unrun;  // what its work holds goes outside the lock
     {
       std::lock_guard lock(mutex);
       auto asked = pending.find(key);
       if (asked == pending.end()) return;
-      answers = std::move(asked->second.answers);
-      asked->second.answers.clear();
-      const bool waited = std::erase(asked_by_user, key) + std::erase(asked_by_app, key) > 0;
-      if (waited) {
-        pending.erase(asked);
+      answers = std::exchange(asked->second.answers, {});
+      if (std::erase(asked_by_user, key) + std::erase(asked_by_app, key) > 0) {
+        unrun = pending.extract(asked);
       } else {
         asked->second.withdrawn = std::string(why);
         running = asked->second.stop;
