@@ -27,7 +27,7 @@ constexpr const char* REPOLISH = "/v1/repolish";
 
 TEST(ServiceCalls, ManyRepolishCallsWhileTheServiceHoldsThemStayWithinOneBound) {
   constexpr int CALLS = 300;
-  // Tens, not hundreds: the threads the app runs idle (some twenty), the line's and a few more.
+  // Tens, not hundreds: the threads the app runs idle (some fifteen), the line's and a few more.
   constexpr std::size_t MOST_THREADS = 60;
   // A quit that waited for a held request would take at least the 30 s the client gives a silent
   // service.
