@@ -62,7 +62,9 @@ TEST_F(CatalogueTest, BoundCommandsRunAsTheirRowsSay) {
     const auto execution = dispatcher_->execution(command.name);
     if (!execution) continue;
     const auto name = [](bool task) { return task ? "async" : "sync"; };
-    EXPECT_STREQ(name(*execution == Execution::Async), name(runs_as_task(command.runs)))
+    EXPECT_STREQ(name(*execution != Execution::Sync), name(runs_as_task(command.runs)))
+        << command.name;
+    EXPECT_EQ(*execution == Execution::ServiceLine, command.runs == Runs::AsyncServiceLine)
         << command.name;
   }
 }
