@@ -27,9 +27,7 @@ using nlohmann::json;
 // The level meter reports at most every 66 ms of captured audio.
 constexpr double LEVEL_INTERVAL_SECS = 0.066;
 
-bool is_event(const json& line, std::string_view name) {
-  return line.contains("event") && line["event"] == name;
-}
+using testing::is_event;
 
 class OneDictation : public ::testing::Test {
  protected:

@@ -28,10 +28,6 @@ bool answers(const json& line, int id) {
 
 }  // namespace
 
-bool is_event(const json& line, std::string_view name) {
-  return line.contains("event") && line["event"] == name;
-}
-
 HeadlessApp::HeadlessApp(const AccountServiceStub& stub)
     : process_({.args = {"--headless", "--api-base", stub.base_url()},
                 .env = {{"TARNWICK_SELF_TEST", std::nullopt}}}) {}

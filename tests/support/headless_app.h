@@ -14,9 +14,6 @@
 
 namespace tarnwick::testing {
 
-// True for an event line named `name`.
-bool is_event(const nlohmann::json& line, std::string_view name);
-
 // The real program, headless, on the test's home and the loopback stand-in of the account
 // service, driven as its pages and its user would. While a test waits it keeps reading what the
 // program says, so that the program never blocks on a full pipe.

@@ -90,4 +90,9 @@ inline bool is_ready_line(const std::optional<nlohmann::json>& line) {
          line->value("key", nlohmann::json()).is_string();
 }
 
+// True for an event line named `name`.
+inline bool is_event(const nlohmann::json& line, std::string_view name) {
+  return line.contains("event") && line["event"] == name;
+}
+
 }  // namespace tarnwick::testing

@@ -38,9 +38,7 @@ constexpr int SETTLE_TRIES = 40;
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
-bool is_event(const json& line, std::string_view name) {
-  return line.contains("event") && line["event"] == name;
-}
+using testing::is_event;
 
 // Cuts a picture down to its top `height` rows.
 void keep_top_rows(const fs::path& path, std::uint32_t height) {
