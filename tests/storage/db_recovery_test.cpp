@@ -446,5 +446,38 @@ TEST(DbRecoveryHeadless, AHistoryHeldByAnotherProgramAtStartIsOpenedOnceFree) {
   }
 }
 
+// A quit is heard while the app waits at start for a history another program holds: the end of
+// the input ends it within seconds, with the history left as it was.
+TEST(DbRecoveryHeadless, AnEndOfInputWhileTheStartWaitsForItsHistoryEndsTheApp) {
+  // The sanitized program's exit, its leak check included, takes several times as long.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr std::chrono::seconds QUIT_BOUND{15};
+#else
+  constexpr std::chrono::seconds QUIT_BOUND{5};
+#endif
+  testing::ScopedHome home;
+  const auto path = home.data_dir() / "tarnwick.db";
+  {
+    auto keychain = std::make_shared<platform::SecretServiceKeychain>();
+    auto created = db::Database::open(path, keychain);
+    ASSERT_TRUE(created.has_value()) << created.error().display();
+    ASSERT_NO_FATAL_FAILURE(
+        add_three_transcripts(path, db_key::load_or_create_key(*keychain, path).value().hex));
+  }
+  const auto bytes = testing::read_file(path);
+  testing::DatabaseHeldElsewhere held(path);
+  testing::HeadlessProcess app({});
+  ASSERT_TRUE(app.wait_for([](const nlohmann::json& line) { return line.contains("dialog"); }))
+      << app.stderr_text();
+
+  const auto closed = std::chrono::steady_clock::now();
+  app.close_input();
+  EXPECT_EQ(app.wait_exit(QUIT_BOUND), 0) << app.stderr_text();
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, QUIT_BOUND);
+  held.release();
+  EXPECT_THAT(names_in(home.data_dir()), ::testing::Contains("tarnwick.db"));
+  EXPECT_EQ(testing::read_file(path), bytes);
+}
+
 }  // namespace
 }  // namespace tarnwick::storage::db_recovery
