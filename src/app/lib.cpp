@@ -31,6 +31,7 @@
 #include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/managed_shortcut.h"
+#include "dictation/pipeline.h"
 #include "main_window/main_window.h"
 #include "main_window/ui_hooks.h"
 #include "platform/platform.h"
@@ -164,6 +165,11 @@ std::expected<void, std::string> start_with_history(shell::App& app, StartUp sta
 
   auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
 
+  // The work of the run that meets the history in use waits for it as start-up did; a running
+  // dictation says why it takes longer.
+  storage::db_wait::wait_while_in_use(app, *db, [&app] {
+    dictation::pipeline::show_wait_message(app, storage::db_wait::IN_USE_WAITING);
+  });
   auto state = std::make_shared<dictation::AppState>();
   state->db = std::move(db);
   state->api_client = std::move(api_client);

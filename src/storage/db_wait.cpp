@@ -21,13 +21,17 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view NOTICE_TITLE = "TarnWick";
 constexpr std::string_view NOTICE_BUTTON = "OK";
+// What start-up and the work of a running app say alike of a history in use.
+constexpr std::string_view IN_USE_LEAD =
+    "Your transcript history is in use by another program or cannot be read right now, so "
+    "TarnWick is waiting for it";
+static_assert(IN_USE_WAITING.starts_with(IN_USE_LEAD));
 
 std::string notice_message(const fs::path& path) {
   return fmt::format(
-      "Your transcript history is in use by another program or cannot be read right now, so "
-      "TarnWick is waiting for it and will open it as soon as it is free. Nothing was moved or "
-      "deleted \u2014 your history file stays at:\n\n{}",
-      path.string());
+      "{} and will open it as soon as it is free. Nothing was moved or deleted \u2014 your "
+      "history file stays at:\n\n{}",
+      IN_USE_LEAD, path.string());
 }
 
 // Gives the outcome that ends the wait, or none when the app shut down first.
@@ -64,6 +68,24 @@ void open_once_free(shell::App& app, const fs::path& path, const db::DbError& ca
   (void)app.runtime().spawn_blocking([&app, path, done = std::move(done)]() mutable {
     if (auto outcome = wait_and_try(app, path)) done(std::move(*outcome));
   });
+}
+
+void wait_while_in_use(shell::App& app, db::Database& database, std::function<void()> notice) {
+  database.wait_while_in_use(
+      [&app, notice = std::move(notice)](const db::DbError& cause, int tries) {
+        // The main thread answers the pages and hears a quit: it never waits.
+        if (app.loop().is_current()) return false;
+        if (tries > MAX_TRIES) {
+          log::error(LOG_TARGET, "the history is still in use after {} tries ({}); giving up",
+                     MAX_TRIES, cause.debug());
+          return false;
+        }
+        if (tries == 1) {
+          log::warn(LOG_TARGET, "the history is in use ({}); waiting for it", cause.debug());
+          if (notice) notice();
+        }
+        return app.clock().sleep_for(RETRY_DELAY, app.shutdown_token());
+      });
 }
 
 }  // namespace tarnwick::storage::db_wait
