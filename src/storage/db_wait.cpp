@@ -34,6 +34,15 @@ std::string notice_message(const fs::path& path) {
       IN_USE_LEAD, path.string());
 }
 
+std::string given_up_message(const fs::path& path) {
+  return fmt::format(
+      "Your transcript history is still in use by another program or cannot be read after {} "
+      "minutes, so TarnWick stops waiting for it and quits. Nothing was moved or deleted \u2014 "
+      "your history file stays at:\n\n{}\n\nClose the program that holds it and start "
+      "TarnWick again.",
+      std::chrono::duration_cast<std::chrono::minutes>(MAX_WAIT).count(), path.string());
+}
+
 // Gives the outcome that ends the wait, or none when the app shut down first.
 std::optional<Opened> wait_and_try(shell::App& app, const fs::path& path) {
   auto& clock = app.clock();
@@ -66,7 +75,20 @@ void open_once_free(shell::App& app, const fs::path& path, const db::DbError& ca
                               .button = std::string(NOTICE_BUTTON)});
   // A shut-down runtime refuses the job: the app is ending, and nobody waits for the history.
   (void)app.runtime().spawn_blocking([&app, path, done = std::move(done)]() mutable {
-    if (auto outcome = wait_and_try(app, path)) done(std::move(*outcome));
+    auto outcome = wait_and_try(app, path);
+    if (!outcome) return;
+    if (*outcome || !outcome->error().is_passing()) {
+      done(std::move(*outcome));
+      return;
+    }
+    // Given up on: the user, told at first that the app waits, learns that it no longer does
+    // before it ends.
+    app.dialogs().show_message({.level = shell::MessageLevel::Error,
+                                .title = std::string(NOTICE_TITLE),
+                                .message = given_up_message(path),
+                                .button = std::string(NOTICE_BUTTON)},
+                               [done = std::move(done), outcome = std::move(*outcome)](
+                                   std::string) mutable { done(std::move(outcome)); });
   });
 }
 

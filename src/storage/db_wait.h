@@ -29,8 +29,9 @@ using Opened = std::expected<std::shared_ptr<db::Database>, db::DbError>;
 // error): tells the user at once that the history is in use and will be opened once it is free,
 // then tries `open_and_notify` again in the background at the pace above until the history opens,
 // fails in another way (damage is then handled as there) or MAX_WAIT has passed. `done` gets that
-// outcome on a thread of the app's runtime. The app shutting down ends the wait between tries,
-// and `done` is then not called. Nothing is moved for a passing failure, however long it lasts.
+// outcome on a thread of the app's runtime; when the wait gave up, only once the user has answered
+// a second notice saying so. The app shutting down ends the wait, between tries or during one, and
+// `done` is then not called. Nothing is moved for a passing failure, however long it lasts.
 void open_once_free(shell::App& app, const std::filesystem::path& path, const db::DbError& cause,
                     std::move_only_function<void(Opened)> done);
 

@@ -19,6 +19,7 @@
 #include "storage/db_wait.h"
 #include "storage/referenced_audio.h"
 #include "support/db_files.h"
+#include "support/eventually.h"
 #include "support/headless_process.h"
 #include "support/held_database.h"
 #include "support/test_app.h"
@@ -287,6 +288,20 @@ TEST_F(DbRecovery, TheWaitForAHistoryOutOfReachEndsWithItsFailureAfterALongWhile
   clock_->wait_for_sleepers(1);
   clock_->advance(db_wait::MAX_WAIT);
 
+  // The wait ends once the user has read that it gave up.
+  ASSERT_TRUE(testing::eventually([&] { return test_.pages().dialogs().size() == 2; }));
+  const auto given_up = test_.pages().dialogs()[1];
+  EXPECT_EQ(given_up["level"], "error");
+  EXPECT_EQ(given_up["message"],
+            "Your transcript history is still in use by another program or cannot be read after "
+            "10 minutes, so TarnWick stops waiting for it and quits. Nothing was moved or deleted "
+            "\u2014 your history file stays at:\n\n" +
+                path.string() + "\n\nClose the program that holds it and start TarnWick again.");
+  EXPECT_EQ(outcome.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  // The oldest first: the notice that the app waits, then the one that it no longer does.
+  for (int dialog = 0; dialog < 2; ++dialog) {
+    ASSERT_TRUE(test_.app().dialogs().answer({{"button", "OK"}}).has_value());
+  }
   ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   auto opened = outcome.get();
   ASSERT_FALSE(opened.has_value());
