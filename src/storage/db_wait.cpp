@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view NOTICE_TITLE = "TarnWick";
 constexpr std::string_view NOTICE_BUTTON = "OK";
+constexpr std::string_view QUIT_BUTTON = "Quit TarnWick";
 // What start-up and the work of a running app say alike of a history in use.
 constexpr std::string_view IN_USE_LEAD =
     "Your transcript history is in use by another program or cannot be read right now, so "
@@ -69,10 +70,15 @@ void open_once_free(shell::App& app, const fs::path& path, const db::DbError& ca
                     std::move_only_function<void(Opened)> done) {
   log::warn(LOG_TARGET, "database at {} is in use or out of reach ({}); waiting for it",
             path.string(), cause.display());
-  app.dialogs().show_message({.level = shell::MessageLevel::Warning,
-                              .title = std::string(NOTICE_TITLE),
+  // Until the history opens nothing else of the app exists, the tray included: the notice is where
+  // the user can quit. Dismissed, it keeps waiting.
+  app.dialogs().show_confirm({.title = std::string(NOTICE_TITLE),
                               .message = notice_message(path),
-                              .button = std::string(NOTICE_BUTTON)});
+                              .ok_label = std::string(QUIT_BUTTON),
+                              .cancel_label = std::string(NOTICE_BUTTON)},
+                             [&app](bool quit) {
+                               if (quit) app.request_exit();
+                             });
   // A shut-down runtime refuses the job: the app is ending, and nobody waits for the history.
   (void)app.runtime().spawn_blocking([&app, path, done = std::move(done)]() mutable {
     auto outcome = wait_and_try(app, path);

@@ -26,7 +26,8 @@ using Opened = std::expected<std::shared_ptr<db::Database>, db::DbError>;
 
 // For the history at `path` that `db_recovery::open_and_notify` could not open because of
 // `cause`, a passing failure (DbError::is_passing: held by another program, busy, refused, an I/O
-// error): tells the user at once that the history is in use and will be opened once it is free,
+// error): tells the user at once that the history is in use and will be opened once it is free
+// (a notice whose "Quit TarnWick" asks the app to quit, App::request_exit),
 // then tries `open_and_notify` again in the background at the pace above until the history opens,
 // fails in another way (damage is then handled as there) or MAX_WAIT has passed. `done` gets that
 // outcome on a thread of the app's runtime; when the wait gave up, only once the user has answered

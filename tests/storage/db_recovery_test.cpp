@@ -10,6 +10,9 @@
 #include <future>
 #include <memory>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/deferred_startup.h"
 #include "config/inner.h"
@@ -255,10 +258,9 @@ TEST_F(DbRecovery, AHistoryHeldAtStartIsWaitedForAndOpensOnceFree) {
 
   const auto dialogs = test_.pages().dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0]["kind"], "message");
-  EXPECT_EQ(dialogs[0]["level"], "warning");
+  EXPECT_EQ(dialogs[0]["kind"], "confirm");
   EXPECT_EQ(dialogs[0]["title"], "TarnWick");
-  EXPECT_EQ(dialogs[0]["buttons"], nlohmann::json::array({"OK"}));
+  EXPECT_EQ(dialogs[0]["buttons"], nlohmann::json::array({"Quit TarnWick", "OK"}));
   EXPECT_EQ(dialogs[0]["message"],
             "Your transcript history is in use by another program or cannot be read right now, "
             "so TarnWick is waiting for it and will open it as soon as it is free. Nothing was "
@@ -461,37 +463,45 @@ TEST(DbRecoveryHeadless, AHistoryHeldByAnotherProgramAtStartIsOpenedOnceFree) {
   }
 }
 
-// A quit is heard while the app waits at start for a history another program holds: the end of
-// the input ends it within seconds, with the history left as it was.
-TEST(DbRecoveryHeadless, AnEndOfInputWhileTheStartWaitsForItsHistoryEndsTheApp) {
+// A quit is heard while the app waits at start for a history another program holds, whichever
+// way it comes: the app ends within seconds, with the history left as it was.
+TEST(DbRecoveryHeadless, AQuitWhileTheStartWaitsForItsHistoryEndsTheApp) {
   // The sanitized program's exit, its leak check included, takes several times as long.
 #if defined(__SANITIZE_ADDRESS__)
   constexpr std::chrono::seconds QUIT_BOUND{15};
 #else
   constexpr std::chrono::seconds QUIT_BOUND{5};
 #endif
-  testing::ScopedHome home;
-  const auto path = home.data_dir() / "tarnwick.db";
-  {
-    auto keychain = std::make_shared<platform::SecretServiceKeychain>();
-    auto created = db::Database::open(path, keychain);
-    ASSERT_TRUE(created.has_value()) << created.error().display();
-    ASSERT_NO_FATAL_FAILURE(
-        add_three_transcripts(path, db_key::load_or_create_key(*keychain, path).value().hex));
-  }
-  const auto bytes = testing::read_file(path);
-  testing::DatabaseHeldElsewhere held(path);
-  testing::HeadlessProcess app({});
-  ASSERT_TRUE(app.wait_for([](const nlohmann::json& line) { return line.contains("dialog"); }))
-      << app.stderr_text();
+  const std::vector<std::pair<std::string, std::function<void(testing::HeadlessProcess&)>>> quits =
+      {{"end of input", [](testing::HeadlessProcess& app) { app.close_input(); }},
+       {"the notice's quit", [](testing::HeadlessProcess& app) {
+          app.send({{"id", 1}, {"control", "dialog.answer"}, {"button", "Quit TarnWick"}});
+        }}};
+  for (const auto& [name, quit] : quits) {
+    SCOPED_TRACE(name);
+    testing::ScopedHome home;
+    const auto path = home.data_dir() / "tarnwick.db";
+    {
+      auto keychain = std::make_shared<platform::SecretServiceKeychain>();
+      auto created = db::Database::open(path, keychain);
+      ASSERT_TRUE(created.has_value()) << created.error().display();
+      ASSERT_NO_FATAL_FAILURE(
+          add_three_transcripts(path, db_key::load_or_create_key(*keychain, path).value().hex));
+    }
+    const auto bytes = testing::read_file(path);
+    testing::DatabaseHeldElsewhere held(path);
+    testing::HeadlessProcess app({});
+    ASSERT_TRUE(app.wait_for([](const nlohmann::json& line) { return line.contains("dialog"); }))
+        << app.stderr_text();
 
-  const auto closed = std::chrono::steady_clock::now();
-  app.close_input();
-  EXPECT_EQ(app.wait_exit(QUIT_BOUND), 0) << app.stderr_text();
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, QUIT_BOUND);
-  held.release();
-  EXPECT_THAT(names_in(home.data_dir()), ::testing::Contains("tarnwick.db"));
-  EXPECT_EQ(testing::read_file(path), bytes);
+    const auto asked = std::chrono::steady_clock::now();
+    quit(app);
+    EXPECT_EQ(app.wait_exit(QUIT_BOUND), 0) << app.stderr_text();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, QUIT_BOUND);
+    held.release();
+    EXPECT_THAT(names_in(home.data_dir()), ::testing::Contains("tarnwick.db"));
+    EXPECT_EQ(testing::read_file(path), bytes);
+  }
 }
 
 }  // namespace

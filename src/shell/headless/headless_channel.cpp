@@ -39,6 +39,12 @@ std::string text_member(const nlohmann::json& message, const char* key, std::str
   return it->get<std::string>();
 }
 
+// An answer to a dialog, which the app may show, and wait on, while it sets up.
+bool answers_a_dialog(std::string_view line) {
+  const auto message = json_input::parse(line);
+  return message && message->is_object() && text_member(*message, "control", "") == "dialog.answer";
+}
+
 }  // namespace
 
 HeadlessChannel::HeadlessChannel(int input_fd, LineWriter writer)
@@ -123,7 +129,7 @@ bool HeadlessChannel::ready_for_lines() {
 void HeadlessChannel::take_line(App& app, std::string line) {
   {
     std::lock_guard lock(lines_mutex_);
-    if (!taking_lines_) {
+    if (!taking_lines_ && !answers_a_dialog(line)) {
       held_lines_.push_back(std::move(line));
       return;
     }

@@ -19,7 +19,7 @@ namespace tarnwick::shell::headless {
 // (those sent while the app was still starting follow the ready line) and every native dialog
 // shown. Input is read from the start, so that its end asks the app to quit at any time, while it
 // still sets up (waiting for its history, say) as well; what comes before the ready line is
-// handled once the app is ready. Thread-safe.
+// handled once the app is ready, but for the answers to its dialogs. Thread-safe.
 class HeadlessChannel final : public Backend {
  public:
   using LineWriter = std::function<void(const std::string&)>;
