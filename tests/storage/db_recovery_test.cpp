@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <memory>
@@ -474,6 +475,7 @@ TEST(DbRecoveryHeadless, AQuitWhileTheStartWaitsForItsHistoryEndsTheApp) {
 #endif
   const std::vector<std::pair<std::string, std::function<void(testing::HeadlessProcess&)>>> quits =
       {{"end of input", [](testing::HeadlessProcess& app) { app.close_input(); }},
+       {"SIGTERM", [](testing::HeadlessProcess& app) { app.signal(SIGTERM); }},
        {"the notice's quit", [](testing::HeadlessProcess& app) {
           app.send({{"id", 1}, {"control", "dialog.answer"}, {"button", "Quit TarnWick"}});
         }}};
