@@ -5,6 +5,7 @@ set(TARNWICK_UNITY_ALONE
   src/commands/onboarding.cpp
   src/shell/gtk/x11_connection.cpp
   src/shell/gtk/x11_focus_history.cpp
+  src/shell/gtk/x11_focus_moves.cpp
   src/shell/gtk/x11_paste.cpp
   src/shell/gtk/x11_services.cpp
   src/shell/gtk/x11_shortcuts.cpp
@@ -18,6 +19,7 @@ set(TARNWICK_UNITY_ALONE
   tests/commands/transcript_delete_test.cpp
   tests/dictation/dictation_text_actions_test.cpp
   tests/gtk/desktop_review_test.cpp
+  tests/gtk/x11_focus_moves_test.cpp
   tests/gtk/x11_paste_test.cpp
   tests/gtk/x11_shortcut_test.cpp
   tests/services/streaming_transcript_test.cpp

@@ -5,7 +5,8 @@
 # source alone and relinks.
 #
 # Run as a script, `cmake -DTARNWICK_VERSION=... [-DTARNWICK_DEV_BUILD=ON] -P cmake/version.cmake`
-# checks that version alone, as the configure would.
+# checks that version alone, as the configure would: scripts/configure does so before the configure
+# writes the version into the folder's cache.
 
 # The largest number the program's version parser holds (64 bits, unsigned).
 set(TARNWICK_VERSION_NUMBER_MAX 18446744073709551615)

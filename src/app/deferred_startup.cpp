@@ -12,6 +12,7 @@
 #include "commands/auth/launch_warm_up.h"
 #include "commands/auth/sign_out.h"
 #include "dictation/app_state.h"
+#include "dictation/state.h"
 #include "main_window/ui_hooks.h"
 #include "panels/notch_overlay.h"
 #include "panels/panels.h"
@@ -92,7 +93,12 @@ void check_secure_storage(shell::App& app) {
 }
 
 void run_deferred_ui(shell::App& app) {
-  panels::hide_logged(app, panels::PanelWindow::CompanionBar);
+  // A dictation started in the first moments after start-up has shown the bar already: it stays
+  // with the dictation. Asked here, on the main thread, a dictation going live later shows the bar
+  // after this, so it is never hidden from under the user.
+  if (!dictation::state::dictation_active(app)) {
+    panels::hide_logged(app, panels::PanelWindow::CompanionBar);
+  }
   if (!notch_overlay::NOTCH_OBSERVER_REGISTERED.exchange(true)) {
     panels::panels_of(app).observe_screens(app);
     log::info(notch_overlay::LOG_TARGET, "notch overlay workspace observer registered");

@@ -38,6 +38,7 @@ inline constexpr std::string_view GET_PERMISSION_STATUS = "get_permission_status
 inline constexpr std::string_view GET_RELEASE_INFO = "get_release_info";
 inline constexpr std::string_view GET_RELEASE_NOTES = "get_release_notes";
 inline constexpr std::string_view GET_SETTINGS = "get_settings";
+inline constexpr std::string_view GET_SHORTCUT_REGISTRATION = "get_shortcut_registration";
 inline constexpr std::string_view GET_STATS_FOR_MONTH = "get_stats_for_month";
 inline constexpr std::string_view GET_STATS_FOR_RANGE = "get_stats_for_range";
 inline constexpr std::string_view GET_STATS_MONTHS = "get_stats_months";
@@ -125,6 +126,7 @@ inline constexpr std::array ALL = {
     GET_RELEASE_INFO,
     GET_RELEASE_NOTES,
     GET_SETTINGS,
+    GET_SHORTCUT_REGISTRATION,
     GET_STATS_FOR_MONTH,
     GET_STATS_FOR_RANGE,
     GET_STATS_MONTHS,

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <stop_token>
+#include <utility>
 
 #include "bindings/shutdown_refusal.h"
 #include "shell/app.h"
 #include "shell/call_job.h"
+#include "shell/service_line.h"
 
 namespace tarnwick::bindings {
 
@@ -101,6 +104,27 @@ void run_and_answer(const CommandEntry& entry, shell::App& app,
   if (!call.answers_later()) answer(invocation.responder, std::move(outcome));
 }
 
+// Answers a call whose job was dropped unrun (a quit stopped the line it waited in) as a call the
+// runtime refused: its page must not wait for good.
+class AnswerIfUnrun {
+ public:
+  explicit AnswerIfUnrun(shell::Responder responder) : responder_(std::move(responder)) {}
+  AnswerIfUnrun(AnswerIfUnrun&& other) noexcept
+      : responder_(std::move(other.responder_)), due_(std::exchange(other.due_, false)) {}
+  AnswerIfUnrun(const AnswerIfUnrun&) = delete;
+  AnswerIfUnrun& operator=(const AnswerIfUnrun&) = delete;
+  AnswerIfUnrun& operator=(AnswerIfUnrun&&) = delete;
+  ~AnswerIfUnrun() {
+    if (due_) answer(responder_, std::unexpected(runtime_shutting_down()));
+  }
+
+  void ran() { due_ = false; }
+
+ private:
+  shell::Responder responder_;
+  bool due_ = true;
+};
+
 }  // namespace
 
 runtime::JobInfo command_task(std::string_view command, shell::Responder responder) {
@@ -116,6 +140,17 @@ bool Dispatcher::dispatch(shell::App& app, shell::Invocation& invocation) const 
   }
   // The task owns the call; its arguments are decoded there, after the dispatcher returned.
   const shell::Responder responder = invocation.responder;
+  if (entry->execution == Execution::ServiceLine) {
+    // Refused or dropped unrun, the job answers as it goes.
+    (void)shell::service_line(app).push(
+        [entry, &app, invocation = std::move(invocation),
+         unrun = AnswerIfUnrun(responder)](std::stop_token) mutable {
+          unrun.ran();
+          run_and_answer(*entry, app, invocation);
+        },
+        command_task(entry->name, responder));
+    return true;
+  }
   const bool spawned = app.runtime().spawn(
       [entry, &app, invocation = std::move(invocation)] {
         run_and_answer(*entry, app, invocation);

@@ -92,6 +92,10 @@ runtime::JobInfo command_task(std::string_view command, shell::Responder respond
 enum class Execution {
   Sync,   // runs on the thread that delivered the call: the main thread
   Async,  // runs as a task on the runtime
+  // Runs as a task in the app's line of work that waits on a server (shell::service_line): any
+  // number of calls keep a bounded number of threads and requests, and a quit answers those
+  // still waiting at once.
+  ServiceLine,
 };
 
 struct CommandEntry {

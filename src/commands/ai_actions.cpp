@@ -105,7 +105,7 @@ nlohmann::ordered_json to_json(const providers::TranslationResult& result) {
 void register_commands(bindings::CommandTable& table) {
   using bindings::Execution;
 
-  table.add(bindings::command_names::REPOLISH_REVIEW_TRANSCRIPT, Execution::Async,
+  table.add(bindings::command_names::REPOLISH_REVIEW_TRANSCRIPT, Execution::ServiceLine,
             [](Call& call) -> CommandOutcome {
               auto id = call.arg<int32_t>("id");
               if (!id) return std::unexpected(id.error());
@@ -117,7 +117,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!updated) return std::unexpected(updated.error());
               return storage::models::to_json(*updated);
             });
-  table.add(bindings::command_names::TRANSLATE_REVIEW_TRANSCRIPT, Execution::Async,
+  table.add(bindings::command_names::TRANSLATE_REVIEW_TRANSCRIPT, Execution::ServiceLine,
             [](Call& call) -> CommandOutcome {
               auto id = call.arg<int32_t>("id");
               if (!id) return std::unexpected(id.error());
@@ -135,7 +135,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!translated) return std::unexpected(translated.error());
               return to_json(*translated);
             });
-  table.add(bindings::command_names::ONBOARDING_REPOLISH_DEMO, Execution::Async,
+  table.add(bindings::command_names::ONBOARDING_REPOLISH_DEMO, Execution::ServiceLine,
             [](Call& call) -> CommandOutcome {
               auto text = call.arg<std::string>("text");
               if (!text) return std::unexpected(text.error());
@@ -147,7 +147,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!polished) return std::unexpected(polished.error());
               return *polished;
             });
-  table.add(bindings::command_names::ONBOARDING_TRANSLATE_DEMO, Execution::Async,
+  table.add(bindings::command_names::ONBOARDING_TRANSLATE_DEMO, Execution::ServiceLine,
             [](Call& call) -> CommandOutcome {
               auto text = call.arg<std::string>("text");
               if (!text) return std::unexpected(text.error());

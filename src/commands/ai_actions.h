@@ -15,7 +15,8 @@ nlohmann::ordered_json to_json(const providers::TranslationResult& result);
 
 // `repolish_review_transcript`, `translate_review_transcript`, `onboarding_repolish_demo`,
 // `onboarding_translate_demo`: a tone change or a translation through the hosted text service,
-// each on a runtime task with its own dictation service and account scope.
+// each waiting its turn in the app's service line, with its own dictation service and account
+// scope.
 void register_commands(bindings::CommandTable& table);
 
 }  // namespace tarnwick::commands::ai_actions

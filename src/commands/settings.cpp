@@ -10,6 +10,7 @@
 #include "bindings/dispatcher.h"
 #include "dictation/app_state.h"
 #include "dictation/managed_shortcut.h"
+#include "dictation/state.h"
 #include "panels/companion_bar.h"
 #include "panels/panels.h"
 #include "panels/window_operations.h"
@@ -25,7 +26,6 @@ namespace tarnwick::commands::settings {
 namespace {
 
 using storage::models::PublicAppSettings;
-using DictationPhase = dictation::state::DictationPhase;
 
 constexpr std::string_view LOG_TARGET = "tarnwick_lib::commands::settings";
 
@@ -76,22 +76,6 @@ void replace_overlay_in_background(shell::App& app) {
   }
 }
 
-// A poisoned session lock reads as Idle: not active.
-bool dictation_active(shell::App& app) {
-  auto state = app.try_state<dictation::AppState>();
-  if (!state) return false;
-  switch (dictation::state::dictation_phase(*state)) {
-    case DictationPhase::Listening:
-    case DictationPhase::Paused:
-    case DictationPhase::Transcribing:
-    case DictationPhase::Cleaning:
-    case DictationPhase::Pasting:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bindings::CommandOutcome get_settings(bindings::Call& call) {
   return to_page_json(storage::settings::load_settings(call.app()));
 }
@@ -125,7 +109,7 @@ bindings::CommandOutcome save_settings_cmd(bindings::Call& call) {
     log::warn(LOG_TARGET, "failed to update shortcut after save: {}", updated.error());
   }
   panels::panels_of(app).update_companion_visibility(app, settings.show_dictation_bar,
-                                                     dictation_active(app),
+                                                     dictation::state::dictation_active(app),
                                                      /*force=*/false);
   // The Words page reloads on the first; every page that shows settings on the second.
   if (saved->vocabulary_changed) events::emit_logged(app, event_names::WORDS_UPDATED);

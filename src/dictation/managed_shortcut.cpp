@@ -9,7 +9,7 @@
 namespace tarnwick::shortcuts {
 
 namespace managed_shortcut_slot {
-runtime::PoisoningMutex<std::optional<std::string>> SLOT;
+runtime::PoisoningMutex<ManagedShortcut> SLOT;
 }  // namespace managed_shortcut_slot
 
 namespace {
@@ -28,43 +28,55 @@ void on_dictation_key(shell::App& app, const shell::Accelerator&, shell::Shortcu
   dictation::shortcut::handle_shortcut(app, state);
 }
 
-}  // namespace
-
-std::expected<void, std::string> update_global_shortcut(shell::App& app,
-                                                        std::optional<std::string> shortcut) {
-  const auto wanted = normalise(std::move(shortcut));
-  auto slot = managed_shortcut_slot::SLOT.lock();
-  if (!slot) {
-    return std::unexpected(std::string("failed to lock shortcut state: ") +
-                           runtime::PoisonedLock::MESSAGE);
+std::expected<void, std::string> replace(shell::App& app, ManagedShortcut& slot,
+                                         std::optional<std::string> wanted) {
+  if (slot.registered) {
+    if (wanted && *wanted == *slot.registered) return {};
+    (void)shell::unregister_global_shortcut(app, *slot.registered);
+    slot.registered.reset();
   }
-  auto& current = **slot;
-  if (current) {
-    if (wanted && *wanted == *current) return {};
-    (void)shell::unregister_global_shortcut(app, *current);
-    current.reset();
-  }
+  slot.refused.reset();
   if (!wanted) return {};
   auto registered = shell::register_global_shortcut(
       app, *wanted, [&app](const shell::Accelerator& accelerator, shell::ShortcutState state) {
         on_dictation_key(app, accelerator, state);
       });
   if (!registered) {
-    return std::unexpected("failed to register shortcut '" + *wanted + "': " + registered.error());
+    auto failure = "failed to register shortcut '" + *wanted + "': " + registered.error();
+    slot.refused = RefusedShortcut{std::move(*wanted), std::move(registered).error()};
+    return std::unexpected(std::move(failure));
   }
   log::info(LOG_TARGET, "global shortcut registered: {}", *wanted);
-  current = *wanted;
+  slot.registered = std::move(wanted);
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> update_global_shortcut(shell::App& app,
+                                                        std::optional<std::string> shortcut) {
+  auto slot = managed_shortcut_slot::SLOT.lock();
+  if (!slot) {
+    return std::unexpected(std::string("failed to lock shortcut state: ") +
+                           runtime::PoisonedLock::MESSAGE);
+  }
+  return replace(app, **slot, normalise(std::move(shortcut)));
 }
 
 void unregister_managed_shortcut(shell::App& app) {
   auto slot = managed_shortcut_slot::SLOT.lock();
   if (!slot) return;
-  auto previous = std::exchange(**slot, std::nullopt);
-  if (previous) (void)shell::unregister_global_shortcut(app, *previous);
+  auto previous = std::exchange(**slot, ManagedShortcut{});
+  if (previous.registered) (void)shell::unregister_global_shortcut(app, *previous.registered);
 }
 
 std::expected<std::optional<std::string>, std::string> current_shortcut() {
+  auto slot = managed_shortcut_slot::SLOT.lock();
+  if (!slot) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
+  return (*slot)->registered;
+}
+
+std::expected<ManagedShortcut, std::string> registration() {
   auto slot = managed_shortcut_slot::SLOT.lock();
   if (!slot) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
   return **slot;

@@ -45,8 +45,11 @@ std::expected<storage::models::TranscriptRecord, std::string> finished_transcrip
   if (record.status == "complete") return std::move(record);
   // The record stays as it is: the recording and every finished part wait for a retry.
   if (record.status == "no_speech") return std::unexpected(std::string(NO_SPEECH));
-  // A file that could not be recovered waits for no connection: the row says which and why.
-  if (record.error && record.error->starts_with(storage::recordings::UNRECOVERED_AUDIO_MESSAGE)) {
+  // A file that could not be recovered, or is gone, waits for no connection: the row says which
+  // and why.
+  namespace recordings = storage::recordings;
+  if (record.error && (record.error->starts_with(recordings::UNRECOVERED_AUDIO_MESSAGE) ||
+                       record.error->starts_with(recordings::MISSING_AUDIO_MESSAGE))) {
     return std::unexpected(std::move(*record.error));
   }
   return std::unexpected(std::string(WAITING_FOR_CONNECTION));

@@ -58,6 +58,10 @@ line::RetryOutcome retry_in_turn(shell::App& app, tarnwick::dictation::AppState&
                                  const line::RetryKey& asked, std::stop_token stop) {
   // Taken before the check, so that no account change comes between the check and the retry.
   const auth::DictationScope scope(app);
+  // The transcript stays in the history of the account the user left.
+  if (asked.data_root != auth::session::active_data_root(app)) {
+    return line::retry_failure(std::string(line::SIGNED_OUT_BEFORE_RETRY));
+  }
   if (!line::still_names_it(app, asked)) {
     return line::retry_failure(storage::models::NOT_IN_HISTORY);
   }
@@ -87,6 +91,11 @@ void retry_transcript(shell::App& app, tarnwick::dictation::AppState& state,
   // Another row that has the id now is no route's: the single-file retry refuses it.
   auto found = state.db->find_transcript(row);
   if (!found) return answer(std::unexpected(error::AppError::from_db(found.error())));
+  // A recording the page saw and the user deleted since, perhaps while this call was on its way:
+  // the answer of a retry whose row is deleted while it runs.
+  if (!*found && row.session_id) {
+    return answer(line::retry_failure(storage::models::NOT_IN_HISTORY));
+  }
   if (!*found) return answer(retry_single_file(app, state, std::move(settings), row));
   const line::RetryKey asked{.data_root = auth::session::active_data_root(app), .row = row};
   line::RetryAnswer answered = [answer =

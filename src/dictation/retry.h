@@ -23,10 +23,13 @@ namespace tarnwick::dictation::retry {
 // the error saying why (the row's). A "failed" single-file transcript is transcribed again whole.
 // Any other row comes back unchanged, at once. Only the row a page saw (`row`, id and recording
 // session) is retried: when another dictation's row has its id now, or by the retry's turn, the
-// answer is storage::models::NOT_IN_HISTORY and that row is left alone. A retry that sends
-// anything waits its turn in the app's line of retries (RetryLine), ahead of the app's own
-// resumes, and holds no thread meanwhile; asked again while it waits or runs, it sends nothing
-// more and answers both asks. A quit stops it where it stands, for the next start to take up.
+// answer is storage::models::NOT_IN_HISTORY and that row is left alone; when the user signed out
+// of its account by then, the answer is SIGNED_OUT_BEFORE_RETRY and the row stays in that
+// account's history. A retry that sends anything waits its turn in the app's line of retries
+// (RetryLine), ahead of the app's own resumes, and holds no thread meanwhile; asked again while it
+// waits or runs, it sends nothing more and answers both asks. A quit stops it where it stands, for
+// the next start to take up; the row's deletion, with NOT_IN_HISTORY, which is also the answer for
+// a recording's row deleted before the retry was asked for.
 // `answer` hears the outcome once, on whichever thread has it (perhaps this one, before the
 // return). Blocks on the database: for runtime workers.
 void retry_transcript(shell::App& app, tarnwick::dictation::AppState& state,

@@ -8,6 +8,7 @@
 #include "dictation/app_state.h"
 #include "dictation/log_targets.h"
 #include "runtime/poisoning_mutex.h"
+#include "shell/app.h"
 #include "shell/events.h"
 
 namespace tarnwick::dictation::state {
@@ -163,6 +164,21 @@ std::unexpected<std::string> session_lock_unusable() {
 DictationPhase dictation_phase(tarnwick::dictation::AppState& state) {
   auto guard = state.dictation.lock();
   return guard ? (*guard)->phase() : DictationPhase::Idle;
+}
+
+bool dictation_active(shell::App& app) {
+  auto state = app.try_state<tarnwick::dictation::AppState>();
+  if (!state) return false;
+  switch (dictation_phase(*state)) {
+    case DictationPhase::Listening:
+    case DictationPhase::Paused:
+    case DictationPhase::Transcribing:
+    case DictationPhase::Cleaning:
+    case DictationPhase::Pasting:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace tarnwick::dictation::state

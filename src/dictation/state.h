@@ -146,4 +146,8 @@ std::unexpected<std::string> session_lock_unusable();
 // The current phase; Idle when the session lock is unusable.
 DictationPhase dictation_phase(tarnwick::dictation::AppState& state);
 
+// Whether a dictation is under way, from Listening to Pasting: the time the companion bar belongs
+// to it. False without an application state or with an unusable session lock.
+bool dictation_active(shell::App& app);
+
 }  // namespace tarnwick::dictation::state

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/program_version.h"
+#include "platform/quoted_output.h"
 
 namespace tarnwick::platform {
 
@@ -60,27 +61,37 @@ std::expected<void, std::string> check_runnable_bundle(const std::filesystem::pa
   }
   // Both questions in one run: each start of the new program costs seconds on a busy machine.
   constexpr std::array<std::string_view, 2> QUESTIONS = {"--version", "--release-channel"};
-  auto answers = program_answers(program, QUESTIONS, PROGRAM_ANSWER_LIMIT);
-  if (!answers || answers->front().empty()) {
+  const auto output = program_output(program, QUESTIONS, PROGRAM_ANSWER_LIMIT);
+  if (!output || output->empty()) {
     return std::unexpected(fmt::format("the package's {} does not answer --version: {}",
-                                       BUNDLE_PROGRAM,
-                                       answers ? PRINTED_NOTHING : answers.error()));
+                                       BUNDLE_PROGRAM, output ? PRINTED_NOTHING : output.error()));
   }
-  const auto& version = (*answers)[0];
-  const auto& channel = (*answers)[1];
-  const auto last_word = version.substr(version.find_last_of(" \t") + 1);
-  if (last_word != expected.version) {
+  // Exactly the two lines a build prints, nothing around them: any other answer leaves it open
+  // which build this is.
+  std::string_view answer = *output;
+  if (answer.ends_with('\n')) answer.remove_suffix(1);
+  const auto version_end = answer.find('\n');
+  const auto version = answer.substr(0, version_end);
+  if (version != fmt::format("{} {}", PROGRAM_NAME, expected.version)) {
     return std::unexpected(fmt::format("the package's {} is version `{}`, not the update's {}",
-                                       BUNDLE_PROGRAM, version, expected.version));
+                                       BUNDLE_PROGRAM, quoted_output(version), expected.version));
   }
+  const auto rest =
+      version_end == std::string_view::npos ? std::string_view() : answer.substr(version_end + 1);
+  const auto channel = rest.substr(0, rest.find('\n'));
   if (channel.empty()) {
     return std::unexpected(fmt::format("the package's {} does not answer --release-channel: {}",
                                        BUNDLE_PROGRAM, PRINTED_NOTHING));
   }
+  if (channel.size() < rest.size()) {
+    return std::unexpected(
+        fmt::format("the package's {} answers more than its version and release channel: `{}`",
+                    BUNDLE_PROGRAM, quoted_output(rest)));
+  }
   if (channel != expected.channel) {
     return std::unexpected(
         fmt::format("the package's {} follows the release channel `{}`, not the update's {}",
-                    BUNDLE_PROGRAM, channel, expected.channel));
+                    BUNDLE_PROGRAM, quoted_output(channel), expected.channel));
   }
   return {};
 }

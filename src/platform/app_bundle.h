@@ -17,6 +17,8 @@ inline constexpr std::string_view BUNDLE_MARKER = ".bundle";
 // both are in view, since the platform layer sits below the configuration).
 inline constexpr std::string_view BUNDLE_IDENTIFIER = "com.brisendal.tarnwick";
 inline constexpr std::string_view BUNDLE_PROGRAM = "bin/tarnwick";
+// How the program names itself before its version, answering `--version`.
+inline constexpr std::string_view PROGRAM_NAME = "TarnWick";
 
 // What the user reads when this copy cannot update itself.
 inline constexpr std::string_view NOT_IN_A_BUNDLE =
@@ -46,9 +48,10 @@ struct ExpectedBuild {
 
 // Fails unless `folder` is a bundle that can start as the build `expected`: it holds the marker
 // (check_bundle) and, in a plain `bin` folder, a plain file `tarnwick` (not a link) that its owner
-// may run, asked `--version --release-channel` answers within PROGRAM_ANSWER_LIMIT, on its first
-// line, the version at its end ("TarnWick 0.6.0" or "0.6.0") and, on its second, the channel. Runs
-// that program: only for a package whose signature was verified.
+// may run, which, asked `--version --release-channel`, answers within PROGRAM_ANSWER_LIMIT exactly
+// "TarnWick <version>" and the channel, a line each, and nothing more. Runs that program (only for
+// a package whose signature was verified), and ends whatever it started. An answer that is refused
+// is quoted escaped (quoted_output).
 [[nodiscard]] std::expected<void, std::string> check_runnable_bundle(
     const std::filesystem::path& folder, const ExpectedBuild& expected);
 

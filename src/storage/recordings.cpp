@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "audio/recorder/session_files.h"
 #include "audio/recorder/session_names.h"
 #include "base/file_write.h"
 #include "base/log.h"
@@ -169,7 +170,16 @@ std::vector<std::string> recording_session_ids(const fs::path& data_root) {
 }
 
 std::string missing_audio_error(std::string_view message, std::span<const std::string> files) {
-  return fmt::format("{} {}", message, fmt::join(files, "; "));
+  const auto gone_suffix = fmt::format(": {}", audio::recorder::MISSING_SEGMENT);
+  std::vector<std::string_view> kept;
+  std::vector<std::string_view> gone;
+  for (const auto& file : files) (file.ends_with(gone_suffix) ? gone : kept).push_back(file);
+  std::vector<std::string> sentences;
+  if (!kept.empty()) sentences.push_back(fmt::format("{} {}", message, fmt::join(kept, "; ")));
+  if (!gone.empty()) {
+    sentences.push_back(fmt::format("{} {}", MISSING_AUDIO_MESSAGE, fmt::join(gone, "; ")));
+  }
+  return fmt::format("{}", fmt::join(sentences, ". "));
 }
 
 }  // namespace tarnwick::storage::recordings

@@ -82,11 +82,15 @@ std::vector<std::string> recording_session_ids(const std::filesystem::path& data
 // below, then each file with the reason, as "<file name>: <reason>" joined by "; ". The Transcripts
 // page shows it; a retry of the transcript takes the files up again, except those no recovery
 // takes and the segments gone from the recording, which a complete transcript names under
-// UNRECOVERED_AUDIO_MESSAGE.
+// UNRECOVERED_AUDIO_MESSAGE. A segment gone ("<file name>: missing", the recorder's
+// MISSING_SEGMENT) is not in the folder: it is named apart, after the files that are, under
+// MISSING_AUDIO_MESSAGE.
 inline constexpr std::string_view UNRECOVERED_AUDIO_MESSAGE =
     "Some audio of this recording could not be recovered and was kept in its folder:";
 inline constexpr std::string_view UNTRANSCRIBED_AUDIO_MESSAGE =
     "Some audio of this recording could not be transcribed and was kept in its folder:";
+inline constexpr std::string_view MISSING_AUDIO_MESSAGE =
+    "Some audio of this recording is missing:";
 std::string missing_audio_error(std::string_view message, std::span<const std::string> files);
 
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::recordings";

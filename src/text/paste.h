@@ -34,8 +34,9 @@ struct PasteError {
   static PasteError paste(std::string detail) { return {Kind::Paste, std::move(detail)}; }
 };
 
+// The keys a Linux keyboard pastes with, which the paste itself posts on this desktop.
 inline constexpr std::string_view COPIED_NOT_PASTED =
-    "Text copied to clipboard — press ⌘V to paste.";
+    "Text copied to clipboard — press Ctrl+V to paste.";
 
 // Command-V: the V key with the Command flag, from a source of the HID system state, posted to the
 // HID event tap.

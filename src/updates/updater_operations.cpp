@@ -17,6 +17,8 @@ namespace tarnwick::updates {
 
 static_assert(platform::BUNDLE_IDENTIFIER == config::IDENTIFIER,
               "an update must recognise the folder of this very application");
+static_assert(platform::PROGRAM_NAME == config::PRODUCT_NAME,
+              "an update must recognise the answer of this very program");
 
 using shell::App;
 using shell::Invocation;

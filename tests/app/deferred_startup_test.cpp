@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "app/ui_hooks_recorder.h"
+#include "dictation/app_state.h"
+#include "dictation/state.h"
 #include "panels/notch_overlay.h"
 #include "storage/auth_tokens.h"
 #include "support/account_test_bed.h"
@@ -194,6 +196,20 @@ TEST_F(DeferredStartupTest, DeferredUiHidesTheBarAndRegistersThePreviewShortcut)
   const auto toggles = bed.test.pages().events_named("notch:preview-toggle");
   ASSERT_EQ(toggles.size(), 1u);
   EXPECT_EQ(toggles[0].target, "notch");
+}
+
+TEST_F(DeferredStartupTest, DeferredUiLeavesTheBarOfADictationUnderWayOnScreen) {
+  {
+    auto session = bed.test.state().dictation.lock();
+    (*session)->transition(dictation::state::DictationEvent::Start);
+    (*session)->transition(dictation::state::DictationEvent::Started);
+  }
+  init_deferred_ui_on_main_thread(app());
+  bed.test.on_main([] {});
+
+  // It ran: the preview shortcut is there.
+  EXPECT_TRUE(app().global_shortcuts().deliver("Alt+Shift+N", shell::ShortcutState::Pressed));
+  EXPECT_EQ(hooks.count("hide_companion"), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "config/release_channel.h"
@@ -23,6 +25,11 @@ TEST(UpdateStagingStartTest, TheProgramSaysItsVersionAndChannelAndNothingElse) {
             "TarnWick " + std::string(config::version()));
   EXPECT_EQ(platform::program_answer(program, "--release-channel", std::chrono::seconds(60)),
             std::string(config::release_channel()));
+  // Asked both in one run, as the install asks, it answers exactly the two lines the install takes.
+  constexpr std::array<std::string_view, 2> QUESTIONS = {"--version", "--release-channel"};
+  EXPECT_EQ(platform::program_output(program, QUESTIONS, std::chrono::seconds(60)),
+            "TarnWick " + std::string(config::version()) + "\n" +
+                std::string(config::release_channel()) + "\n");
 }
 
 // An install killed midway leaves its staging folder beside the bundle; the next start of that

@@ -12,15 +12,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "services/streaming_transcript/retry_line.h"
+#include "storage/models.h"
 #include "support/account_service_stub.h"
-#include "support/headless_calls.h"
-#include "support/headless_process.h"
+#include "support/build_speed.h"
+#include "support/headless_app.h"
 #include "support/temp_dir.h"
 #include "support/wav_files.h"
 
@@ -30,23 +31,16 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using std::chrono::seconds;
-using testing::HeadlessProcess;
+using testing::HeadlessApp;
 
 constexpr int WAITING = 500;
 constexpr std::string_view TRANSCRIBE = "/v1/transcribe";
-// Generous: only keeps a failing run from hanging. A quit of the sanitized program takes a second
-// or two; one held up by the waiting recordings never ends.
-constexpr seconds QUIT_PATIENCE{30};
 // How long the waiting recordings may go without one more finished before the run counts as stuck:
 // a sanitized build finishes them all in about ten seconds on an idle machine, and a loaded one is
 // slower but keeps finishing them.
 constexpr seconds STALL_PATIENCE{60};
 // The level meter reports at most every 66 ms of captured audio.
 constexpr double LEVEL_INTERVAL_SECS = 0.066;
-
-bool is_event(const json& line, std::string_view name) {
-  return line.contains("event") && line["event"] == name;
-}
 
 // A dictation's folder as the recorder leaves it when the app ends under it: one finished
 // segment, a tenth of a second of tone.
@@ -81,85 +75,8 @@ class TempFoldersInMemory {
   std::optional<std::string> outer_;
 };
 
-class App {
- public:
-  explicit App(const testing::AccountServiceStub& stub)
-      : process_({.args = {"--headless", "--api-base", stub.base_url()},
-                  .env = {{"TARNWICK_SELF_TEST", std::nullopt}}}) {}
-
-  bool ready() {
-    return process_.wait_for([](const json& line) { return line.contains("ready"); }).has_value();
-  }
-  json invoke(std::string_view command, json args = json::object()) {
-    return calls_.invoke(command, std::move(args));
-  }
-  json control(std::string_view verb, json fields = json::object()) {
-    return calls_.control(verb, std::move(fields));
-  }
-  void press_shortcut() { calls_.press_shortcut(); }
-  // Whether the dictation went through `state`, seen now or later.
-  bool reached_state(std::string_view state) {
-    return keep_reading_until([&] {
-      return std::ranges::any_of(process_.seen(), [&](const json& line) {
-        return is_event(line, "dictation:state") && line["payload"]["state"] == state;
-      });
-    });
-  }
-  // Reads the program's lines, so that it never blocks on a full pipe, until `done` holds; false
-  // when it did not within `patience`. `done` is asked again after each `interval` of reading.
-  bool keep_reading_until(const std::function<bool()>& done,
-                          std::chrono::milliseconds interval = std::chrono::milliseconds(200),
-                          std::chrono::milliseconds patience = HeadlessProcess::PATIENCE) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now > deadline) return false;
-      const auto until = now + interval;
-      while (std::chrono::steady_clock::now() < until) {
-        (void)process_.next(std::chrono::duration_cast<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now()));
-      }
-    }
-    return true;
-  }
-  // Sends a call without waiting for its answer.
-  void send_invoke(std::string_view command, json args) {
-    process_.send({{"invoke", command}, {"args", std::move(args)}, {"id", ++unanswered_}});
-  }
-  std::size_t count_events(std::string_view name) const {
-    return std::ranges::count_if(process_.seen(),
-                                 [&](const json& line) { return is_event(line, name); });
-  }
-  // The end of input is the headless program's orderly quit; its exit code, or that of the kill
-  // once the quit took longer than any quit should.
-  int quit() {
-    process_.close_input();
-    return process_.wait_exit(QUIT_PATIENCE);
-  }
-  // The same, reading what the program still says meanwhile, so that it never blocks on a full
-  // pipe; killed once it took longer than `patience`.
-  int quit_within(std::chrono::milliseconds patience) {
-    process_.close_input();
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    auto left = [&] {
-      return std::max(std::chrono::milliseconds(0),
-                      std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now()));
-    };
-    while (process_.next(left())) {  // until the end of its output, or of the patience
-    }
-    return process_.wait_exit(left());
-  }
-  std::string stderr_text() { return process_.stderr_text(); }
-
- private:
-  HeadlessProcess process_;
-  testing::HeadlessCalls calls_{process_};
-  int unanswered_ = 1'000'000;  // numbers beyond those of the answered calls
-};
-
 // The history's rows, newest first, page by page.
-std::vector<json> history(App& app) {
+std::vector<json> history(HeadlessApp& app) {
   constexpr std::size_t PAGE = 100;  // the most a page holds
   std::vector<json> rows;
   for (std::size_t offset = 0;; offset += PAGE) {
@@ -174,7 +91,7 @@ std::size_t completed(const std::vector<json>& rows) {
 }
 
 // Waits until `count` rows are complete, for as long as more keep completing.
-::testing::AssertionResult rows_complete(App& app, std::size_t count) {
+::testing::AssertionResult rows_complete(HeadlessApp& app, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     const std::size_t before = done;
@@ -196,7 +113,7 @@ std::size_t completed(const std::vector<json>& rows) {
 void sign_in_and_leave_recordings(testing::AccountServiceStub& stub,
                                   const testing::ScopedHome& home, int count) {
   {
-    App first(stub);  // makes the encrypted history and signs in
+    HeadlessApp first(stub);  // makes the encrypted history and signs in
     ASSERT_TRUE(first.ready()) << first.stderr_text();
     first.invoke("ensure_anonymous_session", {{"force", false}});
     ASSERT_EQ(first.quit(), 0);
@@ -218,7 +135,7 @@ TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce)
   // Every folder is taken up; the quit comes while they wait for the service.
   stub.hold("POST", std::string(TRANSCRIBE));
   {
-    App interrupted(stub);
+    HeadlessApp interrupted(stub);
     ASSERT_TRUE(interrupted.ready()) << interrupted.stderr_text();
     ASSERT_TRUE(
         interrupted.keep_reading_until([&] { return !stub.requests("POST", TRANSCRIBE).empty(); }));
@@ -229,7 +146,7 @@ TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce)
   // At the next start they are interrupted rows; a dictation is made while they are under way.
   stub.hold("POST", std::string(TRANSCRIBE));
   const std::size_t sent_before = stub.requests("POST", TRANSCRIBE).size();
-  App app(stub);
+  HeadlessApp app(stub);
   ASSERT_TRUE(app.ready()) << app.stderr_text();
   ASSERT_TRUE(app.keep_reading_until(
       [&] { return stub.requests("POST", TRANSCRIBE).size() > sent_before; }));
@@ -259,9 +176,8 @@ TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce)
 TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAtOnce) {
   constexpr int RECORDINGS = 20;
   // The bound a quit must keep. A quit that waited for a held upload would take at least the 30 s
-  // the client gives a silent service; the sanitized program's own quit, its leak check at exit
-  // included, takes a second or two alone and several times that on a loaded machine.
-  constexpr seconds QUIT_BOUND{15};
+  // the client gives a silent service.
+  constexpr seconds QUIT_BOUND = seconds(5) * testing::BUILD_SLOWDOWN;
   const TempFoldersInMemory in_memory;
   testing::ScopedHome home;
   testing::AccountServiceStub stub;
@@ -272,7 +188,7 @@ TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAt
     SCOPED_TRACE(fmt::format("{} retries", retries));
     const std::size_t sent_before = stub.requests("POST", TRANSCRIBE).size();
     const std::size_t logged_before = testing::read_file(home.log_file()).size();
-    App app(stub);
+    HeadlessApp app(stub);
     ASSERT_TRUE(app.ready()) << app.stderr_text();
     ASSERT_TRUE(app.keep_reading_until(
         [&] { return stub.requests("POST", TRANSCRIBE).size() > sent_before; }));
@@ -290,9 +206,48 @@ TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAt
   }
   stub.release("POST", std::string(TRANSCRIBE));
 
-  App app(stub);
+  HeadlessApp app(stub);
   ASSERT_TRUE(app.ready()) << app.stderr_text();
   EXPECT_TRUE(rows_complete(app, RECORDINGS));
+  EXPECT_EQ(app.quit(), 0) << app.stderr_text();
+}
+
+// A recording the user deletes while its retry waits for the held upload: the retry click made
+// just before (whichever of the two calls the app takes first) is answered that the transcript is
+// no longer in the history, and the recording that waited behind it in the line of retries is sent
+// at once, while the service still holds the others.
+TEST(WaitingRecordings, ARetryWhoseRowIsDeletedWhileItRunsAnswersTheRefusalAndTheLineMovesOn) {
+  constexpr auto RUNNING = static_cast<int>(services::streaming_transcript::RETRIES_AT_ONCE);
+  // Far less than the 20 s the client waits on a silent upload, after which a retry stopped
+  // anyway.
+  constexpr seconds MOVE_ON_BOUND = seconds(5) * testing::BUILD_SLOWDOWN;
+  testing::ScopedHome home;
+  testing::AccountServiceStub stub;
+  ASSERT_NO_FATAL_FAILURE(sign_in_and_leave_recordings(stub, home, RUNNING + 1));
+  stub.hold("POST", std::string(TRANSCRIBE));
+  HeadlessApp app(stub);
+  ASSERT_TRUE(app.ready()) << app.stderr_text();
+  ASSERT_TRUE(app.keep_reading_until([&] {
+    return stub.requests("POST", TRANSCRIBE).size() == static_cast<std::size_t>(RUNNING);
+  }));
+  const auto sent = stub.requests("POST", TRANSCRIBE);
+  const auto rows = history(app);
+  const auto running = std::ranges::find_if(rows, [&](const json& row) {
+    return row["sessionId"] == sent.front().part("sessionId")->content;
+  });
+  ASSERT_NE(running, rows.end());
+  const json row = {{"id", (*running)["id"]}, {"sessionId", (*running)["sessionId"]}};
+
+  const int retry = app.send_invoke("retry_transcript", row);
+  app.invoke("delete_transcript", row);
+
+  const auto answer = app.answer_to(retry);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->value("err", ""), storage::models::NOT_IN_HISTORY) << answer->dump();
+  EXPECT_TRUE(
+      app.keep_reading_until([&] { return stub.requests("POST", TRANSCRIBE).size() > sent.size(); },
+                             std::chrono::milliseconds(100), MOVE_ON_BOUND));
+  EXPECT_EQ(history(app).size(), static_cast<std::size_t>(RUNNING));
   EXPECT_EQ(app.quit(), 0) << app.stderr_text();
 }
 

@@ -47,7 +47,7 @@ TEST_F(CatalogueTest, EveryAcceptedCommandHasExactlyOneDescription) {
   std::map<std::string_view, int> described;
   for (const auto& command : commands_) ++described[command.name];
   for (const auto& [name, count] : described) EXPECT_EQ(count, 1) << name;
-  EXPECT_EQ(described.size(), 83u);
+  EXPECT_EQ(described.size(), 84u);
 
   std::set<std::string_view> undispatched;
   for (const auto& [name, count] : described) {
@@ -62,7 +62,9 @@ TEST_F(CatalogueTest, BoundCommandsRunAsTheirRowsSay) {
     const auto execution = dispatcher_->execution(command.name);
     if (!execution) continue;
     const auto name = [](bool task) { return task ? "async" : "sync"; };
-    EXPECT_STREQ(name(*execution == Execution::Async), name(runs_as_task(command.runs)))
+    EXPECT_STREQ(name(*execution != Execution::Sync), name(runs_as_task(command.runs)))
+        << command.name;
+    EXPECT_EQ(*execution == Execution::ServiceLine, command.runs == Runs::AsyncServiceLine)
         << command.name;
   }
 }
@@ -76,6 +78,7 @@ TEST_F(CatalogueTest, EachReachedRecordIsRegisteredOnce) {
                                                "ThemePreference",
                                                "OverlayPlacement",
                                                "ShortcutBinding",
+                                               "ShortcutRegistration",
                                                "FloatingOverlayPosition",
                                                "TranscriptRecord",
                                                "TranscriptPage",

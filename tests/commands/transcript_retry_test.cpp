@@ -400,5 +400,39 @@ TEST_F(TranscriptRetry, ManyRetriesWhileTheServiceHoldsTheUploadsStayWithinOneBo
   }
 }
 
+// A retry that waits in line while the user signs out is answered that the user signed out, and
+// its row stays in that account's history as it was.
+TEST_F(TranscriptRetry, ARetryWaitingAtASignOutIsAnsweredThatTheUserSignedOut) {
+  constexpr auto ROWS = services::streaming_transcript::RETRIES_AT_ONCE + 1;
+  std::map<std::string, int64_t> by_session;
+  for (std::size_t row = 0; row < ROWS; ++row) {
+    const auto session = fmt::format("{}-{:02}", SESSION, row);
+    by_session[session] = held_recording(session, 1);
+  }
+  bed_.stub.hold("POST", TRANSCRIBE);
+  const LetItEndOnFailure let_it_end(bed_);
+  std::map<int64_t, std::future<std::expected<json, std::string>>> answers;
+  for (const auto& [session, id] : by_session) {
+    answers.emplace(id, bed_.test.invoke_later("retry_transcript", row(id)));
+  }
+  ASSERT_TRUE(bed_.stub.wait_for_requests("POST", TRANSCRIBE, ROWS - 1, std::chrono::seconds(60)));
+  for (const auto& request : bed_.stub.requests("POST", TRANSCRIBE)) {
+    by_session.erase(request.part("sessionId")->content);
+  }
+  ASSERT_EQ(by_session.size(), 1u);
+  const int64_t waiting = by_session.begin()->second;
+
+  ASSERT_TRUE(bed_.test.invoke("sign_out", json::object()));
+  bed_.stub.release("POST", TRANSCRIBE);
+
+  auto& answer = answers.at(waiting);
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const auto answered = answer.get();
+  ASSERT_FALSE(answered) << answered->dump();
+  EXPECT_EQ(answered.error(), services::streaming_transcript::SIGNED_OUT_BEFORE_RETRY);
+  EXPECT_EQ(database_->get_transcript(waiting).value()->status, "needs_attention");
+  EXPECT_EQ(uploads(), ROWS - 1);
+}
+
 }  // namespace
 }  // namespace tarnwick::dictation::retry

@@ -59,6 +59,28 @@ std::optional<ConfiguredBuild> configured_build(const std::filesystem::path& fol
   return build;
 }
 
+// The project's own entries of a CMake cache ("TARNWICK_..." lines), to show what changed.
+std::string project_entries(const std::string& cache) {
+  std::string entries;
+  const std::regex entry(R"((^|\n)(TARNWICK_[^\n]*))");
+  for (auto it = std::sregex_iterator(cache.begin(), cache.end(), entry);
+       it != std::sregex_iterator(); ++it) {
+    entries += (*it)[2].str() + "\n";
+  }
+  return entries;
+}
+
+// Runs scripts/configure with only the settings `environment` names (none of the environment the
+// tests run in) into `folder`.
+testing::ShellCommandResult configure(const std::string& environment,
+                                      const std::filesystem::path& folder) {
+  return run_shell_command(std::string("cd '") + TARNWICK_SOURCE_DIR +
+                           "' && env -u TARNWICK_VERSION -u TARNWICK_DEV_BUILD -u TARNWICK_WERROR "
+                           "TARNWICK_WEB_DIST='" +
+                           TARNWICK_FIXTURE_DIST + "' " + environment +
+                           " scripts/configure release '" + folder.string() + "' 2>&1");
+}
+
 // The README's two release recipes and a plain build, given one after another to one build folder
 // as scripts/build configures it: each configure gives the build its own environment names, not
 // one an earlier build left in the folder's cache, in any order.
@@ -80,13 +102,7 @@ TEST(BuildConfigureTest, EachRecipeGivesTheBuildItNamesWhateverTheFolderWasBefor
   const auto build_folder = folder.path() / "release";
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    // Only what the step names: none of the settings of the environment the tests run in.
-    const auto configured =
-        run_shell_command(std::string("cd '") + TARNWICK_SOURCE_DIR +
-                          "' && env -u TARNWICK_VERSION -u TARNWICK_DEV_BUILD -u TARNWICK_WERROR "
-                          "TARNWICK_WEB_DIST='" +
-                          TARNWICK_FIXTURE_DIST + "' " + step.environment +
-                          " scripts/configure release '" + build_folder.string() + "' 2>&1");
+    const auto configured = configure(step.environment, build_folder);
     ASSERT_TRUE(configured.succeeded) << configured.output;
     const auto build = configured_build(build_folder);
     ASSERT_TRUE(build);
@@ -97,6 +113,50 @@ TEST(BuildConfigureTest, EachRecipeGivesTheBuildItNamesWhateverTheFolderWasBefor
     EXPECT_EQ(channel_name(channel_of_build(build->version, build->dev_build_compiled)),
               step.channel);
   }
+}
+
+// A configure refused, for its version or anything else, leaves the folder's cache as it was: the
+// next configure or build of the folder without settings of its own builds what it built before,
+// never what was refused. A refused first configure leaves no cache behind.
+TEST(BuildConfigureTest, ARefusedConfigureLeavesTheCacheAsItWas) {
+  struct Refusal {
+    std::string name;
+    std::string environment;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {"no semantic version", "TARNWICK_VERSION=0.7", "is not a semantic version"},
+      {"a developer version without the switch", "TARNWICK_VERSION=0.7.0-dev100029",
+       "is a developer version"},
+      {"a developer build of no semantic version",
+       "TARNWICK_DEV_BUILD=ON TARNWICK_VERSION=0.7.0-dev.01", "is not a semantic version"},
+      {"a sound version with the pages missing",
+       "TARNWICK_VERSION=0.7.0 TARNWICK_WEB_DIST=/nonexistent", "The pages are missing"},
+  };
+  testing::TempDir folder;
+  const auto build_folder = folder.path() / "release";
+  const auto configured = configure("TARNWICK_VERSION=0.6.0-beta.1", build_folder);
+  ASSERT_TRUE(configured.succeeded) << configured.output;
+  const auto cache = read_file(build_folder / "CMakeCache.txt");
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    const auto refused = configure(refusal.environment, build_folder);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_NE(refused.output.find(refusal.message), std::string::npos) << refused.output;
+    const auto after = read_file(build_folder / "CMakeCache.txt");
+    EXPECT_EQ(project_entries(after), project_entries(cache));
+    EXPECT_TRUE(after == cache) << "the cache changed";
+    const auto fresh_folder = folder.path() / refusal.name;
+    EXPECT_FALSE(configure(refusal.environment, fresh_folder).succeeded);
+    EXPECT_FALSE(std::filesystem::exists(fresh_folder / "CMakeCache.txt"));
+  }
+  // A configure from the cache alone, as a build of the folder runs it.
+  const auto again = run_shell_command("cmake '" + build_folder.string() + "' 2>&1");
+  ASSERT_TRUE(again.succeeded) << again.output;
+  const auto build = configured_build(build_folder);
+  ASSERT_TRUE(build);
+  EXPECT_EQ(build->version, "0.6.0-beta.1");
+  EXPECT_FALSE(build->dev_build_cached);
 }
 
 }  // namespace

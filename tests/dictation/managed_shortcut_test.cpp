@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "shell/shortcut_keyboard.h"
+#include "shell/shortcut_keys.h"
 #include "support/test_app.h"
 
 namespace tarnwick::shortcuts {
@@ -27,7 +31,7 @@ TEST_F(DictationShortcutTest, TrimmedTextIsRegisteredOnceAndARepeatIsSilent) {
   ASSERT_TRUE(update_global_shortcut(app_.app(), "Alt+Space"));
 
   EXPECT_EQ(registered(), std::vector<std::string>{"Alt+Space"});
-  EXPECT_EQ(**managed_shortcut_slot::SLOT.lock(), "Alt+Space");
+  EXPECT_EQ((*managed_shortcut_slot::SLOT.lock())->registered, "Alt+Space");
   const auto logs = app_.logs().matching("global shortcut registered: ");
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0].message, "global shortcut registered: Alt+Space");
@@ -41,7 +45,7 @@ TEST_F(DictationShortcutTest, NoneOrBlankLeavesNoShortcut) {
     ASSERT_TRUE(update_global_shortcut(app_.app(), "Alt+Space"));
     ASSERT_TRUE(update_global_shortcut(app_.app(), none));
     EXPECT_TRUE(registered().empty());
-    EXPECT_EQ(**managed_shortcut_slot::SLOT.lock(), std::nullopt);
+    EXPECT_EQ(**managed_shortcut_slot::SLOT.lock(), ManagedShortcut{});
   }
 }
 
@@ -72,6 +76,70 @@ TEST_F(DictationShortcutTest, CommandAnswersNullOrTheRegistrationError) {
   EXPECT_TRUE(registered().empty());
   EXPECT_EQ(app_.invoke("update_global_shortcut", {{"shortcut", "Bogus+K"}}).error(),
             "failed to register shortcut 'Bogus+K': unknown modifier 'Bogus'");
+}
+
+// A desktop keyboard on which other applications hold some keys, as a window manager holds
+// Alt+Space for its window menu.
+class HeldKeysKeyboard final : public shell::ShortcutKeyboard {
+ public:
+  explicit HeldKeysKeyboard(std::set<std::string> held) : held_(std::move(held)) {}
+  std::expected<std::unique_ptr<shell::ShortcutGrab>, std::string> grab(
+      const shell::Accelerator& accelerator, KeyHandler) override {
+    const auto text = accelerator.to_string();
+    if (held_.contains(text)) return std::unexpected("another application holds " + text);
+    return std::make_unique<shell::ShortcutGrab>();
+  }
+
+ private:
+  std::set<std::string> held_;
+};
+
+TEST_F(DictationShortcutTest, RegistrationAnswersTheHeldTextAndItsReasonUntilOtherKeysAreTaken) {
+  shell::use_shortcut_keyboard(
+      app_.app(), std::make_shared<HeldKeysKeyboard>(std::set<std::string>{"Alt+Space"}));
+  const auto registration = [&] { return app_.invoke("get_shortcut_registration").value(); };
+  const auto settings_updates = [&] {
+    return app_.pages().events_named("settings:updated").size();
+  };
+  EXPECT_EQ(registration(), nlohmann::json({{"shortcut", nullptr}, {"error", nullptr}}));
+
+  struct Step {
+    std::optional<std::string> shortcut;
+    std::optional<std::string> failure;
+    nlohmann::json answer;
+    std::size_t updates;  // "settings:updated" so far: one for each change of the answer
+  };
+  const nlohmann::json none = nullptr;
+  const Step steps[] = {
+      {" Alt+Space ",
+       "failed to register shortcut 'Alt+Space': another application holds Alt+Space",
+       {{"shortcut", "Alt+Space"}, {"error", "another application holds Alt+Space"}},
+       1},
+      // The same refusal again changes nothing the pages show.
+      {"Alt+Space",
+       "failed to register shortcut 'Alt+Space': another application holds Alt+Space",
+       {{"shortcut", "Alt+Space"}, {"error", "another application holds Alt+Space"}},
+       1},
+      {"Control+Alt+D", std::nullopt, {{"shortcut", "Control+Alt+D"}, {"error", none}}, 2},
+      {"Control+Alt+D", std::nullopt, {{"shortcut", "Control+Alt+D"}, {"error", none}}, 2},
+      {"Alt+Space",
+       "failed to register shortcut 'Alt+Space': another application holds Alt+Space",
+       {{"shortcut", "Alt+Space"}, {"error", "another application holds Alt+Space"}},
+       3},
+      {std::nullopt, std::nullopt, {{"shortcut", none}, {"error", none}}, 4},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.shortcut.value_or("(none)"));
+    const auto updated = app_.invoke(
+        "update_global_shortcut",
+        {{"shortcut", step.shortcut ? nlohmann::json(*step.shortcut) : nlohmann::json()}});
+    EXPECT_EQ(updated ? std::nullopt : std::optional(updated.error()), step.failure);
+    EXPECT_EQ(registration(), step.answer);
+    EXPECT_EQ(settings_updates(), step.updates);
+  }
+  // A refused text is no registered one: nothing is left for the key controls to play.
+  EXPECT_TRUE(registered().empty());
+  EXPECT_EQ(current_shortcut().value(), std::nullopt);
 }
 
 TEST(DictationShortcutDeathTest, PoisonedSlotRefusesChanges) {

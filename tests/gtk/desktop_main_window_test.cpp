@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "support/desktop_session.h"
+#include "support/temp_dir.h"
+#include "support/wav_files.h"
 
 namespace tarnwick {
 namespace {
@@ -100,6 +103,33 @@ TEST_F(DesktopMainWindow, APageAskingForTheFocusBringsItsWindowToTheFront) {
   ASSERT_TRUE(asked.contains("ok")) << asked;
   expect_main_in_front(main, "asked by its page");
   EXPECT_TRUE(probe_->stacked_above(main, other));
+}
+
+// The user, in the main window, dictates with the shortcut's keys, whose key grab takes the
+// keyboard from the window while they are down: the dictation is the main window's, not that of
+// the application the user was in before.
+TEST_F(DesktopMainWindow, ADictationWithTheShortcutsKeysInTheMainWindowIsTheMainWindows) {
+  ASSERT_NO_FATAL_FAILURE(launch_for_a_returning_user());
+  const XWindowId other = probe_->open_window("Other", {100, 400, 600, 300});
+  probe_->activate(other);
+  ASSERT_TRUE(probe_->wait_until([&] { return probe_->active_window() == other; }));
+  open_from_the_tray();
+  const XWindowId main = viewable_window(MAIN);
+  ASSERT_NE(main, 0u);
+  expect_main_in_front(main, "opened from the tray");
+  ASSERT_TRUE(program_knows_main_focused(true));
+  // Pasted into the other application, the text would take the keyboard there.
+  change_settings({{"autoPaste", true}});
+
+  testing::TempDir sounds;
+  ASSERT_NO_FATAL_FAILURE(dictate(testing::make_speech_wav(sounds.path()), /*on_keyboard=*/true));
+  ASSERT_TRUE(wait_for_event("dictation:state", "idle")) << testing::read_file(home_.log_file());
+
+  const std::string log = testing::read_file(home_.log_file());
+  EXPECT_NE(log.find("dictation sink=InApp (TarnWick main window is focused)"), std::string::npos)
+      << log;
+  EXPECT_EQ(probe_->active_window(), main);
+  EXPECT_EQ(control("window.state", {{"label", "main"}}).value("focused", false), true);
 }
 
 TEST_F(DesktopMainWindow, ALaterLaunchWithNoWindowOpenShowsTheMainWindow) {

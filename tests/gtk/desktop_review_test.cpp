@@ -6,7 +6,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "support/desktop_session.h"
@@ -21,10 +20,6 @@ using testing::DesktopSession;
 using testing::RootFrame;
 using testing::XWindowId;
 
-bool is_event(const json& line, std::string_view name) {
-  return line.contains("event") && line["event"] == name;
-}
-
 // The rectangle of the first element `selector` finds in the page, in the page's points, or null.
 std::string rect_of(const std::string& selector) {
   return "(() => { const found = document.querySelector(" + json(selector).dump() +
@@ -38,39 +33,6 @@ constexpr const char* TONE_MENU = R"([aria-label="Tone options"])";
 
 class DesktopReview : public DesktopSession {
  protected:
-  bool wait_for_event(std::string_view name, std::string_view state = {}) {
-    return process_
-        ->wait_for([&](const json& line) {
-          return is_event(line, name) && (state.empty() || line["payload"]["state"] == state);
-        })
-        .has_value();
-  }
-  void press_shortcut(bool on_keyboard = false) {
-    if (on_keyboard) {
-      // The returning user's dictation shortcut.
-      probe_->press_keys({XK_Control_L, XK_Alt_L, XK_Shift_L, XK_F8});
-      return;
-    }
-    control("shortcut.press");
-    control("shortcut.release");
-  }
-  // Speaks `speech` into the microphone from one press of the shortcut to the next, stopping once
-  // the recording has heard all of it.
-  void dictate(const std::filesystem::path& speech, bool on_keyboard = false) {
-    const double speech_secs =
-        static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
-    control("microphone.feed", {{"wav", speech.string()}});
-    press_shortcut(on_keyboard);
-    ASSERT_TRUE(wait_for_event("dictation:state", "listening"))
-        << testing::read_file(home_.log_file());
-    // The level meter reports at most every 66 ms of captured audio.
-    const auto readings = static_cast<std::size_t>(std::ceil(speech_secs / 0.066)) + 3;
-    std::size_t heard = 0;
-    ASSERT_TRUE(process_->wait_for([&](const json& line) {
-      return is_event(line, "audio-level") && ++heard >= readings;
-    })) << testing::read_file(home_.log_file());
-    press_shortcut(on_keyboard);
-  }
   // Dictates into a window of another application that has the keyboard, until the review panel
   // is on screen with the pointer resting on it, as the user's hand reaches for it (a card left
   // alone closes itself).

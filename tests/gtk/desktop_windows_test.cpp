@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "support/desktop_session.h"
+#include "support/temp_dir.h"
+#include "support/wav_files.h"
 
 namespace tarnwick {
 namespace {
@@ -19,7 +24,38 @@ constexpr const char* RECORD_KEYS = R"((() => {
   return true;
 })())";
 
-class DesktopWindows : public DesktopSession {};
+// The centre of the first element of the page of `window` that `find` (an expression) gives, in
+// the page's points, or null.
+std::string centre_of(const std::string& find) {
+  return "(() => { const found = " + find +
+         "; if (!found) return null; const r = found.getBoundingClientRect();"
+         " return {x: r.x + r.width / 2, y: r.y + r.height / 2}; })()";
+}
+
+constexpr const char* CLICK_HERE_FIRST =
+    R"([...document.querySelectorAll("p")].find((p) => p.textContent === "Click here first"))";
+constexpr const char* PRACTICE_FIELD = R"(document.querySelector("textarea"))";
+constexpr const char* CONTINUE =
+    R"([...document.querySelectorAll("button")].find((b) => b.textContent === "Continue"))";
+
+class DesktopWindows : public DesktopSession {
+ protected:
+  // Clicks the element of `window`'s page that `find` gives, once the page shows it.
+  bool click_in_page(XWindowId window, const std::string& label, const std::string& find) {
+    json centre;
+    if (!probe_->wait_until([&] {
+          centre = eval(label, centre_of(find)).value("ok", json());
+          return centre.is_object();
+        })) {
+      return false;
+    }
+    const auto frame = probe_->frame(window);
+    if (!frame) return false;
+    probe_->click_at(frame->x + static_cast<int>(centre["x"].get<double>()),
+                     frame->y + static_cast<int>(centre["y"].get<double>()));
+    return true;
+  }
+};
 
 TEST_F(DesktopWindows, OnAFirstStartTheWizardAppearsInPlaceAndTakesTheKeys) {
   ASSERT_NO_FATAL_FAILURE(launch());
@@ -40,6 +76,42 @@ TEST_F(DesktopWindows, OnAFirstStartTheWizardAppearsInPlaceAndTakesTheKeys) {
   EXPECT_TRUE(probe_->wait_until([&] {
     return eval("onboarding", "window.heardKeys")["ok"] == "hi";
   })) << eval("onboarding", "window.heardKeys");
+}
+
+// A signed-in user at the wizard's first practice step clicks into the practice field and
+// dictates with the shortcut's keys, whose key grab takes the keyboard from the wizard while they
+// are down: the words land in the field and the step goes on, with no review panel.
+TEST_F(DesktopWindows, APracticeDictationWithTheShortcutsKeysLandsInThePracticeField) {
+  seed_settings({{"onboardingStep", "demo-threads"}});
+  ASSERT_NO_FATAL_FAILURE(launch());
+  invoke("ensure_anonymous_session", {{"force", false}});
+  change_settings({{"shortcut", DICTATION_SHORTCUT}});
+  const XWindowId wizard = viewable_window(WIZARD);
+  ASSERT_NE(wizard, 0u);
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("onboarding"));
+  ASSERT_TRUE(probe_->wait_until([&] { return probe_->active_window() == wizard; }))
+      << "the wizard never took the focus";
+
+  ASSERT_TRUE(click_in_page(wizard, "onboarding", CLICK_HERE_FIRST))
+      << "the practice step never asked for a click";
+  ASSERT_TRUE(probe_->wait_until([&] {
+    return eval("onboarding", "document.activeElement?.tagName")["ok"] == "TEXTAREA";
+  })) << "the click did not open the practice field";
+  testing::TempDir sounds;
+  ASSERT_NO_FATAL_FAILURE(dictate(testing::make_speech_wav(sounds.path()), /*on_keyboard=*/true));
+  ASSERT_TRUE(wait_for_event("dictation:state", "idle")) << testing::read_file(home_.log_file());
+
+  EXPECT_TRUE(probe_->wait_until([&] {
+    return eval("onboarding", std::string(PRACTICE_FIELD) + "?.value")["ok"] == "hello world";
+  })) << eval("onboarding", std::string(PRACTICE_FIELD) + "?.value")
+      << "\n"
+      << testing::read_file(home_.log_file());
+  EXPECT_TRUE(probe_->wait_until([&] {
+    return eval("onboarding", std::string(CONTINUE) + " !== undefined")["ok"] == true;
+  })) << "the step did not offer to go on";
+  EXPECT_EQ(invoke("get_pending_review"), nullptr);
+  const auto review = probe_->window_titled(REVIEW);
+  EXPECT_FALSE(review && probe_->viewable(*review)) << "the words went to the review panel";
 }
 
 TEST_F(DesktopWindows, TheOverlayStaysAboveAWindowRaisedAfterIt) {

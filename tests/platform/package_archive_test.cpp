@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/program_version.h"
+#include "support/left_running_helpers.h"
 #include "support/tar_gz.h"
 #include "support/temp_dir.h"
 
@@ -139,6 +140,28 @@ TEST_F(ProgramVersionTest, AnswersEveryQuestionOfOneRunInTheOrderAsked) {
     ASSERT_TRUE(answers) << answers.error();
     EXPECT_EQ(*answers, c.answers);
     EXPECT_EQ(read_file(runs), "run\n") << "the program is started once for all questions";
+  }
+}
+
+// Helpers out of the program's process group included, whether it ends or is cut off at the limit.
+TEST_F(ProgramVersionTest, NothingTheProgramStartedOutlivesItsRun) {
+  struct Case {
+    std::string name;
+    std::string ending;
+    std::chrono::milliseconds limit;
+    std::expected<std::string, std::string> answer;
+  };
+  const Case cases[] = {
+      {"ended", "echo 0.6.0", std::chrono::seconds(20), "0.6.0"},
+      {"cut off", "sleep 600", std::chrono::seconds(5),
+       std::unexpected(std::string("no answer within 5000 ms"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LeftRunningHelpers helpers(folder.path() / c.name);
+    EXPECT_EQ(platform::program_version(script(helpers.start_lines() + c.ending), c.limit),
+              c.answer);
+    EXPECT_EQ(helpers.running(), 0);
   }
 }
 

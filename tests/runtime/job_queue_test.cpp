@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <stop_token>
@@ -109,6 +110,45 @@ TEST(JobQueueTest, AStopDropsTheQueuedJobsAndStopsTheRunningOnesWithoutWaitingFo
   std::ranges::sort(started);
   EXPECT_EQ(started, (std::vector<int>{0, 1}));
   EXPECT_EQ(jobs.stopped(), 2);
+}
+
+// A narrower line within another: its jobs take their turns in the outer line behind what waits
+// there, so the outer width bounds them all, and it stops with the outer line, its dropped jobs
+// destroyed unrun.
+TEST(JobQueueTest, ALineWithinAnotherTakesItsTurnsThereAndStopsWithIt) {
+  GatedJobs inner_jobs;
+  GatedJobs outer_jobs;
+  Runtime runtime;
+  std::stop_source quit;
+  JobQueue outer(runtime, 3, quit.get_token());
+  JobQueue inner(outer, 2);
+  for (int number = 0; number < 3; ++number) ASSERT_TRUE(inner.push(inner_jobs.job(number)));
+  for (int number = 10; number < 14; ++number) ASSERT_TRUE(outer.push(outer_jobs.job(number)));
+  std::atomic<bool> ran{false};
+  auto held = std::make_shared<int>(0);
+  const std::weak_ptr<int> dropped = held;
+  ASSERT_TRUE(inner.push([&ran, held = std::move(held)](std::stop_token) { ran = true; }));
+
+  ASSERT_TRUE(testing::eventually(
+      [&] { return inner_jobs.started().size() == 2 && outer_jobs.started().size() == 1; }));
+  EXPECT_EQ(inner.queued(), 2u);
+  EXPECT_EQ(outer.queued(), 3u);
+  // The inner job let finish passes its inner turn to the next inner job, which waits in the outer
+  // line behind the three that came before it.
+  inner_jobs.go(1);
+  ASSERT_TRUE(testing::eventually([&] { return outer_jobs.started().size() == 2; }));
+  EXPECT_EQ(inner_jobs.started().size(), 2u);
+  EXPECT_EQ(outer.queued(), 3u);
+
+  quit.request_stop();
+  EXPECT_FALSE(inner.push(inner_jobs.job(4)));
+  ASSERT_TRUE(runtime.wait_tasks_idle_for_testing(std::chrono::seconds(10)));
+  EXPECT_EQ(inner.queued(), 0u);
+  EXPECT_EQ(outer.queued(), 0u);
+  EXPECT_EQ(inner_jobs.stopped(), 1);
+  EXPECT_EQ(outer_jobs.stopped(), 2);
+  EXPECT_TRUE(dropped.expired());
+  EXPECT_FALSE(ran.load());
 }
 
 TEST(JobQueueTest, AJobThatThrowsIsLoggedByWhereItWasQueuedAndTheNextOneRuns) {

@@ -149,17 +149,27 @@ TEST_F(ResumeInterrupted, PartialWithAZeroedHeaderIsRepairedAndTranscribed) {
 // A leftover the recorder could not finish is transcribed with the rest under a number of its
 // own when its number is taken; one no recovery takes is kept in its folder, named on the row,
 // never sent, and does not keep the row from completing; a segment gone from between the others
-// is named on the row as missing.
+// is named on the row as missing, not as kept.
 TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
   const fs::path outside = root_ / "elsewhere.wav";
+  const auto kept = [](std::string named) {
+    return std::string(UNRECOVERED_AUDIO_MESSAGE) + " " + named;
+  };
+  const auto missing = [](std::string named) {
+    return std::string(storage::recordings::MISSING_AUDIO_MESSAGE) + " " + named;
+  };
   const struct {
     const char* planted;
     std::function<void()> plant;
     std::size_t uploads;
-    std::optional<std::string> named;
+    std::optional<std::string> error;
+    std::vector<std::string> kept_files;
   } cases[] = {
-      {"a partial beside the finished segment of its number", [this] { write_partial(1, 3200); }, 3,
-       std::nullopt},
+      {"a partial beside the finished segment of its number",
+       [this] { write_partial(1, 3200); },
+       3,
+       std::nullopt,
+       {}},
       {"three set aside under one number",
        [this] {
          for (const char* suffix : {"failed", "failed-2", "failed-1000"}) {
@@ -167,29 +177,53 @@ TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
                       folder_ / (std::string("segment-000002.wav.") + suffix));
          }
        },
-       5, std::nullopt},
+       5,
+       std::nullopt,
+       {}},
       {"a link",
        [&] {
          write_partial_at(outside, 3200);
          fs::create_symlink(outside, folder_ / "segment-000009.wav.failed");
        },
-       2, "segment-000009.wav.failed: A link to another file"},
+       2,
+       kept("segment-000009.wav.failed: A link to another file"),
+       {"segment-000009.wav.failed"}},
       {"a header that is no WAV",
        [this] {
          std::ofstream(folder_ / "segment-000002.wav.partial", std::ios::binary)
              << std::string(3000, 'x');
        },
-       2, "segment-000002.wav.partial: Partial recording has an invalid WAV header"},
-      {"300 MiB", [this] { fs::resize_file(write_partial(2, 3200), 300 * 1024 * 1024); }, 2,
-       "segment-000002.wav.partial: Longer than a recording segment can be"},
+       2,
+       kept("segment-000002.wav.partial: Partial recording has an invalid WAV header"),
+       {"segment-000002.wav.partial"}},
+      {"300 MiB",
+       [this] { fs::resize_file(write_partial(2, 3200), 300 * 1024 * 1024); },
+       2,
+       kept("segment-000002.wav.partial: Longer than a recording segment can be"),
+       {"segment-000002.wav.partial"}},
       {"a segment gone between two others",
        [this] {
          write_segment(3);
          write_segment(4);
        },
-       4, "segment-000002.wav: missing"},
-      {"two segments gone in a row", [this] { write_segment(4); }, 3,
-       "segment-000002.wav to segment-000003.wav: missing"},
+       4,
+       missing("segment-000002.wav: missing"),
+       {}},
+      {"two segments gone in a row",
+       [this] { write_segment(4); },
+       3,
+       missing("segment-000002.wav to segment-000003.wav: missing"),
+       {}},
+      {"a link and a segment gone",
+       [&] {
+         write_partial_at(outside, 3200);
+         fs::create_symlink(outside, folder_ / "segment-000009.wav.failed");
+         write_segment(3);
+       },
+       3,
+       kept("segment-000009.wav.failed: A link to another file") + ". " +
+           missing("segment-000002.wav: missing"),
+       {"segment-000009.wav.failed"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.planted);
@@ -207,14 +241,13 @@ TEST_F(ResumeInterrupted, EveryLeftoverEndsInARowThatCompletes) {
     EXPECT_EQ(record.status, "complete");
     EXPECT_EQ(uploads() - uploads_before, c.uploads);
     EXPECT_EQ(db().list_transcript_parts(id).value().size(), c.uploads);
-    if (c.named) {
-      EXPECT_EQ(record.error, std::string(UNRECOVERED_AUDIO_MESSAGE) + " " + *c.named);
-      // A file that is no segment stays where it was found; a missing one is not there.
-      const auto file = c.named->substr(0, c.named->find(':'));
-      EXPECT_EQ(fs::exists(fs::symlink_status(folder_ / file)), !c.named->ends_with(": missing"));
+    EXPECT_EQ(record.error, c.error);
+    // A file that is no segment stays where it was found.
+    for (const auto& file : c.kept_files) {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(folder_ / file))) << file;
+    }
+    if (c.error) {
       EXPECT_EQ(record.audio_path, std::string("History/RecordingSessions/") + SESSION);
-    } else {
-      EXPECT_EQ(record.error, std::nullopt);
     }
     // The next start finds nothing left to do.
     resume();

@@ -1,6 +1,7 @@
 // The one line of transcript retries, on a real runtime with retries that wait for a go: a few
 // run at once, the user's before the app's, a transcript asked for again while its retry waits is
-// retried once for both, and a quit answers what still waits without running it.
+// retried once for both, a deleted transcript's retry is taken out of the line, and a quit answers
+// what still waits without running it.
 
 #include "services/streaming_transcript/retry_line.h"
 
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "runtime/channel.h"
+#include "runtime/job_queue.h"
 #include "runtime/runtime.h"
 #include "services/streaming_transcript/part_retry.h"
+#include "shell/service_line.h"
 
 namespace tarnwick::services::streaming_transcript {
 namespace {
@@ -108,7 +111,8 @@ class RetryLineTest : public ::testing::Test {
   GatedRetries retries_;
   runtime::Runtime runtime_;
   std::stop_source quit_;
-  RetryLine line_{runtime_, quit_.get_token()};
+  runtime::JobQueue service_line_{runtime_, shell::SERVICE_JOBS_AT_ONCE, quit_.get_token()};
+  RetryLine line_{service_line_, quit_.get_token()};
 };
 
 TEST_F(RetryLineTest, TheUsersRetriesGoFirstAndATranscriptAskedForTwiceIsRetriedOnce) {
@@ -146,6 +150,25 @@ TEST_F(RetryLineTest, AQuitStopsTheRunningRetriesAndAnswersTheOthersUnrun) {
                                                          {4, {stopped}},
                                                          {5, {stopped}}}));
   EXPECT_THAT(retries_.started(), ::testing::UnorderedElementsAre(1, 2));
+}
+
+// A transcript deleted while its retry waits or runs: the waiting one never starts, the running
+// one is stopped, both are answered why at once, and the next in line takes the place.
+TEST_F(RetryLineTest, AWithdrawnRetryIsAnsweredAtOnceAndItsPlaceGoesToTheNext) {
+  ask_for_the_apps_four();
+
+  line_.withdraw(key(4), "gone");
+  line_.withdraw(key(1), "gone");
+  ASSERT_TRUE(retries_.answered_count(2));
+  ASSERT_TRUE(retries_.started_count(RETRIES_AT_ONCE + 1));
+  retries_.go();
+  retries_.go();
+  ASSERT_TRUE(retries_.answered_count(4));
+
+  EXPECT_EQ(retries_.answers(), (std::map<int64_t, std::vector<std::string>>{
+                                    {1, {"gone"}}, {2, {"2"}}, {3, {"3"}}, {4, {"gone"}}}));
+  EXPECT_EQ(retries_.started().back(), 3);
+  EXPECT_EQ(retries_.started().size(), 3u);
 }
 
 }  // namespace

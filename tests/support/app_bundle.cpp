@@ -20,8 +20,8 @@ void mark_bundle(const std::filesystem::path& folder) {
 std::string program_script(std::string_view version, std::string_view channel) {
   return fmt::format(
       "#!/bin/sh\n[ $# -gt 0 ] || set -- --version\nfor question; do\n"
-      "  if [ \"$question\" = --release-channel ]; then echo {}; else echo {}; fi\ndone\n",
-      channel, version);
+      "  if [ \"$question\" = --release-channel ]; then echo {}; else echo {} {}; fi\ndone\n",
+      channel, platform::PROGRAM_NAME, version);
 }
 
 std::vector<TarEntry> bundle_entries(std::string_view version, std::string_view channel) {

@@ -14,8 +14,8 @@ namespace tarnwick::testing {
 void mark_bundle(const std::filesystem::path& folder);
 
 // A program that answers each question of its run on a line of its own, `--release-channel` with
-// `channel` and anything else (or a run without a question) with `version`, as a build of that
-// version and channel answers `--release-channel` and `--version`.
+// `channel` and anything else (or a run without a question) with "TarnWick <version>", as a build
+// of that version and channel answers `--release-channel` and `--version`.
 std::string program_script(std::string_view version, std::string_view channel);
 
 // The entries of a bundle folder `TarnWick/` as an update package holds it: the marker, the

@@ -238,9 +238,18 @@ void DesktopProbe::type(std::string_view text) {
 void DesktopProbe::press_key(unsigned long keysym) { press_keys({keysym}); }
 
 void DesktopProbe::press_keys(std::initializer_list<unsigned long> keysyms) {
+  hold_keys(keysyms);
+  let_go_of_keys(keysyms);
+}
+
+void DesktopProbe::hold_keys(std::initializer_list<unsigned long> keysyms) {
   for (const unsigned long keysym : keysyms) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), True, CurrentTime);
   }
+  XSync(display_, False);
+}
+
+void DesktopProbe::let_go_of_keys(std::initializer_list<unsigned long> keysyms) {
   for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *keysym), False, CurrentTime);
   }

@@ -69,6 +69,9 @@ class DesktopProbe {
   // Holds down `keysyms` one after the other and lets go of them in the opposite order, as the
   // user presses a shortcut.
   void press_keys(std::initializer_list<unsigned long> keysyms);
+  // The two halves of that, for keys held down while something happens.
+  void hold_keys(std::initializer_list<unsigned long> keysyms);
+  void let_go_of_keys(std::initializer_list<unsigned long> keysyms);
 
   // A plain window of another application (this process, as its _NET_WM_PID says), mapped at
   // `where` and left to the window manager, given back once it shows. It takes what is pasted into

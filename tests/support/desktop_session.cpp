@@ -1,7 +1,14 @@
 #include "support/desktop_session.h"
 
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+
+#include "support/wav_files.h"
 
 namespace tarnwick::testing {
 
@@ -97,6 +104,41 @@ void DesktopSession::launch_for_a_returning_user(
   invoke("ensure_anonymous_session", {{"force", false}});
   // Openbox keeps the default, Alt+Space, for its window menu; the user picks keys that are free.
   change_settings({{"shortcut", DICTATION_SHORTCUT}});
+}
+
+bool DesktopSession::wait_for_event(std::string_view name, std::string_view state) {
+  return process_
+      ->wait_for([&](const json& line) {
+        return line.contains("event") && line["event"] == name &&
+               (state.empty() || line["payload"]["state"] == state);
+      })
+      .has_value();
+}
+
+bool DesktopSession::press_shortcut(bool on_keyboard, std::string_view state) {
+  if (!on_keyboard) {
+    control("shortcut.press");
+    control("shortcut.release");
+    return wait_for_event("dictation:state", state);
+  }
+  const std::initializer_list<unsigned long> keys = {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_F8};
+  probe_->hold_keys(keys);
+  const bool answered = wait_for_event("dictation:state", state);
+  probe_->let_go_of_keys(keys);
+  return answered;
+}
+
+void DesktopSession::dictate(const std::filesystem::path& speech, bool on_keyboard) {
+  const double speech_secs = static_cast<double>(read_pcm16_wav(speech).samples.size()) / 16000.0;
+  control("microphone.feed", {{"wav", speech.string()}});
+  ASSERT_TRUE(press_shortcut(on_keyboard, "listening")) << read_file(home_.log_file());
+  // The level meter reports at most every 66 ms of captured audio.
+  const auto readings = static_cast<std::size_t>(std::ceil(speech_secs / 0.066)) + 3;
+  std::size_t heard = 0;
+  ASSERT_TRUE(process_->wait_for([&](const json& line) {
+    return line.contains("event") && line["event"] == "audio-level" && ++heard >= readings;
+  })) << read_file(home_.log_file());
+  ASSERT_TRUE(press_shortcut(on_keyboard)) << read_file(home_.log_file());
 }
 
 }  // namespace tarnwick::testing

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/account_service_stub.h"
@@ -58,6 +60,18 @@ class DesktopSession : public ::testing::Test {
   // Starts the program for someone who went through the setup wizard before, signed in; `env`
   // adds to its environment.
   void launch_for_a_returning_user(std::vector<std::pair<std::string, std::string>> env = {});
+
+  // Waits for the program's event `name`, with the payload's "state" `state` when one is given.
+  bool wait_for_event(std::string_view name, std::string_view state = {});
+  // Presses the dictation shortcut and lets go of it once the program tells the dictation state
+  // it came to (`state`, or any), as a user's press lasts while the program answers it: on the
+  // keyboard (DICTATION_SHORTCUT, which the program holds as a key grab, taking the keyboard from
+  // the focused window while the keys are down), or through the channel. False when the program
+  // told no state in time.
+  bool press_shortcut(bool on_keyboard = false, std::string_view state = {});
+  // Speaks `speech` into the microphone from one press of the shortcut to the next, stopping once
+  // the recording has heard all of it.
+  void dictate(const std::filesystem::path& speech, bool on_keyboard = false);
 
   ManagedDesktop desktop_;
   std::optional<DesktopProbe> probe_;

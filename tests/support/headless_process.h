@@ -67,6 +67,7 @@ class HeadlessProcess {
   const std::vector<nlohmann::json>& seen() const { return seen_; }
   // Waits for the process to end; its exit code (128 + signal when killed).
   int wait_exit(std::chrono::milliseconds timeout = PATIENCE);
+  pid_t pid() const { return pid_; }
   std::string stderr_text();
 
  private:

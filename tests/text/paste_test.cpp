@@ -121,7 +121,7 @@ TEST_F(PasteTest, TargetNeverInFrontLeavesTheTextOnTheClipboardAfterOneSecond) {
 
   ASSERT_FALSE(pasted.has_value());
   EXPECT_EQ(pasted.error().kind, PasteError::Kind::Message);
-  EXPECT_EQ(pasted.error().display(), "Text copied to clipboard — press ⌘V to paste.");
+  EXPECT_EQ(pasted.error().display(), "Text copied to clipboard — press Ctrl+V to paste.");
   EXPECT_EQ(at(clock_->now()), 1000ms);
   EXPECT_EQ(clipboard(), TEXT);
   EXPECT_TRUE(keys().empty());

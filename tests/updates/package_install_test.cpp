@@ -16,6 +16,7 @@
 #include "platform/install_location.h"
 #include "platform/program_version.h"
 #include "support/app_bundle.h"
+#include "support/left_running_helpers.h"
 #include "support/tar_gz.h"
 #include "support/temp_dir.h"
 
@@ -62,7 +63,7 @@ class PackageInstallTest : public ::testing::Test {
   void expect_old_bundle_kept(const std::map<std::string, std::string>& before) {
     EXPECT_EQ(snapshot(bundle), before);
     EXPECT_EQ(platform::program_version(platform::bundle_program(bundle), std::chrono::seconds(10)),
-              std::string(OLD_VERSION));
+              "TarnWick " + std::string(OLD_VERSION));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bundle.parent_path()),
                             std::filesystem::directory_iterator()),
               1);
@@ -160,6 +161,30 @@ TEST_F(PackageInstallTest, RefusedPackagesLeaveTheOldBundleAsItWasAndStarting) {
       {"a program that does not say its channel",
        program("#!/bin/sh\n[ \"$1\" = --version ] || exit 2\necho TarnWick 0.6.0\n"),
        "the package's bin/tarnwick does not answer --release-channel: it printed nothing"},
+      // Nothing but the two lines a build prints: which channel a longer answer names is anyone's
+      // guess.
+      {"a channel answer followed by another",
+       program("#!/bin/sh\necho TarnWick 0.6.0\n"
+               "echo stable\necho beta\n"),
+       "the package's bin/tarnwick answers more than its version and release channel: "
+       "`stable\\x0abeta`"},
+      {"a blank line after the answer",
+       program("#!/bin/sh\necho TarnWick 0.6.0\necho stable\necho\n"),
+       "the package's bin/tarnwick answers more than its version and release channel: "
+       "`stable\\x0a`"},
+      // What the program printed is quoted byte for byte, and only so much of it.
+      {"control bytes in the version",
+       program("#!/bin/sh\nprintf 'TarnWick 0.6.0\\033[2J\\a\\r\\n'\necho stable\n"),
+       "the package's bin/tarnwick is version `TarnWick 0.6.0\\x1b[2J\\x07\\x0d`, not the update's "
+       "0.6.0"},
+      {"control bytes, quote marks and other scripts in the channel",
+       program("#!/bin/sh\necho TarnWick 0.6.0\nprintf 'st`a\\\\ble\\033]0;ø\\a\\n'\n"),
+       "the package's bin/tarnwick follows the release channel "
+       "`st\\x60a\\x5cble\\x1b]0;\\xc3\\xb8\\x07`, not the update's stable"},
+      {"a version line past the quoted length",
+       program("#!/bin/sh\necho TarnWick " + std::string(200, '9') + "\necho stable\n"),
+       "the package's bin/tarnwick is version `TarnWick " + std::string(71, '9') +
+           "…`, not the update's 0.6.0"},
       {"an uncompressed archive", make_tar_gz(bundle_entries(NEW_VERSION), TarCompression::None),
        "the package is not a gzip-compressed tar archive"},
       {"not an archive", "TarnWick 0.6.0", "the package is not a gzip-compressed tar archive"},
@@ -172,6 +197,29 @@ TEST_F(PackageInstallTest, RefusedPackagesLeaveTheOldBundleAsItWasAndStarting) {
     EXPECT_EQ(installed.error(), c.error);
     expect_old_bundle_kept(before);
     EXPECT_FALSE(std::filesystem::exists("/tmp/tarnwick-escape"));
+  }
+}
+
+// The check runs the new program, which may start helpers that leave its process group: none is
+// left running once the check is done, whether the program is installed or refused.
+TEST_F(PackageInstallTest, TheCheckEndsEverythingTheNewProgramStarted) {
+  struct Case {
+    std::string name;
+    std::string answer;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"the update's program", "echo TarnWick 0.6.0\necho stable\n", true},
+      {"a program of another version", "echo TarnWick 0.5.9\necho stable\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LeftRunningHelpers helpers(folder.path() / "helpers" / c.name);
+    auto entries = bundle_entries(NEW_VERSION);
+    entries.back().content = "#!/bin/sh\n" + helpers.start_lines() + c.answer;
+    const auto installed = location.install(bytes_of(make_tar_gz(entries)), request());
+    EXPECT_EQ(installed.has_value(), c.installed) << (installed ? "" : installed.error());
+    EXPECT_EQ(helpers.running(), 0);
   }
 }
 

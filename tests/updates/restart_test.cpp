@@ -66,7 +66,7 @@ TEST(RestartTest, TheRestartRunsTheInstalledBuild) {
   platform::InstallLocation location{bundle, std::make_shared<platform::StandInAdminRights>()};
   ASSERT_TRUE(location.install(bytes_of(make_tar_gz(bundle_entries("0.6.0"))),
                                {.version = "0.6.0", .channel = "stable"}));
-  EXPECT_EQ(restart_and_read(program), "0.6.0");
+  EXPECT_EQ(restart_and_read(program), "TarnWick 0.6.0");
 }
 
 }  // namespace

@@ -105,8 +105,9 @@ TEST_F(StableUpdatesTest, APackageOfAnotherVersionThanTheUpdateIsNotInstalled) {
   publish(STABLE_MANIFEST, "0.7.0", bundle_package("0.6.0"));
   ASSERT_EQ((*test.invoke("updater:check"))["version"], "0.7.0");
   ASSERT_EQ(test.invoke("updater:download"), Json(nullptr));
-  EXPECT_EQ(test.invoke("updater:install"),
-            failure("the package's bin/tarnwick is version `0.6.0`, not the update's 0.7.0"));
+  EXPECT_EQ(
+      test.invoke("updater:install"),
+      failure("the package's bin/tarnwick is version `TarnWick 0.6.0`, not the update's 0.7.0"));
   EXPECT_FALSE(std::filesystem::exists(test.installed_bundle() / "version.txt"));
   EXPECT_EQ(
       std::distance(std::filesystem::directory_iterator(test.installed_bundle().parent_path()),

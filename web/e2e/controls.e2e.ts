@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Answer } from "./fake-bridge";
 import { buildFixturePages } from "./fixture-pages";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
+import { MAC_USER_AGENT } from "../src/test-support/user-agents";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -11,8 +12,13 @@ afterAll(async () => {
   await harness?.close();
 });
 
-function openFixture(name: string, options: { query?: string; answers?: Record<string, Answer> } = {}) {
-  return harness.open({ label: "main", path: `e2e/fixtures/controls.html${options.query ?? ""}#${name}`, answers: options.answers });
+function openFixture(name: string, options: { query?: string; answers?: Record<string, Answer>; userAgent?: string } = {}) {
+  return harness.open({
+    label: "main",
+    path: `e2e/fixtures/controls.html${options.query ?? ""}#${name}`,
+    answers: options.answers,
+    userAgent: options.userAgent,
+  });
 }
 
 const changes = (view: OpenWindow) => view.page.evaluate(() => window.__changes);
@@ -24,19 +30,22 @@ describe("shortcut recorder", () => {
     await view.page.waitForFunction(() => document.activeElement?.getAttribute("role") === "textbox");
   }
 
-  it("records a chord corrected while its modifiers stay held, on full release", async () => {
-    const view = await openFixture("recorder");
-    await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).waitFor();
+  it.each([
+    { desktop: "Linux", userAgent: undefined, usual: "Alt + Space", held: "ShiftSuperJ", recorded: "Shift + Super + J" },
+    { desktop: "a Mac", userAgent: MAC_USER_AGENT, usual: "Opt + Space", held: "⇧⌘J", recorded: "Shift + Cmd + J" },
+  ])("records a chord corrected while its modifiers stay held, on full release, named as on $desktop", async ({ userAgent, usual, held, recorded }) => {
+    const view = await openFixture("recorder", { userAgent });
+    await view.page.getByRole("button", { name: `Change shortcut (${usual})` }).waitFor();
     await startRecording(view);
     const { keyboard } = view.page;
     for (const key of ["Shift", "Meta", "KeyK"]) await keyboard.down(key);
     await keyboard.up("KeyK");
     await keyboard.down("KeyJ");
-    await expect.poll(() => view.page.getByRole("textbox").textContent()).toBe("⇧⌘J");
+    await expect.poll(() => view.page.getByRole("textbox").textContent()).toBe(held);
     for (const key of ["KeyJ", "Meta"]) await keyboard.up(key);
     expect(await changes(view)).toEqual([]);
     await keyboard.up("Shift");
-    await view.page.getByRole("button", { name: "Change shortcut (Shift + Cmd + J)" }).waitFor();
+    await view.page.getByRole("button", { name: `Change shortcut (${recorded})` }).waitFor();
     expect(await changes(view)).toEqual(["Shift+Command+J"]);
     await view.page.context().close();
   });
@@ -46,7 +55,7 @@ describe("shortcut recorder", () => {
     await startRecording(view);
     await view.page.keyboard.down("Control");
     await view.page.keyboard.press("Escape");
-    await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).waitFor();
+    await view.page.getByRole("button", { name: "Change shortcut (Alt + Space)" }).waitFor();
     expect(await changes(view)).toEqual(["Alt+Space"]);
     await view.page.context().close();
   });
@@ -57,9 +66,9 @@ describe("shortcut recorder", () => {
     await view.page.keyboard.press("KeyK");
     await view.page.keyboard.press("Meta");
     const box = view.page.getByRole("textbox");
-    expect(await box.textContent()).toBe("⌘");
+    expect(await box.textContent()).toBe("Super");
     await box.evaluate((element: HTMLElement) => element.blur());
-    await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).waitFor();
+    await view.page.getByRole("button", { name: "Change shortcut (Alt + Space)" }).waitFor();
     expect(await changes(view)).toEqual([]);
     await view.page.context().close();
   });

@@ -23,6 +23,10 @@ export interface WindowOptions {
   reducedMotion?: "reduce" | "no-preference";
   // The document to load, relative to the served folder.
   path?: string;
+  // The web view's user agent, which names the desktop (src/test-support/user-agents); the
+  // browser's own (Linux) when left out.
+  userAgent?: string;
+  deviceScaleFactor?: number;
 }
 
 export interface OpenWindow {
@@ -58,6 +62,8 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
       timezoneId = "Europe/Berlin",
       reducedMotion = "reduce",
       path: document = "index.html",
+      userAgent,
+      deviceScaleFactor = 1,
     }) {
       const context = await browser.newContext({
         colorScheme,
@@ -65,6 +71,8 @@ export async function startHarness(root: string = DIST): Promise<Harness> {
         timezoneId,
         reducedMotion,
         viewport: { width: 800, height: 600 },
+        deviceScaleFactor,
+        ...(userAgent === undefined ? {} : { userAgent }),
       });
       context.setDefaultTimeout(30_000);
       const page = await context.newPage();

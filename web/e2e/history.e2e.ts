@@ -6,6 +6,7 @@ import { BEFORE_THE_TERMS, changeWhileTermsJoin } from "./fresh-change-fixture";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { SIGNED_IN } from "./main-window-fixture";
 import { pauseClockWhereItStands } from "./pinned-clock";
+import { MAC_USER_AGENT } from "../src/test-support/user-agents";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -55,10 +56,11 @@ const STATS = {
   yearHeatmap: [],
 } as unknown as DashboardStats;
 
-function openMain(answers: Record<string, Answer> = {}, settings = {}) {
+function openMain(answers: Record<string, Answer> = {}, settings = {}, userAgent?: string) {
   return harness.open({
     label: "main",
     settings,
+    userAgent,
     answers: {
       get_auth_status: { ok: SIGNED_IN },
       get_dictation_state: { ok: "idle" },
@@ -171,10 +173,22 @@ describe("Home", () => {
     await view.page.context().close();
   });
 
-  it("starts with the shortcut's key cap when nothing was dictated", async () => {
-    const view = await openMain({ get_transcript_history: { ok: { items: [], total: 0 } } });
+  it.each([
+    { desktop: "Linux", userAgent: undefined, cap: "Alt+Space" },
+    { desktop: "a Mac", userAgent: MAC_USER_AGENT, cap: "⌥ Space" },
+  ])("starts with the shortcut's key cap when nothing was dictated, named as on $desktop", async ({ userAgent, cap }) => {
+    const view = await openMain({ get_transcript_history: { ok: { items: [], total: 0 } } }, {}, userAgent);
     await view.page.getByRole("heading", { name: "Get started" }).waitFor();
-    expect(await view.page.locator("main kbd").innerText()).toBe("⌥ Space");
+    expect(await view.page.locator("main kbd").innerText()).toBe(cap);
+    await view.page.context().close();
+  });
+
+  it("writes a streak of one day and a dictation of one word in the singular", async () => {
+    const one = record(1, "Hello");
+    const view = await openMain({ get_transcript_history: { ok: { items: [one], total: 1 } } }, { homeStatPicks: ["currentStreak", "longestStreak"] });
+    const strip = view.page.locator("[data-stat-strip]");
+    await expect.poll(() => strip.innerText()).toBe("1 day\nCurrent streak\n9 days\nLongest streak");
+    await expect.poll(() => rows(view.page).first().innerText()).toContain(" · 1 word · ");
     await view.page.context().close();
   });
 });

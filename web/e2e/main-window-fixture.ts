@@ -22,14 +22,16 @@ export interface MainWindowOptions {
   settings?: Partial<AppSettings>;
   answers?: Answers;
   reducedMotion?: "reduce" | "no-preference";
+  userAgent?: string;
 }
 
 // The main window signed in, with quiet answers for every command its views read at mount.
-export function openMainWindow(harness: Harness, { settings, answers, reducedMotion }: MainWindowOptions = {}): Promise<OpenWindow> {
+export function openMainWindow(harness: Harness, { settings, answers, reducedMotion, userAgent }: MainWindowOptions = {}): Promise<OpenWindow> {
   return harness.open({
     label: "main",
     settings,
     reducedMotion,
+    userAgent,
     answers: {
       get_auth_status: { ok: SIGNED_IN },
       get_dictation_state: { ok: "idle" },

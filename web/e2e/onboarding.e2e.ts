@@ -5,6 +5,8 @@ import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { DEMO_OUTPUTS } from "../src/lib/ui-settings";
 import { SIGNED_IN, callsOf } from "./main-window-fixture";
 import { pinClock } from "./pinned-clock";
+import { recordControlK } from "./shortcut-recorder";
+import { MAC_USER_AGENT } from "../src/test-support/user-agents";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -22,11 +24,13 @@ interface WizardOptions {
   auth?: unknown;
   permissions?: { mic: string; accessibility: boolean };
   answers?: Record<string, Answer>;
+  userAgent?: string;
 }
 
-function openWizard({ step, settings, auth = SIGNED_OUT, permissions = { mic: "granted", accessibility: true }, answers }: WizardOptions) {
+function openWizard({ step, settings, auth = SIGNED_OUT, permissions = { mic: "granted", accessibility: true }, answers, userAgent }: WizardOptions) {
   return harness.open({
     label: "onboarding",
+    userAgent,
     settings: { shortcut: "Alt+Space", ...settings },
     answers: {
       get_onboarding_state: { ok: { completed: false, step } },
@@ -106,10 +110,41 @@ describe("setup wizard", () => {
     await view.page.context().close();
   });
 
+  it.each([
+    {
+      desktop: "Linux",
+      userAgent: undefined,
+      overlay: "This display has no notch, so TarnWick will float at the bottom of the screen.",
+      microphone: "No prompt? Open your desktop's sound settings and check that your microphone is on.",
+    },
+    {
+      desktop: "a Mac",
+      userAgent: MAC_USER_AGENT,
+      overlay: "This Mac has no notch, so TarnWick will float above the Dock.",
+      microphone: "No prompt? Turn on TarnWick in System Settings → Privacy & Security → Microphone.",
+    },
+  ])("names the places of $desktop in its notes", async ({ userAgent, overlay, microphone }) => {
+    const view = await openWizard({
+      step: "permissions",
+      auth: SIGNED_IN,
+      permissions: { mic: "notDetermined", accessibility: true },
+      answers: { request_mic_permission: { ok: null } },
+      userAgent,
+    });
+    await heading(view, "Two quick permissions");
+    await view.page.getByRole("button", { name: "Allow microphone access" }).click();
+    await view.page.getByText(microphone).waitFor();
+    await view.page.context().close();
+
+    const overlayStep = await openWizard({ step: "overlay", userAgent });
+    await overlayStep.page.getByText(overlay).waitFor();
+    await overlayStep.page.context().close();
+  });
+
   it("saves the overlay and delivery choices as they are made", async () => {
     const view = await openWizard({ step: "overlay" });
     const placement = view.page.getByRole("radiogroup", { name: "Recording overlay placement" });
-    await view.page.getByText("This Mac has no notch, so TarnWick will float above the Dock.").waitFor();
+    await view.page.getByText("This display has no notch, so TarnWick will float at the bottom of the screen.").waitFor();
     expect(await placement.locator('[aria-checked="true"]').getAttribute("aria-label")).toBe("Floating");
     expect(await placement.getByRole("radio", { name: "Notch" }).getAttribute("aria-disabled")).toBe("true");
     // On its caption: a click on the overlay inside the preview pauses the preview instead.
@@ -158,16 +193,6 @@ describe("setup wizard", () => {
     await view.page.context().close();
   });
 
-  async function recordControlK(view: OpenWindow) {
-    await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).click();
-    await view.page.getByRole("textbox", { name: "Press keys to record shortcut" }).waitFor();
-    await expect.poll(() => view.page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Press keys to record shortcut");
-    await view.page.keyboard.down("Control");
-    await view.page.keyboard.down("KeyK");
-    await view.page.keyboard.up("KeyK");
-    await view.page.keyboard.up("Control");
-  }
-
   it("stores a shortcut only after the system took it", async () => {
     const view = await openWizard({ step: "shortcut" });
     await recordControlK(view);
@@ -182,7 +207,7 @@ describe("setup wizard", () => {
     await recordControlK(view);
     await view.page.getByRole("alert").getByText("Shortcut already in use").waitFor();
     expect(await callsOf(view, "save_settings_cmd")).toEqual([]);
-    expect(await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).count()).toBe(1);
+    expect(await view.page.getByRole("button", { name: "Change shortcut (Alt + Space)" }).count()).toBe(1);
     await view.page.context().close();
   });
 
@@ -191,12 +216,12 @@ describe("setup wizard", () => {
     await recordControlK(view);
     await view.page.getByRole("alert").getByText("Settings file is read-only").waitFor();
     expect(await callsOf(view, "update_global_shortcut")).toEqual([{ shortcut: "Control+K" }, { shortcut: "Alt+Space" }]);
-    expect(await view.page.getByRole("button", { name: "Change shortcut (Opt + Space)" }).count()).toBe(1);
+    expect(await view.page.getByRole("button", { name: "Change shortcut (Alt + Space)" }).count()).toBe(1);
     await view.page.context().close();
   });
 
   const choosers: [string, string, (view: OpenWindow) => Promise<void>, Record<string, unknown>][] = [
-    ["shortcut", "Change shortcut (Opt + Space)", recordControlK, { shortcut: "Control+K" }],
+    ["shortcut", "Change shortcut (Alt + Space)", recordControlK, { shortcut: "Control+K" }],
     [
       "overlay",
       "Floating",

@@ -27,9 +27,10 @@ const RECORD = {
 };
 
 // The review window on a paused clock, its card loaded from a "transcript:review".
-async function openReview(): Promise<OpenWindow> {
+async function openReview(deviceScaleFactor = 1): Promise<OpenWindow> {
   const view = await harness.open({
     label: "review",
+    deviceScaleFactor,
     answers: {
       get_pending_review: { ok: null },
       update_review_transcript: { ok: RECORD },
@@ -48,7 +49,33 @@ const field = (page: Page) => page.getByRole("textbox", { name: "Transcript text
 const card = (page: Page) => page.getByRole("region", { name: "Review transcript" });
 const named = async (view: OpenWindow, name: string) => (await view.calls()).filter((call) => call.name === name);
 
+// The card's buttons whose text is cut short: any of them, or an element inside, wider inside
+// than it shows.
+function cutButtons(page: Page): Promise<string[]> {
+  return card(page)
+    .locator("button")
+    .evaluateAll((buttons) =>
+      buttons
+        .filter((button) => [button, ...button.querySelectorAll("span")].some((element) => element.scrollWidth > element.clientWidth))
+        .map((button) => button.getAttribute("aria-label") ?? button.textContent ?? ""),
+    );
+}
+
 describe("review panel", () => {
+  it.each([1, 2])("shows its buttons' texts whole at a device scale of %i", async (deviceScaleFactor) => {
+    const view = await openReview(deviceScaleFactor);
+    const translate = view.page.getByRole("button", { name: "Translate transcript" });
+    expect(await translate.textContent()).toBe("Translate");
+    expect(await cutButtons(view.page)).toEqual([]);
+
+    await view.answer("translate_review_transcript", { ok: { text: "Halo dunia", sourceLanguage: "en" } });
+    await translate.click();
+    await view.page.getByRole("menuitemradio", { name: "Indonesian" }).click();
+    await expect.poll(() => translate.textContent()).toBe("Indonesian");
+    expect(await cutButtons(view.page)).toEqual([]);
+    await view.page.context().close();
+  });
+
   it("shows why a selected word could not join the vocabulary, as the native side says it", async () => {
     const view = await openReview();
     const refusal = "Cannot read /home/ada/.local/share/tarnwick/words.json: Permission denied";

@@ -3,6 +3,7 @@ import { defaultSettings } from "../src/lib/settings";
 import { startHarness, type Harness, type OpenWindow } from "./harness";
 import { BEFORE_THE_TERMS, changeWhileTermsJoin } from "./fresh-change-fixture";
 import { banner, callsOf, openMainWindow, showView } from "./main-window-fixture";
+import { MAC_USER_AGENT } from "../src/test-support/user-agents";
 
 let harness: Harness;
 beforeAll(async () => {
@@ -125,6 +126,36 @@ describe("settings page", () => {
     await microphone.selectOption({ label: "USB Mic" });
     await expect.poll(() => callsOf(view, "set_input_device_cmd")).toEqual([{ device: "USB Mic" }]);
     expect(await microphone.locator("option:checked").textContent()).toBe("System default (Built-in Microphone)");
+    await view.page.context().close();
+  });
+
+  it.each([
+    {
+      desktop: "Linux",
+      userAgent: undefined,
+      theme: "Follow your desktop, or keep TarnWick light or dark.",
+      overlay: "Float the recording overlay at the bottom of the screen. Notch needs a display with a notch.",
+      review: "Open the transcript at the top of the screen so you can edit it before pasting.",
+      searchTitle: "Search transcripts (Ctrl+K)",
+      searchKeys: ["Ctrl", "K"],
+    },
+    {
+      desktop: "a Mac",
+      userAgent: MAC_USER_AGENT,
+      theme: "Follow your Mac, or keep TarnWick light or dark.",
+      overlay: "Float the recording overlay above the Dock. Notch needs a display with a notch.",
+      review: "Open the transcript below the notch so you can edit it before pasting.",
+      searchTitle: "Search transcripts (⌘K)",
+      searchKeys: ["⌘", "K"],
+    },
+  ])("speaks of $desktop and its keys", async ({ userAgent, theme, overlay, review, searchTitle, searchKeys }) => {
+    const view = await openSettings({ userAgent });
+    await view.page.getByText(theme).waitFor();
+    await view.page.getByText(overlay).waitFor();
+    await view.page.getByText(review).waitFor();
+    const searchButton = view.page.getByRole("button", { name: "Search transcripts" });
+    expect(await searchButton.getAttribute("title")).toBe(searchTitle);
+    expect(await searchButton.locator("kbd").allTextContents()).toEqual(searchKeys);
     await view.page.context().close();
   });
 

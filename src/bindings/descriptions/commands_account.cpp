@@ -53,10 +53,10 @@ void add_account_commands(Rows& rows) {
            "ask for microphone access");
   rows.add("open_privacy_settings", Async, {arg("pane", text())}, fails(null()),
            "open the system's microphone or input settings");
-  rows.add("onboarding_repolish_demo", Async,
+  rows.add("onboarding_repolish_demo", AsyncServiceLine,
            {handle(), state(), arg("text", text()), arg("tone", tone(types))}, fails(text()),
            "setup wizard's tone demo");
-  rows.add("onboarding_translate_demo", Async,
+  rows.add("onboarding_translate_demo", AsyncServiceLine,
            {handle(), state(), arg("text", text()), arg("target_language", text())},
            fails(translation_result(types)), "setup wizard's translation demo");
 

@@ -41,7 +41,7 @@ void add_history_and_app_commands(Rows& rows) {
   rows.add("delete_transcript", Async, row(), fails(null()), "delete a transcript");
   rows.add("retry_transcript", Async, row(), fails(transcript_record(types)),
            "transcribe a failed dictation again");
-  rows.add("cleanup_transcript", Async, row(), fails(transcript_record(types)),
+  rows.add("cleanup_transcript", AsyncServiceLine, row(), fails(transcript_record(types)),
            "clean up a stopped recording's text");
 
   rows.add("export_transcripts", AsyncDialog, {handle()}, fails(optional_of(text())),
@@ -52,18 +52,21 @@ void add_history_and_app_commands(Rows& rows) {
 
   rows.add("check_beta_update", Async, {handle()}, fails(optional_of(beta_update_info(types))),
            "look for a beta update");
-  rows.add("download_beta_update", Async, {handle()}, fails(null()), "download the beta update");
+  rows.add("download_beta_update", AsyncServiceLine, {handle()}, fails(null()),
+           "download the beta update");
   rows.add("install_beta_update", Async, {handle()}, fails(null()),
            "install the downloaded beta update");
   rows.add("check_dev_update", Async, {handle()}, fails(optional_of(dev_update_info(types))),
            "look for a developer update");
-  rows.add("download_dev_update", Async, {handle()}, fails(null()),
+  rows.add("download_dev_update", AsyncServiceLine, {handle()}, fails(null()),
            "download the developer update");
   rows.add("install_dev_update", Async, {handle()}, fails(null()),
            "install the downloaded developer update");
 
   rows.add("update_global_shortcut", Sync, {handle(), arg("shortcut", optional_of(text()))},
            fails(null()), "change the dictation shortcut");
+  rows.add("get_shortcut_registration", Sync, {}, fails(shortcut_registration(types)),
+           "the dictation shortcut and, while the desktop refuses it, why");
   rows.add("update_companion_position", Sync, {handle(), arg("x", number()), arg("y", number())},
            fails(null()), "save the companion bar's position");
 

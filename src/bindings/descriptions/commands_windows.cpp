@@ -50,10 +50,10 @@ void add_window_commands(Rows& rows) {
   rows.add("update_review_transcript", Async,
            {handle(), state(), arg("id", number()), arg("text", text())},
            fails(transcript_record(types)), "save the edited review text");
-  rows.add("repolish_review_transcript", Async,
+  rows.add("repolish_review_transcript", AsyncServiceLine,
            {handle(), state(), arg("id", number()), arg("tone", tone(types))},
            fails(transcript_record(types)), "re-polish the review text in a tone");
-  rows.add("translate_review_transcript", Async,
+  rows.add("translate_review_transcript", AsyncServiceLine,
            {handle(), state(), arg("id", number()), arg("text", text()),
             arg("source_language", optional_of(text())), arg("target_language", text())},
            fails(translation_result(types)), "translate the review text");

@@ -18,9 +18,7 @@ TypePtr optional_of(TypePtr value) { return make(OptionalOf{std::move(value)}); 
 TypePtr map_of(TypePtr value) { return make(MapOf{std::move(value)}); }
 TypePtr value_or_error(TypePtr value) { return make(ValueOrError{std::move(value)}); }
 
-bool runs_as_task(Runs runs) {
-  return runs == Runs::Async || runs == Runs::AsyncDialog || runs == Runs::AsyncBlockingPool;
-}
+bool runs_as_task(Runs runs) { return runs != Runs::Sync && runs != Runs::SyncMainThread; }
 
 std::string camel_case(std::string_view snake) {
   std::string out;

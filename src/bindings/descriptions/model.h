@@ -91,6 +91,7 @@ enum class Runs {
   Async,              // as a task on the runtime
   AsyncDialog,        // a task that waits for a native save dialog
   AsyncBlockingPool,  // a task that moves its blocking part to the blocking pool
+  AsyncServiceLine,   // a task in the app's bounded line of work that waits on a server
 };
 
 bool runs_as_task(Runs runs);

@@ -13,6 +13,7 @@ TypePtr tone(TypeCollection& types);
 TypePtr theme_preference(TypeCollection& types);
 TypePtr overlay_placement(TypeCollection& types);
 TypePtr shortcut_binding(TypeCollection& types);
+TypePtr shortcut_registration(TypeCollection& types);
 TypePtr floating_overlay_position(TypeCollection& types);
 
 // History and statistics.

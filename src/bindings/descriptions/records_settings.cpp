@@ -61,6 +61,12 @@ TypePtr shortcut_binding(TypeCollection& types) {
   return types.reach("ShortcutBinding", [](TypeCollection&) -> TypeBody { return Alias{text()}; });
 }
 
+TypePtr shortcut_registration(TypeCollection& types) {
+  return types.reach("ShortcutRegistration", [](TypeCollection& types) -> TypeBody {
+    return Record{{{"shortcut", shortcut_binding(types), true}, {"error", text(), true}}};
+  });
+}
+
 TypePtr floating_overlay_position(TypeCollection& types) {
   return types.reach("FloatingOverlayPosition", [](TypeCollection&) -> TypeBody {
     return Record{{{"x", number()}, {"y", number()}}};

@@ -8,6 +8,7 @@
 #include "commands/stats.h"
 #include "dictation/app_state.h"
 #include "providers/session_discard.h"
+#include "services/streaming_transcript/retry_line.h"
 #include "shell/app.h"
 #include "shell/events.h"
 #include "storage/db.h"
@@ -63,6 +64,10 @@ error::AppResult<void> delete_transcript(shell::App& app, dictation::AppState& s
   }
   // Under the folder of the history that held the row, whichever account is signed in by now.
   const auto& [audio_path, session_id, data_root] = deletion->deleted;
+  // A retry of the row that waits or runs would only fail on the missing row later, and hold its
+  // place in the line of retries until then.
+  services::streaming_transcript::retry_line(app).withdraw({.data_root = data_root, .row = row},
+                                                           storage::models::NOT_IN_HISTORY);
 
   // The row is gone either way: an audio file that cannot be removed must not also leave the
   // service's copy of the recording behind, so its failure is reported only at the end.

@@ -18,6 +18,7 @@
 #include "services/streaming_transcript/retry_line.h"
 #include "services/streaming_transcript/unnamed_recordings.h"
 #include "shell/app.h"
+#include "shell/service_line.h"
 #include "storage/db.h"
 #include "storage/settings.h"
 
@@ -28,11 +29,11 @@ namespace {
 // How many queued deletions are sent at once, as many as the retries.
 constexpr std::size_t DELETIONS_AT_ONCE = RETRIES_AT_ONCE;
 
-// The deletions an earlier run left to send. A quit drops what is still queued: it waits for the
-// next start, which finds it as this one did.
+// The deletions an earlier run left to send, in turns of the app's service line. A quit drops what
+// is still queued: it waits for the next start, which finds it as this one did.
 struct QueuedDeletions {
   explicit QueuedDeletions(shell::App& app)
-      : queue(app.runtime(), DELETIONS_AT_ONCE, app.shutdown_token()) {}
+      : queue(shell::service_line(app), DELETIONS_AT_ONCE, app.shutdown_token()) {}
 
   runtime::JobQueue queue;
 };

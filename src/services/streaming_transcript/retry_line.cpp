@@ -4,16 +4,20 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "auth/account_state.h"
 #include "auth/session.h"
 #include "base/log.h"
+#include "runtime/either_stop.h"
 #include "runtime/job_queue.h"
 #include "services/streaming_transcript.h"
 #include "services/streaming_transcript/part_retry.h"
 #include "shell/app.h"
+#include "shell/service_line.h"
 #include "storage/db.h"
 
 namespace tarnwick::services::streaming_transcript {
@@ -40,13 +44,18 @@ void answer_all(std::vector<RetryAnswer>& answers, const RetryOutcome& outcome) 
 }  // namespace
 
 struct RetryLine::Shared : std::enable_shared_from_this<Shared> {
-  // One retry asked for: its work until it runs, and everyone waiting for its outcome.
+  // One retry asked for: its work until it runs, everyone waiting for its outcome, and what stops
+  // it alone.
   struct Retry {
     RetryWork work;
     std::vector<RetryAnswer> answers;
+    std::stop_source stop = {};
+    // Why it was taken out of the line while it ran: the answer of whoever asks for it until then.
+    std::optional<std::string> withdrawn = std::nullopt;
   };
 
-  Shared(runtime::Runtime& runtime, std::stop_token stop) : turns(runtime, RETRIES_AT_ONCE, stop) {}
+  Shared(runtime::JobQueue& within, std::stop_token stop)
+      : turns(within, RETRIES_AT_ONCE, std::move(stop)) {}
 
   void ask(RetryKey key, Asker asker, RetryWork work, RetryAnswer answer) {
     switch (enter(std::move(key), asker, std::move(work), answer)) {
@@ -87,26 +96,54 @@ struct RetryLine::Shared : std::enable_shared_from_this<Shared> {
     return Entered::Queued;
   }
 
-  void take_turn(std::stop_token stop) {
+  void take_turn(std::stop_token line_stop) {
     RetryKey key;
     RetryWork work;
+    std::stop_token own_stop;
     {
       std::lock_guard lock(mutex);
       auto& line = asked_by_user.empty() ? asked_by_app : asked_by_user;
-      if (line.empty()) return;  // answered when the line stopped
+      if (line.empty()) return;  // answered when the line stopped, or taken out of it
       key = std::move(line.front());
       line.pop_front();
-      work = std::move(pending.at(key).work);
+      auto& retry = pending.at(key);
+      work = std::move(retry.work);
+      own_stop = retry.stop.get_token();
     }
-    const RetryOutcome outcome = run_caught(work, std::move(stop));
+    RetryOutcome outcome = [&] {
+      const runtime::EitherStop stop(std::move(line_stop), std::move(own_stop));
+      return run_caught(work, stop.token());
+    }();
     work = nullptr;  // what the retry holds goes before anyone hears of its end
     std::vector<RetryAnswer> answers;
     {
       std::lock_guard lock(mutex);
       auto retried = pending.extract(key);
       answers = std::move(retried.mapped().answers);
+      if (retried.mapped().withdrawn) outcome = retry_failure(*retried.mapped().withdrawn);
     }
     answer_all(answers, outcome);
+  }
+
+  void withdraw(const RetryKey& key, std::string_view why) {
+    std::vector<RetryAnswer> answers;
+    std::stop_source running{std::nostopstate};
+    decltype(pending)::node_type unrun;  // what its work holds goes outside the lock
+    {
+      std::lock_guard lock(mutex);
+      auto asked = pending.find(key);
+      if (asked == pending.end()) return;
+      answers = std::exchange(asked->second.answers, {});
+      if (std::erase(asked_by_user, key) + std::erase(asked_by_app, key) > 0) {
+        unrun = pending.extract(asked);
+      } else {
+        asked->second.withdrawn = std::string(why);
+        running = asked->second.stop;
+      }
+    }
+    // Outside the lock: the retry's stop callbacks (its uploads' aborts) run here.
+    running.request_stop();
+    answer_all(answers, retry_failure(std::string(why)));
   }
 
   // What still waits is answered unrun; the running retries were stopped through their turns.
@@ -138,8 +175,8 @@ struct RetryLine::Shared : std::enable_shared_from_this<Shared> {
   std::deque<RetryKey> asked_by_app;
 };
 
-RetryLine::RetryLine(runtime::Runtime& runtime, std::stop_token stop)
-    : shared_(std::make_shared<Shared>(runtime, stop)),
+RetryLine::RetryLine(runtime::JobQueue& within, std::stop_token stop)
+    : shared_(std::make_shared<Shared>(within, stop)),
       on_stop_(std::move(stop), [shared = shared_] { shared->stop(); }) {}
 
 RetryLine::~RetryLine() { shared_->stop(); }
@@ -156,14 +193,17 @@ bool RetryLine::join(const RetryKey& key, RetryAnswer& answer) {
   return true;
 }
 
+void RetryLine::withdraw(const RetryKey& key, std::string_view why) { shared_->withdraw(key, why); }
+
 RetryOutcome retry_failure(std::string why) {
   return std::unexpected(error::AppError::other(std::move(why)));
 }
 
 RetryLine& retry_line(shell::App& app) {
   if (auto line = app.try_state<RetryLine>()) return *line;
-  (void)app.manage(std::make_shared<RetryLine>(app.runtime(), app.shutdown_token()));  // or a
-  return app.state<RetryLine>();  // caller racing this one did
+  // Or a caller racing this one did.
+  (void)app.manage(std::make_shared<RetryLine>(shell::service_line(app), app.shutdown_token()));
+  return app.state<RetryLine>();
 }
 
 std::expected<RetryKey, std::string> retry_key(shell::App& app, int64_t transcript_id) {

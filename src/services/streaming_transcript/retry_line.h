@@ -19,13 +19,14 @@ namespace tarnwick::shell {
 class App;
 }
 namespace tarnwick::runtime {
-class Runtime;
+class JobQueue;
 }
 
 namespace tarnwick::services::streaming_transcript {
 
 // How many retries of stored transcripts run at once, the user's and the app's together; each
-// sends at most two uploads at a time, so this bounds the uploads and the threads they take.
+// sends at most two uploads at a time, so this bounds the uploads and the threads they take, and
+// leaves the rest of the app's service line to its other work.
 inline constexpr std::size_t RETRIES_AT_ONCE = 2;
 
 // A stored transcript as a retry was asked for it: by its turn an account change or a set-aside
@@ -43,6 +44,11 @@ struct RetryKey {
 // The answer of a retry whose transcript is no longer the one asked for by its turn.
 inline constexpr std::string_view TRANSCRIPT_CHANGED =
     "The transcript changed before its retry could start.";
+// The answer of a retry asked for by a user who signed out before its turn: the transcript stays in
+// that account's history.
+inline constexpr std::string_view SIGNED_OUT_BEFORE_RETRY =
+    "You signed out before this transcript's retry could start. Sign in to that account again to "
+    "retry it.";
 
 // The key of transcript `transcript_id` in the history open now; the database's error text when
 // it cannot be read.
@@ -66,15 +72,15 @@ using RetryAnswer = std::move_only_function<void(const RetryOutcome&)>;
 
 // The one line that every retry of a stored transcript waits in, asked for by the user (a retry
 // click) or by the app (a resume at start, a take-up after a set-aside): RETRIES_AT_ONCE of them
-// run on the runtime's workers at a time, in the order they were asked for, the user's first, and
-// the others wait here without holding a thread. A transcript is retried once at a time: whoever
-// asks for it while its retry waits or runs gets that retry's outcome. Once `stop` is requested
-// (the app quits) the running retries find their stop token requested, and what still waits, or
-// is asked for later, is answered TRANSCRIPTION_STOPPED unrun: the next start takes it up.
-// Thread-safe.
+// take their turns at a time in the app's service line (`within`), in the order they were asked
+// for, the user's first, and the others wait here without holding a thread. A transcript is
+// retried once at a time: whoever asks for it while its retry waits or runs gets that retry's
+// outcome. Once `stop` is requested (the app quits, which stops the service line as well) the
+// running retries find their stop token requested, and what still waits, or is asked for later,
+// is answered TRANSCRIPTION_STOPPED unrun: the next start takes it up. Thread-safe.
 class RetryLine {
  public:
-  RetryLine(runtime::Runtime& runtime, std::stop_token stop);
+  RetryLine(runtime::JobQueue& within, std::stop_token stop);
   RetryLine(const RetryLine&) = delete;
   RetryLine& operator=(const RetryLine&) = delete;
   ~RetryLine();
@@ -86,6 +92,10 @@ class RetryLine {
   // Takes `answer` for the outcome of the retry of `key` when one waits or runs; false, with
   // `answer` left as it was, when none does.
   bool join(const RetryKey& key, RetryAnswer& answer);
+  // Takes the retry of `key` out of the line, for a transcript that is gone: one that waits is
+  // answered `why` at once, unrun; one that runs is stopped where it stands and answered `why`,
+  // and its place goes to the next as soon as it stopped. Nothing happens when none waits or runs.
+  void withdraw(const RetryKey& key, std::string_view why);
 
  private:
   struct Shared;

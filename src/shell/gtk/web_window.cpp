@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -195,6 +196,7 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
 }
 
 WebWindow::~WebWindow() {
+  focus_moves_.reset();
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
@@ -458,17 +460,21 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
-  // Known before the registry hears it, so that its echo does not present the window again.
-  if (window.shown_) window.shown_->focused = true;
-  if (window.callbacks_.on_focus) window.callbacks_.on_focus(true);
+  window.report_focus(window.focus_.toolkit_moved(true));
   return FALSE;
 }
 
 gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
-  if (window.shown_) window.shown_->focused = false;
-  if (window.callbacks_.on_focus) window.callbacks_.on_focus(false);
+  window.report_focus(window.focus_.toolkit_moved(false));
   return FALSE;
+}
+
+void WebWindow::report_focus(std::optional<bool> focused) {
+  if (!focused) return;
+  // Known before the registry hears it, so that its echo does not present the window again.
+  if (shown_) shown_->focused = *focused;
+  if (callbacks_.on_focus) callbacks_.on_focus(*focused);
 }
 
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
@@ -537,7 +543,12 @@ void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
 }
 
 void WebWindow::on_realize(GtkWidget*, gpointer self) {
-  static_cast<WebWindow*>(self)->apply_input_shape();
+  auto& window = *static_cast<WebWindow*>(self);
+  window.apply_input_shape();
+  window.focus_moves_ = std::make_unique<X11FocusMoves>(
+      gtk_widget_get_window(window.window_), [&window](X11FocusMove move) {
+        window.report_focus(window.focus_.server_moved(move.into, move.cause));
+      });
 }
 
 }  // namespace tarnwick::shell::gtk

@@ -13,7 +13,9 @@
 
 #include "shell/backend.h"
 #include "shell/config.h"
+#include "shell/gtk/focus_through_grabs.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/x11_focus_moves.h"
 #include "shell/windows.h"
 
 namespace tarnwick::shell::gtk {
@@ -97,6 +99,8 @@ class WebWindow {
   // Asks the window manager, as a user's action would, to make the mapped window the active one.
   void activate();
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  // Tells the shell a change of the keyboard focus, when there is one.
+  void report_focus(std::optional<bool> focused);
 
   std::string label_;
   WebWindowCallbacks callbacks_;
@@ -125,6 +129,9 @@ class WebWindow {
   HeldEvent press_;
   // Shared with WebKit's callbacks, which may come after the window is gone.
   std::shared_ptr<PendingEvaluations> evaluations_;
+  FocusThroughGrabs focus_;
+  // The server's focus moves of the realised window.
+  std::unique_ptr<X11FocusMoves> focus_moves_;
 };
 
 }  // namespace tarnwick::shell::gtk

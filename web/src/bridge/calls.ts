@@ -104,6 +104,7 @@ export const checkDevUpdate = returning("checkDevUpdate");
 export const downloadDevUpdate = succeeding("downloadDevUpdate");
 export const installDevUpdate = succeeding("installDevUpdate");
 export const updateGlobalShortcut = succeeding("updateGlobalShortcut");
+export const getShortcutRegistration = returning("getShortcutRegistration");
 export const updateCompanionPosition = succeeding("updateCompanionPosition");
 export const quitApp = succeeding("quitApp");
 export const requestAccessibility = succeeding("requestAccessibility");

@@ -231,6 +231,11 @@ export type DevUpdateInfo = {
   version: string;
 };
 
+export type ShortcutRegistration = {
+  shortcut: ShortcutBinding | null;
+  error: string | null;
+};
+
 export type ReleaseInfo = {
   channel: ReleaseChannel;
   hasDevTools: boolean;
@@ -470,6 +475,9 @@ export const commands = {
   },
   async updateGlobalShortcut(shortcut: string | null): Promise<CommandResult<null, string>> {
     return toCommandResult(invoke<null>("update_global_shortcut", { shortcut }));
+  },
+  async getShortcutRegistration(): Promise<CommandResult<ShortcutRegistration, string>> {
+    return toCommandResult(invoke<ShortcutRegistration>("get_shortcut_registration"));
   },
   async updateCompanionPosition(x: number, y: number): Promise<CommandResult<null, string>> {
     return toCommandResult(invoke<null>("update_companion_position", { x, y }));

@@ -13,7 +13,7 @@ export interface KeyComboProps {
   label?: string;
 }
 
-// A shortcut inline, one key per part of a display text such as "Opt + Space".
+// A shortcut inline, one key per part of a display text such as "Opt + Space" or "Ctrl + K".
 export function KeyCombo({ keys, tone = "surface", size = "md", label }: KeyComboProps) {
   return (
     <span
@@ -23,10 +23,15 @@ export function KeyCombo({ keys, tone = "surface", size = "md", label }: KeyComb
         tone === "surface" ? "text-vx-text-mut" : "text-white/60 dark:text-vx-ink/50",
       )}
     >
-      {keyParts(keys).map((part, index) => (
+      {keyParts(keys).map((part, index, parts) => (
         <kbd
           key={index}
-          className={cx("font-sans", part.glyph ? cx(GLYPH_SIZE[size], "-mr-[1.5px]") : TEXT_SIZE[size])}
+          className={cx(
+            "font-sans",
+            part.glyph ? cx(GLYPH_SIZE[size], "-mr-[1.5px]") : TEXT_SIZE[size],
+            // Key names (Ctrl K on Linux) would run together where glyphs sit close.
+            !part.glyph && parts[index - 1]?.glyph === false && "ml-[3px]",
+          )}
         >
           {part.text}
         </kbd>

@@ -89,6 +89,9 @@ function ReviewMenuItem({ active, onClick, className, children }: { active: bool
 }
 
 const spinner = <Loader2 aria-hidden className="size-3 animate-spin" />;
+// The card's buttons are as wide as their text, whatever the font: the status beside them gives way.
+const CHIP =
+  "inline-flex h-7 shrink-0 items-center gap-1 rounded-md bg-black/5 px-2 text-[10px] font-semibold whitespace-nowrap disabled:opacity-40 dark:bg-white/8";
 
 // The review card: the page that holds it owns every value and hears every action.
 export function ReviewCard({
@@ -188,7 +191,7 @@ export function ReviewCard({
                 aria-expanded={openMenu === "tone"}
                 disabled={toneBusy || translationShown}
                 onClick={() => onToggleMenu?.("tone")}
-                className="inline-flex h-7 items-center gap-1 rounded-md bg-black/5 px-2 text-[10px] font-semibold disabled:opacity-40 dark:bg-white/8"
+                className={CHIP}
               >
                 {toneBusy && spinner}
                 {tone && capitalised(tone)}
@@ -214,13 +217,10 @@ export function ReviewCard({
                 aria-expanded={openMenu === "translation"}
                 disabled={translateBusy}
                 onClick={() => onToggleMenu?.("translation")}
-                className={cx(
-                  "inline-flex h-7 max-w-[92px] items-center gap-1 rounded-md bg-black/5 px-2 text-[10px] font-semibold disabled:opacity-40 dark:bg-white/8",
-                  !translationShown && openMenu !== "translation" && "text-vx-text-mut",
-                )}
+                className={cx(CHIP, !translationShown && openMenu !== "translation" && "text-vx-text-mut")}
               >
                 {translateBusy ? spinner : <Languages aria-hidden className="size-3 shrink-0" />}
-                <span className="truncate">{translatedLanguageLabel ?? "Translate"}</span>
+                <span>{translatedLanguageLabel ?? "Translate"}</span>
                 <ChevronDown aria-hidden className="size-3 shrink-0" />
               </button>
               <AnimatePresence>
@@ -249,7 +249,7 @@ export function ReviewCard({
             aria-label="Copy transcript"
             disabled={!text.trim() || copyBusy || translateBusy}
             onClick={onCopy}
-            className="inline-flex h-7 items-center gap-1 rounded-md bg-black/5 px-2 text-[10px] font-semibold disabled:opacity-40 dark:bg-white/8"
+            className={CHIP}
           >
             {copyBusy ? spinner : copied ? <Check aria-hidden className="size-3" /> : <Copy aria-hidden className="size-3" />}
             <span aria-live="polite">{copyBusy ? "Copying…" : copied ? "Copied" : "Copy"}</span>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { emailLocalPart, formatNumber, toLocalDateKey } from "./format";
+import { countOf, emailLocalPart, formatNumber, toLocalDateKey } from "./format";
 
 describe("formatters", () => {
   it.each([
@@ -27,5 +27,15 @@ describe("formatters", () => {
     ["a@b@c", "a"],
   ])("emailLocalPart(%j) is %j", (text, expected) => {
     expect(emailLocalPart(text)).toBe(expected);
+  });
+
+  it.each<[number, string, string | undefined, string]>([
+    [1, "day", undefined, "1 day"],
+    [0, "day", undefined, "0 days"],
+    [2, "word", undefined, "2 words"],
+    [1204, "word", "1,204", "1,204 words"],
+    [1, "word", "1", "1 word"],
+  ])("countOf(%s, %j, %j) is %j", (count, noun, shown, expected) => {
+    expect(countOf(count, noun, shown)).toBe(expected);
   });
 });

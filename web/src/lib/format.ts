@@ -18,3 +18,9 @@ export function emailLocalPart(text: string): string {
   const at = trimmed.indexOf("@");
   return at < 0 ? trimmed : trimmed.slice(0, at);
 }
+
+// A count with its noun, singular for exactly one: "1 day", "0 days", "1,204 words". `shown` is
+// the count as the caller writes it (grouped, say); `noun` is the singular, made plural with "s".
+export function countOf(count: number, noun: string, shown: string = String(count)): string {
+  return `${shown} ${count === 1 ? noun : `${noun}s`}`;
+}

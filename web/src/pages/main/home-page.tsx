@@ -1,7 +1,9 @@
 import { List, Share } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { EVENTS, type DashboardStats, type TranscriptRecord, useShellEvent, getTranscriptHistory, retryTranscript } from "../../bridge";
+import { formatAccelerator, inlineShortcut } from "../../lib/accelerator";
 import { withErrorBanner } from "../../lib/error-store";
+import { defaultSettings } from "../../lib/settings";
 import { IconButton } from "./icon-button";
 import { mainViewStore } from "./main-view-store";
 import { StatPicker } from "./stat-picker";
@@ -15,12 +17,13 @@ const RECENT_COUNT = 3;
 const COPY_FEEDBACK_MS = 1200;
 const WORDING: RowWording = { retryLabel: "Retry transcript", noRecording: "Recording unavailable" };
 
+// Always the default shortcut, whatever is configured.
 function GetStarted() {
   return (
     <p className="px-4 py-5 text-[13px] leading-6 text-vx-text-mut">
       Press{" "}
       <kbd className="mx-0.5 inline-flex h-6 items-center rounded-[6px] bg-[#1c1c1e] px-1.5 font-sans text-[11px] font-medium text-[#d8d8dc] dark:bg-[#2a2a2c] dark:text-[#f2f2f2]">
-        ⌥ Space
+        {inlineShortcut(formatAccelerator(defaultSettings.shortcut), " ")}
       </kbd>{" "}
       in any app and start talking. Your words land where your cursor is.
     </p>

@@ -1,5 +1,6 @@
 // What the search palette lists for a query, and how the arrow keys move through it.
 import type { TranscriptRecord } from "../../bridge";
+import { countOf } from "../../lib/format";
 import type { MainView } from "./main-view-store";
 import { VIEWS } from "./views";
 
@@ -41,7 +42,7 @@ export function paletteGroups(query: string, results: readonly TranscriptRecord[
   const hits: PaletteItem[] = results.map((record) => ({
     key: `transcript:${record.id}`,
     title: record.finalText,
-    note: `${record.wordCount} words`,
+    note: countOf(record.wordCount, "word"),
     action: { kind: "transcript" },
   }));
   const groups: PaletteGroup[] = [];

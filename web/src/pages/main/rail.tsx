@@ -5,10 +5,12 @@ import { KeyCombo } from "../../components/key-combo";
 import { LogoMark } from "../../components/logo-mark";
 import { useAuthStatus } from "../../hooks/use-auth-status";
 import { useDictationPhase } from "../../hooks/use-dictation-phase";
+import { heldShortcutMessage, isRefused, useShortcutRegistration } from "../../hooks/use-shortcut-registration";
 import { EVENTS, useShellEvent, startDictation, stopAndSaveDictation } from "../../bridge";
 import type { Updater } from "../../hooks/use-updater";
-import { formatAccelerator } from "../../lib/accelerator";
+import { formatAccelerator, inlineShortcut } from "../../lib/accelerator";
 import { cx } from "../../lib/cx";
+import { onMac } from "../../lib/platform";
 import { defaultSettings, loadSettings } from "../../lib/settings";
 import { HelpMenu } from "./help-menu";
 import { mainViewStore, useMainView } from "./main-view-store";
@@ -19,35 +21,57 @@ const RAIL_BUTTON =
   "vx-no-drag flex h-9 w-full items-center gap-2.5 rounded-[10px] px-2.5 text-left text-[13px] font-medium text-vx-text-mut " +
   "hover:bg-black/5 hover:text-vx-text dark:hover:bg-white/7";
 
-function useShortcutText(): string {
+function useSavedShortcut(): string {
   const [shortcut, setShortcut] = useState(defaultSettings.shortcut);
   const reload = () => void loadSettings().then((settings) => setShortcut(settings.shortcut));
   useEffect(reload, []);
   useShellEvent(EVENTS.settingsUpdated, reload);
-  return formatAccelerator(shortcut);
+  return shortcut;
+}
+
+// Keys another program holds never reach the app: the button then shows no keys, and the line
+// under it says why and leads to the Settings row where other keys are chosen.
+function HeldShortcutLine({ shortcut }: { shortcut: string }) {
+  return (
+    <p role="alert" className="px-1 text-[11.5px] leading-snug text-destructive">
+      {heldShortcutMessage(shortcut)}{" "}
+      <button
+        type="button"
+        onClick={() => mainViewStore.getState().setActiveView("settings")}
+        className="vx-no-drag font-medium underline underline-offset-2"
+      >
+        Open Settings
+      </button>
+    </p>
+  );
 }
 
 function DictateButton() {
   const { isRecording } = useDictationPhase();
-  const shortcut = useShortcutText();
+  const shortcut = useSavedShortcut();
+  const { registration } = useShortcutRegistration();
+  const held = isRefused(registration, shortcut);
   const text = isRecording ? "Stop" : "Dictate";
   return (
-    <button
-      type="button"
-      aria-label={text}
-      title={text}
-      // A failure here is not shown: the overlay reports the dictation's own troubles.
-      onClick={() => void (isRecording ? stopAndSaveDictation() : startDictation()).catch(() => {})}
-      className="vx-no-drag flex h-9 w-full items-center gap-2 rounded-[10px] bg-vx-ink px-2.5 text-[13px] font-semibold text-white dark:bg-white dark:text-vx-ink"
-    >
-      {isRecording ? (
-        <Square aria-hidden className="size-3.5 fill-red-500 text-red-500" />
-      ) : (
-        <Mic aria-hidden className="size-4 fill-current" />
-      )}
-      <span className="flex-1">{text}</span>
-      {!isRecording && <KeyCombo keys={shortcut} tone="onFill" size="sm" />}
-    </button>
+    <>
+      <button
+        type="button"
+        aria-label={text}
+        title={text}
+        // A failure here is not shown: the overlay reports the dictation's own troubles.
+        onClick={() => void (isRecording ? stopAndSaveDictation() : startDictation()).catch(() => {})}
+        className="vx-no-drag flex h-9 w-full items-center gap-2 rounded-[10px] bg-vx-ink px-2.5 text-[13px] font-semibold text-white dark:bg-white dark:text-vx-ink"
+      >
+        {isRecording ? (
+          <Square aria-hidden className="size-3.5 fill-red-500 text-red-500" />
+        ) : (
+          <Mic aria-hidden className="size-4 fill-current" />
+        )}
+        <span className="flex-1">{text}</span>
+        {!isRecording && !held && <KeyCombo keys={formatAccelerator(shortcut)} tone="onFill" size="sm" />}
+      </button>
+      {held && <HeldShortcutLine shortcut={shortcut} />}
+    </>
   );
 }
 
@@ -89,6 +113,8 @@ function AccountButton() {
 
 export function Rail({ onOpenSearch, updater }: { onOpenSearch(): void; updater?: Updater }) {
   const settings = VIEWS.find((view) => view.name === "settings")!;
+  // The window opens the search on Command-K and Control-K alike; each desktop is shown its own.
+  const searchKeys = onMac() ? "Cmd + K" : "Ctrl + K";
   return (
     <nav aria-label="Main" className="vx-rail flex h-full w-[168px] shrink-0 flex-col px-3 pb-3">
       <div onMouseDown={startWindowDrag} className="h-10 shrink-0" />
@@ -97,10 +123,16 @@ export function Rail({ onOpenSearch, updater }: { onOpenSearch(): void; updater?
         <span className="font-display text-[15px] font-semibold">TarnWick</span>
       </div>
       <div className="flex flex-col gap-1.5">
-        <button type="button" aria-label="Search transcripts" title="Search transcripts (⌘K)" onClick={onOpenSearch} className={cx(RAIL_BUTTON, "bg-black/4 dark:bg-white/6")}>
+        <button
+          type="button"
+          aria-label="Search transcripts"
+          title={`Search transcripts (${inlineShortcut(searchKeys)})`}
+          onClick={onOpenSearch}
+          className={cx(RAIL_BUTTON, "bg-black/4 dark:bg-white/6")}
+        >
           <Search aria-hidden className="size-4" />
           <span className="flex-1">Search</span>
-          <KeyCombo keys="Cmd + K" size="sm" />
+          <KeyCombo keys={searchKeys} size="sm" />
         </button>
         <DictateButton />
       </div>

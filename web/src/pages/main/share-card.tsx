@@ -3,6 +3,7 @@ import type { CSSProperties, ReactNode } from "react";
 import type { DashboardStats, DayActivity } from "../../bridge";
 import { IdenticonAvatar } from "../../components/identicon-avatar";
 import { LOGO_VIEW_BOX, LogoPath } from "../../components/logo-mark";
+import { countOf } from "../../lib/format";
 import { heatLevel } from "./heatmap-model";
 import type { ShareIdentity } from "./share-identity";
 import { SITE_HOST } from "./share-links";
@@ -80,7 +81,7 @@ function HeatCells({ days, columns, gap, radius, palette, named }: { days: DayAc
         <div
           key={day.day}
           role={named ? "gridcell" : undefined}
-          aria-label={named ? `${day.words} words on ${day.day}` : undefined}
+          aria-label={named ? `${countOf(day.words, "word")} on ${day.day}` : undefined}
           style={{ aspectRatio: "1", borderRadius: radius, background: heatColour(day.words, max, palette) }}
         />
       ))}

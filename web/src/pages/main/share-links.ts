@@ -1,5 +1,6 @@
 // What a share posts: the text, the product's site and the three sites' share addresses.
 import type { DashboardStats } from "../../bridge";
+import { countOf } from "../../lib/format";
 import { groupedNumber } from "./stat-pool";
 
 export const SITE_URL = "https://tarnwick.app";
@@ -8,7 +9,7 @@ export const SITE_HOST = "tarnwick.app";
 export type ShareTarget = "x" | "linkedin" | "reddit";
 
 export function shareText(stats: Pick<DashboardStats, "wordsDictated">): string {
-  return `I've dictated ${groupedNumber(stats.wordsDictated)} words with TarnWick 💬`;
+  return `I've dictated ${countOf(stats.wordsDictated, "word", groupedNumber(stats.wordsDictated))} with TarnWick 💬`;
 }
 
 function address(base: string, query: Record<string, string>): string {

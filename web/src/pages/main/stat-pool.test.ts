@@ -39,7 +39,7 @@ describe("STAT_POOL", () => {
       ["Time saved", "1.5h"],
       ["Peak day", "4,000"],
       ["Longest dictation", "2m 0s"],
-      ["Current streak", "1 days"],
+      ["Current streak", "1 day"],
       ["Longest streak", "12 days"],
     ]);
     expect(STAT_POOL[2]!.value({ ...STATS, typingTimeSavedMinutes: 0 })).toBe("0.0h");

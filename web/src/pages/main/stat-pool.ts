@@ -1,7 +1,7 @@
 // The lifetime statistics a user can pick for the Home strip, the Stats page and the share card,
 // with their labels and how each value is written.
 import type { DashboardStats } from "../../bridge";
-import { formatNumber } from "../../lib/format";
+import { countOf, formatNumber } from "../../lib/format";
 
 export type StatKey = "words" | "wpm" | "saved" | "peakDay" | "longestDictation" | "currentStreak" | "longestStreak";
 
@@ -35,8 +35,8 @@ export const STAT_POOL: readonly StatKind[] = [
   { key: "saved", label: "Time saved", value: (stats) => `${(stats.typingTimeSavedMinutes / 60).toFixed(1)}h` },
   { key: "peakDay", label: "Peak day", value: (stats) => groupedNumber(stats.peakDayWords) },
   { key: "longestDictation", label: "Longest dictation", value: (stats) => formatDuration(stats.longestDictationSecs) },
-  { key: "currentStreak", label: "Current streak", value: (stats) => `${stats.currentStreakDays} days` },
-  { key: "longestStreak", label: "Longest streak", value: (stats) => `${stats.longestStreakDays} days` },
+  { key: "currentStreak", label: "Current streak", value: (stats) => countOf(stats.currentStreakDays, "day") },
+  { key: "longestStreak", label: "Longest streak", value: (stats) => countOf(stats.longestStreakDays, "day") },
 ];
 
 export function pickedStats(picks: readonly string[]): StatKind[] {

@@ -3,6 +3,7 @@ import { useState } from "react";
 import type { TranscriptRecord } from "../../bridge";
 import { Button } from "../../components/button";
 import { cx } from "../../lib/cx";
+import { countOf } from "../../lib/format";
 import { IconButton } from "./icon-button";
 import { StatusChip } from "./status-chip";
 import { detailsLine } from "./transcript-row";
@@ -44,7 +45,7 @@ export function TranscriptDetail(props: TranscriptDetailProps) {
   const sentence = statusSentence(item.status);
   const details = detailsLine([
     relativeAge(item.timestamp, nowSeconds),
-    failed ? null : (sentence ?? (raw ? "raw dictation" : `${item.wordCount} words`)),
+    failed ? null : (sentence ?? (raw ? "raw dictation" : countOf(item.wordCount, "word"))),
     shortLength(item.durationSecs),
   ]);
   const body = raw ? item.rawText : failed ? item.error || "Transcription failed" : rowTitle(item);

@@ -2,6 +2,7 @@ import { Check, Copy, RotateCw } from "lucide-react";
 import type { KeyboardEvent, MouseEvent } from "react";
 import type { TranscriptRecord } from "../../bridge";
 import { cx } from "../../lib/cx";
+import { countOf } from "../../lib/format";
 import { IconButton } from "./icon-button";
 import { StatusChip } from "./status-chip";
 import { displayStatus, relativeAge, rowTitle, shortLength, statusSentence, transcriptActions } from "./transcript-status";
@@ -45,7 +46,7 @@ export function TranscriptRow({ item, nowSeconds, wording, copied, retrying, onO
   const title = failed ? item.error || "Transcription failed" : rowTitle(item);
   const details = failed
     ? detailsLine([age, length])
-    : detailsLine([age, chip === null && sentence !== null ? sentence : `${item.wordCount} words`, length]);
+    : detailsLine([age, chip === null && sentence !== null ? sentence : countOf(item.wordCount, "word"), length]);
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.target !== event.currentTarget || (event.key !== "Enter" && event.key !== " ")) return;
     event.preventDefault();

@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { DayActivity } from "../../bridge";
 import { SegmentedControl } from "../../components/segmented-control";
 import { cx } from "../../lib/cx";
+import { countOf } from "../../lib/format";
 import {
   cardCentre,
   filledCells,
@@ -44,7 +45,7 @@ function CardBody({ card }: { card: HeatCard }) {
   ];
   return (
     <div className="w-[196px] p-3">
-      <p className="text-[14px] font-bold text-vx-text">{groupedNumber(card.words)} words</p>
+      <p className="text-[14px] font-bold text-vx-text">{countOf(card.words, "word", groupedNumber(card.words))}</p>
       <div className="mt-0.5 flex justify-between text-[11px]">
         <span className="text-vx-text-faint">{card.date}</span>
         <span className="text-vx-text-mut">{label}</span>
@@ -173,7 +174,7 @@ export function YearHeatmap({ days }: { days: readonly DayActivity[] }) {
                       data-heat-cell={entry.day}
                       data-filled={on || undefined}
                       role={daily ? "img" : undefined}
-                      aria-label={daily ? `${groupedNumber(entry.words)} words on ${shortDate(entry.day)}` : undefined}
+                      aria-label={daily ? `${countOf(entry.words, "word", groupedNumber(entry.words))} on ${shortDate(entry.day)}` : undefined}
                       onMouseEnter={daily ? () => enter(column, row) : undefined}
                       onClick={daily ? () => pin(column, row) : undefined}
                       className={cx(

@@ -3,6 +3,7 @@ import { useState } from "react";
 import type { NotchPlacementPayload } from "../../bridge";
 import { ElapsedRing } from "../../components/overlay-body";
 import { cx } from "../../lib/cx";
+import { onMac } from "../../lib/platform";
 import { OverlayPreview, type PreviewMode } from "./overlay-preview";
 import { MainButton, StepColumn, StepError, StepHeading, StepLine } from "./step-column";
 import { hasNotch, overlayChoice, useChoiceSaver, usePlacementAndSettings } from "./use-placement-and-settings";
@@ -131,7 +132,11 @@ export function OverlayStep({ onContinue }: { onContinue(): void }) {
           onChoose={() => choose("floating")}
         />
       </div>
-      {answer && !notch && <p className="text-xs text-vx-text-mut">This Mac has no notch, so TarnWick will float above the Dock.</p>}
+      {answer && !notch && (
+        <p className="text-xs text-vx-text-mut">
+          {onMac() ? "This Mac has no notch, so TarnWick will float above the Dock." : "This display has no notch, so TarnWick will float at the bottom of the screen."}
+        </p>
+      )}
       <StepError message={saveError} />
       <MainButton disabled={choice === null} onClick={onContinue}>
         Continue

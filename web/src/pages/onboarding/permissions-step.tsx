@@ -3,6 +3,7 @@ import { motion } from "motion/react";
 import type { ReactNode } from "react";
 import { AllowedBadge } from "../../components/allowed-badge";
 import { usePermissionActions } from "../../components/permission-actions";
+import { onMac } from "../../lib/platform";
 import { MainButton, StepColumn, StepHeading } from "./step-column";
 import { usePermissionPoll } from "./use-permission-poll";
 
@@ -72,7 +73,11 @@ export function PermissionsStep({ onContinue }: { onContinue(): void }) {
         action={actions.microphone}
       />
       {actions.micAsked && status.mic === "notDetermined" && (
-        <p className="-mt-2 text-xs text-vx-text-mut">No prompt? Turn on TarnWick in System Settings → Privacy &amp; Security → Microphone.</p>
+        <p className="-mt-2 text-xs text-vx-text-mut">
+          {onMac()
+            ? "No prompt? Turn on TarnWick in System Settings → Privacy & Security → Microphone."
+            : "No prompt? Open your desktop's sound settings and check that your microphone is on."}
+        </p>
       )}
       <PermissionCard
         icon={PersonStanding}

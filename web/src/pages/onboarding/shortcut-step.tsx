@@ -4,24 +4,32 @@ import { useDictationPhase } from "../../hooks/use-dictation-phase";
 import { useShortcutCapture } from "../../hooks/use-shortcut-capture";
 import { formatAccelerator } from "../../lib/accelerator";
 import { cx } from "../../lib/cx";
-import { errorMessage, updateGlobalShortcut } from "../../bridge";
+import { errorMessage, getShortcutRegistration, updateGlobalShortcut } from "../../bridge";
+import { heldShortcutMessage, isRefused, useShortcutRegistration } from "../../hooks/use-shortcut-registration";
 import { changeSettings, readSettings } from "../../lib/settings";
 import { MainButton, StepColumn, StepError, StepHeading, StepLine } from "./step-column";
 
 const AREA = "flex min-h-[68px] min-w-[220px] items-center justify-center rounded-[16px] border bg-vx-tile px-5 outline-none";
 
 // Registers first and saves second, on top of the settings as they are now: a shortcut the system
-// refuses is never stored, and a save that fails hands the system back the shortcut that is still
-// stored.
-async function applyShortcut(shown: string, accelerator: string): Promise<string> {
-  await updateGlobalShortcut(accelerator);
+// refuses is never stored, and a failure hands the system back the shortcut that is still stored
+// (the refused registration took it away). A refusal answers the keys another program holds.
+async function applyShortcut(shown: string, accelerator: string): Promise<{ applied: string } | { held: string }> {
+  try {
+    await updateGlobalShortcut(accelerator);
+  } catch (failure) {
+    const registration = await getShortcutRegistration().catch(() => null);
+    await updateGlobalShortcut(shown).catch(() => {});
+    if (isRefused(registration, accelerator)) return { held: accelerator };
+    throw failure;
+  }
   try {
     await changeSettings({ shortcut: accelerator });
   } catch (failure) {
     await updateGlobalShortcut(shown).catch(() => {});
     throw failure;
   }
-  return accelerator;
+  return { applied: accelerator };
 }
 
 function ShortcutControl({ shortcut, lifted, onChange }: { shortcut: string; lifted: boolean; onChange(accelerator: string): void }) {
@@ -69,10 +77,14 @@ function ShortcutControl({ shortcut, lifted, onChange }: { shortcut: string; lif
 
 // The recorder shows once the settings have been read. When they cannot be, the step says why and
 // offers no recorder, so nothing is saved over settings it never saw; "Continue" still goes on.
+// A shortcut that another program holds does nothing when pressed: the step names it and leads on
+// only once the user has chosen keys the desktop took.
 export function ShortcutStep({ onContinue }: { onContinue(): void }) {
   const [shortcut, setShortcut] = useState<string | null>(null);
   const [settled, setSettled] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [heldChoice, setHeldChoice] = useState<string | null>(null);
+  const { registration, reload } = useShortcutRegistration();
   const { isRecording } = useDictationPhase();
 
   useEffect(() => {
@@ -88,14 +100,23 @@ export function ShortcutStep({ onContinue }: { onContinue(): void }) {
 
   const change = (accelerator: string) => {
     if (shortcut === null) return;
-    applyShortcut(shortcut, accelerator).then(
-      (next) => {
-        setShortcut(next);
-        setError(null);
-      },
-      (failure: unknown) => setError(errorMessage(failure)),
-    );
+    applyShortcut(shortcut, accelerator)
+      .then(
+        (outcome) => {
+          if ("applied" in outcome) setShortcut(outcome.applied);
+          setHeldChoice("held" in outcome ? outcome.held : null);
+          setError(null);
+        },
+        (failure: unknown) => {
+          setHeldChoice(null);
+          setError(errorMessage(failure));
+        },
+      )
+      .finally(() => void reload());
   };
+
+  const shortcutHeld = isRefused(registration, shortcut);
+  const held = heldChoice ?? (shortcutHeld ? shortcut : null);
 
   return (
     <StepColumn>
@@ -107,14 +128,16 @@ export function ShortcutStep({ onContinue }: { onContinue(): void }) {
             <ShortcutControl shortcut={shortcut} lifted={isRecording} onChange={change} />
           </div>
           <p className={cx("h-5 text-center text-[13px]", isRecording ? "font-medium text-vx-text" : "text-vx-text-mut")}>
-            {isRecording ? "That's it. You're being heard." : "Press it and the keys lift."}
+            {isRecording ? "That's it. You're being heard." : held === null ? "Press it and the keys lift." : ""}
           </p>
         </>
       )}
-      <StepError message={error} />
-      <MainButton disabled={!settled} onClick={onContinue}>
-        Continue
-      </MainButton>
+      <StepError message={held === null ? error : heldShortcutMessage(held)} />
+      {!shortcutHeld && (
+        <MainButton disabled={!settled} onClick={onContinue}>
+          Continue
+        </MainButton>
+      )}
       <p className="text-center text-[11px] text-vx-text-faint">Nothing happened? Tap the keys to choose another.</p>
     </StepColumn>
   );

@@ -1,6 +1,7 @@
 import type { Option } from "../../../lib/ui-settings";
 import { DEMO_LANGUAGES } from "../../../lib/ui-settings";
 import type { AppSettings } from "../../../lib/settings";
+import { countOf } from "../../../lib/format";
 
 export type AfterDictation = "immediate" | "review";
 
@@ -19,5 +20,5 @@ export function shownPlacement(stored: AppSettings["overlayPlacement"], hasNotch
 
 export function retentionLabel(days: number | null): string {
   if (days === null) return "Keep everything";
-  return days === 1 ? "1 day" : `${days} days`;
+  return countOf(days, "day");
 }

@@ -3,6 +3,7 @@ import { EVENTS, type AuthStatus, useShellEvent, getAppVersion, getAuthStatus, g
 import { SegmentedControl } from "../../../components/segmented-control";
 import { ShortcutRecorder } from "../../../components/shortcut-recorder";
 import { withErrorBanner } from "../../../lib/error-store";
+import { onMac } from "../../../lib/platform";
 import {
   DICTATION_MODE_OPTIONS,
   OVERLAY_PLACEMENT_OPTIONS,
@@ -19,6 +20,7 @@ import { MicrophoneRow } from "./microphone-row";
 import { PermissionsSection } from "./permissions-section";
 import { SelectRow, SettingsRow, SettingsSection, ToggleRow } from "./rows";
 import { AFTER_DICTATION_OPTIONS, DEFAULT_LANGUAGE_OPTIONS, retentionLabel, shownPlacement } from "./settings-options";
+import { ShortcutDescription } from "./shortcut-description";
 import { useSettingsEditor } from "./use-settings-editor";
 
 const UNKNOWN_VERSION = "0.0.0";
@@ -68,6 +70,7 @@ export function SettingsPage() {
   const { settings, ready, change } = useSettingsEditor();
   const [auth, setAuth] = useAccountState();
   const hasNotch = useMountAnswer(async () => (await withErrorBanner(getNotchPlacement))?.hasNotch, false);
+  const floatingPlace = onMac() ? "above the Dock" : "at the bottom of the screen";
   const version = useMountAnswer(getAppVersion, UNKNOWN_VERSION);
   const [deleteOpen, setDeleteOpen] = useState(false);
   const account = auth?.kind === "signedIn" ? auth : null;
@@ -78,7 +81,7 @@ export function SettingsPage() {
 
       <EditableSections ready={ready}>
         <SettingsSection title="Appearance">
-          <SettingsRow label="Theme" description="Follow your Mac, or keep TarnWick light or dark.">
+          <SettingsRow label="Theme" description={`Follow your ${onMac() ? "Mac" : "desktop"}, or keep TarnWick light or dark.`}>
             <SegmentedControl
               aria-label="Theme"
               options={THEME_OPTIONS}
@@ -93,8 +96,8 @@ export function SettingsPage() {
             label="Overlay placement"
             description={
               hasNotch
-                ? "Fuse the recording overlay with the notch, or float it above the Dock."
-                : "Float the recording overlay above the Dock. Notch needs a display with a notch."
+                ? `Fuse the recording overlay with the notch, or float it ${floatingPlace}.`
+                : `Float the recording overlay ${floatingPlace}. Notch needs a display with a notch.`
             }
           >
             <SegmentedControl
@@ -107,7 +110,7 @@ export function SettingsPage() {
         </SettingsSection>
 
         <SettingsSection title="Dictation">
-          <SettingsRow label="Keyboard shortcut" description="Start and stop dictation from anywhere.">
+          <SettingsRow label="Keyboard shortcut" description={<ShortcutDescription shortcut={settings.shortcut} />}>
             <ShortcutRecorder shortcut={settings.shortcut} onShortcutChange={(shortcut) => change("shortcut", shortcut)} />
           </SettingsRow>
           <SettingsRow label="Mode" description="Toggle presses once to start and stop. Push-to-talk holds.">
@@ -129,7 +132,7 @@ export function SettingsPage() {
             description={
               settings.autoPaste
                 ? "Paste the polished transcript into the active app automatically."
-                : "Open the transcript below the notch so you can edit it before pasting."
+                : `Open the transcript ${onMac() ? "below the notch" : "at the top of the screen"} so you can edit it before pasting.`
             }
           >
             <SegmentedControl
