@@ -31,6 +31,7 @@
 #include "dictation/app_state.h"
 #include "dictation/backends.h"
 #include "dictation/managed_shortcut.h"
+#include "dictation/pipeline.h"
 #include "main_window/main_window.h"
 #include "main_window/ui_hooks.h"
 #include "platform/platform.h"
@@ -164,6 +165,11 @@ std::expected<void, std::string> start_with_history(shell::App& app, StartUp sta
 
   auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
 
+  // The work of the run that meets the history in use waits for it as start-up did; a running
+  // dictation says why it takes longer.
+  storage::db_wait::wait_while_in_use(app, *db, [&app] {
+    dictation::pipeline::show_wait_message(app, storage::db_wait::IN_USE_WAITING);
+  });
   auto state = std::make_shared<dictation::AppState>();
   state->db = std::move(db);
   state->api_client = std::move(api_client);
@@ -192,7 +198,6 @@ std::expected<void, std::string> start_with_history(shell::App& app, StartUp sta
   if (auto options = app.try_state<LaunchOptions>(); options && !options->urls.empty()) {
     deep_link::handle_deep_links(app, options->urls);
   }
-  install_sigterm_handler(app);
   remove_leftover_update_staging(app);
   app.runtime().spawn(
       [&app, inputs = DeferredStartupInputs{data_root, audio_references}]() mutable {
@@ -280,12 +285,16 @@ std::expected<void, std::string> setup(shell::App& app, StartedHook started) {
 
   StartUp start_up{
       .data_root = data_root, .session = std::move(session), .started = std::move(started)};
+  // Before the history opens: a SIGTERM while the start waits for a history in use is a quit as
+  // orderly as one later on.
+  install_sigterm_handler(app);
   const auto history = data_root / "tarnwick.db";
   auto db = storage::db_recovery::open_and_notify(app, history);
   if (!db && db.error().is_passing()) {
     // Held by another program (a copy of this one still ending, say) or out of reach for now:
     // start-up goes on once the history opens. Until then the loop runs for the user's notice
-    // and nothing else of the app exists, so a SIGTERM ends the process at once.
+    // and the quits (the notice's own, the end of input, SIGTERM), and nothing else of the app
+    // exists.
     app.defer_setup();
     storage::db_wait::open_once_free(
         app, history, db.error(),

@@ -197,7 +197,9 @@ void register_commands(bindings::CommandTable& table) {
             with_state([](Call& call, AppState& state) -> CommandOutcome {
               return get_pending_review(call.app(), state);
             }));
-  table.add(bindings::command_names::UPDATE_REVIEW_TRANSCRIPT, Execution::Sync,
+  // On the runtime: an edit that meets the history in use waits for it, which the main thread
+  // never does. The page sends its edits one after the other.
+  table.add(bindings::command_names::UPDATE_REVIEW_TRANSCRIPT, Execution::Async,
             with_state([](Call& call, AppState& state) -> CommandOutcome {
               auto args = id_and_text(call);
               if (!args) return std::unexpected(args.error());

@@ -97,6 +97,14 @@ void force_stop_dictation(shell::App& app) {
   state::emit_state(app, DictationPhase::Idle);
 }
 
+void show_wait_message(shell::App& app, std::string_view message) {
+  std::optional<DictationPhase> phase;
+  if (auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock()) {
+    phase = (*guard)->phase();
+  }
+  if (phase && !state::can_start_from(*phase)) state::emit_state(app, *phase, message);
+}
+
 uint64_t current_generation(shell::App& app) {
   auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock();
   return guard ? (*guard)->generation() : 0;

@@ -41,6 +41,10 @@ void handle_error(shell::App& app, std::string message, uint64_t generation);
 // cancelled) and broadcasts Idle. Any thread.
 void force_stop_dictation(shell::App& app);
 
+// Tells the user of a running dictation why it takes longer: its phase is broadcast again with
+// `message`. Nothing while no dictation runs. Any thread.
+void show_wait_message(shell::App& app, std::string_view message);
+
 // The session's generation; 0 when the session lock is unusable.
 uint64_t current_generation(shell::App& app);
 

@@ -35,9 +35,14 @@ db_failure::Kind DbError::file_failure() const {
   return db_failure::Kind::Other;
 }
 
+bool DbError::is_in_use() const {
+  return kind_ == Kind::Sqlite && db_failure::is_in_use_code(cause_->code);
+}
+
 std::string DbError::display() const {
   switch (kind_) {
     case Kind::Sqlite:
+      if (is_in_use()) return std::string(IN_USE_ERROR);
       return "database error: " + cause_->display();
     case Kind::Poisoned:
       return "database poisoned";
@@ -64,8 +69,9 @@ std::string DbError::debug() const {
 }
 
 DbResult<std::shared_ptr<Database>> Database::open(const std::filesystem::path& path,
-                                                   std::shared_ptr<platform::Keychain> keychain) {
-  std::shared_ptr<Database> database(new Database(std::move(keychain)));
+                                                   std::shared_ptr<platform::Keychain> keychain,
+                                                   std::stop_token stop) {
+  std::shared_ptr<Database> database(new Database(std::move(keychain), std::move(stop)));
   auto connection = TRY(database->open_connection(path));
   {
     auto guard = database->connection_.lock();
@@ -85,7 +91,7 @@ DbResult<sqlite::Connection> Database::open_connection(const std::filesystem::pa
         DbError::encryption(std::move(created.error()), db_failure::Kind::Passing));
   }
 
-  auto connection = db_encryption::open_and_migrate(path, key->hex, key->origin);
+  auto connection = db_encryption::open_and_migrate(path, key->hex, key->origin, stop_);
   if (!connection) {
     return std::unexpected(
         DbError::encryption(std::move(connection.error().text), connection.error().kind));
@@ -111,6 +117,20 @@ DbResult<void> Database::init_schema() {
 void Database::on_set_aside(SetAsideListener listener) {
   std::lock_guard lock(listener_mutex_);
   set_aside_listeners_.push_back(std::move(listener));
+}
+
+void Database::wait_while_in_use(InUseWait wait) {
+  std::lock_guard lock(listener_mutex_);
+  in_use_wait_ = std::make_shared<const InUseWait>(std::move(wait));
+}
+
+bool Database::waited_while_in_use(const DbError& cause, int tries) const {
+  std::shared_ptr<const InUseWait> wait;
+  {
+    std::lock_guard lock(listener_mutex_);
+    wait = in_use_wait_;
+  }
+  return wait && *wait && (*wait)(cause, tries);
 }
 
 std::optional<Database::SetAside> Database::set_aside_damaged(sqlite::Connection& connection,

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -60,6 +61,10 @@ class DbError {
   // The file is damaged: malformed, cut short, not a database, or not under its key. Only this
   // lets the program set a history aside.
   bool is_damage() const { return file_failure() == db_failure::Kind::Damage; }
+  // Another connection (another program's, as a rule) holds the file's lock past the engine's
+  // busy wait: the history is only in use, and the same work succeeds once it is free. Shown as
+  // IN_USE_ERROR rather than the engine's words.
+  bool is_in_use() const;
   // The file could not be reached now (locked or busy elsewhere, refused, an I/O error): it is
   // whole as far as anyone knows, and may open later.
   bool is_passing() const { return file_failure() == db_failure::Kind::Passing; }
@@ -100,6 +105,10 @@ Fixes count_fixes(std::string_view raw_text, std::string_view final_text);
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::db";
 // The number of newest transcripts whose recordings the audio trim keeps.
 inline constexpr int64_t KEPT_RECORDINGS = 20;
+// What the user reads of an operation that failed because another program held the history.
+inline constexpr std::string_view IN_USE_ERROR =
+    "Your transcript history is in use by another program or cannot be read right now; try "
+    "again once it is free.";
 inline constexpr std::string_view INACTIVITY_STOP_ERROR =
     "Stopped after 10 minutes without detected speech";
 inline constexpr std::string_view INTERRUPTED_ERROR =
@@ -114,9 +123,12 @@ inline constexpr std::string_view INTERRUPTED_ERROR =
 class Database {
  public:
   // Opens `path` (key from `keychain`, creating the file, converting a plaintext one), registers
-  // `unicode_lower` and creates or upgrades the schema. Never gives a half-opened handle.
+  // `unicode_lower` and creates or upgrades the schema. Never gives a half-opened handle. Each
+  // statement's wait on a file locked elsewhere, this open's and every later operation's, ends
+  // early once `stop` is requested.
   [[nodiscard]] static DbResult<std::shared_ptr<Database>> open(
-      const std::filesystem::path& path, std::shared_ptr<platform::Keychain> keychain);
+      const std::filesystem::path& path, std::shared_ptr<platform::Keychain> keychain,
+      std::stop_token stop = {});
 
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -215,6 +227,15 @@ class Database {
   // held to be taken up again; the operation itself still fails with the damage. Until a listener
   // is added, damage is only reported to the caller: nobody could tell the user. Thread-safe.
   void on_set_aside(SetAsideListener listener);
+  // Decides, after an operation failed because the history is in use (DbError::is_in_use) for
+  // the `tries`-th time in a row, whether to try it again: true once it has waited for that, false
+  // to let the operation fail with `cause`. Called outside the lock, on the operation's thread.
+  using InUseWait = std::function<bool(const DbError& cause, int tries)>;
+  // From now on an operation that finds the history in use, having written nothing, is tried
+  // again for as long as `wait` says so. Replaces an earlier wait. Until one is set, such a
+  // failure goes to the caller at once. Thread-safe.
+  void wait_while_in_use(InUseWait wait);
+
   // How many times this handle has set its history aside so far. A caller that saw the count
   // change while it worked knows that its rows may have gone with the file set aside.
   uint64_t set_aside_count() const { return set_aside_count_.load(); }
@@ -421,8 +442,8 @@ class Database {
                                       double duration_secs);
 
  private:
-  explicit Database(std::shared_ptr<platform::Keychain> keychain)
-      : keychain_(std::move(keychain)) {}
+  Database(std::shared_ptr<platform::Keychain> keychain, std::stop_token stop)
+      : keychain_(std::move(keychain)), stop_(std::move(stop)) {}
 
   // A keyed connection for `path` with `unicode_lower` registered.
   DbResult<sqlite::Connection> open_connection(const std::filesystem::path& path) const;
@@ -431,22 +452,35 @@ class Database {
 
   // Runs `operation(sqlite3*)` under the lock; Poisoned, without touching the connection, when the
   // lock is poisoned. A failure that shows the file damaged has the file set aside
-  // (`on_set_aside`) before it is returned.
+  // (`on_set_aside`) before it is returned. One that finds the history in use before anything was
+  // written runs again, from the start, for as long as the wait set with `wait_while_in_use` says;
+  // the lock is let go meanwhile, so other work is not held up by the wait.
   template <typename Operation>
   std::invoke_result_t<Operation, sqlite3*> with_connection(Operation&& operation) {
     using Outcome = std::invoke_result_t<Operation, sqlite3*>;
-    std::optional<SetAside> set_aside;
-    Outcome outcome = [&]() -> Outcome {
-      auto guard = connection_.lock();
-      if (!guard) return std::unexpected(DbError::poisoned());
-      Outcome result = operation((**guard).get());
-      if (!result && result.error().is_damage())
-        set_aside = set_aside_damaged(**guard, result.error());
-      return result;
-    }();
-    if (set_aside) report_set_aside(*set_aside);
-    return outcome;
+    for (int tries = 1;; ++tries) {
+      std::optional<SetAside> set_aside;
+      bool wrote = false;
+      Outcome outcome = [&]() -> Outcome {
+        auto guard = connection_.lock();
+        if (!guard) return std::unexpected(DbError::poisoned());
+        sqlite3* connection = (**guard).get();
+        const int64_t changes_before = sqlite::total_changes(connection);
+        Outcome result = operation(connection);
+        wrote = sqlite::total_changes(connection) != changes_before;
+        if (!result && result.error().is_damage())
+          set_aside = set_aside_damaged(**guard, result.error());
+        return result;
+      }();
+      if (set_aside) report_set_aside(*set_aside);
+      if (outcome || wrote || !outcome.error().is_in_use() ||
+          !waited_while_in_use(outcome.error(), tries)) {
+        return outcome;
+      }
+    }
   }
+  // The set InUseWait's answer; false without one.
+  bool waited_while_in_use(const DbError& cause, int tries) const;
   // Moves the damaged file of `connection` aside and puts a fresh history's connection in its
   // place; none when no listener is set or the file could not be replaced (it then stays in use).
   // REQUIRES: the connection's lock is held.
@@ -477,12 +511,15 @@ class Database {
                                           int64_t timestamp);
 
   const std::shared_ptr<platform::Keychain> keychain_;
+  // Ends the waits of every connection this handle opens on a file locked elsewhere.
+  const std::stop_token stop_;
   runtime::PoisoningMutex<sqlite::Connection> connection_;
   // The path the connection was opened with: a damaged file is replaced under the same path text,
   // which names its key. Guarded by connection_'s lock (set before the handle is shared).
   std::filesystem::path path_;
   mutable std::mutex listener_mutex_;
   std::vector<SetAsideListener> set_aside_listeners_;  // Guarded by listener_mutex_
+  std::shared_ptr<const InUseWait> in_use_wait_;       // Guarded by listener_mutex_
   std::atomic<uint64_t> set_aside_count_{0};
   mutable std::mutex clock_mutex_;
   std::shared_ptr<runtime::Clock> clock_;  // Guarded by clock_mutex_; null: the system clock

@@ -4,7 +4,9 @@
 #include <unicode/unistr.h>
 
 #include <cstdint>
+#include <stop_token>
 #include <system_error>
+#include <utility>
 
 #include "base/log.h"
 #include "base/try.h"
@@ -59,14 +61,14 @@ sqlite::Result<void> apply_key(sqlite3* connection, std::string_view key) {
   return sqlite::execute_batch(connection, "PRAGMA key = " + sql_string_literal(raw_key_text(key)));
 }
 
-Opened open_plain(const fs::path& path) {
-  auto connection = sqlite::open(path);
+Opened open_plain(const fs::path& path, std::stop_token stop) {
+  auto connection = sqlite::open(path, std::move(stop));
   if (!connection) return std::unexpected(db_failure::of_engine(connection.error()));
   return std::move(*connection);
 }
 
-Opened open_keyed(const fs::path& path, std::string_view key) {
-  auto connection = TRY(open_plain(path));
+Opened open_keyed(const fs::path& path, std::string_view key, std::stop_token stop) {
+  auto connection = TRY(open_plain(path, std::move(stop)));
   if (auto keyed = apply_key(connection.get(), key); !keyed) {
     return std::unexpected(db_failure::of_engine(keyed.error()));
   }
@@ -123,8 +125,8 @@ bool conversion_interrupted(const fs::path& path) {
 }
 
 std::expected<void, Failure> export_encrypted_copy(const fs::path& path, const fs::path& copy,
-                                                   std::string_view key) {
-  auto plain = TRY(open_plain(path));
+                                                   std::string_view key, std::stop_token stop) {
+  auto plain = TRY(open_plain(path, std::move(stop)));
   auto run = [&]() -> sqlite::Result<void> {
     auto attach =
         TRY(sqlite::Statement::prepare(plain.get(), "ATTACH DATABASE ?1 AS encrypted KEY ?2"));
@@ -166,7 +168,8 @@ bool can_read(sqlite3* connection) { return read_schema(connection).has_value();
 
 std::expected<sqlite::Connection, Failure> open_and_migrate(const fs::path& path,
                                                             std::string_view key,
-                                                            KeyOrigin key_origin) {
+                                                            KeyOrigin key_origin,
+                                                            std::stop_token stop) {
   const auto legacy = legacy_plaintext_path(path);
   if (!is_present(path) && conversion_interrupted(path)) {
     // The history is all in the plaintext file, so convert it again.
@@ -177,7 +180,7 @@ std::expected<sqlite::Connection, Failure> open_and_migrate(const fs::path& path
   } else if (is_entry(legacy) && !conversion_interrupted(path)) {
     remove_plaintext_copy(legacy);
   }
-  if (!is_present(path)) return open_keyed(path, key);
+  if (!is_present(path)) return open_keyed(path, key, stop);
 
   // The program writes a whole page the first time it opens a history with its key; with that
   // key stored, less than a page is what is left of a history, not a new one.
@@ -187,14 +190,14 @@ std::expected<sqlite::Connection, Failure> open_and_migrate(const fs::path& path
     return std::unexpected(damage(fmt::format(CUT_SHORT, size)));
   }
 
-  auto keyed = TRY(open_keyed(path, key));
+  auto keyed = TRY(open_keyed(path, key, stop));
   const auto keyed_read = read_schema(keyed.get());
   if (keyed_read) return keyed;
   if (!does_not_fit(keyed_read.error()))
     return std::unexpected(db_failure::of_engine(keyed_read.error()));
   keyed.reset();
 
-  auto plain = TRY(open_plain(path));
+  auto plain = TRY(open_plain(path, stop));
   const auto plain_read = read_schema(plain.get());
   if (!plain_read) {
     if (!does_not_fit(plain_read.error()))
@@ -202,18 +205,19 @@ std::expected<sqlite::Connection, Failure> open_and_migrate(const fs::path& path
     return std::unexpected(damage(std::string(NEITHER_READABLE)));
   }
   plain.reset();
-  return migrate_plaintext_to_encrypted(path, key);
+  return migrate_plaintext_to_encrypted(path, key, stop);
 }
 
 std::expected<sqlite::Connection, Failure> migrate_plaintext_to_encrypted(const fs::path& path,
-                                                                          std::string_view key) {
+                                                                          std::string_view key,
+                                                                          std::stop_token stop) {
   const auto copy = migrating_path(path);
   const auto legacy = legacy_plaintext_path(path);
   remove_ignoring_failure(copy);
-  TRY_VOID(export_encrypted_copy(path, copy, key));
+  TRY_VOID(export_encrypted_copy(path, copy, key, stop));
 
   {
-    auto check = TRY(open_keyed(copy, key));
+    auto check = TRY(open_keyed(copy, key, stop));
     if (!can_read(check.get())) {
       check.reset();
       remove_ignoring_failure(copy);
@@ -235,7 +239,7 @@ std::expected<sqlite::Connection, Failure> migrate_plaintext_to_encrypted(const 
   }
   // No plaintext copy of the history may stay behind.
   remove_plaintext_copy(legacy);
-  return open_keyed(path, key);
+  return open_keyed(path, key, stop);
 }
 
 }  // namespace tarnwick::storage::db_encryption

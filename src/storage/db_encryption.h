@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -41,14 +42,16 @@ enum class KeyOrigin { Stored, Created };
 // opened, a plaintext file is converted first. A conversion interrupted after the plaintext
 // file was moved aside is finished rather than starting an empty database. The plaintext copy a
 // finished conversion could not delete is deleted now, never opened. With a stored key, a file
-// shorter than one page is refused: it is what remains of a history, not a new one.
+// shorter than one page is refused: it is what remains of a history, not a new one. The
+// connection's waits on a locked file end once `stop` is requested (sqlite::open).
 [[nodiscard]] std::expected<sqlite::Connection, db_failure::Failure> open_and_migrate(
-    const std::filesystem::path& path, std::string_view key, KeyOrigin key_origin);
+    const std::filesystem::path& path, std::string_view key, KeyOrigin key_origin,
+    std::stop_token stop = {});
 
 // Replaces the plaintext database at `path` with an encrypted copy under `key` and gives a keyed
 // connection on it. On failure the plaintext file stays where it was.
 [[nodiscard]] std::expected<sqlite::Connection, db_failure::Failure> migrate_plaintext_to_encrypted(
-    const std::filesystem::path& path, std::string_view key);
+    const std::filesystem::path& path, std::string_view key, std::stop_token stop = {});
 
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::storage::db_encryption";
 

@@ -27,6 +27,10 @@ Kind of_engine_code(int code) {
   }
 }
 
+bool is_in_use_code(int code) {
+  return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
 Failure of_engine(const sqlite::SqliteError& error) {
   return {.text = error.message, .kind = of_engine_code(error.code)};
 }

@@ -22,6 +22,9 @@ enum class Kind {
 
 // By the engine's result code, primary or extended; 0 (the driver's own failures) is Other.
 Kind of_engine_code(int code);
+// Whether the engine's result code says that another connection holds the file's lock: a
+// Passing failure that ends as soon as the other lets go.
+bool is_in_use_code(int code);
 
 // A failed open of the history: the text of its DbError::Encryption and what it says of the file.
 struct Failure {

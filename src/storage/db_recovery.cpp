@@ -102,13 +102,15 @@ std::invoke_result_t<Open> set_aside_and_open_again(shell::App& app, const fs::p
 std::expected<std::shared_ptr<db::Database>, db::DbError> open_and_notify(shell::App& app,
                                                                           const fs::path& path) {
   auto keychain = app.platform().keychain;
-  auto opened = db::Database::open(path, keychain);
+  // A quit ends the open's wait on a history held elsewhere, as it ends the later operations'.
+  const auto stop = app.shutdown_token();
+  auto opened = db::Database::open(path, keychain, stop);
   if (opened) {
     if (const auto kept = kept_history(path)) remember_quarantine(app, *kept);
     return watched(app, std::move(*opened));
   }
   auto fresh = set_aside_and_open_again(app, path, opened.error(),
-                                        [&] { return db::Database::open(path, keychain); });
+                                        [&] { return db::Database::open(path, keychain, stop); });
   if (!fresh) return fresh;
   return watched(app, std::move(*fresh));
 }

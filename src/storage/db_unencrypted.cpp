@@ -9,7 +9,7 @@ namespace tarnwick::storage::db {
 
 DbResult<std::shared_ptr<Database>> Database::open_unencrypted_for_testing(
     const std::filesystem::path& path) {
-  std::shared_ptr<Database> database(new Database(nullptr));
+  std::shared_ptr<Database> database(new Database(nullptr, {}));
   auto connection = TRY(sqlite::open(path));
   TRY_VOID(history_connection::configure(connection.get()));
   {

@@ -3,7 +3,12 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "platform/utf8.h"
@@ -15,6 +20,21 @@ namespace {
 constexpr int OPEN_FLAGS =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int BUSY_TIMEOUT_MS = 5'000;
+// The engine's own pace of a busy wait: short naps first, then a tenth of a second at a time.
+constexpr std::array<int, 12> BUSY_NAPS_MS = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+
+// Called by the engine each time a locked file refused it, `tries` times before: whether to try
+// again after a nap. No nap is long, so a stop is heard within a tenth of a second.
+int wait_while_busy(void* context, int tries) {
+  const auto& wait = *static_cast<const BusyWait*>(context);
+  if (wait.stop.stop_requested()) return 0;
+  int waited = 0;
+  for (int i = 0; i < tries; ++i) waited += BUSY_NAPS_MS[std::min<std::size_t>(i, 11)];
+  const int nap = BUSY_NAPS_MS[std::min<std::size_t>(tries, 11)];
+  if (waited + nap > BUSY_TIMEOUT_MS) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(nap));
+  return wait.stop.stop_requested() ? 0 : 1;
+}
 
 SqliteError engine_error_of(sqlite3* connection) {
   return {sqlite3_extended_errcode(connection), sqlite3_errmsg(connection)};
@@ -51,14 +71,15 @@ void ConnectionCloser::operator()(sqlite3* connection) const noexcept {
   sqlite3_close_v2(connection);
 }
 
-Result<Connection> open(const std::filesystem::path& path) {
+Result<Connection> open(const std::filesystem::path& path, std::stop_token stop) {
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(path.c_str(), &raw, OPEN_FLAGS, nullptr);
-  Connection connection(raw);
+  auto busy_wait = std::make_shared<BusyWait>(BusyWait{std::move(stop)});
+  Connection connection(raw, ConnectionCloser{busy_wait});
   if (!connection) return std::unexpected(SqliteError{opened, sqlite3_errstr(opened)});
   if (opened != SQLITE_OK) return std::unexpected(engine_error_of(connection.get()));
   sqlite3_extended_result_codes(connection.get(), 1);
-  if (sqlite3_busy_timeout(connection.get(), BUSY_TIMEOUT_MS) != SQLITE_OK) {
+  if (sqlite3_busy_handler(connection.get(), wait_while_busy, busy_wait.get()) != SQLITE_OK) {
     return std::unexpected(engine_error_of(connection.get()));
   }
   return connection;
@@ -77,6 +98,8 @@ Result<void> execute_batch(sqlite3* connection, std::string_view sql) {
 }
 
 int64_t changed_rows(sqlite3* connection) { return sqlite3_changes64(connection); }
+
+int64_t total_changes(sqlite3* connection) { return sqlite3_total_changes64(connection); }
 
 bool in_transaction(sqlite3* connection) { return sqlite3_get_autocommit(connection) == 0; }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,14 @@ struct SqliteError {
 template <typename T>
 using Result = std::expected<T, SqliteError>;
 
+// How long a connection waits on a file another connection has locked, and what ends the wait
+// early. Shared by the connection's closer, so that it lives as long as the connection.
+struct BusyWait {
+  std::stop_token stop;
+};
+
 struct ConnectionCloser {
+  std::shared_ptr<BusyWait> busy_wait;
   void operator()(sqlite3* connection) const noexcept;
 };
 // One open connection; closed when dropped. Not thread-safe: the engine's own mutex is off, so
@@ -36,14 +44,16 @@ using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
 // Opens (creating when missing) the file at `path` read-write, with URI names and without the
 // engine's per-connection mutex; reports extended result codes and waits up to 5,000 ms on a
-// locked file.
-[[nodiscard]] Result<Connection> open(const std::filesystem::path& path);
+// locked file, less once `stop` is requested: the statement then fails as busy at once.
+[[nodiscard]] Result<Connection> open(const std::filesystem::path& path, std::stop_token stop = {});
 
 // Runs one or more statements separated by semicolons, discarding any rows.
 [[nodiscard]] Result<void> execute_batch(sqlite3* connection, std::string_view sql);
 
 // The number of rows the connection's most recent INSERT, UPDATE or DELETE changed.
 int64_t changed_rows(sqlite3* connection);
+// The number of rows every INSERT, UPDATE or DELETE of the connection changed since it opened.
+int64_t total_changes(sqlite3* connection);
 // Whether an explicit transaction is open on the connection.
 bool in_transaction(sqlite3* connection);
 

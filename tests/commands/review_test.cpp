@@ -7,15 +7,20 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "auth/session.h"
 #include "base/error.h"
 #include "dictation/dictation_harness.h"
+#include "storage/db_wait.h"
 #include "storage/settings.h"
 #include "storage/words.h"
 #include "support/db_files.h"
+#include "support/eventually.h"
+#include "support/held_database.h"
 #include "support/stepping_clock.h"
 #include "support/test_app.h"
 #include "support/unresolved_data_folder.h"
@@ -164,6 +169,27 @@ TEST_F(ReviewCommands, BlankEditsAreRefusedAndOthersAreStoredAsGiven) {
   EXPECT_EQ(updated["finalText"], "  word  ");
   EXPECT_EQ(final_text(id), "  word  ");
   EXPECT_EQ(updates(), 1u);
+}
+
+// An edit that meets the history in use by another program waits for it and is saved once it is
+// free, instead of answering the engine's "database is locked".
+TEST_F(ReviewCommands, AnEditWaitsForAHistoryInUseAndIsSavedOnceItIsFree) {
+  storage::db_wait::wait_while_in_use(test_.app(), *database_);
+  const auto id = transcript("first words");
+  await_review(id);
+  std::optional<testing::DatabaseHeldElsewhere> held(std::in_place, files_.path());
+
+  auto answer = std::async(std::launch::async,
+                           [&] { return edit("update_review_transcript", id, "edited"); });
+  ASSERT_TRUE(
+      testing::eventually([&] { return !test_.logs().matching("the history is in use").empty(); },
+                          std::chrono::seconds(60)));
+  held.reset();
+
+  const auto updated = answer.get();
+  ASSERT_TRUE(updated.has_value()) << updated.error();
+  EXPECT_EQ((*updated)["finalText"], "edited");
+  EXPECT_EQ(final_text(id), "edited");
 }
 
 TEST_F(ReviewCommands, AnOlderTranscriptCannotBeEditedThroughTheReview) {

@@ -26,9 +26,11 @@
 #include "services/streaming_transcript/part_tasks.h"
 #include "services/streaming_transcript/retry_line.h"
 #include "storage/db.h"
+#include "storage/db_wait.h"
 #include "storage/settings.h"
 #include "support/account_test_bed.h"
 #include "support/db_files.h"
+#include "support/held_database.h"
 #include "support/wav_files.h"
 
 namespace tarnwick::dictation::retry {
@@ -130,6 +132,28 @@ TEST_F(TranscriptRetry, FailedTranscriptIsTranscribedAgainAndCompleted) {
   EXPECT_EQ(record["audioPath"], nullptr);
   EXPECT_EQ(record["audioSaved"], false);
   EXPECT_FALSE(fs::exists(recording));
+  EXPECT_EQ(uploads(), 1u);
+}
+
+// A retry that meets its history in use by another program waits for it, as the app's own work
+// does, and completes once it is free, instead of answering the engine's "database is locked".
+TEST_F(TranscriptRetry, ARetryWaitsForAHistoryInUseAndCompletesOnceItIsFree) {
+  storage::db_wait::wait_while_in_use(bed_.app(), *database_);
+  const int64_t id = failed_transcript();
+  write_recording("History/Recordings/take.wav");
+  const json seen = row(id);
+  std::optional<testing::DatabaseHeldElsewhere> held(std::in_place, files_.path());
+
+  auto answer =
+      std::async(std::launch::async, [&] { return bed_.test.invoke("retry_transcript", seen); });
+  bed_.clock->wait_for_sleepers(1);  // the retry found the history in use and waits for it
+  held.reset();
+  bed_.clock->advance(storage::db_wait::RETRY_DELAY);
+
+  const auto record = answer.get();
+  ASSERT_TRUE(record) << record.error();
+  EXPECT_EQ((*record)["status"], "complete");
+  EXPECT_EQ((*record)["finalText"], "hello world");
   EXPECT_EQ(uploads(), 1u);
 }
 

@@ -6,10 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <memory>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/deferred_startup.h"
 #include "config/inner.h"
@@ -19,6 +23,7 @@
 #include "storage/db_wait.h"
 #include "storage/referenced_audio.h"
 #include "support/db_files.h"
+#include "support/eventually.h"
 #include "support/headless_process.h"
 #include "support/held_database.h"
 #include "support/test_app.h"
@@ -254,10 +259,9 @@ TEST_F(DbRecovery, AHistoryHeldAtStartIsWaitedForAndOpensOnceFree) {
 
   const auto dialogs = test_.pages().dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0]["kind"], "message");
-  EXPECT_EQ(dialogs[0]["level"], "warning");
+  EXPECT_EQ(dialogs[0]["kind"], "confirm");
   EXPECT_EQ(dialogs[0]["title"], "TarnWick");
-  EXPECT_EQ(dialogs[0]["buttons"], nlohmann::json::array({"OK"}));
+  EXPECT_EQ(dialogs[0]["buttons"], nlohmann::json::array({"Quit TarnWick", "OK"}));
   EXPECT_EQ(dialogs[0]["message"],
             "Your transcript history is in use by another program or cannot be read right now, "
             "so TarnWick is waiting for it and will open it as soon as it is free. Nothing was "
@@ -287,6 +291,20 @@ TEST_F(DbRecovery, TheWaitForAHistoryOutOfReachEndsWithItsFailureAfterALongWhile
   clock_->wait_for_sleepers(1);
   clock_->advance(db_wait::MAX_WAIT);
 
+  // The wait ends once the user has read that it gave up.
+  ASSERT_TRUE(testing::eventually([&] { return test_.pages().dialogs().size() == 2; }));
+  const auto given_up = test_.pages().dialogs()[1];
+  EXPECT_EQ(given_up["level"], "error");
+  EXPECT_EQ(given_up["message"],
+            "Your transcript history is still in use by another program or cannot be read after "
+            "10 minutes, so TarnWick stops waiting for it and quits. Nothing was moved or deleted "
+            "\u2014 your history file stays at:\n\n" +
+                path.string() + "\n\nClose the program that holds it and start TarnWick again.");
+  EXPECT_EQ(outcome.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  // The oldest first: the notice that the app waits, then the one that it no longer does.
+  for (int dialog = 0; dialog < 2; ++dialog) {
+    ASSERT_TRUE(test_.app().dialogs().answer({{"button", "OK"}}).has_value());
+  }
   ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   auto opened = outcome.get();
   ASSERT_FALSE(opened.has_value());
@@ -443,6 +461,48 @@ TEST(DbRecoveryHeadless, AHistoryHeldByAnotherProgramAtStartIsOpenedOnceFree) {
   EXPECT_EQ(app.wait_exit(), 0);
   for (const auto& name : names_in(home.data_dir())) {
     EXPECT_FALSE(name.starts_with("tarnwick.db.unreadable-")) << name;
+  }
+}
+
+// A quit is heard while the app waits at start for a history another program holds, whichever
+// way it comes: the app ends within seconds, with the history left as it was.
+TEST(DbRecoveryHeadless, AQuitWhileTheStartWaitsForItsHistoryEndsTheApp) {
+  // The sanitized program's exit, its leak check included, takes several times as long.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr std::chrono::seconds QUIT_BOUND{15};
+#else
+  constexpr std::chrono::seconds QUIT_BOUND{5};
+#endif
+  const std::vector<std::pair<std::string, std::function<void(testing::HeadlessProcess&)>>> quits =
+      {{"end of input", [](testing::HeadlessProcess& app) { app.close_input(); }},
+       {"SIGTERM", [](testing::HeadlessProcess& app) { app.signal(SIGTERM); }},
+       {"the notice's quit", [](testing::HeadlessProcess& app) {
+          app.send({{"id", 1}, {"control", "dialog.answer"}, {"button", "Quit TarnWick"}});
+        }}};
+  for (const auto& [name, quit] : quits) {
+    SCOPED_TRACE(name);
+    testing::ScopedHome home;
+    const auto path = home.data_dir() / "tarnwick.db";
+    {
+      auto keychain = std::make_shared<platform::SecretServiceKeychain>();
+      auto created = db::Database::open(path, keychain);
+      ASSERT_TRUE(created.has_value()) << created.error().display();
+      ASSERT_NO_FATAL_FAILURE(
+          add_three_transcripts(path, db_key::load_or_create_key(*keychain, path).value().hex));
+    }
+    const auto bytes = testing::read_file(path);
+    testing::DatabaseHeldElsewhere held(path);
+    testing::HeadlessProcess app({});
+    ASSERT_TRUE(app.wait_for([](const nlohmann::json& line) { return line.contains("dialog"); }))
+        << app.stderr_text();
+
+    const auto asked = std::chrono::steady_clock::now();
+    quit(app);
+    EXPECT_EQ(app.wait_exit(QUIT_BOUND), 0) << app.stderr_text();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, QUIT_BOUND);
+    held.release();
+    EXPECT_THAT(names_in(home.data_dir()), ::testing::Contains("tarnwick.db"));
+    EXPECT_EQ(testing::read_file(path), bytes);
   }
 }
 

@@ -4,10 +4,15 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "storage/sql_functions.h"
 #include "support/db_files.h"
+#include "support/held_database.h"
 #include "text/unicode.h"
 
 namespace tarnwick::storage::db {
@@ -24,6 +29,13 @@ TEST(DbError, DisplayTexts) {
   EXPECT_EQ(DbError::encryption("disk full").display(), "database encryption error: disk full");
   EXPECT_EQ(DbError::encryption("x").debug(), "Encryption(\"x\")");
   EXPECT_EQ(DbError::poisoned().debug(), "Poisoned");
+  // A history in use is told in the user's words, whichever form of "locked" the engine gave.
+  for (const int code : {SQLITE_BUSY, SQLITE_BUSY_TIMEOUT, SQLITE_LOCKED}) {
+    const DbError in_use(sqlite::SqliteError{code, "database is locked"});
+    EXPECT_TRUE(in_use.is_in_use());
+    EXPECT_EQ(in_use.display(), IN_USE_ERROR);
+  }
+  EXPECT_FALSE(DbError(sqlite::SqliteError{SQLITE_IOERR, "disk I/O error"}).is_in_use());
 }
 
 TEST(UnicodeLower, LowerCasesTextInEveryScriptAndRefusesOtherValues) {
@@ -133,6 +145,46 @@ TEST(Database, ParentFolderThatCannotBeCreatedIsAnEncryptionError) {
   EXPECT_EQ(opened.error().kind(), DbError::Kind::Encryption);
   EXPECT_TRUE(opened.error().display().starts_with("database encryption error: "));
   EXPECT_FALSE(opened.error().is_keychain_failure());
+}
+
+// An operation that finds the history held by another program is tried again, from the start,
+// for as long as the wait set for it says, and gets through once the other lets go.
+TEST(Database, AnOperationThatFindsTheHistoryInUseIsTriedAgainWhileTheWaitSays) {
+  DbFiles files;
+  auto db = files.open();
+  ASSERT_TRUE(db->create_streaming_transcript("0c7d1f2a-held").has_value());
+  std::optional<testing::DatabaseHeldElsewhere> held(std::in_place, files.path());
+  std::vector<int> tries;
+  db->wait_while_in_use([&](const DbError& cause, int tried) {
+    EXPECT_TRUE(cause.is_in_use()) << cause.debug();
+    tries.push_back(tried);
+    held.reset();
+    return true;
+  });
+
+  const auto count = db->count_transcripts();
+
+  ASSERT_TRUE(count.has_value()) << count.error().debug();
+  EXPECT_EQ(*count, 1);
+  EXPECT_EQ(tries, std::vector<int>{1});
+}
+
+// A connection's wait on a file that another program holds ends at once when it is stopped, as a
+// quit stops it, instead of lasting the engine's whole busy timeout.
+TEST(Database, AStoppedWaitOnAHistoryHeldElsewhereEndsAtOnce) {
+  DbFiles files;
+  ASSERT_TRUE(files.open()->count_transcripts().has_value());
+  const testing::DatabaseHeldElsewhere held(files.path());
+  std::stop_source stop;
+  auto connection = sqlite::open(files.path(), stop.get_token()).value();
+  stop.request_stop();
+
+  const auto began = std::chrono::steady_clock::now();
+  const auto read = sqlite::execute_batch(connection.get(), "SELECT count(*) FROM sqlite_master");
+
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().code & 0xff, SQLITE_BUSY);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
 }
 
 TEST(Database, OneHandleServesManyThreads) {

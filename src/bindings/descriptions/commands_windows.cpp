@@ -47,7 +47,7 @@ void add_window_commands(Rows& rows) {
 
   rows.add("get_pending_review", Sync, {handle(), state()},
            fails(optional_of(review_payload(types))), "transcript waiting for review");
-  rows.add("update_review_transcript", Sync,
+  rows.add("update_review_transcript", Async,
            {handle(), state(), arg("id", number()), arg("text", text())},
            fails(transcript_record(types)), "save the edited review text");
   rows.add("repolish_review_transcript", AsyncServiceLine,

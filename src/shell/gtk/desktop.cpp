@@ -393,6 +393,7 @@ void Desktop::attach(App& app) {
   });
   impl.register_controls(app);
   attach_desktop_appearance(app);
+  if (impl.channel) impl.channel->attach(app);
   // The program starts again once the loop has ended (the caller of `App::run` does that).
   app.facility_operations().add("process:restart", [](App& app, Invocation& call) {
     app.request_restart();

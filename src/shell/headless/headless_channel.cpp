@@ -4,7 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/json_input.h"
 #include "base/json_member_text.h"
@@ -12,6 +17,9 @@
 namespace tarnwick::shell::headless {
 
 namespace {
+
+constexpr char READY_BYTE = 1;
+constexpr char SHUTDOWN_BYTE = 0;
 
 // The id of a line that is not a JSON object as a whole, when its outline still shows one (a
 // string elsewhere in it that is not valid UTF-8, say), so that the caller learns which call
@@ -32,6 +40,12 @@ std::string text_member(const nlohmann::json& message, const char* key, std::str
   return it->get<std::string>();
 }
 
+// An answer to a dialog, which the app may show, and wait on, while it sets up.
+bool answers_a_dialog(std::string_view line) {
+  const auto message = json_input::parse(line);
+  return message && message->is_object() && text_member(*message, "control", "") == "dialog.answer";
+}
+
 }  // namespace
 
 HeadlessChannel::HeadlessChannel(int input_fd, LineWriter writer)
@@ -47,10 +61,7 @@ HeadlessChannel::~HeadlessChannel() {
 }
 
 void HeadlessChannel::shutdown() {
-  if (wake_pipe_[1] >= 0) {
-    const char byte = 0;
-    (void)!::write(wake_pipe_[1], &byte, 1);
-  }
+  if (wake_pipe_[1] >= 0) (void)!::write(wake_pipe_[1], &SHUTDOWN_BYTE, 1);
   if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
 }
 
@@ -99,7 +110,56 @@ void HeadlessChannel::on_ready(App& app) {
     events_before_ready_.clear();
     ready_ = true;
   }
+  {
+    std::lock_guard lock(lines_mutex_);
+    taking_lines_ = true;
+  }
+  // The reader handles what it held from here on, in the order it came.
+  if (wake_pipe_[1] >= 0) (void)!::write(wake_pipe_[1], &READY_BYTE, 1);
+}
+
+void HeadlessChannel::attach(App& app) {
   reader_ = std::thread([this, &app] { read_loop(app); });
+}
+
+bool HeadlessChannel::ready_for_lines() {
+  std::lock_guard lock(lines_mutex_);
+  return taking_lines_;
+}
+
+void HeadlessChannel::take_line(App& app, std::string line) {
+  {
+    std::lock_guard lock(lines_mutex_);
+    if (!taking_lines_ && !answers_a_dialog(line)) {
+      held_lines_.push_back(std::move(line));
+      return;
+    }
+  }
+  handle_held_lines(app);
+  handle_line(app, line);
+}
+
+void HeadlessChannel::handle_held_lines(App& app) {
+  std::vector<std::string> held;
+  {
+    std::lock_guard lock(lines_mutex_);
+    held.swap(held_lines_);
+  }
+  for (const auto& line : held) handle_line(app, line);
+}
+
+bool HeadlessChannel::wait_until_ready() {
+  for (;;) {
+    if (ready_for_lines()) return true;
+    pollfd wake{wake_pipe_[0], POLLIN, 0};
+    if (wake_pipe_[0] < 0) return false;
+    if (::poll(&wake, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    char byte = SHUTDOWN_BYTE;
+    if (::read(wake_pipe_[0], &byte, 1) != 1 || byte != READY_BYTE) return false;
+  }
 }
 
 void HeadlessChannel::answer(const nlohmann::json& id,
@@ -180,7 +240,12 @@ void HeadlessChannel::read_loop(App& app) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[1].revents) return;  // shutting down
+    if (fds[1].revents) {
+      char byte = SHUTDOWN_BYTE;
+      if (::read(wake_pipe_[0], &byte, 1) != 1 || byte != READY_BYTE) return;  // shutting down
+      handle_held_lines(app);
+      continue;
+    }
     const ssize_t count = ::read(input_fd_, buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
@@ -191,12 +256,23 @@ void HeadlessChannel::read_loop(App& app) {
     std::size_t start = 0;
     for (std::size_t end = pending.find('\n', scanned); end != std::string::npos;
          end = pending.find('\n', start)) {
-      handle_line(app, pending.substr(start, end - start));
+      take_line(app, pending.substr(start, end - start));
       start = end + 1;
     }
     pending.erase(0, start);
   }
-  if (!pending.empty()) handle_line(app, pending);
+  if (!pending.empty()) take_line(app, std::move(pending));
+  // Lines written before the app was ready and the input ended (a script piped in) are still
+  // answered once it is; without any, the end of input is a quit at once, even while it sets up.
+  bool held = false;
+  {
+    std::lock_guard lock(lines_mutex_);
+    held = !taking_lines_ && !held_lines_.empty();
+  }
+  if (held) {
+    if (!wait_until_ready()) return;
+    handle_held_lines(app);
+  }
   app.request_exit();
 }
 

@@ -17,7 +17,9 @@ namespace tarnwick::shell::headless {
 // sends a page event, {"id","control",...} drives a stand-in. Out: {"ready":true,"key"} once set
 // up (the key every page call must carry), {"id","ok"|"err"} answers, every event sent to pages
 // (those sent while the app was still starting follow the ready line) and every native dialog
-// shown. End of input asks the app to quit. Thread-safe.
+// shown. Input is read from the start, so that its end asks the app to quit at any time, while it
+// still sets up (waiting for its history, say) as well; what comes before the ready line is
+// handled once the app is ready, but for the answers to its dialogs. Thread-safe.
 class HeadlessChannel final : public Backend {
  public:
   using LineWriter = std::function<void(const std::string&)>;
@@ -32,6 +34,8 @@ class HeadlessChannel final : public Backend {
   void deliver_event(const Event& event) override;
   // Writes {"dialog": <dialog>}; "dialog.answer" answers it.
   void deliver_dialog(const nlohmann::json& dialog) override;
+  // Starts reading the input.
+  void attach(App& app) override;
   void on_ready(App& app) override;
   void shutdown() override;
 
@@ -41,6 +45,15 @@ class HeadlessChannel final : public Backend {
 
  private:
   void read_loop(App& app);
+  // Handles `line` once the app is ready, after every line held before it; holds it until then.
+  // On the reading thread only.
+  void take_line(App& app, std::string line);
+  // The lines held until the app was ready, handled in order once it is. On the reading thread.
+  void handle_held_lines(App& app);
+  // Whether the app is ready, the held lines still to be handled.
+  bool ready_for_lines();
+  // Waits until the app is ready or shuts down: true when ready.
+  bool wait_until_ready();
   // Writes one line; the caller holds write_mutex_.
   void write_locked(const nlohmann::ordered_json& message);
   void answer(const nlohmann::json& id, std::expected<nlohmann::ordered_json, std::string> outcome);
@@ -50,6 +63,10 @@ class HeadlessChannel final : public Backend {
   std::mutex write_mutex_;
   bool ready_ = false;                                       // guarded by write_mutex_
   std::vector<nlohmann::ordered_json> events_before_ready_;  // guarded by write_mutex_
+  std::mutex lines_mutex_;
+  bool taking_lines_ = false;            // guarded by lines_mutex_
+  std::vector<std::string> held_lines_;  // guarded by lines_mutex_
+  // A byte READY_BYTE when the app becomes ready, any other when the channel shuts down.
   int wake_pipe_[2] = {-1, -1};
   std::thread reader_;
 };
