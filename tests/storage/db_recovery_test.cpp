@@ -22,6 +22,7 @@
 #include "storage/db_key.h"
 #include "storage/db_wait.h"
 #include "storage/referenced_audio.h"
+#include "support/build_speed.h"
 #include "support/db_files.h"
 #include "support/eventually.h"
 #include "support/headless_process.h"
@@ -467,12 +468,7 @@ TEST(DbRecoveryHeadless, AHistoryHeldByAnotherProgramAtStartIsOpenedOnceFree) {
 // A quit is heard while the app waits at start for a history another program holds, whichever
 // way it comes: the app ends within seconds, with the history left as it was.
 TEST(DbRecoveryHeadless, AQuitWhileTheStartWaitsForItsHistoryEndsTheApp) {
-  // The sanitized program's exit, its leak check included, takes several times as long.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr std::chrono::seconds QUIT_BOUND{15};
-#else
-  constexpr std::chrono::seconds QUIT_BOUND{5};
-#endif
+  constexpr std::chrono::seconds QUIT_BOUND{5 * testing::BUILD_SLOWDOWN};
   const std::vector<std::pair<std::string, std::function<void(testing::HeadlessProcess&)>>> quits =
       {{"end of input", [](testing::HeadlessProcess& app) { app.close_input(); }},
        {"SIGTERM", [](testing::HeadlessProcess& app) { app.signal(SIGTERM); }},
