@@ -84,16 +84,24 @@ void X11FocusHistory::watch(std::stop_token stop) {
 }
 
 void X11FocusHistory::handle_events(Display* display) {
-  Rereads rereads;
-  while (XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    handle_event(event, rereads);
+  for (;;) {
+    Rereads rereads;
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      handle_event(event, rereads);
+    }
+    // Read once for a burst of changes. The focus changes before them are counted already, each
+    // in its place; the active window read now is newer than all of them.
+    const bool watching_more = rereads.clients && watch_new_clients(display);
+    if (rereads.active) note_active_window();
+    if (!watching_more) return;
+    // A new window's focus changes reach us only once the server has our request for them: left
+    // in Xlib's buffer until the next event woke the watcher, a window the user went through
+    // right after it appeared went unheard. The sync makes sure before anyone is answered, and
+    // what it read is handled here, since the watcher's wait sees only the socket.
+    XSync(display, False);
   }
-  // Read once for a burst of changes. The focus changes before them are counted already, each in
-  // its place; the active window read now is newer than all of them.
-  if (rereads.clients) watch_new_clients(display);
-  if (rereads.active) note_active_window();
 }
 
 void X11FocusHistory::handle_event(const XEvent& event, Rereads& rereads) {
@@ -117,8 +125,9 @@ void X11FocusHistory::handle_event(const XEvent& event, Rereads& rereads) {
   }
 }
 
-void X11FocusHistory::watch_new_clients(Display* display) {
+bool X11FocusHistory::watch_new_clients(Display* display) {
   const auto clients = windows_->client_windows();
+  bool watching_more = false;
   // Windows gone from the list are forgotten, so the set never outgrows the desktop.
   std::erase_if(watched_, [&](X11Window window) {
     return std::find(clients.begin(), clients.end(), window) == clients.end();
@@ -131,7 +140,9 @@ void X11FocusHistory::watch_new_clients(Display* display) {
     if (!owner || *owner == ::getpid()) continue;
     XSelectInput(display, window, FocusChangeMask);
     watched_.insert(window);
+    watching_more = true;
   }
+  return watching_more;
 }
 
 void X11FocusHistory::note_active_window() {

@@ -58,7 +58,8 @@ class X11FocusHistory {
   // The rest runs with the connection in use, on the watching thread or a caller's.
   void handle_events(_XDisplay* display);
   void handle_event(const _XEvent& event, Rereads& rereads);
-  void watch_new_clients(_XDisplay* display);
+  // Whether a window was newly watched.
+  bool watch_new_clients(_XDisplay* display);
   void note_active_window();
   void remember(X11Window window);
 
