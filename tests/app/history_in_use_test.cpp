@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -29,12 +28,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::HeadlessProcess;
 
-// The level meter reports at most every 66 ms of captured audio.
-constexpr double LEVEL_INTERVAL_SECS = 0.066;
-
-bool is_state(const json& line, std::string_view state) {
-  return line.value("event", "") == "dictation:state" && line["payload"]["state"] == state;
-}
+using testing::is_state;
 
 // Whether a line seen so far or read from now on matches.
 bool seen_or_read(HeadlessProcess& app, const std::function<bool(const json&)>& match) {
@@ -46,8 +40,6 @@ TEST(HistoryInUse, ADictationStoppedWhileAnotherProgramHoldsTheHistoryIsPastedOn
   testing::TempDir dir;
   testing::AccountServiceStub stub;
   const auto speech = testing::make_speech_wav(dir.path());
-  const double speech_secs =
-      static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
   HeadlessProcess app({.args = {"--headless", "--api-base", stub.base_url()},
                        .env = {{"TARNWICK_SELF_TEST", std::nullopt}}});
   testing::HeadlessCalls calls(app);
@@ -57,7 +49,7 @@ TEST(HistoryInUse, ADictationStoppedWhileAnotherProgramHoldsTheHistoryIsPastedOn
   calls.press_shortcut();
   ASSERT_TRUE(seen_or_read(app, [](const json& line) { return is_state(line, "listening"); }))
       << app.stderr_text();
-  const auto readings = static_cast<std::size_t>(std::ceil(speech_secs / LEVEL_INTERVAL_SECS)) + 3;
+  const auto readings = testing::level_readings_for(speech);
   for (std::size_t heard = 0; heard < readings; ++heard) {
     ASSERT_TRUE(app.wait_for([](const json& line) {
       return line.value("event", "") == "audio-level";

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -30,12 +29,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::HeadlessProcess;
 
-// The level meter reports at most every 66 ms of captured audio.
-constexpr double LEVEL_INTERVAL_SECS = 0.066;
-
-bool is_state(const json& line, std::string_view state) {
-  return line.value("event", json()) == "dictation:state" && line["payload"]["state"] == state;
-}
+using testing::is_state;
 
 // The program on `home` as scripts/run starts it, without the session bus the tests run on.
 HeadlessProcess::Options as_scripts_run(const fs::path& home, const std::string& api_base) {
@@ -64,9 +58,7 @@ void sign_in(testing::HeadlessCalls& calls, const testing::AccountServiceStub& s
 
 // Dictates `speech` from the shortcut's press until the app is idle again.
 void dictate(HeadlessProcess& app, testing::HeadlessCalls& calls, const fs::path& speech) {
-  const auto seconds =
-      static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
-  const auto readings = static_cast<std::size_t>(std::ceil(seconds / LEVEL_INTERVAL_SECS)) + 3;
+  const auto readings = testing::level_readings_for(speech);
   calls.control("microphone.feed", {{"wav", speech.string()}});
   calls.press_shortcut();
   std::size_t heard = 0;

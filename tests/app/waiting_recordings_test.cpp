@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "support/account_service_stub.h"
 #include "support/build_speed.h"
 #include "support/headless_app.h"
+#include "support/headless_calls.h"
 #include "support/temp_dir.h"
 #include "support/wav_files.h"
 
@@ -39,8 +39,6 @@ constexpr std::string_view TRANSCRIBE = "/v1/transcribe";
 // a sanitized build finishes them all in about ten seconds on an idle machine, and a loaded one is
 // slower but keeps finishing them.
 constexpr seconds STALL_PATIENCE{60};
-// The level meter reports at most every 66 ms of captured audio.
-constexpr double LEVEL_INTERVAL_SECS = 0.066;
 
 // A dictation's folder as the recorder leaves it when the app ends under it: one finished
 // segment, a tenth of a second of tone.
@@ -128,8 +126,6 @@ TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce)
   testing::TempDir dir;
   testing::AccountServiceStub stub;
   const auto speech = testing::make_speech_wav(dir.path());
-  const double speech_secs =
-      static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
   ASSERT_NO_FATAL_FAILURE(sign_in_and_leave_recordings(stub, home, WAITING));
 
   // Every folder is taken up; the quit comes while they wait for the service.
@@ -153,7 +149,7 @@ TEST(WaitingRecordings, FiveHundredAreFinishedWhileTheAppDictatesAndQuitsAtOnce)
   app.control("microphone.feed", {{"wav", speech.string()}});
   app.press_shortcut();
   ASSERT_TRUE(app.reached_state("listening")) << app.stderr_text();
-  const auto readings = static_cast<std::size_t>(std::ceil(speech_secs / LEVEL_INTERVAL_SECS)) + 3;
+  const auto readings = testing::level_readings_for(speech);
   ASSERT_TRUE(app.keep_reading_until([&] { return app.count_events("audio-level") >= readings; }));
   app.press_shortcut();
   ASSERT_TRUE(app.reached_state("transcribing"));

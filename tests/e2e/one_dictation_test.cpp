@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <iterator>
@@ -24,9 +23,6 @@ namespace {
 
 using nlohmann::json;
 
-// The level meter reports at most every 66 ms of captured audio.
-constexpr double LEVEL_INTERVAL_SECS = 0.066;
-
 using testing::is_event;
 
 class OneDictation : public ::testing::Test {
@@ -45,11 +41,9 @@ class OneDictation : public ::testing::Test {
   // Whether the app reached `state` after the first `from` lines. The shortcut's calls read the
   // lines up to their answers, and on a busy machine the state may come before them.
   bool wait_for_state(std::string_view state, std::size_t from) {
-    const auto is_state = [&](const json& line) {
-      return is_event(line, "dictation:state") && line["payload"]["state"] == state;
-    };
-    return std::ranges::any_of(app_.seen() | std::views::drop(from), is_state) ||
-           app_.wait_for(is_state).has_value();
+    const auto reached = [&](const json& line) { return testing::is_state(line, state); };
+    return std::ranges::any_of(app_.seen() | std::views::drop(from), reached) ||
+           app_.wait_for(reached).has_value();
   }
   std::size_t level_readings() {
     return std::ranges::count_if(app_.seen(),
@@ -57,15 +51,12 @@ class OneDictation : public ::testing::Test {
   }
   // Feeds `speech` to the microphone and dictates it from shortcut press to idle.
   void dictate(const std::filesystem::path& speech) {
-    const double speech_secs =
-        static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
     control("microphone.feed", {{"wav", speech.string()}});
     const auto before_start = app_.seen().size();
     press_shortcut();
     ASSERT_TRUE(wait_for_state("listening", before_start));
     // Stop once the whole speech has been captured.
-    const auto readings =
-        static_cast<std::size_t>(std::ceil(speech_secs / LEVEL_INTERVAL_SECS)) + 3;
+    const auto readings = testing::level_readings_for(speech);
     ASSERT_TRUE(app_.wait_for([&](const json&) { return level_readings() >= readings; }));
     const auto before_stop = app_.seen().size();
     press_shortcut();
@@ -100,8 +91,7 @@ class OneDictation : public ::testing::Test {
 
 TEST_F(OneDictation, SpeechEndsOnTheClipboardInTheHistoryAndInTheStatistics) {
   const auto speech = testing::make_speech_wav(dir_.path());
-  const double speech_secs =
-      static_cast<double>(testing::read_pcm16_wav(speech).samples.size()) / 16000.0;
+  const double speech_secs = testing::mono_16khz_seconds(speech);
   ASSERT_TRUE(app_.wait_for([](const json& line) { return line.contains("ready"); }))
       << app_.stderr_text();
   invoke("ensure_anonymous_session", {{"force", false}});

@@ -46,9 +46,8 @@ json HeadlessApp::control(std::string_view verb, json fields) {
 
 bool HeadlessApp::reached_state(std::string_view state) {
   return keep_reading_until([&] {
-    return std::ranges::any_of(process_.seen(), [&](const json& line) {
-      return is_event(line, "dictation:state") && line["payload"]["state"] == state;
-    });
+    return std::ranges::any_of(process_.seen(),
+                               [&](const json& line) { return is_state(line, state); });
   });
 }
 

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
+
+#include "support/wav_files.h"
 
 namespace tarnwick::testing {
 
 using nlohmann::json;
+
+std::size_t level_readings_for(const std::filesystem::path& speech) {
+  constexpr double LEVEL_INTERVAL_SECS = 0.066;
+  return static_cast<std::size_t>(std::ceil(mono_16khz_seconds(speech) / LEVEL_INTERVAL_SECS)) + 3;
+}
 
 json HeadlessCalls::call(json message) {
   message["id"] = ++calls_;

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "support/headless_process.h"
 
 namespace tarnwick::testing {
+
+// The level readings ("audio-level", at most one each 66 ms of captured audio) the app sends
+// while it records all of `speech`, and a few more: once a test has seen that many, the recording
+// holds the whole speech.
+std::size_t level_readings_for(const std::filesystem::path& speech);
 
 // The calls a test of one flow through the real headless program makes: numbered, and each
 // expected to be answered with "ok" (a failure names the call and its answer). Not thread-safe;

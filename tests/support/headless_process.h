@@ -95,4 +95,9 @@ inline bool is_event(const nlohmann::json& line, std::string_view name) {
   return line.contains("event") && line["event"] == name;
 }
 
+// True for the dictation's move to `state`.
+inline bool is_state(const nlohmann::json& line, std::string_view state) {
+  return is_event(line, "dictation:state") && line["payload"]["state"] == state;
+}
+
 }  // namespace tarnwick::testing

@@ -87,4 +87,8 @@ std::filesystem::path make_speech_wav(const std::filesystem::path& folder) {
   return speech;
 }
 
+double mono_16khz_seconds(const std::filesystem::path& path) {
+  return static_cast<double>(read_pcm16_wav(path).samples.size()) / 16000.0;
+}
+
 }  // namespace tarnwick::testing

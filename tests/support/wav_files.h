@@ -30,5 +30,7 @@ std::vector<float> sine_wave(double frequency, float amplitude, double seconds,
 
 // Speech spoken by espeak-ng, as 16 kHz mono 16-bit PCM in `folder`. Throws when the tools fail.
 std::filesystem::path make_speech_wav(const std::filesystem::path& folder);
+// The seconds a 16 kHz mono file such as make_speech_wav's lasts. Throws as read_pcm16_wav does.
+double mono_16khz_seconds(const std::filesystem::path& path);
 
 }  // namespace tarnwick::testing

@@ -290,9 +290,7 @@ void Capture::press_shortcut() {
   control("shortcut.release", json::object());
 }
 bool Capture::wait_for_state(std::string_view state, std::size_t since) {
-  const auto reached = [&](const json& line) {
-    return is_event(line, "dictation:state") && line["payload"]["state"] == state;
-  };
+  const auto reached = [&](const json& line) { return testing::is_state(line, state); };
   const auto& seen = app_->seen();
   if (std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(since), seen.end(), reached)) {
     return true;
