@@ -57,6 +57,15 @@ void add_three_transcripts(const fs::path& path, const std::string& key) {
                   .has_value());
 }
 
+// A history of three rows at `path`, keyed in the Secret Service the program reads its key from.
+void make_history_the_program_reads(const fs::path& path) {
+  auto keychain = std::make_shared<platform::SecretServiceKeychain>();
+  auto created = db::Database::open(path, keychain);
+  ASSERT_TRUE(created.has_value()) << created.error().display();
+  ASSERT_NO_FATAL_FAILURE(
+      add_three_transcripts(path, db_key::load_or_create_key(*keychain, path).value().hex));
+}
+
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir))
@@ -435,14 +444,7 @@ TEST(DbRecoveryHeadless, StartUpWithAnUnreadableHistoryShowsTheWarningAndGoesOn)
 TEST(DbRecoveryHeadless, AHistoryHeldByAnotherProgramAtStartIsOpenedOnceFree) {
   testing::ScopedHome home;
   const auto path = home.data_dir() / "tarnwick.db";
-  {
-    // The keyring the program reads its key from.
-    auto keychain = std::make_shared<platform::SecretServiceKeychain>();
-    auto created = db::Database::open(path, keychain);
-    ASSERT_TRUE(created.has_value()) << created.error().display();
-    ASSERT_NO_FATAL_FAILURE(
-        add_three_transcripts(path, db_key::load_or_create_key(*keychain, path).value().hex));
-  }
+  ASSERT_NO_FATAL_FAILURE(make_history_the_program_reads(path));
   testing::DatabaseHeldElsewhere held(path);
   testing::HeadlessProcess app({});
 
@@ -479,13 +481,7 @@ TEST(DbRecoveryHeadless, AQuitWhileTheStartWaitsForItsHistoryEndsTheApp) {
     SCOPED_TRACE(name);
     testing::ScopedHome home;
     const auto path = home.data_dir() / "tarnwick.db";
-    {
-      auto keychain = std::make_shared<platform::SecretServiceKeychain>();
-      auto created = db::Database::open(path, keychain);
-      ASSERT_TRUE(created.has_value()) << created.error().display();
-      ASSERT_NO_FATAL_FAILURE(
-          add_three_transcripts(path, db_key::load_or_create_key(*keychain, path).value().hex));
-    }
+    ASSERT_NO_FATAL_FAILURE(make_history_the_program_reads(path));
     const auto bytes = testing::read_file(path);
     testing::DatabaseHeldElsewhere held(path);
     testing::HeadlessProcess app({});
