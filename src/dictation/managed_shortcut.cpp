@@ -1,5 +1,7 @@
 #include "dictation/managed_shortcut.h"
 
+#include <utility>
+
 #include "base/log.h"
 #include "dictation/shortcut.h"
 #include "shell/app.h"
@@ -71,9 +73,9 @@ void unregister_managed_shortcut(shell::App& app) {
 }
 
 std::expected<std::optional<std::string>, std::string> current_shortcut() {
-  auto slot = managed_shortcut_slot::SLOT.lock();
-  if (!slot) return std::unexpected(std::string(runtime::PoisonedLock::MESSAGE));
-  return (*slot)->registered;
+  auto slot = registration();
+  if (!slot) return std::unexpected(std::move(slot.error()));
+  return std::move(slot->registered);
 }
 
 std::expected<ManagedShortcut, std::string> registration() {

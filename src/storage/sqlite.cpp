@@ -28,9 +28,13 @@ constexpr std::array<int, 12> BUSY_NAPS_MS = {1, 2, 5, 10, 15, 20, 25, 25, 25, 5
 int wait_while_busy(void* context, int tries) {
   const auto& wait = *static_cast<const BusyWait*>(context);
   if (wait.stop.stop_requested()) return 0;
+  // The last nap repeats once the list is used up.
+  const auto nap_after = [](int attempt) {
+    return BUSY_NAPS_MS[std::min<std::size_t>(attempt, BUSY_NAPS_MS.size() - 1)];
+  };
   int waited = 0;
-  for (int i = 0; i < tries; ++i) waited += BUSY_NAPS_MS[std::min<std::size_t>(i, 11)];
-  const int nap = BUSY_NAPS_MS[std::min<std::size_t>(tries, 11)];
+  for (int i = 0; i < tries; ++i) waited += nap_after(i);
+  const int nap = nap_after(tries);
   if (waited + nap > BUSY_TIMEOUT_MS) return 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(nap));
   return wait.stop.stop_requested() ? 0 : 1;
