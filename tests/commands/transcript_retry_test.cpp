@@ -430,7 +430,13 @@ TEST_F(TranscriptRetry, ARetryWaitingAtASignOutIsAnsweredThatTheUserSignedOut) {
   const auto answered = answer.get();
   ASSERT_FALSE(answered) << answered->dump();
   EXPECT_EQ(answered.error(), services::streaming_transcript::SIGNED_OUT_BEFORE_RETRY);
-  EXPECT_EQ(database_->get_transcript(waiting).value()->status, "needs_attention");
+  // The account switch the sign-out left for the retries' end moves the app's handle to the
+  // anonymous history, at a moment of its own: the account's file is read on its own.
+  const auto account_history = files_.try_open();
+  ASSERT_TRUE(account_history) << account_history.error().display();
+  const auto left = (*account_history)->get_transcript(waiting);
+  ASSERT_TRUE(left && *left);
+  EXPECT_EQ((*left)->status, "needs_attention");
   EXPECT_EQ(uploads(), ROWS - 1);
 }
 
