@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +29,6 @@ using testing::HeadlessProcess;
 
 using testing::is_state;
 
-// Whether a line seen so far or read from now on matches.
-bool seen_or_read(HeadlessProcess& app, const std::function<bool(const json&)>& match) {
-  return std::ranges::any_of(app.seen(), match) || app.wait_for(match).has_value();
-}
-
 TEST(HistoryInUse, ADictationStoppedWhileAnotherProgramHoldsTheHistoryIsPastedOnceItIsFree) {
   testing::ScopedHome home;
   testing::TempDir dir;
@@ -47,7 +41,7 @@ TEST(HistoryInUse, ADictationStoppedWhileAnotherProgramHoldsTheHistoryIsPastedOn
   calls.invoke("ensure_anonymous_session", {{"force", false}});
   calls.control("microphone.feed", {{"wav", speech.string()}});
   calls.press_shortcut();
-  ASSERT_TRUE(seen_or_read(app, [](const json& line) { return is_state(line, "listening"); }))
+  ASSERT_TRUE(app.seen_or_wait_for([](const json& line) { return is_state(line, "listening"); }))
       << app.stderr_text();
   const auto readings = testing::level_readings_for(speech);
   for (std::size_t heard = 0; heard < readings; ++heard) {
@@ -67,12 +61,12 @@ TEST(HistoryInUse, ADictationStoppedWhileAnotherProgramHoldsTheHistoryIsPastedOn
   const auto ended = [](const json& line) {
     return is_state(line, "error") || is_state(line, "pasted");
   };
-  ASSERT_TRUE(seen_or_read(app, [&](const json& line) { return waits(line) || ended(line); }))
+  ASSERT_TRUE(app.seen_or_wait_for([&](const json& line) { return waits(line) || ended(line); }))
       << app.stderr_text();
   ASSERT_FALSE(std::ranges::any_of(app.seen(), ended)) << app.seen().back().dump();
   held.release();
 
-  ASSERT_TRUE(seen_or_read(app, [](const json& line) { return is_state(line, "pasted"); }))
+  ASSERT_TRUE(app.seen_or_wait_for([](const json& line) { return is_state(line, "pasted"); }))
       << app.stderr_text();
   EXPECT_EQ(calls.control("clipboard.read"), "hello world");
   const auto row = calls.invoke("get_last_transcript");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "support/headless_process.h"
@@ -39,7 +38,7 @@ TEST(HeadlessSettings, FreshStartRegistersTheDefaultShortcutAndServesDefaults) {
     const auto named = [&event](const nlohmann::json& line) {
       return line.value("event", "") == event;
     };
-    return std::ranges::any_of(app.seen(), named) || app.wait_for(named).has_value();
+    return app.seen_or_wait_for(named);
   };
   ASSERT_TRUE(arrives("notch:hello"));
   ASSERT_TRUE(app.call({{"id", 5}, {"invoke", "get_settings"}, {"args", nlohmann::json::object()}})

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <iterator>
-#include <ranges>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,12 +37,10 @@ class OneDictation : public ::testing::Test {
     return calls_.control(verb, std::move(fields));
   }
   void press_shortcut() { calls_.press_shortcut(); }
-  // Whether the app reached `state` after the first `from` lines. The shortcut's calls read the
-  // lines up to their answers, and on a busy machine the state may come before them.
+  // Whether the app reached `state` after the first `from` lines.
   bool wait_for_state(std::string_view state, std::size_t from) {
-    const auto reached = [&](const json& line) { return testing::is_state(line, state); };
-    return std::ranges::any_of(app_.seen() | std::views::drop(from), reached) ||
-           app_.wait_for(reached).has_value();
+    return app_.seen_or_wait_for([&](const json& line) { return testing::is_state(line, state); },
+                                 from);
   }
   std::size_t level_readings() {
     return std::ranges::count_if(app_.seen(),

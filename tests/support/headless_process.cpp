@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <ranges>
 #include <stdexcept>
 #include <thread>
 
@@ -165,6 +167,11 @@ std::optional<nlohmann::json> HeadlessProcess::wait_for(
     if (!line) return std::nullopt;
     if (match(*line)) return line;
   }
+}
+
+bool HeadlessProcess::seen_or_wait_for(const std::function<bool(const nlohmann::json&)>& match,
+                                       std::size_t from) {
+  return std::ranges::any_of(seen_ | std::views::drop(from), match) || wait_for(match).has_value();
 }
 
 nlohmann::json HeadlessProcess::call(const nlohmann::json& message) {

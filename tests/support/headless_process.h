@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -61,6 +62,10 @@ class HeadlessProcess {
   // Reads lines until one matches; nullopt when none did in time.
   std::optional<nlohmann::json> wait_for(const std::function<bool(const nlohmann::json&)>& match,
                                          std::chrono::milliseconds timeout = PATIENCE);
+  // Whether a line seen after the first `from`, or one read from now on, matches: a call reads
+  // the lines up to its answer, and on a busy machine the awaited one may come before it.
+  bool seen_or_wait_for(const std::function<bool(const nlohmann::json&)>& match,
+                        std::size_t from = 0);
   // Sends a call and waits for its answer.
   nlohmann::json call(const nlohmann::json& message);
   // Every line seen so far, answers and events alike.
