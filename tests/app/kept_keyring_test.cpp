@@ -293,11 +293,15 @@ TEST(KeptKeyring, AKeyringFolderIsUsedOnlyWhenItIsTheUsersAlone) {
          fs::create_directory(keyring);
          fs::permissions(keyring, fs::perms::owner_all);
          // Only the superuser can give a folder away; anyone else finds none such of their own.
-         if (::geteuid() == 0) ASSERT_EQ(::chown(keyring.c_str(), 65534, 65534), 0);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown(keyring.c_str(), 65534, 65534), 0);
+         }
        },
        ::geteuid() != 0, ::geteuid() == 0 ? "belongs to another user" : "",
        [](const fs::path& keyring, const fs::path&) {
-         if (::geteuid() == 0) EXPECT_TRUE(fs::is_empty(keyring));
+         if (::geteuid() == 0) {
+           EXPECT_TRUE(fs::is_empty(keyring));
+         }
        }},
   };
   for (const auto& c : cases) {
@@ -310,7 +314,9 @@ TEST(KeptKeyring, AKeyringFolderIsUsedOnlyWhenItIsTheUsersAlone) {
     EXPECT_EQ(run.succeeded, c.runs) << run.output;
     EXPECT_EQ(run.output.find("the command ran") != std::string::npos, c.runs) << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
-    if (c.runs) EXPECT_TRUE(keyring_released(keyring));
+    if (c.runs) {
+      EXPECT_TRUE(keyring_released(keyring));
+    }
     c.check(keyring, home.path());
   }
 }
