@@ -12,7 +12,8 @@ export interface SettingsEditor {
   change<K extends keyof AppSettings>(field: K, value: AppSettings[K]): void;
   // Registers `accelerator` as the dictation shortcut and then saves it, in turn with the other
   // saves. Answers the keys when another program holds them: nothing is saved and the stored
-  // shortcut is registered again. None when the change failed otherwise (the banner says why).
+  // shortcut is registered again. None once the keys are taken, and when the change failed
+  // otherwise (the banner says why).
   changeShortcut(accelerator: string): Promise<{ held: string } | null>;
 }
 
