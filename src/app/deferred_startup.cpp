@@ -6,7 +6,6 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "auth/session.h"
 #include "base/event_names.h"
 #include "base/log.h"
 #include "commands/auth/launch_warm_up.h"
@@ -162,14 +161,6 @@ void register_notch_preview_shortcut(shell::App& app) {
   }
 }
 
-bool setup_wizard_due(shell::App& app) {
-  const auto& hooks = ui_hooks::ui_hooks_of(app);
-  const bool completed = hooks.onboarding_completed(app);
-  const bool real_account = auth::session::has_non_anonymous_session(app);
-  const bool step_saved = hooks.onboarding_saved_step(app).has_value();
-  return !completed && (step_saved || !real_account);
-}
-
 void play_notch_hello_and_wait(shell::App& app) {
   // Only the first answer counts; requesting a stop twice is harmless.
   std::stop_source answered;
@@ -197,7 +188,7 @@ void schedule_deferred_startup(shell::App& app, DeferredStartupInputs inputs) {
   app.runtime().spawn([&app] { commands::auth::warm_session_on_launch(app); });
   services::words_sync::spawn_words_sync(app);
   init_deferred_ui_on_main_thread(app);
-  const bool wizard_due = setup_wizard_due(app);
+  const bool wizard_due = ui_hooks::setup_wizard_due(app);
   show_notch_on_main_thread(app);
   if (!app.clock().sleep_for(NOTCH_HELLO_DELAY, shutdown)) return;
   if (wizard_due) {

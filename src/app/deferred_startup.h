@@ -54,10 +54,6 @@ void show_notch_on_main_thread(shell::App& app);
 // Registers "Alt+Shift+N": each press sends "notch:preview-toggle" to the overlay window.
 void register_notch_preview_shortcut(shell::App& app);
 
-// The setup wizard is due when setup is not completed and either a setup step was saved or no
-// real account is signed in.
-bool setup_wizard_due(shell::App& app);
-
 // Greets through the overlay ("notch:hello"), waits for its "notch:hello-complete" at most
 // NOTCH_HELLO_TIMEOUT on the app's clock, then posts the opening of the setup wizard.
 void play_notch_hello_and_wait(shell::App& app);

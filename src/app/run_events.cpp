@@ -2,8 +2,10 @@
 
 #include "app/lib.h"
 #include "main_window/ui_hooks.h"
+#include "services/onboarding.h"
 #include "shell/app.h"
 #include "tray/quit.h"
+#include "tray/tray.h"
 
 namespace tarnwick {
 
@@ -28,8 +30,16 @@ void handle_run_event(shell::App& app, shell::RunEvent& event) {
 }
 
 void handle_window_event(shell::App& app, std::string_view label, shell::WindowEvent& event) {
-  if (label != "main") return;
   const auto& hooks = ui_hooks::ui_hooks_of(app);
+  if (label == services::onboarding::WINDOW_LABEL) {
+    // On a desktop without the tray's item, the wizard closed before its end leaves the main
+    // window as the way into the app (its end shows the main window itself).
+    if (event.kind == shell::WindowEvent::Kind::CloseRequested && !tray::item_shown(app)) {
+      hooks.show_main(app);
+    }
+    return;
+  }
+  if (label != "main") return;
   if (event.kind == shell::WindowEvent::Kind::Focused) {
     if (event.focused) hooks.request_update_check(app);
   } else if (event.kind == shell::WindowEvent::Kind::CloseRequested) {

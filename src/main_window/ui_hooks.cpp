@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "auth/session.h"
 #include "base/log.h"
 #include "main_window/main_window.h"
 #include "main_window/update_check_request.h"
@@ -39,6 +40,14 @@ UiHooks production_ui_hooks() {
       .show_onboarding_window = show_onboarding_window,
       .show_whats_new_window_if_needed = show_whats_new_window_if_needed,
   };
+}
+
+bool setup_wizard_due(shell::App& app) {
+  const auto& hooks = ui_hooks_of(app);
+  const bool completed = hooks.onboarding_completed(app);
+  const bool real_account = auth::session::has_non_anonymous_session(app);
+  const bool step_saved = hooks.onboarding_saved_step(app).has_value();
+  return !completed && (step_saved || !real_account);
 }
 
 void register_ui_hooks(shell::App& app) {

@@ -38,6 +38,10 @@ struct UiHooks {
 // open their windows (a failure is logged); the screen observers are not part of this build.
 UiHooks production_ui_hooks();
 
+// The setup wizard is due when setup is not completed and either a setup step was saved or no
+// real account is signed in. Reads the registered hooks and the saved session; any thread.
+bool setup_wizard_due(shell::App& app);
+
 // Registers the production hooks unless hooks are registered already.
 void register_ui_hooks(shell::App& app);
 

@@ -66,6 +66,11 @@ void TrayIcon::on_unavailable(std::function<void()> handler) {
   if (handler) handler();
 }
 
+bool TrayIcon::unavailable() const {
+  std::lock_guard lock(mutex_);
+  return unavailable_;
+}
+
 void TrayIcon::set_rect_for_testing(std::optional<TrayRect> rect) {
   std::lock_guard lock(mutex_);
   rect_ = rect;

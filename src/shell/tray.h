@@ -80,6 +80,8 @@ class TrayIcon {
   // the report hears it at once.
   void report_unavailable();
   void on_unavailable(std::function<void()> handler);
+  // Whether the desktop has reported that it cannot show the item.
+  bool unavailable() const;
 
   // Stand-in controls: the desktop places the item, or refuses template images.
   void set_rect_for_testing(std::optional<TrayRect> rect);

@@ -63,7 +63,13 @@ std::expected<void, std::string> create(shell::App& app) {
                          [&app](const shell::TrayEvent& event) { handle_click(app, event); });
   if (!tray) return std::unexpected(tray.error());
   (*tray)->on_unavailable([&app] {
-    // Without the item the main window is the only way into the app.
+    // Without the item the main window is the only way into the app, except for a new user: the
+    // setup wizard greets them, and its end (or its closing) shows the main window. Shown beside
+    // the wizard, the signed-out main window would greet them a second time, as a returning user.
+    if (ui_hooks::setup_wizard_due(app)) {
+      log::info(LOG_TARGET, "no tray on this desktop: the setup wizard leads to the main window");
+      return;
+    }
     log::info(LOG_TARGET, "no tray on this desktop: showing the main window");
     ui_hooks::ui_hooks_of(app).show_main(app);
   });
@@ -71,6 +77,11 @@ std::expected<void, std::string> create(shell::App& app) {
   log_tray_rect(**tray, "menu bar tray icon ready");
   refresh_icon_later(app);
   return {};
+}
+
+bool item_shown(shell::App& app) {
+  auto tray = app.trays().get(TRAY_ID);
+  return tray && !tray->unavailable();
 }
 
 std::expected<void, std::string> apply_tray_icon(shell::TrayIcon& tray,

@@ -24,8 +24,12 @@ inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::tray";
 
 // Loads, checks and applies the icon, creates the item and its handlers, and schedules one
 // re-application of the icon 500 ms later (on the app's clock). A failure ends start-up. When the
-// desktop reports that it cannot show the item, the main window is shown. Main thread.
+// desktop reports that it cannot show the item, the main window is shown, unless the setup wizard
+// is due. Main thread.
 std::expected<void, std::string> create(shell::App& app);
+
+// False once the desktop has reported that it cannot show the item (or when there is none).
+bool item_shown(shell::App& app);
 
 // Sets the icon as a template image, or as a plain one when the desktop refuses templates.
 std::expected<void, std::string> apply_tray_icon(shell::TrayIcon& tray,

@@ -123,6 +123,9 @@ TEST(WindowEventTest, TheMainWindowsCloseOnlyHidesItAndItsFocusAsksForAnUpdateCh
       {"main", {shell::WindowEvent::Kind::Focused, true}, false, {"request_update_check"}},
       {"main", {shell::WindowEvent::Kind::Focused, false}, false, {}},
       {"review", {shell::WindowEvent::Kind::CloseRequested}, false, {}},
+      // No tray item was made here, as on a desktop that cannot show one: the wizard closed
+      // before its end leaves the main window as the way in.
+      {"onboarding", {shell::WindowEvent::Kind::CloseRequested}, false, {"show_main"}},
   };
   for (auto c : cases) {
     SCOPED_TRACE(c.label +

@@ -181,12 +181,24 @@ TEST_F(TrayTest, OpenRecordingsCreatesTheFolderOfTheSignedInAccountAndOpensIt) {
 }
 
 TEST_F(TrayTest, ADesktopThatCannotShowTheItemGetsTheMainWindowOnce) {
+  hooks.set_onboarding(/*completed=*/true, std::nullopt);
   test.on_main([&] {
     icon()->report_unavailable();
     icon()->report_unavailable();
   });
-  EXPECT_EQ(hooks.names(), std::vector<std::string>{"show_main"});
+  EXPECT_EQ(hooks.count("show_main"), 1u);
   EXPECT_EQ(logged("no tray on this desktop: showing the main window"), 1u);
+  EXPECT_FALSE(tray::item_shown(app()));
+}
+
+// The signed-out main window would greet a new user a second time, beside the wizard.
+TEST_F(TrayTest, ADesktopThatCannotShowTheItemLeavesANewUserToTheSetupWizard) {
+  hooks.set_onboarding(/*completed=*/false, "welcome-signin");
+  EXPECT_TRUE(tray::item_shown(app()));
+  test.on_main([&] { icon()->report_unavailable(); });
+  EXPECT_EQ(hooks.count("show_main"), 0u);
+  EXPECT_EQ(logged("no tray on this desktop: the setup wizard leads to the main window"), 1u);
+  EXPECT_FALSE(tray::item_shown(app()));
 }
 
 TEST_F(TrayTest, TeardownFromAnotherThreadRemovesTheItemOnce) {

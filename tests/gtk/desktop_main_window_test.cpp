@@ -150,6 +150,28 @@ TEST_F(DesktopMainWindow, OnADesktopThatShowsNoTrayItemTheMainWindowIsShownAtSta
   EXPECT_NE(viewable_window(MAIN), 0u);
 }
 
+// A new user on a desktop that shows no tray item meets the setup wizard alone: the signed-out
+// main window beside it would greet them a second time, as a returning user. The wizard closed
+// before its end leaves the main window as the way in.
+TEST_F(DesktopMainWindow, OnAFirstStartWithNoTrayItemTheWizardAloneGreets) {
+  tray_host_.reset();
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const XWindowId wizard = viewable_window(WIZARD);
+  ASSERT_NE(wizard, 0u);
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("onboarding"));
+  // What the program does about the missing item follows this line on the same thread.
+  ASSERT_TRUE(probe_->wait_until([&] {
+    return testing::read_file(home_.log_file()).find("no tray on this desktop") !=
+           std::string::npos;
+  })) << testing::read_file(home_.log_file());
+  EXPECT_EQ(control("window.state", {{"label", "main"}}).value("visible", true), false);
+  const auto main = probe_->window_titled(MAIN);
+  EXPECT_FALSE(main && probe_->viewable(*main));
+
+  probe_->close(wizard);
+  EXPECT_NE(viewable_window(MAIN), 0u);
+}
+
 TEST_F(DesktopMainWindow, WithATrayItemOnScreenTheMainWindowWaitsToBeOpened) {
   ASSERT_NO_FATAL_FAILURE(launch_for_a_returning_user());
   // By the time the overlay shows, the tray's item has long found the panel or given up.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "support/desktop_session.h"
@@ -54,6 +55,21 @@ class DesktopWindows : public DesktopSession {
     probe_->click_at(frame->x + static_cast<int>(centre["x"].get<double>()),
                      frame->y + static_cast<int>(centre["y"].get<double>()));
     return true;
+  }
+
+  // Waits for the window's corners, where its page draws margins and rounded corners, to show no
+  // black on this desktop, which composites no windows (openbox alone): a pixel the page leaves
+  // transparent shows black there. A window still drawing shows black too, so the wait is for
+  // the drawn window. (The overlay's pill, which may lie over a window's bottom edge, fills its
+  // own window and is not looked at.)
+  void expect_no_black_corners(XWindowId window, const char* which) {
+    constexpr int CORNER = 16;
+    std::optional<int> black;
+    EXPECT_TRUE(probe_->wait_until([&] {
+      black = probe_->black_pixels_at_corners(window, CORNER);
+      return black == 0;
+    })) << which
+        << ": " << black.value_or(-1) << " black pixels at its corners";
   }
 };
 
@@ -112,6 +128,31 @@ TEST_F(DesktopWindows, APracticeDictationWithTheShortcutsKeysLandsInThePracticeF
   EXPECT_EQ(invoke("get_pending_review"), nullptr);
   const auto review = probe_->window_titled(REVIEW);
   EXPECT_FALSE(review && probe_->viewable(*review)) << "the words went to the review panel";
+}
+
+TEST_F(DesktopWindows, WithoutACompositorTheWizardShowsNoBlackCorners) {
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const XWindowId wizard = viewable_window(WIZARD);
+  ASSERT_NE(wizard, 0u);
+  ASSERT_NO_FATAL_FAILURE(wait_for_page("onboarding"));
+  expect_no_black_corners(wizard, "the wizard");
+}
+
+TEST_F(DesktopWindows, WithoutACompositorTheReviewPanelAndTheDictationBarShowNoBlackMargins) {
+  ASSERT_NO_FATAL_FAILURE(launch_for_a_returning_user());
+  change_settings({{"showDictationBar", true}, {"autoPaste", false}});
+  testing::TempDir sounds;
+  ASSERT_NO_FATAL_FAILURE(dictate(testing::make_speech_wav(sounds.path())));
+  ASSERT_TRUE(wait_for_event("transcript:review")) << testing::read_file(home_.log_file());
+  const XWindowId review = viewable_window(REVIEW);
+  ASSERT_NE(review, 0u);
+  expect_no_black_corners(review, "the review panel");
+
+  ASSERT_TRUE(press_shortcut(/*on_keyboard=*/false, "listening"))
+      << testing::read_file(home_.log_file());
+  const XWindowId bar = viewable_window(BAR);
+  ASSERT_NE(bar, 0u);
+  expect_no_black_corners(bar, "the dictation bar");
 }
 
 TEST_F(DesktopWindows, TheOverlayStaysAboveAWindowRaisedAfterIt) {

@@ -173,6 +173,33 @@ std::optional<RootFrame> DesktopProbe::frame(XWindowId window) {
   return RootFrame{x, y, attributes.width, attributes.height};
 }
 
+std::optional<int> DesktopProbe::black_pixels_at_corners(XWindowId window, int size) {
+  const auto shown = frame(window);
+  if (!shown || !viewable(window)) return std::nullopt;
+  const Window root = DefaultRootWindow(display_);
+  XWindowAttributes screen{};
+  if (!XGetWindowAttributes(display_, root, &screen)) return std::nullopt;
+  // Only the part on the screen can be read.
+  const int left = std::max(shown->x, 0);
+  const int top = std::max(shown->y, 0);
+  const int right = std::min(shown->x + shown->width, screen.width);
+  const int bottom = std::min(shown->y + shown->height, screen.height);
+  if (right <= left || bottom <= top) return std::nullopt;
+  XImage* image = XGetImage(display_, root, left, top, static_cast<unsigned>(right - left),
+                            static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  int black = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const bool at_side = x - shown->x < size || shown->x + shown->width - x <= size;
+      const bool at_end = y - shown->y < size || shown->y + shown->height - y <= size;
+      if (at_side && at_end && XGetPixel(image, x - left, y - top) == 0) ++black;
+    }
+  }
+  XDestroyImage(image);
+  return black;
+}
+
 std::optional<RootFrame> DesktopProbe::outer_frame(XWindowId window) {
   const auto inside = frame(window);
   // Left, right, top and bottom.
@@ -322,6 +349,11 @@ void DesktopProbe::activate(XWindowId window) {
 
 void DesktopProbe::minimise(XWindowId window) {
   send_to_manager(display_, window, "WM_CHANGE_STATE", {IconicState});
+}
+
+void DesktopProbe::close(XWindowId window) {
+  send_to_manager(display_, window, "_NET_CLOSE_WINDOW",
+                  {static_cast<long>(server_time(display_)), 2});
 }
 
 bool DesktopProbe::wait_until(const std::function<bool()>& condition,

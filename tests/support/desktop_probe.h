@@ -51,6 +51,10 @@ class DesktopProbe {
   bool has_state(XWindowId window, std::string_view state);
   bool viewable(XWindowId window);
   std::optional<RootFrame> frame(XWindowId window);
+  // How many of the pixels the screen shows in the `size` x `size` squares at the window's four
+  // corners are black, as a user sees them (read from the root window, so what the window lets
+  // through too). None while the window is not on screen.
+  std::optional<int> black_pixels_at_corners(XWindowId window, int size);
   // The window with the window manager's frame around it (_NET_FRAME_EXTENTS), in root pixels:
   // where a move by the window's program puts it. None until the window manager has framed it.
   std::optional<RootFrame> outer_frame(XWindowId window);
@@ -83,6 +87,8 @@ class DesktopProbe {
   void activate(XWindowId window);
   // Asks the window manager to minimise `window`.
   void minimise(XWindowId window);
+  // Asks the window manager to close `window`, as a task bar's close button does.
+  void close(XWindowId window);
 
   // How long a desktop wait lasts by default: a window manager and the sanitized program share a
   // loaded machine with other tests, and a wait that ends well returns as soon as it holds.

@@ -90,7 +90,7 @@ describe("a dictation shortcut another program holds", () => {
   it("says so in the Settings row until other keys are taken", async () => {
     const view = await openMainWindow(harness, {
       settings: { shortcut: "Alt+Space" },
-      answers: { get_shortcut_registration: refused("Alt+Space"), save_settings_cmd: { ok: null } },
+      answers: { get_shortcut_registration: refused("Alt+Space"), save_settings_cmd: { ok: null }, update_global_shortcut: { ok: null } },
     });
     await showView(view, "settings", "Settings");
     const row = view.page.getByRole("region", { name: "Dictation" });
@@ -122,6 +122,71 @@ describe("a dictation shortcut another program holds", () => {
     await view.answer("get_shortcut_registration", registered("Alt+Space"));
     await emitUntil(view, async () => (await navigation.getByRole("alert").count()) === 0);
     expect(await dictate.textContent()).not.toBe("Dictate");
+    await view.page.context().close();
+  });
+
+  it("names recorded keys another program holds in the Settings row, saves nothing and gives the working shortcut back", async () => {
+    const view = await openMainWindow(harness, {
+      settings: { shortcut: "Alt+Space" },
+      answers: {
+        get_shortcut_registration: registered("Alt+Space"),
+        update_global_shortcut: { err: "failed to register shortcut 'Control+K': another application holds Control+K" },
+        save_settings_cmd: { ok: null },
+      },
+    });
+    await showView(view, "settings", "Settings");
+    const row = view.page.getByRole("region", { name: "Dictation" });
+    await row.getByText("Start and stop dictation from anywhere.").waitFor();
+    await view.answer("get_shortcut_registration", refused("Control+K"));
+    await recordControlK(view, "Alt+Space");
+    await row.getByRole("alert").getByText(heldMessage("Control+K")).waitFor();
+    await expect.poll(() => callsOf(view, "update_global_shortcut")).toEqual([{ shortcut: "Control+K" }, { shortcut: "Alt+Space" }]);
+    expect(await callsOf(view, "save_settings_cmd")).toEqual([]);
+    expect(await row.getByRole("button", { name: `Change shortcut (${formatAccelerator("Alt+Space")})` }).count()).toBe(1);
+    expect(await view.page.getByRole("alert").filter({ hasText: "another application holds" }).count()).toBe(0);
+
+    // Keys the desktop takes are kept, and the line says what the shortcut does again.
+    await view.answer("update_global_shortcut", { ok: null });
+    await view.answer("get_shortcut_registration", registered("Control+K"));
+    await recordControlK(view, "Alt+Space");
+    await row.getByRole("button", { name: `Change shortcut (${formatAccelerator("Control+K")})` }).waitFor();
+    expect((await callsOf(view, "save_settings_cmd")).map((args) => (args.settings as { shortcut: string }).shortcut)).toEqual(["Control+K"]);
+    await row.getByText("Start and stop dictation from anywhere.").waitFor();
+    await view.page.context().close();
+  });
+
+  // The keys of a shortcut lie inside the button, none cut off or drawn past its edge.
+  function keysOutsideDictate(view: OpenWindow): Promise<string[]> {
+    return view.page.getByRole("button", { name: "Dictate" }).evaluate((button) => {
+      const box = button.getBoundingClientRect();
+      return [...button.querySelectorAll("kbd")]
+        .filter((key) => {
+          const shown = key.getBoundingClientRect();
+          return key.scrollWidth > key.clientWidth || shown.left < box.left || shown.right > box.right || shown.top < box.top || shown.bottom > box.bottom;
+        })
+        .map((key) => key.textContent ?? "");
+    });
+  }
+
+  it.each([
+    ["Control+Alt+Shift+F8", 1],
+    ["Control+Alt+Shift+F8", 2],
+    ["Control+Alt+Shift+Command+PageDown", 1],
+    ["Control+Alt+Shift+Command+PageDown", 2],
+  ])("shows %s whole on the Dictate button at a device scale of %i", async (shortcut, deviceScaleFactor) => {
+    const view = await openMainWindow(harness, {
+      settings: { shortcut },
+      deviceScaleFactor,
+      answers: { get_shortcut_registration: registered(shortcut) },
+    });
+    const dictate = view.page.getByRole("button", { name: "Dictate" });
+    const keys = formatAccelerator(shortcut).split(" + ");
+    await expect.poll(async () => (await dictate.locator("kbd").allTextContents()).join(" ")).toBe(keys.join(" "));
+    expect(await keysOutsideDictate(view)).toEqual([]);
+    // The button stays in the rail, the way it was laid out.
+    const rail = await view.page.getByRole("navigation").boundingBox();
+    const button = await dictate.boundingBox();
+    expect(button!.x + button!.width).toBeLessThanOrEqual(rail!.x + rail!.width);
     await view.page.context().close();
   });
 });

@@ -23,15 +23,20 @@ export interface MainWindowOptions {
   answers?: Answers;
   reducedMotion?: "reduce" | "no-preference";
   userAgent?: string;
+  deviceScaleFactor?: number;
 }
 
 // The main window signed in, with quiet answers for every command its views read at mount.
-export function openMainWindow(harness: Harness, { settings, answers, reducedMotion, userAgent }: MainWindowOptions = {}): Promise<OpenWindow> {
+export function openMainWindow(
+  harness: Harness,
+  { settings, answers, reducedMotion, userAgent, deviceScaleFactor }: MainWindowOptions = {},
+): Promise<OpenWindow> {
   return harness.open({
     label: "main",
     settings,
     reducedMotion,
     userAgent,
+    deviceScaleFactor,
     answers: {
       get_auth_status: { ok: SIGNED_IN },
       get_dictation_state: { ok: "idle" },

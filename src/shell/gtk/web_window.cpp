@@ -164,13 +164,15 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   // show. Which panels can take it at all is the registry's to say once they are panels.
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), config.focus);
   if (config.transparent && !config.decorations) {
-    // Frameless panels draw only what their page draws.
+    // Frameless panels draw only what their page draws; where the screen is not composited, the
+    // page is told to draw all of the window.
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
       gtk_widget_set_visual(window_, visual);
     }
     gtk_widget_set_app_paintable(window_, TRUE);
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
+    opaque_mark_ = std::make_unique<OpaqueWindowMark>(window_, view_, content_.get(), own_pages);
   }
   if (panel_) {
     gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
@@ -197,6 +199,7 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
 
 WebWindow::~WebWindow() {
   focus_moves_.reset();
+  opaque_mark_.reset();
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(view_, this);

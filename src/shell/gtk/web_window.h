@@ -15,6 +15,7 @@
 #include "shell/config.h"
 #include "shell/gtk/focus_through_grabs.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/opaque_window_mark.h"
 #include "shell/gtk/x11_focus_moves.h"
 #include "shell/windows.h"
 
@@ -132,6 +133,8 @@ class WebWindow {
   FocusThroughGrabs focus_;
   // The server's focus moves of the realised window.
   std::unique_ptr<X11FocusMoves> focus_moves_;
+  // Tells a frameless, transparent window's page where the screen is not composited.
+  std::unique_ptr<OpaqueWindowMark> opaque_mark_;
 };
 
 }  // namespace tarnwick::shell::gtk

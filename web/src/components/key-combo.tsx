@@ -11,15 +11,18 @@ export interface KeyComboProps {
   tone?: "surface" | "onFill";
   size?: KeySize;
   label?: string;
+  // Lets the keys break onto further lines where the combination is wider than its place.
+  wrap?: boolean;
 }
 
 // A shortcut inline, one key per part of a display text such as "Opt + Space" or "Ctrl + K".
-export function KeyCombo({ keys, tone = "surface", size = "md", label }: KeyComboProps) {
+export function KeyCombo({ keys, tone = "surface", size = "md", label, wrap = false }: KeyComboProps) {
   return (
     <span
       {...(label === undefined ? { "aria-hidden": true } : { role: "img", "aria-label": label })}
       className={cx(
         "inline-flex items-center gap-px leading-none",
+        wrap && "flex-wrap justify-end gap-y-0.5",
         tone === "surface" ? "text-vx-text-mut" : "text-white/60 dark:text-vx-ink/50",
       )}
     >

@@ -60,15 +60,19 @@ function DictateButton() {
         title={text}
         // A failure here is not shown: the overlay reports the dictation's own troubles.
         onClick={() => void (isRecording ? stopAndSaveDictation() : startDictation()).catch(() => {})}
-        className="vx-no-drag flex h-9 w-full items-center gap-2 rounded-[10px] bg-vx-ink px-2.5 text-[13px] font-semibold text-white dark:bg-white dark:text-vx-ink"
+        // A shortcut too long to share the line with the text goes whole onto a line of its own,
+        // and breaks between keys only when even that line is too short.
+        className="vx-no-drag flex min-h-9 w-full flex-wrap items-center justify-end gap-x-2 gap-y-0.5 rounded-[10px] bg-vx-ink px-2.5 py-1.5 text-[13px] font-semibold text-white dark:bg-white dark:text-vx-ink"
       >
-        {isRecording ? (
-          <Square aria-hidden className="size-3.5 fill-red-500 text-red-500" />
-        ) : (
-          <Mic aria-hidden className="size-4 fill-current" />
-        )}
-        <span className="flex-1">{text}</span>
-        {!isRecording && !held && <KeyCombo keys={formatAccelerator(shortcut)} tone="onFill" size="sm" />}
+        <span className="flex flex-auto items-center gap-2">
+          {isRecording ? (
+            <Square aria-hidden className="size-3.5 fill-red-500 text-red-500" />
+          ) : (
+            <Mic aria-hidden className="size-4 fill-current" />
+          )}
+          {text}
+        </span>
+        {!isRecording && !held && <KeyCombo keys={formatAccelerator(shortcut)} tone="onFill" size="sm" wrap />}
       </button>
       {held && <HeldShortcutLine shortcut={shortcut} />}
     </>

@@ -4,33 +4,13 @@ import { useDictationPhase } from "../../hooks/use-dictation-phase";
 import { useShortcutCapture } from "../../hooks/use-shortcut-capture";
 import { formatAccelerator } from "../../lib/accelerator";
 import { cx } from "../../lib/cx";
-import { errorMessage, getShortcutRegistration, updateGlobalShortcut } from "../../bridge";
+import { errorMessage } from "../../bridge";
 import { heldShortcutMessage, isRefused, useShortcutRegistration } from "../../hooks/use-shortcut-registration";
+import { applyShortcut } from "../../hooks/apply-shortcut";
 import { changeSettings, readSettings } from "../../lib/settings";
 import { MainButton, StepColumn, StepError, StepHeading, StepLine } from "./step-column";
 
 const AREA = "flex min-h-[68px] min-w-[220px] items-center justify-center rounded-[16px] border bg-vx-tile px-5 outline-none";
-
-// Registers first and saves second, on top of the settings as they are now: a shortcut the system
-// refuses is never stored, and a failure hands the system back the shortcut that is still stored
-// (the refused registration took it away). A refusal answers the keys another program holds.
-async function applyShortcut(shown: string, accelerator: string): Promise<{ applied: string } | { held: string }> {
-  try {
-    await updateGlobalShortcut(accelerator);
-  } catch (failure) {
-    const registration = await getShortcutRegistration().catch(() => null);
-    await updateGlobalShortcut(shown).catch(() => {});
-    if (isRefused(registration, accelerator)) return { held: accelerator };
-    throw failure;
-  }
-  try {
-    await changeSettings({ shortcut: accelerator });
-  } catch (failure) {
-    await updateGlobalShortcut(shown).catch(() => {});
-    throw failure;
-  }
-  return { applied: accelerator };
-}
 
 function ShortcutControl({ shortcut, lifted, onChange }: { shortcut: string; lifted: boolean; onChange(accelerator: string): void }) {
   const capture = useShortcutCapture({ onShortcutChange: onChange, keepCompleteChord: false });
@@ -100,7 +80,7 @@ export function ShortcutStep({ onContinue }: { onContinue(): void }) {
 
   const change = (accelerator: string) => {
     if (shortcut === null) return;
-    applyShortcut(shortcut, accelerator)
+    applyShortcut(shortcut, accelerator, (chosen) => changeSettings({ shortcut: chosen }))
       .then(
         (outcome) => {
           if ("applied" in outcome) setShortcut(outcome.applied);

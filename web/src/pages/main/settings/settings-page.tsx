@@ -1,7 +1,6 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { EVENTS, type AuthStatus, useShellEvent, getAppVersion, getAuthStatus, getNotchPlacement, quitApp } from "../../../bridge";
 import { SegmentedControl } from "../../../components/segmented-control";
-import { ShortcutRecorder } from "../../../components/shortcut-recorder";
 import { withErrorBanner } from "../../../lib/error-store";
 import { onMac } from "../../../lib/platform";
 import {
@@ -20,7 +19,7 @@ import { MicrophoneRow } from "./microphone-row";
 import { PermissionsSection } from "./permissions-section";
 import { SelectRow, SettingsRow, SettingsSection, ToggleRow } from "./rows";
 import { AFTER_DICTATION_OPTIONS, DEFAULT_LANGUAGE_OPTIONS, retentionLabel, shownPlacement } from "./settings-options";
-import { ShortcutDescription } from "./shortcut-description";
+import { ShortcutRow } from "./shortcut-row";
 import { useSettingsEditor } from "./use-settings-editor";
 
 const UNKNOWN_VERSION = "0.0.0";
@@ -67,7 +66,7 @@ function EditableSections({ ready, children }: { ready: boolean; children: React
 }
 
 export function SettingsPage() {
-  const { settings, ready, change } = useSettingsEditor();
+  const { settings, ready, change, changeShortcut } = useSettingsEditor();
   const [auth, setAuth] = useAccountState();
   const hasNotch = useMountAnswer(async () => (await withErrorBanner(getNotchPlacement))?.hasNotch, false);
   const floatingPlace = onMac() ? "above the Dock" : "at the bottom of the screen";
@@ -110,9 +109,7 @@ export function SettingsPage() {
         </SettingsSection>
 
         <SettingsSection title="Dictation">
-          <SettingsRow label="Keyboard shortcut" description={<ShortcutDescription shortcut={settings.shortcut} />}>
-            <ShortcutRecorder shortcut={settings.shortcut} onShortcutChange={(shortcut) => change("shortcut", shortcut)} />
-          </SettingsRow>
+          <ShortcutRow shortcut={settings.shortcut} onShortcutChange={changeShortcut} />
           <SettingsRow label="Mode" description="Toggle presses once to start and stop. Push-to-talk holds.">
             <SegmentedControl
               aria-label="Mode"

@@ -3,12 +3,18 @@ import { EVENTS, useShellEvent, errorMessage } from "../../../bridge";
 import { errorStore, withErrorBanner } from "../../../lib/error-store";
 import { applyTheme } from "../../../hooks/use-dark-mode";
 import { changeSettings, defaultSettings, readSettings, type AppSettings } from "../../../lib/settings";
+import { applyShortcut } from "../../../hooks/apply-shortcut";
 
 export interface SettingsEditor {
   settings: AppSettings;
   // False until the settings have been read: controls must not offer the defaults as choices.
   ready: boolean;
   change<K extends keyof AppSettings>(field: K, value: AppSettings[K]): void;
+  // Registers `accelerator` as the dictation shortcut and then saves it, in turn with the other
+  // saves. Answers the keys when another program holds them: nothing is saved and the stored
+  // shortcut is registered again. None once the keys are taken, and when the change failed
+  // otherwise (the banner says why).
+  changeShortcut(accelerator: string): Promise<{ held: string } | null>;
 }
 
 // Edits show at once. Each saves its one field on top of the settings as they are now
@@ -70,5 +76,26 @@ export function useSettingsEditor(): SettingsEditor {
     );
   }, []);
 
-  return { settings, ready, change };
+  // The shortcut shows once the desktop took it: keys it refuses are never shown as the setting.
+  const changeShortcut = useCallback(async (accelerator: string) => {
+    const step = saveChain.current.then(() =>
+      applyShortcut(lastSaved.current.shortcut, accelerator, async (chosen) => {
+        lastSaved.current = await changeSettings({ shortcut: chosen });
+      }),
+    );
+    saveChain.current = step.then(
+      () => {},
+      () => {},
+    );
+    try {
+      const outcome = await step;
+      if ("held" in outcome) return outcome;
+      if (mounted.current) show({ ...shown.current, shortcut: outcome.applied });
+    } catch (error) {
+      if (mounted.current) errorStore.getState().setError(errorMessage(error));
+    }
+    return null;
+  }, []);
+
+  return { settings, ready, change, changeShortcut };
 }
