@@ -123,6 +123,7 @@ class FakeTranscription final : public dictation::TranscriptionHandle {
   }
 
   const std::string& session_id() const override { return session_id_; }
+  const std::filesystem::path& data_root() const override { return data_root_; }
   int64_t transcript_id() const override {
     return record_->read<int64_t>([](const CaptureRecord& r) { return r.transcript_id; });
   }
@@ -151,6 +152,7 @@ class FakeTranscription final : public dictation::TranscriptionHandle {
  private:
   std::shared_ptr<CaptureRecord> record_;
   std::string session_id_;
+  std::filesystem::path data_root_;
   bool consumed_ = false;
 };
 

@@ -44,13 +44,12 @@ class StreamingSessionTest : public ::testing::Test {
     bed_.sign_in("ann@example.com");
     root_ = auth::session::active_data_root(app());
     folder_ = root_ / "History" / "RecordingSessions" / SESSION;
-    bed_.test.state().db =
-        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    bed_.test.use_history(storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value());
     fs::create_directories(folder_);
   }
 
   shell::App& app() { return bed_.app(); }
-  storage::db::Database& db() { return *bed_.test.state().db; }
+  storage::db::Database& db() { return *bed_.test.state().db(); }
   testing::AccountServiceStub& stub() { return bed_.stub; }
 
   // Starts a session whose segments the test sends.
@@ -74,7 +73,7 @@ class StreamingSessionTest : public ::testing::Test {
   std::optional<StreamingResult> finished(const StreamingTranscriptHandle& handle,
                                           std::optional<StreamingResult> result) {
     if (!result || !*result) return result;
-    const text_steps::TextSteps steps(app(), bed_.test.state().db, handle.settings(),
+    const text_steps::TextSteps steps(app(), bed_.test.state().db(), handle.settings(),
                                       handle.data_root());
     auto finalized = steps.finalize_streaming_transcript(std::move(**result));
     if (!finalized) return StreamingResult(std::unexpected(finalized.error().display()));
