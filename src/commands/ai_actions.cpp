@@ -44,8 +44,7 @@ class TextAction {
 
  private:
   TextAction(shell::App& app, dictation::SettingsSnapshot settings, std::filesystem::path data_root)
-      : scope_(app),
-        service_(app, scope_.history(), std::move(settings), std::move(data_root)) {}
+      : scope_(app), service_(app, scope_.history(), std::move(settings), std::move(data_root)) {}
 
   auth::DictationScope scope_;
   DictationService service_;

@@ -57,8 +57,8 @@ void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inact
   if (capture.streaming) {
     session_id = capture.streaming->session_id();
     transcript_id = capture.streaming->transcript_id();
-    history = account_history(app.state<tarnwick::dictation::AppState>(),
-                              capture.streaming->data_root());
+    history =
+        account_history(app.state<tarnwick::dictation::AppState>(), capture.streaming->data_root());
     std::move(*capture.streaming).stop_and_save();
   }
   if (!capture.recorder) return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 

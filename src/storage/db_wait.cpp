@@ -103,7 +103,8 @@ void open_once_free(shell::App& app, const fs::path& path, const db::DbError& ca
 void open_for_account_once_free(shell::App& app, const fs::path& path, const db::DbError& cause,
                                 std::function<bool()> wanted,
                                 std::move_only_function<void(Opened)> done) {
-  log::warn(LOG_TARGET, "the account's history at {} is in use or out of reach ({}); waiting for it",
+  log::warn(LOG_TARGET,
+            "the account's history at {} is in use or out of reach ({}); waiting for it",
             path.string(), cause.display());
   app.dialogs().show_message({.level = shell::MessageLevel::Warning,
                               .title = std::string(NOTICE_TITLE),

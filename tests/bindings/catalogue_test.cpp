@@ -66,8 +66,7 @@ TEST_F(CatalogueTest, BoundCommandsRunAsTheirRowsSay) {
         << command.name;
     const bool in_service_line =
         *execution == Execution::ServiceLine || *execution == Execution::AccountServiceLine;
-    EXPECT_EQ(in_service_line, command.runs == Runs::AsyncServiceLine)
-        << command.name;
+    EXPECT_EQ(in_service_line, command.runs == Runs::AsyncServiceLine) << command.name;
   }
 }
 

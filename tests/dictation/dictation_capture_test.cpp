@@ -31,7 +31,8 @@ constexpr auto STALL_LIMIT = 30s;
 class DictationCaptureTest : public ::testing::Test {
  protected:
   DictationCaptureTest() {
-    test().use_history(storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value());
+    test().use_history(
+        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value());
     test().microphone().set_input_config(platform::InputConfig{.channels = 1, .sample_rate = RATE});
   }
 

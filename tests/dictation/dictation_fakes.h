@@ -116,8 +116,12 @@ class FakeRecorder final : public dictation::RecorderHandle {
 
 class FakeTranscription final : public dictation::TranscriptionHandle {
  public:
-  explicit FakeTranscription(std::shared_ptr<CaptureRecord> record, std::string session_id = {})
-      : record_(std::move(record)), session_id_(std::move(session_id)) {}
+  // `data_root`: the account data root the dictation began under.
+  explicit FakeTranscription(std::shared_ptr<CaptureRecord> record, std::string session_id = {},
+                             std::filesystem::path data_root = {})
+      : record_(std::move(record)),
+        session_id_(std::move(session_id)),
+        data_root_(std::move(data_root)) {}
   ~FakeTranscription() override {
     if (!consumed_) record_->note([](CaptureRecord& r) { ++r.transcription_cancels; });
   }

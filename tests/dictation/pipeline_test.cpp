@@ -58,7 +58,8 @@ class PipelineTest : public ::testing::Test {
   explicit PipelineTest(bool real_panels = false) {
     bed_.sign_in("ann@example.com");
     root_ = auth::session::active_data_root(app());
-    bed_.test.use_history(storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value());
+    bed_.test.use_history(
+        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value());
     app().manage(std::make_shared<backends::DictationBackends>(testing::fake_backends(world_)));
     if (!real_panels) panels::register_panels(app(), testing::fake_panels(world_));
     fs::create_directories(root_ / "History" / "RecordingSessions" / SESSION);
@@ -298,7 +299,8 @@ TEST_F(PipelineTest, ASessionWithoutACompleteTranscriptGivesTheTextToShow) {
 class PipelineDamagedHistoryTest : public PipelineTest {
  protected:
   PipelineDamagedHistoryTest() {
-    bed_.test.use_history(storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value());
+    bed_.test.use_history(
+        storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value());
     services::streaming_transcript::resume_after_set_asides(app(), db());
   }
 

@@ -44,7 +44,8 @@ class TakeUpTest : public ::testing::Test {
     bed_.sign_in("ann@example.com");
     root_ = auth::session::active_data_root(app());
     // Opened as at start-up: damage found later sets the history aside and starts a fresh one.
-    bed_.test.use_history(storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value());
+    bed_.test.use_history(
+        storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value());
     resume_after_set_asides(app(), db());
   }
 

@@ -18,7 +18,8 @@ using ::testing::ElementsAre;
 class HistoryInAppTest : public ::testing::Test {
  protected:
   HistoryInAppTest() {
-    test_.use_history(db::Database::open(root() / "tarnwick.db", test_.app().platform().keychain).value());
+    test_.use_history(
+        db::Database::open(root() / "tarnwick.db", test_.app().platform().keychain).value());
   }
 
   fs::path root() { return test_.home().data_dir(); }

@@ -3,9 +3,9 @@
 
 #include "auth/session.h"
 #include "base/error.h"
-#include "base/try.h"
 #include "base/event_names.h"
 #include "base/log.h"
+#include "base/try.h"
 #include "commands/stats.h"
 #include "dictation/app_state.h"
 #include "providers/session_discard.h"
@@ -32,8 +32,7 @@ std::optional<std::string> ordering_email(shell::App& app) {
 // be sent now is sent by a later start-up, then sends it.
 error::AppResult<void> delete_hosted_session(shell::App& app, storage::db::Database& db,
                                              const std::string& session_id) {
-  if (auto queued = db.queue_transcription_deletion(session_id, ordering_email(app));
-      !queued) {
+  if (auto queued = db.queue_transcription_deletion(session_id, ordering_email(app)); !queued) {
     return std::unexpected(error::AppError::from_db(queued.error()));
   }
   if (auto discarded = providers::discard_transcription_session(app, session_id); !discarded) {

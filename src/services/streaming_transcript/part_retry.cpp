@@ -211,9 +211,8 @@ std::expected<FilesNotTaken, std::string> recover_session_files(shell::App& app,
                                                                 auth::AccountState& state,
                                                                 int64_t transcript_id,
                                                                 const std::string& session_id) {
-  const auto data_root = auth::session::active_data_root(app);
-  auto db = TRY(history_db(app, data_root));
-  return recover_into(app, *db, transcript_id, session_id, data_root);
+  auto db = TRY(history_db(app));
+  return recover_into(app, *db, transcript_id, session_id, auth::session::active_data_root(app));
 }
 
 std::expected<TranscriptRecord, std::string> transcribe_recording(
