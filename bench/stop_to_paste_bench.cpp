@@ -53,8 +53,8 @@ class DictationRoad {
     tokens.user_email = session_.email;
     if (!auth::session::save_tokens(app(), tokens)) throw std::runtime_error("cannot sign in");
     const auto root = auth::session::active_data_root(app());
-    test_.state().db =
-        storage::db::Database::open(root / "tarnwick.db", app().platform().keychain).value();
+    test_.use_history(
+        storage::db::Database::open(root / "tarnwick.db", app().platform().keychain).value(), root);
     speech_ = testing::make_speech_wav(dir_.path());
     speech_frames_ = testing::read_pcm16_wav(speech_).samples.size();
   }

@@ -165,20 +165,23 @@ std::expected<void, std::string> start_with_history(shell::App& app, StartUp sta
 
   auto api_client = auth::api::build_api_client(providers::hosted::HOSTED_HTTP_OPTIONS);
 
-  // The work of the run that meets the history in use waits for it as start-up did; a running
-  // dictation says why it takes longer.
-  storage::db_wait::wait_while_in_use(app, *db, [&app] {
-    dictation::pipeline::show_wait_message(app, storage::db_wait::IN_USE_WAITING);
-  });
   auto state = std::make_shared<dictation::AppState>();
-  state->db = std::move(db);
+  state->prepare_history = [&app](const std::shared_ptr<storage::db::Database>& history) {
+    // The work of the run that meets the history in use waits for it as start-up did; a running
+    // dictation says why it takes longer.
+    storage::db_wait::wait_while_in_use(app, *history, [&app] {
+      dictation::pipeline::show_wait_message(app, storage::db_wait::IN_USE_WAITING);
+    });
+    services::streaming_transcript::resume_after_set_asides(app, *history);
+  };
+  state->prepare_history(db);
+  (void)state->replace_db(std::move(db), data_root);
   state->api_client = std::move(api_client);
   state->auth_tokens.lock().value().operator*() = std::move(start_up.session);
   dictation::register_app_state(app, state);
   dictation::backends::register_backends(app);
   ui_hooks::register_ui_hooks(app);
   services::streaming_transcript::resume_interrupted(app);
-  services::streaming_transcript::resume_after_set_asides(app);
   if (auto created = tray::create(app); !created) return std::unexpected(created.error());
 
   shell::headless::register_shortcut_controls(app, shortcuts::current_shortcut);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,9 @@
 #include "runtime/poisoning_mutex.h"
 #include "storage/account_storage.h"
 
+namespace tarnwick::storage::db {
+class Database;
+}
 namespace tarnwick::auth::api {
 class ApiClient;
 }
@@ -34,15 +38,21 @@ struct AccountState : storage::AccountStorage {
   // Held across the network requests of a token renewal, so renewals run one at a time. Profile
   // changes hold it while they write a confirmed value into the saved session.
   runtime::FifoMutex refresh_lock;
+  // Live DictationScopes: work bound to an account (a dictation, a retry, a text action).
   std::atomic<uint32_t> active_dictations{0};
-  std::atomic<bool> account_scope_pending{false};
   // Held from a keychain access of the saved session to the cache update that follows it, so a
   // load racing a save or a clear cannot leave the cache holding what the keychain no longer does.
   std::mutex session_io;
-  // Held across a history re-open and the recording of its outcome.
+  // Held across the choice of the history for an account change and its installation.
   std::mutex account_scope_io;
-  // The last re-open failed: the history database is still under an earlier account's root.
-  std::atomic<bool> account_scope_failed{false};
+  // Counts the account changes: a history opened for an earlier one is not put in place.
+  std::atomic<uint64_t> account_changes{0};
+  // The signed-in account's history waits for another program to let go of it.
+  std::atomic<bool> account_history_waiting{false};
+  // Readies a history just opened for this run (its waits for a history in use, what a set-aside
+  // takes up again), as start-up readied the first one. Set at start-up, before the state is
+  // shared.
+  std::function<void(const std::shared_ptr<storage::db::Database>&)> prepare_history;
 
   std::filesystem::path active_data_root(shell::App& app) override;
   void set_auth_error(std::string message);
@@ -55,8 +65,10 @@ struct AccountState : storage::AccountStorage {
   virtual void session_rejected(shell::App& /*app*/) {}
 };
 
-// Held while a dictation, a transcript retry or resume, or an AI text action runs: an account
-// change meanwhile waits, and the last scope to end applies it. Must not outlive the app.
+// Held while a dictation, a transcript retry or resume, or an AI text action runs: it keeps the
+// history of the account signed in when the work began open, so that the work finishes there
+// however the account changes meanwhile (AccountStorage::db_under finds it by its data root).
+// Must not outlive the app.
 class DictationScope {
  public:
   explicit DictationScope(shell::App& app);
@@ -64,12 +76,12 @@ class DictationScope {
   DictationScope& operator=(const DictationScope&) = delete;
   ~DictationScope();
 
+  // The history of the account signed in when the scope began; null when none was open.
+  const std::shared_ptr<storage::db::Database>& history() const { return history_; }
+
  private:
   shell::App& app_;
+  std::shared_ptr<storage::db::Database> history_;
 };
-
-// The deferring side of DictationScope: applies the account scope now when no scope is alive,
-// otherwise leaves it to the last scope to end. Call after the saved session changed.
-void apply_account_scope_when_idle(shell::App& app);
 
 }  // namespace tarnwick::auth

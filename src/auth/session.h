@@ -84,16 +84,19 @@ AuthStatus auth_status(shell::App& app);
 // app data directory itself; empty when that cannot be resolved. Never fails.
 std::filesystem::path active_data_root(shell::App& app);
 
-// Re-points the history database to the data root of the account now signed in. A failure is
-// logged, and dictation stays refused (see `account_scope_ready`) until a re-open succeeds.
+// Puts the history of the account signed in now in place: at once, the one that work of that
+// account still holds reused; a history that another program holds is waited for off this thread
+// (the user told why), with none in place meanwhile. Work begun under the previous account keeps
+// its own. A failure is logged, and dictation stays refused (see `account_scope_ready`) until an
+// open succeeds.
 void apply_account_scope(shell::App& app);
 
-// After any change of the saved session: forgets what was cached for the old identity and
-// moves the history database to the new root, now or when the last DictationScope ends.
+// After any change of the saved session: forgets what was cached for the old identity and puts
+// the new account's history in place (`apply_account_scope`).
 void rescope_after_session_change(shell::App& app);
 
-// True when the history database follows the current account. After a failed re-open it
-// tries again first, unless a DictationScope is alive.
+// True when the signed-in account's history is open. After a failed open it tries again first;
+// while one waits for a history in use it is false.
 bool account_scope_ready(shell::App& app);
 
 inline constexpr std::string_view LOG_TARGET = "tarnwick_lib::auth::session";

@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <utility>
 
+#include "auth/account_state.h"
 #include "bindings/shutdown_refusal.h"
 #include "shell/app.h"
 #include "shell/call_job.h"
@@ -140,12 +143,24 @@ bool Dispatcher::dispatch(shell::App& app, shell::Invocation& invocation) const 
   }
   // The task owns the call; its arguments are decoded there, after the dispatcher returned.
   const shell::Responder responder = invocation.responder;
-  if (entry->execution == Execution::ServiceLine) {
+  if (entry->execution == Execution::ServiceLine ||
+      entry->execution == Execution::AccountServiceLine) {
+    // The account the call was made under; none for work of no account's.
+    std::optional<uint64_t> account;
+    if (entry->execution == Execution::AccountServiceLine) {
+      account = app.state<auth::AccountState>().account_changes.load();
+    }
     // Refused or dropped unrun, the job answers as it goes.
     (void)shell::service_line(app).push(
-        [entry, &app, invocation = std::move(invocation),
+        [entry, &app, invocation = std::move(invocation), account,
          unrun = AnswerIfUnrun(responder)](std::stop_token) mutable {
           unrun.ran();
+          if (account && *account != app.state<auth::AccountState>().account_changes.load()) {
+            answer(
+                invocation.responder,
+                std::unexpected(error::AppError::auth(std::string(ACCOUNT_CHANGED_BEFORE_TURN))));
+            return;
+          }
           run_and_answer(*entry, app, invocation);
         },
         command_task(entry->name, responder));

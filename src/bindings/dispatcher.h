@@ -96,7 +96,16 @@ enum class Execution {
   // number of calls keep a bounded number of threads and requests, and a quit answers those
   // still waiting at once.
   ServiceLine,
+  // As ServiceLine, for work on the account signed in when the call came: a call whose turn comes
+  // after another account was signed in (or after a sign-out) is answered
+  // ACCOUNT_CHANGED_BEFORE_TURN instead of running under the account now signed in.
+  AccountServiceLine,
 };
+
+// The answer of an AccountServiceLine call whose account was left before its turn.
+inline constexpr std::string_view ACCOUNT_CHANGED_BEFORE_TURN =
+    "You signed out before this could start, so it was not sent. Sign in to that account again "
+    "to try it.";
 
 struct CommandEntry {
   std::string name;

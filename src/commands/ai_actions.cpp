@@ -7,6 +7,7 @@
 
 #include "auth/session.h"
 #include "base/error.h"
+#include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "commands/review.h"
@@ -43,8 +44,7 @@ class TextAction {
 
  private:
   TextAction(shell::App& app, dictation::SettingsSnapshot settings, std::filesystem::path data_root)
-      : scope_(app),
-        service_(app, app.state<AppState>().db, std::move(settings), std::move(data_root)) {}
+      : scope_(app), service_(app, scope_.history(), std::move(settings), std::move(data_root)) {}
 
   auth::DictationScope scope_;
   DictationService service_;
@@ -58,7 +58,8 @@ error::AppResult<storage::models::TranscriptRecord> repolish_review_transcript(s
   if (!identity) return std::unexpected(std::move(identity).error());
   // Only the reviewed dictation's own row: another with its id (a history started since) is
   // neither sent nor changed.
-  auto record = state.db->find_transcript(*identity);
+  auto history = TRY(dictation::account_history(state));
+  auto record = history->find_transcript(*identity);
   if (!record) return std::unexpected(error::AppError::from_db(record.error()));
   if (!*record) return std::unexpected(error::AppError::invalid(TRANSCRIPT_NOT_FOUND));
   // The scope lasts until the result is stored: an account switch must not come in between.
@@ -105,7 +106,7 @@ nlohmann::ordered_json to_json(const providers::TranslationResult& result) {
 void register_commands(bindings::CommandTable& table) {
   using bindings::Execution;
 
-  table.add(bindings::command_names::REPOLISH_REVIEW_TRANSCRIPT, Execution::ServiceLine,
+  table.add(bindings::command_names::REPOLISH_REVIEW_TRANSCRIPT, Execution::AccountServiceLine,
             [](Call& call) -> CommandOutcome {
               auto id = call.arg<int32_t>("id");
               if (!id) return std::unexpected(id.error());
@@ -117,7 +118,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!updated) return std::unexpected(updated.error());
               return storage::models::to_json(*updated);
             });
-  table.add(bindings::command_names::TRANSLATE_REVIEW_TRANSCRIPT, Execution::ServiceLine,
+  table.add(bindings::command_names::TRANSLATE_REVIEW_TRANSCRIPT, Execution::AccountServiceLine,
             [](Call& call) -> CommandOutcome {
               auto id = call.arg<int32_t>("id");
               if (!id) return std::unexpected(id.error());
@@ -135,7 +136,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!translated) return std::unexpected(translated.error());
               return to_json(*translated);
             });
-  table.add(bindings::command_names::ONBOARDING_REPOLISH_DEMO, Execution::ServiceLine,
+  table.add(bindings::command_names::ONBOARDING_REPOLISH_DEMO, Execution::AccountServiceLine,
             [](Call& call) -> CommandOutcome {
               auto text = call.arg<std::string>("text");
               if (!text) return std::unexpected(text.error());
@@ -147,7 +148,7 @@ void register_commands(bindings::CommandTable& table) {
               if (!polished) return std::unexpected(polished.error());
               return *polished;
             });
-  table.add(bindings::command_names::ONBOARDING_TRANSLATE_DEMO, Execution::ServiceLine,
+  table.add(bindings::command_names::ONBOARDING_TRANSLATE_DEMO, Execution::AccountServiceLine,
             [](Call& call) -> CommandOutcome {
               auto text = call.arg<std::string>("text");
               if (!text) return std::unexpected(text.error());

@@ -94,12 +94,13 @@ void register_commands(bindings::CommandTable& table) {
         });
     return nullptr;
   });
-  table.add(names::CLEANUP_TRANSCRIPT, Execution::ServiceLine, [](Call& call) -> CommandOutcome {
-    const auto row = TRY(transcript_row(call));
-    auto& state = TRY(call.state<AppState>()).get();
-    return storage::models::to_json(
-        TRY(tarnwick::dictation::retry::cleanup_transcript(call.app(), state, row)));
-  });
+  table.add(names::CLEANUP_TRANSCRIPT, Execution::AccountServiceLine,
+            [](Call& call) -> CommandOutcome {
+              const auto row = TRY(transcript_row(call));
+              auto& state = TRY(call.state<AppState>()).get();
+              return storage::models::to_json(
+                  TRY(tarnwick::dictation::retry::cleanup_transcript(call.app(), state, row)));
+            });
 }
 
 }  // namespace tarnwick::commands::dictation_commands

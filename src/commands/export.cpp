@@ -70,10 +70,7 @@ std::string transcript_moment(int64_t timestamp) {
 
 error::AppResult<std::shared_ptr<storage::db::Database>> database(const bindings::Call& call) {
   auto state = TRY(call.state<dictation::AppState>());
-  if (!state.get().db) {
-    return std::unexpected(error::AppError::storage("history database is not open"));
-  }
-  return state.get().db;
+  return dictation::account_history(state.get());
 }
 
 error::AppError nothing_to_export() {

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/event_names.h"
+#include "base/try.h"
 #include "bindings/command_names.h"
 #include "bindings/dispatcher.h"
 #include "dictation/app_state.h"
@@ -42,7 +43,8 @@ error::AppResult<nlohmann::ordered_json> get_pending_review(shell::App& app,
     identity = (**pending)->identity();
   }
   // Another row that has the id in a history started since is not the one under review.
-  auto record = state.db->find_transcript(identity);
+  auto history = TRY(tarnwick::dictation::account_history(state));
+  auto record = history->find_transcript(identity);
   if (!record) return std::unexpected(error::AppError::from_db(record.error()));
   if (!*record) return std::unexpected(error::AppError::invalid(NOT_FOUND));
   const auto settings = storage::settings::load_settings(app);
@@ -165,7 +167,8 @@ error::AppResult<storage::models::TranscriptRecord> pending_transcript(
     tarnwick::dictation::AppState& state, int64_t id) {
   auto identity = ensure_pending_review(state, id);
   if (!identity) return std::unexpected(std::move(identity).error());
-  auto record = state.db->find_transcript(*identity);
+  auto history = TRY(tarnwick::dictation::account_history(state));
+  auto record = history->find_transcript(*identity);
   if (!record) return std::unexpected(error::AppError::from_db(record.error()));
   if (!*record) return std::unexpected(error::AppError::invalid(NOT_IN_HISTORY));
   return std::move(**record);
@@ -180,7 +183,8 @@ error::AppResult<storage::models::TranscriptRecord> save_review_text(
   }
   // The row is checked in the edit itself: a history set aside between a check and the write
   // would have the write land on the fresh history's row of that id.
-  auto updated = state.db->update_identified_transcript_text(*identity, text);
+  auto history = TRY(tarnwick::dictation::account_history(state));
+  auto updated = history->update_identified_transcript_text(*identity, text);
   if (!updated) return std::unexpected(error::AppError::from_db(updated.error()));
   if (!*updated) return std::unexpected(error::AppError::invalid(NOT_IN_HISTORY));
   events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);

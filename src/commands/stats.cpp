@@ -30,10 +30,7 @@ constexpr int64_t MAX_PAGE_LIMIT = 100;
 // The history database of the application state.
 error::AppResult<std::shared_ptr<Database>> database(const Call& call) {
   auto state = TRY(call.state<dictation::AppState>());
-  if (!state.get().db) {
-    return std::unexpected(error::AppError::storage("history database is not open"));
-  }
-  return state.get().db;
+  return dictation::account_history(state.get());
 }
 
 // A database result as the page receives it: the record as JSON, or the error's display text.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "auth/account_state.h"
+#include "base/error.h"
 #include "dictation/readiness.h"
 #include "dictation/state.h"
 #include "runtime/poisoning_mutex.h"
@@ -44,6 +45,15 @@ struct AppState : auth::AccountState {
   // Tells the user to sign in before dictating.
   void session_rejected(shell::App& app) override;
 };
+
+// The signed-in account's history; an error the user can read when none is open for it (another
+// program holds it while an account change waits for it, or it could not be opened).
+error::AppResult<std::shared_ptr<storage::db::Database>> account_history(
+    const auth::AccountState& state);
+// The history open under `data_root` (AccountStorage::db_under), for work that began there; the
+// same errors when none is.
+error::AppResult<std::shared_ptr<storage::db::Database>> account_history(
+    const auth::AccountState& state, const std::filesystem::path& data_root);
 
 // Registers `state` with `app`, both whole and as its account share.
 void register_app_state(shell::App& app, std::shared_ptr<AppState> state);

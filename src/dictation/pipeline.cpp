@@ -50,9 +50,15 @@ struct StoppedCapture {
 void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inactive) {
   std::optional<std::string> session_id;
   int64_t transcript_id = 0;
+  // The row is in the history the dictation began in, held open here from before the session
+  // lets go of it.
+  error::AppResult<std::shared_ptr<storage::db::Database>> history =
+      std::unexpected(error::AppError::other("no transcription session"));
   if (capture.streaming) {
     session_id = capture.streaming->session_id();
     transcript_id = capture.streaming->transcript_id();
+    history =
+        account_history(app.state<tarnwick::dictation::AppState>(), capture.streaming->data_root());
     std::move(*capture.streaming).stop_and_save();
   }
   if (!capture.recorder) return;
@@ -63,7 +69,12 @@ void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inact
   }
   if (!session_id) return;
   const auto audio_path = storage::recordings::session_audio_path(*session_id);
-  auto& db = *app.state<tarnwick::dictation::AppState>().db;
+  if (!history) {
+    log::warn(LOG_TARGET, "failed to save stopped recording metadata: {}",
+              history.error().display());
+    return;
+  }
+  auto& db = **history;
   auto saved = inactive ? db.save_inactive_stopped_recording(transcript_id, *duration, audio_path)
                         : db.save_stopped_recording(transcript_id, *duration, audio_path);
   if (!saved) {

@@ -62,8 +62,10 @@ std::optional<services::streaming_transcript::StreamingResult> finish(
     shell::App& app, const services::streaming_transcript::StreamingTranscriptHandle& handle,
     std::optional<services::streaming_transcript::StreamingResult> result) {
   if (!result || !*result) return result;
-  const dictation::DictationService service(app, app.state<tarnwick::dictation::AppState>().db,
-                                            handle.settings(), handle.data_root());
+  auto history = account_history(app.state<tarnwick::dictation::AppState>(), handle.data_root());
+  if (!history) return std::unexpected(history.error().display());
+  const dictation::DictationService service(app, std::move(*history), handle.settings(),
+                                            handle.data_root());
   auto finalized = service.finalize_streaming_transcript(std::move(**result));
   if (!finalized) return std::unexpected(finalized.error().display());
   events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
@@ -192,15 +194,18 @@ std::expected<void, std::string> process_streaming_transcript(
     shell::App& app, storage::models::StoredAppSettings settings,
     std::optional<text::focus::DictationSink> sink,
     services::streaming_transcript::StreamingTranscriptHandle handle) {
-  auto data_root = auth::session::active_data_root(app);
-  // Held to the end: an account switch asked for meanwhile waits until the text is delivered.
+  // The account's work until the text is delivered.
   auth::DictationScope scope(app);
   auto record = finished_transcript(carried_through_set_asides(app, handle));
   if (!record) return std::unexpected(std::move(record).error());
+  // The text is delivered from the history its row is in, whoever signed in since.
+  auto history = account_history(app.state<tarnwick::dictation::AppState>(), handle.data_root());
+  if (!history) return std::unexpected(history.error().display());
 
   auto delivery = [&] {
-    const dictation::DictationService service(app, app.state<tarnwick::dictation::AppState>().db,
-                                              std::move(settings), std::move(data_root));
+    // Under the account the dictation began with: no request of it goes out under another's.
+    const dictation::DictationService service(app, std::move(*history), std::move(settings),
+                                              handle.data_root());
     return service.deliver_streaming_transcript(*record, std::move(sink));
   }();
   return finish_outcome(

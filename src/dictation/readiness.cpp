@@ -8,6 +8,7 @@
 #include "dictation/app_state.h"
 #include "panels/panels.h"
 #include "shell/app.h"
+#include "storage/db.h"
 
 namespace tarnwick::dictation::readiness {
 
@@ -45,9 +46,11 @@ DictationReadiness check_dictation_readiness(shell::App& app) {
   if (!auth::session::has_valid_session(app)) {
     return DictationReadiness::attention(SIGN_IN_TO_DICTATE);
   }
-  // After a failed re-open the database still holds an earlier account's history; a dictation
-  // now would be filed there.
+  // Without the signed-in account's history open a dictation would have nowhere to be filed.
   if (!auth::session::account_scope_ready(app)) {
+    if (app.state<AppState>().account_history_waiting.load()) {
+      return DictationReadiness::attention(std::string(storage::db::IN_USE_ERROR));
+    }
     return DictationReadiness::attention(HISTORY_UNAVAILABLE);
   }
   return DictationReadiness::ready();

@@ -37,8 +37,8 @@ error::AppResult<TranscriptRecord> retry_single_file(
     storage::models::StoredAppSettings settings, const storage::models::TranscriptIdentity& row) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);
-  // The service goes before the scope ends: a deferred account switch must not find it alive.
-  return dictation::DictationService(app, state.db, std::move(settings), data_root)
+  auto history = TRY(account_history(state, data_root));
+  return dictation::DictationService(app, std::move(history), std::move(settings), data_root)
       .retry_transcript(row);
 }
 
@@ -66,7 +66,9 @@ line::RetryOutcome retry_in_turn(shell::App& app, tarnwick::dictation::AppState&
     return line::retry_failure(storage::models::NOT_IN_HISTORY);
   }
   const auto& row = asked.row;
-  auto found = state.db->find_transcript(row);
+  auto history = account_history(state, asked.data_root);
+  if (!history) return std::unexpected(std::move(history).error());
+  auto found = (*history)->find_transcript(row);
   if (!found) return std::unexpected(error::AppError::from_db(found.error()));
   if (*found && takes_session_retry(**found)) {
     return retry_session(app, state, std::move(settings), row, std::move(stop));
@@ -89,7 +91,9 @@ void retry_transcript(shell::App& app, tarnwick::dictation::AppState& state,
                       const storage::models::TranscriptIdentity& row, line::RetryAnswer answer) {
   auto settings = storage::settings::load_settings(app);
   // Another row that has the id now is no route's: the single-file retry refuses it.
-  auto found = state.db->find_transcript(row);
+  auto history = account_history(state);
+  if (!history) return answer(std::unexpected(std::move(history).error()));
+  auto found = (*history)->find_transcript(row);
   if (!found) return answer(std::unexpected(error::AppError::from_db(found.error())));
   // A recording the page saw and the user deleted since, perhaps while this call was on its way:
   // the answer of a retry whose row is deleted while it runs.
@@ -123,7 +127,8 @@ error::AppResult<TranscriptRecord> cleanup_transcript(
     const storage::models::TranscriptIdentity& row) {
   const auto data_root = auth::session::active_data_root(app);
   const auth::DictationScope scope(app);
-  return dictation::DictationService(app, state.db, storage::settings::load_settings(app),
+  auto history = TRY(account_history(state, data_root));
+  return dictation::DictationService(app, std::move(history), storage::settings::load_settings(app),
                                      data_root)
       .clean_stopped_transcript(row);
 }

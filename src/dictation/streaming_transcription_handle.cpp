@@ -11,11 +11,14 @@ StreamingTranscriptionHandle::StreamingTranscriptionHandle(
     services::streaming_transcript::StreamingTranscriptHandle handle)
     : session_id_(handle.session_id()),
       transcript_id_(handle.transcript_id()),
+      data_root_(handle.data_root()),
       handle_(std::move(handle)) {}
 
 const std::string& StreamingTranscriptionHandle::session_id() const { return session_id_; }
 
 int64_t StreamingTranscriptionHandle::transcript_id() const { return transcript_id_; }
+
+const std::filesystem::path& StreamingTranscriptionHandle::data_root() const { return data_root_; }
 
 void StreamingTranscriptionHandle::stop_and_save() && {
   if (!handle_) return;

@@ -16,6 +16,7 @@ class StreamingTranscriptionHandle final : public TranscriptionHandle {
 
   const std::string& session_id() const override;
   int64_t transcript_id() const override;
+  const std::filesystem::path& data_root() const override;
   void stop_and_save() && override;
   void cancel() && override;
   [[nodiscard]] std::expected<void, std::string> deliver_result(
@@ -27,6 +28,7 @@ class StreamingTranscriptionHandle final : public TranscriptionHandle {
   // Kept after the handle has gone, for whoever still asks.
   std::string session_id_;
   int64_t transcript_id_ = 0;
+  std::filesystem::path data_root_;
   std::optional<services::streaming_transcript::StreamingTranscriptHandle> handle_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,8 @@ class TranscriptionHandle {
   // The recording session's id, which names its folder, and the history row it transcribes into.
   virtual const std::string& session_id() const = 0;
   virtual int64_t transcript_id() const = 0;
+  // The account data root the session began under: its row is in the history open there.
+  virtual const std::filesystem::path& data_root() const = 0;
 
   // Asks the session to transcribe and store the parts it was handed, keeping the transcript as a
   // stopped recording without a final clean-up; returns at once.

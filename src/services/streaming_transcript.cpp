@@ -24,6 +24,9 @@ struct StreamingTranscriptHandle::Channels {
   runtime::OneShot<StreamingResult>::Receiver result;
   // The recording stays the dictation's while its result is awaited and carried.
   std::shared_ptr<const storage::recordings::RecordingsInUse::Claim> in_use;
+  // The history the session's row is in stays open until its result is carried, whatever account
+  // is signed in by then.
+  std::shared_ptr<storage::db::Database> history;
 };
 
 StreamingTranscriptHandle::StreamingTranscriptHandle(std::string session_id, int64_t transcript_id,
@@ -65,7 +68,8 @@ std::expected<StreamingTranscriptHandle, std::string> start(
     audio::recorder::SegmentReceiver segments, SilenceLimitReached on_silence_limit) {
   // Before the row: until the session has let go of the folder, nothing takes it up on its own.
   auto in_use = app.state<storage::AccountStorage>().recordings_in_use->claim(session_id);
-  auto db = TRY(history_db(app));
+  auto data_root = auth::session::active_data_root(app);
+  auto db = TRY(history_db(app, data_root));
   // Read first: a set-aside between the two leaves the row in the fresh history, where it is found.
   const uint64_t set_asides = db->set_aside_count();
   auto record = TRY(as_text(db->create_streaming_transcript(session_id)));
@@ -73,11 +77,10 @@ std::expected<StreamingTranscriptHandle, std::string> start(
 
   auto [result_tx, result_rx] = runtime::OneShot<StreamingResult>::make();
   auto [control_tx, control_rx] = runtime::OneShot<StreamingTranscriptControl>::make();
-  auto data_root = auth::session::active_data_root(app);
   StreamingTranscriptHandle handle(
       session_id, record.id, settings, data_root, set_asides,
       std::make_unique<StreamingTranscriptHandle::Channels>(StreamingTranscriptHandle::Channels{
-          std::move(control_tx), std::move(result_rx), in_use}));
+          std::move(control_tx), std::move(result_rx), in_use, db}));
   // A refused spawn (the app is shutting down) drops the inputs: the handle then sees the session
   // end without a result.
   // The task keeps the folder in use until it has ended, a cancelled recording's removal included.

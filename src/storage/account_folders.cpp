@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "storage/account_scope.h"
 #include "storage/account_storage.h"
+#include "storage/db.h"
 
 namespace tarnwick::storage::account_folders {
 
@@ -69,16 +70,28 @@ void remove_once_released(shell::App& app, fs::path folder) {
   }
 }
 
-void remove_released(shell::App& app, const std::optional<fs::path>& database_folder) {
+void remove_released(shell::App& app, const std::optional<fs::path>& database_folder,
+                     std::shared_ptr<db::Database> replaced) {
   std::vector<fs::path> folders;
   if (auto marked = app.state<AccountStorage>().released_account_folders.lock()) {
     folders = std::exchange(**marked, {});
   }
-  for (const auto& folder : folders) {
-    // The account was signed in again before the move: its new history lives there now.
-    if (database_folder && is_within(*database_folder, folder)) continue;
-    remove_folder(folder);
+  // The account was signed in again before the move: its new history lives there now.
+  if (database_folder) {
+    std::erase_if(folders,
+                  [&](const fs::path& folder) { return is_within(*database_folder, folder); });
   }
+  if (folders.empty()) return;
+  auto remove_all = [folders = std::move(folders)] {
+    for (const auto& folder : folders) remove_folder(folder);
+  };
+  if (!replaced) {
+    remove_all();
+    return;
+  }
+  // Work begun under the deleted account may still write there; the folder goes after it ended,
+  // on the thread that let go of its history last (the app may be ending by then).
+  replaced->on_closed(std::move(remove_all));
 }
 
 void remove_left_behind(const fs::path& app_data_dir) {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+namespace tarnwick::storage::db {
+class Database;
+}
 namespace tarnwick::shell {
 class App;
 }
@@ -11,18 +15,20 @@ class App;
 namespace tarnwick::storage::account_folders {
 
 // The local data folder of a deleted account goes only once nothing has it open: its history
-// database stays open there until the account scope moves (at once, or when the last
-// DictationScope ends), so removal waits for that move. Thread-safe.
+// stays open there for as long as work begun under the account holds it, so removal waits until
+// that history has closed. Thread-safe.
 
 // Marks `folder` for removal at the next move of the history database. Call after the session was
 // cleared and before the account scope is moved.
 void remove_once_released(shell::App& app, std::filesystem::path folder);
 
-// Called whenever the history database was re-pointed; `database_folder` is the folder it now
-// lives in (none when the app holds no database). Removes every marked folder with everything in
-// it, except one that holds the database again, which is kept and no longer marked. A folder that
-// is already gone is fine; any other failure is logged as a warning.
-void remove_released(shell::App& app, const std::optional<std::filesystem::path>& database_folder);
+// Called whenever the signed-in account's history was put in place; `database_folder` is the
+// folder it lives in (none when no history is open for it) and `replaced` the history it replaced
+// (null for none). Removes every marked folder with everything in it, except one that holds the
+// history again, which is kept and no longer marked: at once, or once `replaced` has closed when it
+// is given. A folder that is already gone is fine; any other failure is logged as a warning.
+void remove_released(shell::App& app, const std::optional<std::filesystem::path>& database_folder,
+                     std::shared_ptr<db::Database> replaced);
 
 // Removes the folders of deleted accounts that an earlier run moved aside for removal but could
 // not remove (a failure, or a quit half-way), with everything in them: at start-up nothing has

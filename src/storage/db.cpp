@@ -124,6 +124,15 @@ void Database::wait_while_in_use(InUseWait wait) {
   in_use_wait_ = std::make_shared<const InUseWait>(std::move(wait));
 }
 
+void Database::on_closed(std::function<void()> hook) {
+  std::lock_guard lock(listener_mutex_);
+  closed_hooks_.hooks.push_back(std::move(hook));
+}
+
+Database::ClosedHooks::~ClosedHooks() {
+  for (auto& hook : hooks) hook();
+}
+
 bool Database::waited_while_in_use(const DbError& cause, int tries) const {
   std::shared_ptr<const InUseWait> wait;
   {

@@ -235,6 +235,10 @@ class Database {
   // again for as long as `wait` says so. Replaces an earlier wait. Until one is set, such a
   // failure goes to the caller at once. Thread-safe.
   void wait_while_in_use(InUseWait wait);
+  // Runs `hook` once this handle is gone and its connection closed, on the thread that let go of
+  // it last: the folder of a deleted account is removed then, with nothing left open in it.
+  // Thread-safe.
+  void on_closed(std::function<void()> hook);
 
   // How many times this handle has set its history aside so far. A caller that saw the count
   // change while it worked knows that its rows may have gone with the file set aside.
@@ -510,7 +514,18 @@ class Database {
                                           std::string_view previous_text, std::string_view new_text,
                                           int64_t timestamp);
 
+  // Runs its hooks when destroyed. Declared before the connection, so that it is destroyed after
+  // the connection closed.
+  struct ClosedHooks {
+    ClosedHooks() = default;
+    ClosedHooks(const ClosedHooks&) = delete;
+    ClosedHooks& operator=(const ClosedHooks&) = delete;
+    ~ClosedHooks();
+    std::vector<std::function<void()>> hooks;  // Guarded by listener_mutex_ until destroyed
+  };
+
   const std::shared_ptr<platform::Keychain> keychain_;
+  ClosedHooks closed_hooks_;
   // Ends the waits of every connection this handle opens on a file locked elsewhere.
   const std::stop_token stop_;
   runtime::PoisoningMutex<sqlite::Connection> connection_;

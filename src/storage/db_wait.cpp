@@ -44,14 +44,16 @@ std::string given_up_message(const fs::path& path) {
       std::chrono::duration_cast<std::chrono::minutes>(MAX_WAIT).count(), path.string());
 }
 
-// Gives the outcome that ends the wait, or none when the app shut down first.
-std::optional<Opened> wait_and_try(shell::App& app, const fs::path& path) {
+// Gives the outcome that ends the wait, or none when the app shut down first or `wanted` said no.
+std::optional<Opened> wait_and_try(shell::App& app, const fs::path& path,
+                                   const std::function<bool()>& wanted = nullptr) {
   auto& clock = app.clock();
   const auto stop = app.shutdown_token();
   const auto began = clock.now();
   runtime::Clock::Duration delay = FIRST_DELAY;
   for (;;) {
     if (!clock.sleep_for(delay, stop)) return std::nullopt;
+    if (wanted && !wanted()) return std::nullopt;
     auto opened = db_recovery::open_and_notify(app, path);
     if (opened || !opened.error().is_passing()) return opened;
     if (clock.now() - began >= MAX_WAIT) {
@@ -96,6 +98,22 @@ void open_once_free(shell::App& app, const fs::path& path, const db::DbError& ca
                                [done = std::move(done), outcome = std::move(*outcome)](
                                    std::string) mutable { done(std::move(outcome)); });
   });
+}
+
+void open_for_account_once_free(shell::App& app, const fs::path& path, const db::DbError& cause,
+                                std::function<bool()> wanted,
+                                std::move_only_function<void(Opened)> done) {
+  log::warn(LOG_TARGET,
+            "the account's history at {} is in use or out of reach ({}); waiting for it",
+            path.string(), cause.display());
+  app.dialogs().show_message({.level = shell::MessageLevel::Warning,
+                              .title = std::string(NOTICE_TITLE),
+                              .message = notice_message(path),
+                              .button = std::string(NOTICE_BUTTON)});
+  (void)app.runtime().spawn_blocking(
+      [&app, path, wanted = std::move(wanted), done = std::move(done)]() mutable {
+        if (auto outcome = wait_and_try(app, path, wanted)) done(std::move(*outcome));
+      });
 }
 
 void wait_while_in_use(shell::App& app, db::Database& database, std::function<void()> notice) {

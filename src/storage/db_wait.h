@@ -36,6 +36,16 @@ using Opened = std::expected<std::shared_ptr<db::Database>, db::DbError>;
 void open_once_free(shell::App& app, const std::filesystem::path& path, const db::DbError& cause,
                     std::move_only_function<void(Opened)> done);
 
+// For the history at `path` that an account change could not open because of `cause`, a passing
+// failure: tells the user that the history is in use and will be opened once it is free (a notice
+// with "OK" alone: the rest of the app goes on meanwhile), then tries `open_and_notify` again in
+// the background at the pace above until the history opens, fails in another way, MAX_WAIT has
+// passed or `wanted` says that the history is no longer wanted (another change came). `done` gets
+// that outcome on a thread of the app's runtime, unless the wait was let go or the app shut down.
+void open_for_account_once_free(shell::App& app, const std::filesystem::path& path,
+                                const db::DbError& cause, std::function<bool()> wanted,
+                                std::move_only_function<void(Opened)> done);
+
 // The pace of work that meets its history in use while the app runs: each operation that found
 // the history locked is tried again RETRY_DELAY after it failed (each try also waits out the
 // engine's busy timeout), at most MAX_TRIES times in a row, which spans about MAX_WAIT while the

@@ -11,7 +11,7 @@ std::expected<uint64_t, std::string> apply_transcript_retention(
   // Keeping everything needs no database at all.
   if (!retention_days) return 0;
   auto& account = app.state<AccountStorage>();
-  const auto& db = account.db;
+  const auto db = account.db();
   if (!db) return std::unexpected(std::string("history database is not open"));
   std::optional<std::filesystem::path> data_root;
   // Without a resolvable root the rows are still trimmed; no file is touched.

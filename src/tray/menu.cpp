@@ -19,8 +19,10 @@ namespace {
 // 0 when the history cannot say.
 int64_t saved_recordings(shell::App& app) {
   auto state = app.try_state<dictation::AppState>();
-  if (!state || !state->db) return 0;
-  return state->db->count_saved_recordings().value_or(0);
+  if (!state) return 0;
+  const auto db = state->db();
+  if (!db) return 0;
+  return db->count_saved_recordings().value_or(0);
 }
 
 void open_recordings_folder(shell::App& app) {

@@ -7,6 +7,7 @@
 #include "crypto/digest.h"
 #include "dictation/app_state.h"
 #include "storage/db.h"
+#include "support/eventually.h"
 #include "support/jwt.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -52,9 +53,10 @@ TEST(RealAccountSubtree, IsNamedByTheTrimmedLowerCasedAddress) {
 class AccountScopeTest : public ::testing::Test {
  protected:
   AccountScopeTest() {
-    state().db = storage::db::Database::open(data_dir() / "before-any-change" / "tarnwick.db",
-                                             test_.app().platform().keychain)
-                     .value();
+    test_.use_history(storage::db::Database::open(data_dir() / "before-any-change" / "tarnwick.db",
+                                                  test_.app().platform().keychain)
+                          .value(),
+                      data_dir() / "before-any-change");
   }
 
   shell::App& app() { return test_.app(); }
@@ -78,7 +80,6 @@ TEST_F(AccountScopeTest, SigningInMovesTheHistoryToTheAccountFolder) {
 
   EXPECT_EQ(active_data_root(app()), account_db("abc@x.io").parent_path());
   EXPECT_TRUE(fs::exists(account_db("abc@x.io")));
-  EXPECT_FALSE(state().account_scope_pending.load());
   const auto updates = test_.pages().events_named("auth:updated");
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0].payload["email"], " ABC@x.io ");
@@ -92,29 +93,36 @@ TEST_F(AccountScopeTest, AnAccountChangeClearsTheCachedReadiness) {
   EXPECT_EQ(*state().readiness.lock().value(), std::nullopt);
 }
 
-TEST_F(AccountScopeTest, ChangeDuringADictationWaitsForTheLastScopeToEnd) {
+TEST_F(AccountScopeTest,
+       AChangeDuringDictationsPutsTheNewHistoryInPlaceAndTheDictationsKeepTheirs) {
+  const auto before = data_dir() / "before-any-change";
   auto first = std::make_unique<auth::DictationScope>(app());
   auto second = std::make_unique<auth::DictationScope>(app());
   change_session(real_account("a@x.io"));
 
-  // The pages hear of the change at once; the history stays where the dictations write.
+  // The pages hear of the change at once, and whatever starts now works on the new history.
   EXPECT_EQ(test_.pages().events_named("auth:updated").size(), 1u);
-  EXPECT_TRUE(state().account_scope_pending.load());
-  first.reset();
-  EXPECT_FALSE(fs::exists(account_db("a@x.io")));
-  second.reset();
   EXPECT_TRUE(fs::exists(account_db("a@x.io")));
-  EXPECT_FALSE(state().account_scope_pending.load());
+  EXPECT_EQ(state().db_root(), account_db("a@x.io").parent_path());
+  // The dictations finish on the history they began in, which stays open until the last ends.
+  ASSERT_NE(first->history(), nullptr);
+  EXPECT_NE(first->history(), state().db());
+  EXPECT_EQ(state().db_under(before), first->history());
+  first.reset();
+  EXPECT_NE(state().db_under(before), nullptr);
+  second.reset();
+  EXPECT_EQ(state().db_under(before), nullptr);
 }
 
-TEST_F(AccountScopeTest, SignOutDuringADictationReturnsToTheDataDirectoryAfterIt) {
+TEST_F(AccountScopeTest, SignOutDuringADictationReturnsToTheDataDirectoryAtOnce) {
   change_session(real_account("a@x.io"));
   {
     auth::DictationScope dictation(app());
     change_session(std::nullopt);
-    EXPECT_FALSE(fs::exists(data_dir() / "tarnwick.db"));
+    EXPECT_TRUE(fs::exists(data_dir() / "tarnwick.db"));
+    EXPECT_EQ(state().db_under(account_db("a@x.io").parent_path()), dictation.history());
   }
-  EXPECT_TRUE(fs::exists(data_dir() / "tarnwick.db"));
+  EXPECT_EQ(state().db_root(), data_dir());
 }
 
 TEST_F(AccountScopeTest, ScopeEndingWithNothingPendingLeavesTheDatabaseAlone) {
@@ -127,7 +135,7 @@ TEST_F(AccountScopeTest, UnresolvedDataFolderRefusesTheReopenInsteadOfUsingTheWo
 
   apply_account_scope(app());
 
-  EXPECT_TRUE(state().account_scope_failed.load());
+  EXPECT_EQ(state().db(), nullptr);
   EXPECT_TRUE(unresolved.working_dir_entries().empty());
   EXPECT_EQ(test_.logs()
                 .matching("failed to re-scope database on auth change: app data dir unavailable")
@@ -135,35 +143,39 @@ TEST_F(AccountScopeTest, UnresolvedDataFolderRefusesTheReopenInsteadOfUsingTheWo
             1u);
 }
 
-TEST_F(AccountScopeTest, FailedReopenRefusesDictationUntilAReopenSucceeds) {
-  // A file where the accounts folder belongs: the new account's database cannot be created.
+// A history out of reach (here a file where the accounts folder belongs) is waited for as one in
+// use: dictation is refused meanwhile, and the history opens once it can.
+TEST_F(AccountScopeTest, AHistoryOutOfReachRefusesDictationUntilItOpens) {
   testing::write_file(data_dir() / "accounts", "in the way");
   change_session(real_account("a@x.io"));
 
-  EXPECT_EQ(test_.logs()
-                .matching("failed to re-scope database on auth change: database encryption error: ")
-                .size(),
-            1u);
+  EXPECT_EQ(state().db(), nullptr);
   EXPECT_EQ(
       test_.invoke("get_dictation_readiness").value(),
-      (nlohmann::json{{"kind", "attention"},
-                      {"message", "Couldn't open this account's history — try again to dictate"}}));
+      (nlohmann::json{{"kind", "attention"}, {"message", std::string(storage::db::IN_USE_ERROR)}}));
+  ASSERT_TRUE(test_.pages().wait_for_dialogs(1));
+  EXPECT_NE(
+      test_.pages().dialogs()[0]["message"].get<std::string>().find(account_db("a@x.io").string()),
+      std::string::npos);
 
   fs::remove(data_dir() / "accounts");
-  EXPECT_EQ(test_.invoke("get_dictation_readiness").value(), (nlohmann::json{{"kind", "ready"}}));
+  EXPECT_TRUE(testing::eventually([&] {
+    return test_.invoke("get_dictation_readiness").value() == nlohmann::json{{"kind", "ready"}};
+  }));
   EXPECT_TRUE(fs::exists(account_db("a@x.io")));
 }
 
-TEST_F(AccountScopeTest, FailedReopenIsNotRetriedUnderALiveScope) {
-  testing::write_file(data_dir() / "accounts", "in the way");
-  change_session(real_account("a@x.io"));
-  fs::remove(data_dir() / "accounts");
+// A history that could not be opened for a reason that no wait mends is tried again when the
+// user next dictates, even while the earlier account's dictation runs.
+TEST_F(AccountScopeTest, AFailedOpenIsTriedAgainWhileTheEarlierAccountsDictationRuns) {
   {
-    auth::DictationScope retry(app());
-    EXPECT_FALSE(account_scope_ready(app()));
-    EXPECT_FALSE(fs::exists(account_db("a@x.io")));
+    testing::UnresolvedDataFolder unresolved;
+    apply_account_scope(app());
   }
+  auth::DictationScope dictation(app());
   EXPECT_TRUE(account_scope_ready(app()));
+  EXPECT_NE(state().db(), nullptr);
+  EXPECT_NE(state().db(), dictation.history());
 }
 
 // The account's history is met as at start-up: a file cut short under its stored key is set
@@ -176,8 +188,8 @@ TEST_F(AccountScopeTest, ACutShortHistoryMetAtAnAccountSwitchIsSetAsideWithTheMe
 
   change_session(real_account("a@x.io"));
 
-  EXPECT_FALSE(state().account_scope_failed.load());
-  EXPECT_EQ(state().db->count_transcripts().value(), 0);
+  ASSERT_NE(state().db(), nullptr);
+  EXPECT_EQ(state().db()->count_transcripts().value(), 0);
   std::vector<fs::path> kept;
   for (const auto& entry : fs::directory_iterator(path.parent_path())) {
     if (entry.path().filename().string().starts_with("tarnwick.db.unreadable-")) {

@@ -64,8 +64,9 @@ TEST_F(CatalogueTest, BoundCommandsRunAsTheirRowsSay) {
     const auto name = [](bool task) { return task ? "async" : "sync"; };
     EXPECT_STREQ(name(*execution != Execution::Sync), name(runs_as_task(command.runs)))
         << command.name;
-    EXPECT_EQ(*execution == Execution::ServiceLine, command.runs == Runs::AsyncServiceLine)
-        << command.name;
+    const bool in_service_line =
+        *execution == Execution::ServiceLine || *execution == Execution::AccountServiceLine;
+    EXPECT_EQ(in_service_line, command.runs == Runs::AsyncServiceLine) << command.name;
   }
 }
 

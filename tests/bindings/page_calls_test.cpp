@@ -47,9 +47,9 @@ TEST(PageCallsTest, UnknownNamesAndMalformedArgumentsAreRefusedWithTheirTexts) {
   };
   testing::TestApp test;
   // A running app always has its history open, so the history commands reach their arguments.
-  test.state().db = storage::db::Database::open(test.home().home() / "tarnwick.db",
-                                                test.app().platform().keychain)
-                        .value();
+  test.use_history(storage::db::Database::open(test.home().home() / "tarnwick.db",
+                                               test.app().platform().keychain)
+                       .value());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.body.dump());
     EXPECT_EQ(test.invoke(c.command, c.body), std::unexpected(c.refusal));

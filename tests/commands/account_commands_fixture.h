@@ -24,10 +24,10 @@ namespace tarnwick::testing {
 class AccountCommandsTest : public ::testing::Test {
  protected:
   AccountCommandsTest() {
-    test().state().db =
-        storage::db::Database::open(data_dir() / "before-any-change" / "tarnwick.db",
-                                    app().platform().keychain)
-            .value();
+    test().use_history(storage::db::Database::open(data_dir() / "before-any-change" / "tarnwick.db",
+                                                   app().platform().keychain)
+                           .value(),
+                       data_dir() / "before-any-change");
   }
 
   TestApp& test() { return bed.test; }

@@ -22,10 +22,10 @@ class AiActions : public ::testing::Test {
  protected:
   AiActions() {
     bed_.sign_in("ann@example.com");
-    bed_.test.state().db = files_.open();
+    bed_.test.use_history(files_.open());
   }
 
-  storage::db::Database& db() { return *bed_.test.state().db; }
+  storage::db::Database& db() { return *bed_.test.state().db(); }
   // A finished dictation, awaiting review.
   int64_t reviewed(std::string_view final_text, std::optional<std::string> language) {
     const auto id = files_.insert_transcript(final_text);

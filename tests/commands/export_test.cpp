@@ -141,7 +141,7 @@ TEST(ExportLayout, WritingStopsAtTheFirstWriteError) {
 
 class ExportCommand : public ::testing::Test {
  protected:
-  ExportCommand() { test_.state().db = database_; }
+  ExportCommand() { test_.use_history(database_); }
 
   // Runs the command on its own thread and answers its save dialog with `answer`.
   std::expected<json, std::string> export_answering(json answer) {

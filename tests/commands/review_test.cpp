@@ -63,7 +63,7 @@ class HookedClock final : public runtime::Clock {
 class ReviewCommands : public ::testing::Test {
  protected:
   ReviewCommands() {
-    test_.state().db = database_;
+    test_.use_history(database_);
     test_.app().manage(
         std::make_shared<dictation::backends::DictationBackends>(testing::fake_backends(world_)));
     panels::register_panels(test_.app(), testing::fake_panels(world_));

@@ -15,7 +15,7 @@ using nlohmann::json;
 
 class StatsCommands : public ::testing::Test {
  protected:
-  StatsCommands() { test_.state().db = database_; }
+  StatsCommands() { test_.use_history(database_); }
 
   testing::ScopedTimeZone zone_{"UTC"};
   // 2025-03-15 12:00 UTC.

@@ -30,13 +30,14 @@ constexpr std::string_view SESSION = "3f1c2a9e-0000-4000-8000-000000000001";
 
 class TranscriptDelete : public ::testing::Test {
  protected:
-  TranscriptDelete() { bed_.test.state().db = database_; }
+  TranscriptDelete() { bed_.test.use_history(database_); }
 
   std::filesystem::path data_root() { return auth::session::active_data_root(bed_.app()); }
   // Signs `email` in, with the history moved into its account's folder as a sign-in moves it.
   void sign_in(std::string email) {
     bed_.sign_in(std::move(email));
     ASSERT_TRUE(database_->reopen(data_root() / "tarnwick.db"));
+    bed_.test.use_history(database_);
   }
   // The row as the page names it: its id with its recording session.
   static nlohmann::json row(int64_t id, std::optional<std::string_view> session = SESSION) {
@@ -119,9 +120,9 @@ TEST_F(TranscriptDelete, AudioThatCannotBeRemovedStillQueuesTheHostedDeletion) {
   EXPECT_EQ(queue().size(), 1u);
 }
 
-// An account switch waits while a dictation runs, and the history open meanwhile is still the
-// earlier account's: a row deleted from it takes its recording from that account's folder.
-TEST_F(TranscriptDelete, WhileAnAccountSwitchWaitsTheRecordingGoesFromTheHistorysAccount) {
+// After a switch, even while a dictation of the earlier account runs, the page's deletions reach
+// only the new account's history: the earlier account's row and recording stay where they are.
+TEST_F(TranscriptDelete, AfterASwitchADeletionNeverReachesTheEarlierAccountsHistory) {
   sign_in("ann@example.com");
   const auto folder = storage::recordings::recording_session_dir(data_root(), SESSION);
   const int64_t id = session_transcript();
@@ -133,8 +134,8 @@ TEST_F(TranscriptDelete, WhileAnAccountSwitchWaitsTheRecordingGoesFromTheHistory
 
     EXPECT_EQ(bed_.test.invoke("delete_transcript", row(id)).value(), nullptr);
 
-    EXPECT_FALSE(std::filesystem::exists(folder));
-    EXPECT_FALSE(database_->get_transcript(id).value());
+    EXPECT_TRUE(std::filesystem::exists(folder));
+    EXPECT_TRUE(database_->get_transcript(id).value());
   }
 }
 

@@ -49,7 +49,7 @@ class TranscriptRetry : public ::testing::Test {
   TranscriptRetry() {
     bed_.sign_in("ann@example.com");
     root_ = auth::session::active_data_root(bed_.app());
-    bed_.test.state().db = database_;
+    bed_.test.use_history(database_);
   }
 
   // A transcript whose single-file transcription failed, with its recording at `audio`.

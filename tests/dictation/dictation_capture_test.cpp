@@ -31,8 +31,8 @@ constexpr auto STALL_LIMIT = 30s;
 class DictationCaptureTest : public ::testing::Test {
  protected:
   DictationCaptureTest() {
-    test().state().db =
-        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    test().use_history(
+        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value());
     test().microphone().set_input_config(platform::InputConfig{.channels = 1, .sample_rate = RATE});
   }
 
@@ -61,7 +61,7 @@ class DictationCaptureTest : public ::testing::Test {
 
   shell::App& app() { return bed_.app(); }
   testing::TestApp& test() { return bed_.test; }
-  storage::db::Database& db() { return *test().state().db; }
+  storage::db::Database& db() { return *test().state().db(); }
 
   testing::AccountTestBed bed_;
   fs::path root_ = [this] {

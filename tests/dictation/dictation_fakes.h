@@ -116,13 +116,18 @@ class FakeRecorder final : public dictation::RecorderHandle {
 
 class FakeTranscription final : public dictation::TranscriptionHandle {
  public:
-  explicit FakeTranscription(std::shared_ptr<CaptureRecord> record, std::string session_id = {})
-      : record_(std::move(record)), session_id_(std::move(session_id)) {}
+  // `data_root`: the account data root the dictation began under.
+  explicit FakeTranscription(std::shared_ptr<CaptureRecord> record, std::string session_id = {},
+                             std::filesystem::path data_root = {})
+      : record_(std::move(record)),
+        session_id_(std::move(session_id)),
+        data_root_(std::move(data_root)) {}
   ~FakeTranscription() override {
     if (!consumed_) record_->note([](CaptureRecord& r) { ++r.transcription_cancels; });
   }
 
   const std::string& session_id() const override { return session_id_; }
+  const std::filesystem::path& data_root() const override { return data_root_; }
   int64_t transcript_id() const override {
     return record_->read<int64_t>([](const CaptureRecord& r) { return r.transcript_id; });
   }
@@ -151,6 +156,7 @@ class FakeTranscription final : public dictation::TranscriptionHandle {
  private:
   std::shared_ptr<CaptureRecord> record_;
   std::string session_id_;
+  std::filesystem::path data_root_;
   bool consumed_ = false;
 };
 

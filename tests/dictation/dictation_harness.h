@@ -90,12 +90,15 @@ inline dictation::backends::DictationBackends fake_backends(std::shared_ptr<Dict
             });
             return backends::DictationCapture{
                 std::make_unique<FakeRecorder>(record),
-                [record](DictationSettings, std::string session_id)
+                // The folder is <data root>/History/RecordingSessions/<session>.
+                [record, data_root = folder.parent_path().parent_path().parent_path()](
+                    DictationSettings, std::string session_id)
                     -> std::expected<std::unique_ptr<TranscriptionHandle>, std::string> {
                   auto failure = record->read<std::optional<std::string>>(
                       [](const CaptureRecord& r) { return r.transcription_start_failure; });
                   if (failure) return std::unexpected(*failure);
-                  return std::make_unique<FakeTranscription>(record, std::move(session_id));
+                  return std::make_unique<FakeTranscription>(record, std::move(session_id),
+                                                             data_root);
                 }};
           },
   };

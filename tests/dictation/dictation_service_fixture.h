@@ -21,7 +21,7 @@ class DictationServiceTest : public testing::HistoryTest {
 
   DictationServiceTest() {
     bed_.sign_in("ann@example.com");
-    bed_.test.state().db = database_;
+    bed_.test.use_history(database_);
   }
 
   DictationService service(SettingsSnapshot settings = {}) {

@@ -58,8 +58,8 @@ class PipelineTest : public ::testing::Test {
   explicit PipelineTest(bool real_panels = false) {
     bed_.sign_in("ann@example.com");
     root_ = auth::session::active_data_root(app());
-    bed_.test.state().db =
-        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    bed_.test.use_history(
+        storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value());
     app().manage(std::make_shared<backends::DictationBackends>(testing::fake_backends(world_)));
     if (!real_panels) panels::register_panels(app(), testing::fake_panels(world_));
     fs::create_directories(root_ / "History" / "RecordingSessions" / SESSION);
@@ -73,7 +73,7 @@ class PipelineTest : public ::testing::Test {
   }
 
   shell::App& app() { return bed_.app(); }
-  storage::db::Database& db() { return *bed_.test.state().db; }
+  storage::db::Database& db() { return *bed_.test.state().db(); }
 
   // A session that was handed one segment of `verdict` and whose recording has ended.
   // Events are recorded from here on.
@@ -299,9 +299,9 @@ TEST_F(PipelineTest, ASessionWithoutACompleteTranscriptGivesTheTextToShow) {
 class PipelineDamagedHistoryTest : public PipelineTest {
  protected:
   PipelineDamagedHistoryTest() {
-    bed_.test.state().db =
-        storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value();
-    services::streaming_transcript::resume_after_set_asides(app());
+    bed_.test.use_history(
+        storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value());
+    services::streaming_transcript::resume_after_set_asides(app(), db());
   }
 
   // Overwrites the history's first page in place, under the open connection. A connection notices

@@ -20,7 +20,7 @@ using testing::state_payload;
 class StopAndSave : public ::testing::Test {
  protected:
   StopAndSave() {
-    h_.test().state().db = database_;
+    h_.test().use_history(database_);
     row_ = database_->create_streaming_transcript("session").value().id;
     h_.world([&](testing::DictationWorld& w) {
       w.prepare_next = [row = row_](CaptureRecord& r) { r.transcript_id = row; };

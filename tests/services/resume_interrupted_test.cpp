@@ -50,12 +50,12 @@ class ResumeInterrupted : public ::testing::Test {
     bed_.sign_in("ann@example.com");
     root_ = auth::session::active_data_root(app());
     folder_ = root_ / "History" / "RecordingSessions" / SESSION;
-    bed_.test.state().db = Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    bed_.test.use_history(Database::open(root_ / "tarnwick.db", app().platform().keychain).value());
     fs::create_directories(folder_);
   }
 
   shell::App& app() { return bed_.app(); }
-  Database& db() { return *bed_.test.state().db; }
+  Database& db() { return *bed_.test.state().db(); }
 
   // A segment as the recorder finished it.
   void write_segment(int32_t index, double seconds = 0.5) {

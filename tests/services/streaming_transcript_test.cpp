@@ -44,13 +44,15 @@ class StreamingSessionTest : public ::testing::Test {
     bed_.sign_in("ann@example.com");
     root_ = auth::session::active_data_root(app());
     folder_ = root_ / "History" / "RecordingSessions" / SESSION;
-    bed_.test.state().db =
+    history_ =
         storage::db::Database::open(root_ / "tarnwick.db", app().platform().keychain).value();
+    bed_.test.use_history(history_);
     fs::create_directories(folder_);
   }
 
   shell::App& app() { return bed_.app(); }
-  storage::db::Database& db() { return *bed_.test.state().db; }
+  // Ann's history, where her sessions write whoever is signed in by the time they end.
+  storage::db::Database& db() { return *history_; }
   testing::AccountServiceStub& stub() { return bed_.stub; }
 
   // Starts a session whose segments the test sends.
@@ -74,7 +76,7 @@ class StreamingSessionTest : public ::testing::Test {
   std::optional<StreamingResult> finished(const StreamingTranscriptHandle& handle,
                                           std::optional<StreamingResult> result) {
     if (!result || !*result) return result;
-    const text_steps::TextSteps steps(app(), bed_.test.state().db, handle.settings(),
+    const text_steps::TextSteps steps(app(), bed_.test.state().db(), handle.settings(),
                                       handle.data_root());
     auto finalized = steps.finalize_streaming_transcript(std::move(**result));
     if (!finalized) return StreamingResult(std::unexpected(finalized.error().display()));
@@ -95,6 +97,7 @@ class StreamingSessionTest : public ::testing::Test {
   testing::AccountTestBed bed_;
   fs::path root_;
   fs::path folder_;
+  std::shared_ptr<storage::db::Database> history_;
   storage::models::StoredAppSettings settings_;
   std::optional<audio::recorder::SegmentSender> sender_;
 };

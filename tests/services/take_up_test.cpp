@@ -44,13 +44,13 @@ class TakeUpTest : public ::testing::Test {
     bed_.sign_in("ann@example.com");
     root_ = auth::session::active_data_root(app());
     // Opened as at start-up: damage found later sets the history aside and starts a fresh one.
-    bed_.test.state().db =
-        storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value();
-    resume_after_set_asides(app());
+    bed_.test.use_history(
+        storage::db_recovery::open_and_notify(app(), root_ / "tarnwick.db").value());
+    resume_after_set_asides(app(), db());
   }
 
   shell::App& app() { return bed_.app(); }
-  storage::db::Database& db() { return *bed_.test.state().db; }
+  storage::db::Database& db() { return *bed_.test.state().db(); }
 
   fs::path sessions() const { return root_ / "History" / "RecordingSessions"; }
   fs::path folder(std::string_view session_id) const {

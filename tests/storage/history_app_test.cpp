@@ -18,12 +18,12 @@ using ::testing::ElementsAre;
 class HistoryInAppTest : public ::testing::Test {
  protected:
   HistoryInAppTest() {
-    test_.state().db =
-        db::Database::open(root() / "tarnwick.db", test_.app().platform().keychain).value();
+    test_.use_history(
+        db::Database::open(root() / "tarnwick.db", test_.app().platform().keychain).value());
   }
 
   fs::path root() { return test_.home().data_dir(); }
-  db::Database& database() { return *test_.state().db; }
+  db::Database& database() { return *test_.state().db(); }
 
   testing::TestApp test_;
 };

@@ -172,4 +172,11 @@ void TestApp::on_main(std::function<void()> work) {
   (void)app_->loop().post_and_wait("test work", std::move(work));
 }
 
+void TestApp::use_history(std::shared_ptr<storage::db::Database> history,
+                          std::optional<std::filesystem::path> data_root) {
+  auto& account = state();
+  if (!data_root) data_root = account.active_data_root(*app_);
+  (void)account.replace_db(std::move(history), std::move(*data_root));
+}
+
 }  // namespace tarnwick::testing

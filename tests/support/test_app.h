@@ -116,6 +116,10 @@ class TestApp {
       std::string window = "main", shell::PageOrigin origin = {});
   // Runs `work` on the main thread and waits for it.
   void on_main(std::function<void()> work);
+  // Puts `history` in place as the signed-in account's, opened under `data_root` (the data root of
+  // the account signed in now when none is given).
+  void use_history(std::shared_ptr<storage::db::Database> history,
+                   std::optional<std::filesystem::path> data_root = std::nullopt);
 
  private:
   ScopedHome home_;

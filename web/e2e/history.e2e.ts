@@ -328,3 +328,19 @@ describe("Transcripts", () => {
     await view.page.context().close();
   });
 });
+
+describe("Account switch", () => {
+  it("lists none of the earlier account's rows once another account is signed in", async () => {
+    const view = await openMain();
+    await openTranscripts(view);
+    await expect.poll(() => rows(view.page).count()).toBe(3);
+
+    await view.answer("get_transcript_history", { ok: { items: [record(1, "Bob's words")], total: 1 } });
+    await view.answer("get_transcript_count", { ok: 1 });
+    await view.emit("auth:updated", { ...SIGNED_IN, userId: "u-2", email: "bob@example.com", name: "Bob", username: "bob" });
+    await view.page.getByText("Bob's words").waitFor();
+    await expect.poll(() => rows(view.page).count()).toBe(1);
+    expect(await view.page.getByText("Dictation 3").count()).toBe(0);
+    await view.page.context().close();
+  });
+});

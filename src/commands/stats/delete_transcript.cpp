@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/event_names.h"
 #include "base/log.h"
+#include "base/try.h"
 #include "commands/stats.h"
 #include "dictation/app_state.h"
 #include "providers/session_discard.h"
@@ -29,10 +30,9 @@ std::optional<std::string> ordering_email(shell::App& app) {
 
 // Queues the deletion of the service's copy of the session first, so that a deletion that cannot
 // be sent now is sent by a later start-up, then sends it.
-error::AppResult<void> delete_hosted_session(shell::App& app, dictation::AppState& state,
+error::AppResult<void> delete_hosted_session(shell::App& app, storage::db::Database& db,
                                              const std::string& session_id) {
-  if (auto queued = state.db->queue_transcription_deletion(session_id, ordering_email(app));
-      !queued) {
+  if (auto queued = db.queue_transcription_deletion(session_id, ordering_email(app)); !queued) {
     return std::unexpected(error::AppError::from_db(queued.error()));
   }
   if (auto discarded = providers::discard_transcription_session(app, session_id); !discarded) {
@@ -40,7 +40,7 @@ error::AppResult<void> delete_hosted_session(shell::App& app, dictation::AppStat
               discarded.error().message);
     return {};
   }
-  if (auto completed = state.db->complete_transcription_deletion(session_id); !completed) {
+  if (auto completed = db.complete_transcription_deletion(session_id); !completed) {
     return std::unexpected(error::AppError::from_db(completed.error()));
   }
   return {};
@@ -52,7 +52,8 @@ error::AppResult<void> delete_transcript(shell::App& app, dictation::AppState& s
                                          const storage::models::TranscriptIdentity& row) {
   // The row is checked, its recording folder marked and the row removed in one step: a history set
   // aside in between would have the fresh history's row of that id go instead.
-  auto deletion = state.db->delete_transcript(row);
+  auto history = TRY(dictation::account_history(state));
+  auto deletion = history->delete_transcript(row);
   if (!deletion) return std::unexpected(error::AppError::from_db(deletion.error()));
   switch (deletion->match) {
     case storage::db::Database::RowMatch::Same:
@@ -91,7 +92,7 @@ error::AppResult<void> delete_transcript(shell::App& app, dictation::AppState& s
   events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
 
   if (session_id) {
-    if (auto hosted = delete_hosted_session(app, state, *session_id); !hosted) return hosted;
+    if (auto hosted = delete_hosted_session(app, *history, *session_id); !hosted) return hosted;
   }
   if (audio_failure) return std::unexpected(*audio_failure);
   return {};

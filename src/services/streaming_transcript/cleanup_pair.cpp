@@ -10,7 +10,7 @@ namespace tarnwick::services::streaming_transcript {
 
 std::expected<void, std::string> cleanup_ready_pair(shell::App& app, const UploadSession& session,
                                                     int32_t sequence) {
-  auto db = TRY(history_db(app));
+  auto db = TRY(history_db(app, session.data_root));
   const int64_t transcript_id = session.transcript_id;
   // A stopped transcript is kept as it stands until the user asks for its clean-up.
   auto transcript = TRY(as_text(db->get_transcript(transcript_id)));

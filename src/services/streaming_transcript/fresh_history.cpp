@@ -19,7 +19,7 @@ namespace tarnwick::services::streaming_transcript {
 
 bool lost_with_set_aside_history(shell::App& app, const StreamingTranscriptHandle& handle,
                                  uint64_t set_asides_seen) {
-  auto db = history_db(app);
+  auto db = history_db(app, handle.data_root());
   if (!db || (*db)->set_aside_count() == set_asides_seen) return false;
   // The row may have been made in the fresh history after all; ids start again there, so only the
   // session id tells the dictation's own row from another. A history that cannot say is not taken
@@ -32,7 +32,7 @@ bool lost_with_set_aside_history(shell::App& app, const StreamingTranscriptHandl
 
 StreamingResult carry_into_fresh_history(shell::App& app, const StreamingTranscriptHandle& handle,
                                          uint64_t& set_asides_seen) {
-  auto db = TRY(history_db(app));
+  auto db = TRY(history_db(app, handle.data_root()));
   set_asides_seen = db->set_aside_count();
   TRY_VOID(storage::data_root::require_usable(handle.data_root()));
   // Each carry sends the recording again; counted in its folder with the take-ups of folders no

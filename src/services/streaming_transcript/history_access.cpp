@@ -7,10 +7,23 @@
 
 namespace tarnwick::services::streaming_transcript {
 
-std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(shell::App& app) {
-  auto db = app.state<auth::AccountState>().db;
+namespace {
+
+std::expected<std::shared_ptr<storage::db::Database>, std::string> opened(
+    std::shared_ptr<storage::db::Database> db) {
   if (!db) return std::unexpected(std::string("history database is not open"));
   return db;
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(shell::App& app) {
+  return opened(app.state<auth::AccountState>().db());
+}
+
+std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(
+    shell::App& app, const std::filesystem::path& data_root) {
+  return opened(app.state<auth::AccountState>().db_under(data_root));
 }
 
 void broadcast_transcript_updated(shell::App& app) {

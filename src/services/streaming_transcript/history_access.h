@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -14,9 +15,14 @@ class App;
 
 namespace tarnwick::services::streaming_transcript {
 
-// The app's history database; "history database is not open" before setup opened it.
+// The signed-in account's history database; "history database is not open" when none is open for
+// it (before setup opened it, or while an account change waits for it).
 [[nodiscard]] std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(
     shell::App& app);
+// The history open under `data_root`, for work that began there: it stays the same however the
+// account changes while the work holds its DictationScope.
+[[nodiscard]] std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(
+    shell::App& app, const std::filesystem::path& data_root);
 
 // A database result with the error as its display text, as the session and its parts report it.
 template <typename T>

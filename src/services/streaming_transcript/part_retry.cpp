@@ -178,7 +178,8 @@ std::expected<TranscriptRecord, std::string> retry_session(
     const storage::models::TranscriptIdentity& row, const std::filesystem::path& data_root,
     std::stop_token stop) {
   const int64_t transcript_id = row.id;
-  auto session_id = TRY(as_text(state.db->streaming_session_id(transcript_id)));
+  auto db = TRY(history_db(app, data_root));
+  auto session_id = TRY(as_text(db->streaming_session_id(transcript_id)));
   // Read with the session it binds the retry to: another session's row under the id is another
   // dictation's, whose recording this retry must not send.
   if (session_id != row.session_id) {
@@ -193,8 +194,8 @@ std::expected<TranscriptRecord, std::string> retry_session(
       .session_id = *session_id,
       .transcript_id = transcript_id,
   });
-  auto finished = TRY(transcribe_recording(app, *state.db, session, std::move(stop)));
-  return finalize_finished_transcript(app, state.db, *session, std::move(finished));
+  auto finished = TRY(transcribe_recording(app, *db, session, std::move(stop)));
+  return finalize_finished_transcript(app, db, *session, std::move(finished));
 }
 
 }  // namespace
@@ -210,8 +211,8 @@ std::expected<FilesNotTaken, std::string> recover_session_files(shell::App& app,
                                                                 auth::AccountState& state,
                                                                 int64_t transcript_id,
                                                                 const std::string& session_id) {
-  return recover_into(app, *state.db, transcript_id, session_id,
-                      auth::session::active_data_root(app));
+  auto db = TRY(history_db(app));
+  return recover_into(app, *db, transcript_id, session_id, auth::session::active_data_root(app));
 }
 
 std::expected<TranscriptRecord, std::string> transcribe_recording(

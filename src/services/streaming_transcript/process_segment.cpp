@@ -70,7 +70,7 @@ std::expected<void, std::string> process_segment(shell::App& app, const UploadSe
   // stands, and the next start takes it up again.
   const runtime::EitherStop stopping(std::move(owner_stop), app.shutdown_token());
   const std::stop_token stop = stopping.token();
-  auto db = TRY(history_db(app));
+  auto db = TRY(history_db(app, session.data_root));
   const int64_t transcript_id = session.transcript_id;
   for (int attempt = 0; attempt < UPLOAD_ATTEMPTS; ++attempt) {
     if (stop.stop_requested()) return {};

@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "runtime/job_queue.h"
 #include "services/streaming_transcript.h"
+#include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/part_retry.h"
 #include "services/streaming_transcript/retry_line.h"
 #include "services/streaming_transcript/unnamed_recordings.h"
@@ -75,7 +76,9 @@ std::optional<RetryKey> as_it_stands(shell::App& app, int64_t id) {
 // same data root, and not finished (by a retry) or deleted meanwhile.
 bool still_waiting(shell::App& app, const RetryKey& queued) {
   if (!still_names_it(app, queued)) return false;
-  auto unfinished = app.state<auth::AccountState>().db->unfinished_streaming_transcript_ids();
+  auto db = history_db(app, queued.data_root);
+  if (!db) return false;
+  auto unfinished = (*db)->unfinished_streaming_transcript_ids();
   return unfinished && std::ranges::find(*unfinished, queued.row.id) != unfinished->end();
 }
 
@@ -132,20 +135,21 @@ RecordingInUse in_use_by_work(shell::App& app) {
 }  // namespace
 
 void resume_interrupted(shell::App& app) {
-  auto& state = app.state<auth::AccountState>();
+  const auto data_root = auth::session::active_data_root(app);
+  auto db = app.state<auth::AccountState>().db_under(data_root);
+  if (!db) return;
   const auto settings = storage::settings::load_settings(app);
 
-  send_queued_deletions(app, *state.db);
+  send_queued_deletions(app, *db);
   // Before the marking: the rows made here are resumed with the other interrupted ones.
-  (void)adopt_unnamed_recordings(*state.db, auth::session::active_data_root(app),
-                                 in_use_by_work(app));
+  (void)adopt_unnamed_recordings(*db, data_root, in_use_by_work(app));
 
-  if (auto marked = state.db->mark_streaming_transcripts_interrupted(); !marked) {
+  if (auto marked = db->mark_streaming_transcripts_interrupted(); !marked) {
     log::warn(LOG_TARGET, "failed to mark interrupted transcriptions: {}",
               marked.error().display());
     return;
   }
-  auto ids = state.db->unfinished_streaming_transcript_ids();
+  auto ids = db->unfinished_streaming_transcript_ids();
   if (!ids) {
     log::warn(LOG_TARGET, "failed to list interrupted transcriptions: {}", ids.error().display());
     return;
@@ -153,15 +157,17 @@ void resume_interrupted(shell::App& app) {
   for (const int64_t id : *ids) spawn_resume(app, settings, id);
 }
 
-void resume_after_set_asides(shell::App& app) {
-  app.state<auth::AccountState>().db->on_set_aside([&app](const storage::db::Database::SetAside&) {
+void resume_after_set_asides(shell::App& app, storage::db::Database& db) {
+  db.on_set_aside([&app](const storage::db::Database::SetAside&) {
     // A dictation running now carries its own recording into the fresh history: the take-up
-    // leaves every folder in use alone, each looked at as it comes.
+    // leaves every folder in use alone, each looked at as it comes. Only while the history is
+    // the signed-in account's: another account's recordings are no business of this one.
     (void)app.runtime().spawn([&app] {
-      auto& state = app.state<auth::AccountState>();
+      const auto data_root = auth::session::active_data_root(app);
+      auto db = app.state<auth::AccountState>().db_under(data_root);
+      if (!db) return;
       const auto settings = storage::settings::load_settings(app);
-      for (const int64_t id : adopt_unnamed_recordings(
-               *state.db, auth::session::active_data_root(app), in_use_by_work(app))) {
+      for (const int64_t id : adopt_unnamed_recordings(*db, data_root, in_use_by_work(app))) {
         spawn_resume(app, settings, id);
       }
     });

@@ -3,6 +3,9 @@
 namespace tarnwick::shell {
 class App;
 }
+namespace tarnwick::storage::db {
+class Database;
+}
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -19,10 +22,11 @@ namespace tarnwick::services::streaming_transcript {
 // REQUIRES: the history database is open and AppState is registered.
 void resume_interrupted(shell::App& app);
 
-// From now on, whenever the history is set aside as damaged, the recording sessions whose rows
+// From now on, whenever `db` is set aside as damaged, the recording sessions whose rows
 // went with it and whose text was never stored are taken up in the fresh history and resumed as
 // at start-up, on a task of their own; a folder that a dictation, a retry or a resume works on is
-// left to it (a running dictation carries its own). Call once, after `resume_interrupted`.
-void resume_after_set_asides(shell::App& app);
+// left to it (a running dictation carries its own). Call once for each history opened for the
+// run, the first after `resume_interrupted`. `app` must outlive `db`.
+void resume_after_set_asides(shell::App& app, storage::db::Database& db);
 
 }  // namespace tarnwick::services::streaming_transcript

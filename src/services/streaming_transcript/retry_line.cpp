@@ -12,9 +12,11 @@
 #include "auth/account_state.h"
 #include "auth/session.h"
 #include "base/log.h"
+#include "base/try.h"
 #include "runtime/either_stop.h"
 #include "runtime/job_queue.h"
 #include "services/streaming_transcript.h"
+#include "services/streaming_transcript/history_access.h"
 #include "services/streaming_transcript/part_retry.h"
 #include "shell/app.h"
 #include "shell/service_line.h"
@@ -207,9 +209,11 @@ RetryLine& retry_line(shell::App& app) {
 }
 
 std::expected<RetryKey, std::string> retry_key(shell::App& app, int64_t transcript_id) {
-  auto session_id = app.state<auth::AccountState>().db->streaming_session_id(transcript_id);
+  auto data_root = auth::session::active_data_root(app);
+  auto db = TRY(history_db(app, data_root));
+  auto session_id = db->streaming_session_id(transcript_id);
   if (!session_id) return std::unexpected(session_id.error().display());
-  return RetryKey{.data_root = auth::session::active_data_root(app),
+  return RetryKey{.data_root = std::move(data_root),
                   .row = {.id = transcript_id, .session_id = std::move(*session_id)}};
 }
 

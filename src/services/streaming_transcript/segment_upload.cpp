@@ -34,7 +34,7 @@ std::expected<void, std::string> enqueue_segment(
     shell::App& app, const std::shared_ptr<const UploadSession>& session,
     const audio::recorder::RecordingSegment& segment, const std::shared_ptr<UploadLimiter>& limiter,
     PartTaskSet& tasks) {
-  auto db = TRY(history_db(app));
+  auto db = TRY(history_db(app, session->data_root));
   auto checksum = TRY(hash_on_blocking_pool(app, segment.path));
   TRY_VOID(as_text(db->add_transcript_part(
       session->transcript_id, segment.index, text::unicode::from_utf8_lossy(segment.path.native()),

@@ -97,7 +97,7 @@ class SessionTask {
 
   // The recorder has stopped: its folder holds the whole recording.
   StreamingResult normal_end() {
-    auto db = TRY(history_db(app_));
+    auto db = TRY(history_db(app_, session_->data_root));
     const int64_t id = session_->transcript_id;
     TRY_VOID(as_text(db->mark_streaming_transcript_processing(id)));
     broadcast_transcript_updated(app_);
@@ -122,7 +122,7 @@ class SessionTask {
   // Whoever asked for this stops the recorder next; every segment it still hands over, the last
   // one shorter than 120 s included, is stored so that the saved recording is whole.
   StreamingResult stop_and_save(std::optional<RecordingSegment> still_queued) {
-    auto db = TRY(history_db(app_));
+    auto db = TRY(history_db(app_, session_->data_root));
     const int64_t id = session_->transcript_id;
     TRY_VOID(as_text(db->mark_streaming_transcript_stopping(id)));
     broadcast_transcript_updated(app_);
@@ -138,7 +138,7 @@ class SessionTask {
     // First, whatever the history answers below: a row that stays, or that went with a history
     // set aside, must not lead anyone to the cancelled audio and send it.
     discard_recording();
-    auto db = TRY(history_db(app_));
+    auto db = TRY(history_db(app_, session_->data_root));
     const auto email = current_user_email(app_);
     // Recorded first, so that a later start-up can still send the deletion.
     TRY_VOID(as_text(db->queue_transcription_deletion(session_->session_id, email)));

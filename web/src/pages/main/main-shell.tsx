@@ -93,10 +93,13 @@ export function MainShell() {
   }, [signedIn]);
 
   if (status === undefined) return null;
+  // Keyed by the account: another account's views start afresh and show nothing the earlier one
+  // had loaded (its rows, counts and texts).
+  const account = status.kind === "signedIn" ? `${status.userId}\n${status.email}` : "";
   return (
     <div ref={root} tabIndex={-1} className="flex h-dvh w-full outline-none">
       {signedIn ? (
-        <div className="flex h-full w-full select-none [&_input]:select-text [&_textarea]:select-text">
+        <div key={account} className="flex h-full w-full select-none [&_input]:select-text [&_textarea]:select-text">
           <Rail onOpenSearch={() => setSearchOpen(true)} updater={updater} />
           <ContentSheet />
           <SearchPalette open={searchOpen} onClose={() => setSearchOpen(false)} />
