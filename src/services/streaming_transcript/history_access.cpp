@@ -18,7 +18,12 @@ std::expected<std::shared_ptr<storage::db::Database>, std::string> opened(
 }  // namespace
 
 std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(shell::App& app) {
-  return opened(app.state<auth::AccountState>().db());
+  return history_db(app.state<auth::AccountState>());
+}
+
+std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(
+    const auth::AccountState& state) {
+  return opened(state.db());
 }
 
 std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(

@@ -12,6 +12,9 @@
 namespace tarnwick::shell {
 class App;
 }
+namespace tarnwick::auth {
+struct AccountState;
+}
 
 namespace tarnwick::services::streaming_transcript {
 
@@ -19,6 +22,8 @@ namespace tarnwick::services::streaming_transcript {
 // it (before setup opened it, or while an account change waits for it).
 [[nodiscard]] std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(
     shell::App& app);
+[[nodiscard]] std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(
+    const auth::AccountState& state);
 // The history open under `data_root`, for work that began there: it stays the same however the
 // account changes while the work holds its DictationScope.
 [[nodiscard]] std::expected<std::shared_ptr<storage::db::Database>, std::string> history_db(

@@ -211,7 +211,7 @@ std::expected<FilesNotTaken, std::string> recover_session_files(shell::App& app,
                                                                 auth::AccountState& state,
                                                                 int64_t transcript_id,
                                                                 const std::string& session_id) {
-  auto db = TRY(history_db(app));
+  auto db = TRY(history_db(state));
   return recover_into(app, *db, transcript_id, session_id, auth::session::active_data_root(app));
 }
 
