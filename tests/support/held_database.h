@@ -14,7 +14,12 @@ namespace tarnwick::testing {
 // from a process with threads. Throws when the lock cannot be taken.
 class DatabaseHeldElsewhere {
  public:
-  explicit DatabaseHeldElsewhere(const std::filesystem::path& path);
+  // What the other process does: writes (the exclusive lock: nobody reads or writes), or only
+  // reads (the shared lock of a reader: others read beside it, but no write can be stored until it
+  // lets go).
+  enum class Hold { Writing, Reading };
+
+  explicit DatabaseHeldElsewhere(const std::filesystem::path& path, Hold hold = Hold::Writing);
   DatabaseHeldElsewhere(const DatabaseHeldElsewhere&) = delete;
   DatabaseHeldElsewhere& operator=(const DatabaseHeldElsewhere&) = delete;
   ~DatabaseHeldElsewhere();
