@@ -40,7 +40,7 @@ CommandOutcome toggle_dictation(Call& call) {
     return answer(tarnwick::dictation::start::start_dictation_internal(app),
                   error::AppError::other);
   }
-  if (phases::is_recording(phase))
+  if (phases::can_stop(phase))
     return answer(tarnwick::dictation::stop::stop_dictation(app, state), error::AppError::other);
   return nullptr;
 }
