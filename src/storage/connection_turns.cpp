@@ -6,24 +6,30 @@ ConnectionTurns::Turn ConnectionTurns::take() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !taken_; });
   taken_ = true;
-  holder_waiting_ = false;
+  holder_napped_at_.reset();
   return Turn(*this);
 }
 
 std::optional<ConnectionTurns::Turn> ConnectionTurns::take_unless_held_elsewhere() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !taken_ || holder_waiting_; });
-  if (taken_) return std::nullopt;
+  for (;;) {
+    if (!taken_) break;
+    if (holder_napped_at_ && std::chrono::steady_clock::now() - *holder_napped_at_ < RECENT_NAP) {
+      return std::nullopt;
+    }
+    // Woken by a nap or a release; the time-out sees a holder whose naps have ended.
+    changed_.wait_for(lock, RECENT_NAP);
+  }
   taken_ = true;
-  holder_waiting_ = false;
+  holder_napped_at_.reset();
   return Turn(*this);
 }
 
 void ConnectionTurns::holder_waits_on_file() {
   {
     std::lock_guard lock(mutex_);
-    if (!taken_ || holder_waiting_) return;
-    holder_waiting_ = true;
+    if (!taken_) return;
+    holder_napped_at_ = std::chrono::steady_clock::now();
   }
   changed_.notify_all();
 }
@@ -32,7 +38,7 @@ void ConnectionTurns::release() {
   {
     std::lock_guard lock(mutex_);
     taken_ = false;
-    holder_waiting_ = false;
+    holder_napped_at_.reset();
   }
   changed_.notify_all();
 }

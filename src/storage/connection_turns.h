@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -36,17 +37,23 @@ class ConnectionTurns {
   // Blocks while the holder works; none as soon as the holder waits on the file.
   std::optional<Turn> take_unless_held_elsewhere();
 
-  // The holder's statement began to wait on the file, locked by another connection. Called on the
-  // holder's thread.
+  // The holder's statement naps before it tries the file, locked by another connection, again.
+  // Called on the holder's thread before each nap.
   void holder_waits_on_file();
+
+  // How long after its last nap a holder counts as waiting on the file: longer than any nap of the
+  // engine's busy wait, so that a holder still waiting naps again within it, and one that got the
+  // file is soon waited for as working.
+  static constexpr std::chrono::milliseconds RECENT_NAP{150};
 
  private:
   void release();
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool taken_ = false;           // Guarded by mutex_
-  bool holder_waiting_ = false;  // Guarded by mutex_
+  bool taken_ = false;  // Guarded by mutex_
+  // The holder's last nap on a file held elsewhere; none since it took its turn.
+  std::optional<std::chrono::steady_clock::time_point> holder_napped_at_;  // Guarded by mutex_
 };
 
 }  // namespace tarnwick::storage::connection_turns

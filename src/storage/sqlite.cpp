@@ -36,7 +36,7 @@ int wait_while_busy(void* context, int tries) {
   for (int i = 0; i < tries; ++i) waited += nap_after(i);
   const int nap = nap_after(tries);
   if (waited + nap > timeout_ms) return 0;
-  if (tries == 0 && wait.on_wait) wait.on_wait();
+  if (wait.on_wait) wait.on_wait();
   std::this_thread::sleep_for(std::chrono::milliseconds(nap));
   return wait.stop.stop_requested() ? 0 : 1;
 }

@@ -40,8 +40,8 @@ struct BusyWait {
   // The longest one statement waits, in milliseconds; 0 fails it at once. Whoever serialises the
   // connection's use may lower it for the work under way.
   std::atomic<int> timeout_ms{BUSY_TIMEOUT_MS};
-  // Called on the waiting thread each time a statement begins to wait on the file; set before
-  // the connection is shared.
+  // Called on the waiting thread before each nap of a statement's wait on the file (no nap is
+  // longer than 100 ms); set before the connection is shared.
   std::function<void()> on_wait;
 };
 
