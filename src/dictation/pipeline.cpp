@@ -134,16 +134,16 @@ error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive) {
     session.transition(DictationEvent::StopAndSave);
     generation = session.generation();
   }
-  const auto not_saved = save_recording_metadata(app, std::move(capture), inactive);
-
-  events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
+  // The recording has ended: the pages learn it at once, whatever the save below waits for.
   panels::hide_logged(app, panels::PanelWindow::CompanionBar);
+  state::emit_state(app, DictationPhase::Idle);
+  const auto not_saved = save_recording_metadata(app, std::move(capture), inactive);
+  events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
   if (not_saved) {
     // Shown where the dictation showed, and answered to whoever asked for the stop.
     handle_error(app, *not_saved, generation);
     return std::unexpected(error::AppError::storage(*not_saved));
   }
-  state::emit_state(app, DictationPhase::Idle);
   if (inactive) {
     if (auto shown = panels::show_and_wait(app, panels::PanelWindow::CompanionBar); !shown) {
       log::warn(LOG_TARGET, "failed to show inactivity notice: {}", shown.error());

@@ -66,7 +66,8 @@ uint64_t current_generation(shell::App& app);
     services::streaming_transcript::StreamingTranscriptHandle handle);
 
 // Stop-and-save: ends a recording (Listening or Paused; any other phase is left alone) and keeps
-// it as a stopped transcript without a paste, then broadcasts "transcript:updated" and Idle.
+// it as a stopped transcript without a paste: broadcasts Idle at once, then "transcript:updated"
+// once saved.
 // `inactive` marks the automatic stop after a long silence, which also shows the companion bar's
 // notice. The save waits for a history in use; when the history cannot take it after all, the
 // failure is shown through the Error phase and returned. Fails also when the session lock is
