@@ -19,7 +19,12 @@ class DatabaseHeldElsewhere {
   // lets go).
   enum class Hold { Writing, Reading };
 
-  explicit DatabaseHeldElsewhere(const std::filesystem::path& path, Hold hold = Hold::Writing);
+  // When the lock is taken: at once (throwing when another connection has it), or as soon as the
+  // connections that have it now let go (the app's own, in the middle of an operation).
+  enum class Take { AtOnce, WhenFree };
+
+  explicit DatabaseHeldElsewhere(const std::filesystem::path& path, Hold hold = Hold::Writing,
+                                 Take take = Take::AtOnce);
   DatabaseHeldElsewhere(const DatabaseHeldElsewhere&) = delete;
   DatabaseHeldElsewhere& operator=(const DatabaseHeldElsewhere&) = delete;
   ~DatabaseHeldElsewhere();
