@@ -77,7 +77,7 @@ void drain_recording(shell::App& app, DictationSettings settings, Handover hando
 
 // The stop of a dictation whose start still waits: the capture ends now, and the start hands its
 // transcription session to `stopped` once it has one.
-void end_capture_of_start(shell::App& app, std::unique_ptr<RecorderHandle> recorder,
+void end_capture_of_start(std::unique_ptr<RecorderHandle> recorder,
                           const std::shared_ptr<StoppedStart>& stopped) {
   if (!recorder) return;  // the microphone is still opening: the start gives up when it opens
   auto finishing = std::move(*recorder).finish_in_background(
@@ -137,7 +137,7 @@ std::expected<void, std::string> stop_dictation(shell::App& app,
   if (stopped_start) {
     log::info(SHORTCUT_LOG_TARGET, "dictation stop while the start waits: ending the capture");
     state::emit_state(app, DictationPhase::Transcribing);
-    end_capture_of_start(app, std::move(handover.recorder), stopped_start);
+    end_capture_of_start(std::move(handover.recorder), stopped_start);
     return {};
   }
   if (!handover.recorder) {
