@@ -213,8 +213,11 @@ TEST(HistoryHeld, TheMainThreadAnswersAtOnceWhileWorkWaitsForTheHistory) {
     const int id = held.send_invoke(c.command, c.args);
     const auto answer = held.answer_within(id, ANSWER_BOUND);
     ASSERT_TRUE(answer) << "no answer within the bound";
-    if (c.reads_history) EXPECT_EQ(answer->value("err", ""), storage::db::IN_USE_ERROR);
-    if (!c.reads_history) EXPECT_TRUE(answer->contains("ok")) << answer->dump();
+    if (c.reads_history) {
+      EXPECT_EQ(answer->value("err", ""), storage::db::IN_USE_ERROR);
+    } else {
+      EXPECT_TRUE(answer->contains("ok")) << answer->dump();
+    }
   }
   other.release();
   app.close_input();
@@ -333,8 +336,10 @@ TEST(HistoryHeld, InputBeforeTheReadyLineWaitsForItAndIsBounded) {
   bool ready = false;
   for (const auto& line : app.seen()) {
     ready = ready || testing::is_ready_line(line);
-    if (answers(line, 1)) EXPECT_TRUE(ready) << "a held line was answered before the ready line";
-    if (answers(line, 1)) EXPECT_TRUE(line.contains("ok")) << line.dump();
+    if (answers(line, 1)) {
+      EXPECT_TRUE(ready) << "a held line was answered before the ready line";
+      EXPECT_TRUE(line.contains("ok")) << line.dump();
+    }
   }
   app.close_input();
   EXPECT_EQ(app.wait_exit(), 0);
@@ -415,7 +420,9 @@ TEST(HistoryHeld, SeededHoldsAcrossDictationsKeepStopsAnswersAndEndsTrue) {
       };
       ASSERT_TRUE(held.seen_since_or_within(stopped, ended, HeadlessProcess::PATIENCE))
           << app.stderr_text();
-      if (save_call) ASSERT_TRUE(held.answer_within(*save_call, HeadlessProcess::PATIENCE));
+      if (save_call) {
+        ASSERT_TRUE(held.answer_within(*save_call, HeadlessProcess::PATIENCE));
+      }
       ASSERT_TRUE(held.seen_since_or_within(
           stopped, [](const json& line) { return is_state(line, "idle"); },
           HeadlessProcess::PATIENCE));
