@@ -40,7 +40,7 @@ CommandOutcome toggle_dictation(Call& call) {
     return answer(tarnwick::dictation::start::start_dictation_internal(app),
                   error::AppError::other);
   }
-  if (phases::is_recording(phase))
+  if (phases::can_stop(phase))
     return answer(tarnwick::dictation::stop::stop_dictation(app, state), error::AppError::other);
   return nullptr;
 }
@@ -73,8 +73,9 @@ void register_commands(bindings::CommandTable& table) {
     return answer(tarnwick::dictation::stop::toggle_pause_dictation(call.app(), state),
                   error::AppError::other);
   });
-  // Waits for the capture thread to end, which never waits for the main thread.
-  table.add(names::STOP_AND_SAVE_DICTATION, Execution::Sync, [](Call& call) -> CommandOutcome {
+  // On the runtime: it waits for the capture thread to end, and its save waits for a history in
+  // use, which the main thread never does.
+  table.add(names::STOP_AND_SAVE_DICTATION, Execution::Async, [](Call& call) -> CommandOutcome {
     TRY(tarnwick::dictation::pipeline::save_stopped_dictation(call.app(), /*inactive=*/false));
     return nullptr;
   });

@@ -61,6 +61,7 @@ void discard_recording(shell::App& app) {
 
 void push_to_talk_release(shell::App& app) {
   uint64_t hold_ms = 0;
+  bool capturing_start = false;
   {
     auto guard = app_state(app).dictation.lock();
     if (!guard) {
@@ -72,13 +73,22 @@ void push_to_talk_release(shell::App& app) {
     if (!pressed_at) return;  // the press was ignored, or this release was handled already
     hold_ms = hold_ms_since(app, *pressed_at);
     const auto phase = session.phase();
-    if (phase == DictationPhase::Starting || state::can_start_from(phase)) {
+    // A start whose capture runs may still wait long (for the history): a stop ends it now.
+    capturing_start = phase == DictationPhase::Starting && session.recorder &&
+                      hold_ms >= static_cast<uint64_t>(PUSH_TO_TALK_THRESHOLD.count());
+    if (!capturing_start && (phase == DictationPhase::Starting || state::can_start_from(phase))) {
       // The start has not reached Listening yet; it applies the release when it does.
       session.pending_ptt_release_ms = hold_ms;
       return;
     }
   }
   try {
+    if (capturing_start) {
+      if (auto stopped = stop::stop_dictation(app, app_state(app)); !stopped) {
+        log::warn(SHORTCUT_LOG_TARGET, "push-to-talk stop failed: {}", stopped.error());
+      }
+      return;
+    }
     apply_push_to_talk_release(app, hold_ms);
   } catch (...) {
     log::error(SHORTCUT_LOG_TARGET, "push-to-talk release handler panicked — resetting dictation");
@@ -118,7 +128,7 @@ void toggle_press(shell::App& app) {
     const auto phase = state::dictation_phase(app_state(app));
     if (state::can_start_from(phase)) {
       start::spawn_dictation_start(app, "toggle");
-    } else if (state::is_recording(phase)) {
+    } else if (state::can_stop(phase)) {
       if (auto stopped = stop::stop_dictation(app, app_state(app)); !stopped) {
         log::warn(SHORTCUT_LOG_TARGET, "toggle stop failed: {}", stopped.error());
       }

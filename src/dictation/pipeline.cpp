@@ -1,5 +1,7 @@
 #include "dictation/pipeline.h"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -45,9 +47,17 @@ struct StoppedCapture {
   std::unique_ptr<TranscriptionHandle> streaming;
 };
 
+// What the user reads when a stopped recording could not be noted in the history.
+std::string not_saved_message(const storage::db::DbError& error) {
+  if (error.is_in_use()) return std::string(STOPPED_NOT_SAVED_IN_USE);
+  return fmt::format("{}{}", STOPPED_NOT_SAVED, error.display());
+}
+
 // Keeps the stopped recording's folder with its transcript, unless the recording could not be
-// finished.
-void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inactive) {
+// finished. Waits for a history in use as every end of a dictation does; gives the text to show
+// the user when the history could not take the recording.
+std::optional<std::string> save_recording_metadata(shell::App& app, StoppedCapture capture,
+                                                   bool inactive) {
   std::optional<std::string> session_id;
   int64_t transcript_id = 0;
   // The row is in the history the dictation began in, held open here from before the session
@@ -61,13 +71,13 @@ void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inact
         account_history(app.state<tarnwick::dictation::AppState>(), capture.streaming->data_root());
     std::move(*capture.streaming).stop_and_save();
   }
-  if (!capture.recorder) return;
+  if (!capture.recorder) return std::nullopt;
   auto duration = std::move(*capture.recorder).stop();
   if (!duration) {
     log::warn(LOG_TARGET, "failed to finalize stopped recording: {}", duration.error());
-    return;
+    return std::nullopt;
   }
-  if (!session_id) return;
+  if (!session_id) return std::nullopt;
   const auto audio_path = storage::recordings::session_audio_path(*session_id);
   if (!history) {
     log::warn(LOG_TARGET, "failed to save stopped recording metadata: {}",
@@ -79,7 +89,9 @@ void save_recording_metadata(shell::App& app, StoppedCapture capture, bool inact
                         : db.save_stopped_recording(transcript_id, *duration, audio_path);
   if (!saved) {
     log::warn(LOG_TARGET, "failed to save stopped recording metadata: {}", saved.error().display());
+    return not_saved_message(saved.error());
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -123,6 +135,7 @@ uint64_t current_generation(shell::App& app) {
 
 error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive) {
   StoppedCapture capture;
+  uint64_t generation = 0;
   {
     auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock();
     if (!guard) return std::unexpected(error::AppError::invalid(runtime::PoisonedLock::MESSAGE));
@@ -130,12 +143,18 @@ error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive) {
     if (!state::is_recording(session.phase())) return {};
     capture = StoppedCapture{std::move(session.recorder), std::move(session.streaming)};
     session.transition(DictationEvent::StopAndSave);
+    generation = session.generation();
   }
-  save_recording_metadata(app, std::move(capture), inactive);
-
-  events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
+  // The recording has ended: the pages learn it at once, whatever the save below waits for.
   panels::hide_logged(app, panels::PanelWindow::CompanionBar);
   state::emit_state(app, DictationPhase::Idle);
+  const auto not_saved = save_recording_metadata(app, std::move(capture), inactive);
+  events::emit_logged(app, event_names::TRANSCRIPT_UPDATED);
+  if (not_saved) {
+    // Shown where the dictation showed, and answered to whoever asked for the stop.
+    handle_error(app, *not_saved, generation);
+    return std::unexpected(error::AppError::storage(*not_saved));
+  }
   if (inactive) {
     if (auto shown = panels::show_and_wait(app, panels::PanelWindow::CompanionBar); !shown) {
       log::warn(LOG_TARGET, "failed to show inactivity notice: {}", shown.error());

@@ -27,6 +27,15 @@ inline constexpr std::string_view NO_SPEECH =
     "Transcripts.";
 inline constexpr std::string_view WAITING_FOR_CONNECTION =
     "Waiting for a connection. Your recording and completed transcript text are safe.";
+// What stop-and-save shows when the history could not take the stopped recording: it is kept in
+// its folder all the same.
+inline constexpr std::string_view STOPPED_NOT_SAVED_IN_USE =
+    "Your recording was stopped and its audio is kept, but your transcript history stayed in use "
+    "by another program, so it could not be noted there.";
+// Followed by the history's error.
+inline constexpr std::string_view STOPPED_NOT_SAVED =
+    "Your recording was stopped and its audio is kept, but it could not be noted in your "
+    "transcript history: ";
 // The companion bar's notice after the automatic stop.
 inline constexpr std::string_view INACTIVITY_NOTICE =
     "Recording stopped after 10 minutes without speech. Your audio is saved.";
@@ -57,10 +66,12 @@ uint64_t current_generation(shell::App& app);
     services::streaming_transcript::StreamingTranscriptHandle handle);
 
 // Stop-and-save: ends a recording (Listening or Paused; any other phase is left alone) and keeps
-// it as a stopped transcript without a paste, then broadcasts "transcript:updated" and Idle.
+// it as a stopped transcript without a paste: broadcasts Idle at once, then "transcript:updated"
+// once saved.
 // `inactive` marks the automatic stop after a long silence, which also shows the companion bar's
-// notice. Fails only when the session lock is unusable. Blocks until the capture has ended: never
-// on the main thread.
+// notice. The save waits for a history in use; when the history cannot take it after all, the
+// failure is shown through the Error phase and returned. Fails also when the session lock is
+// unusable. Blocks until the capture has ended and the save is done: never on the main thread.
 [[nodiscard]] error::AppResult<void> save_stopped_dictation(shell::App& app, bool inactive);
 // The automatic stop after ten minutes of silence.
 [[nodiscard]] error::AppResult<void> auto_stop_for_silence(shell::App& app);

@@ -14,10 +14,12 @@
 #include "dictation/readiness.h"
 #include "dictation/state.h"
 #include "dictation/stop.h"
+#include "dictation/stopped_start.h"
 #include "panels/panels.h"
 #include "shell/app.h"
 #include "storage/account_storage.h"
 #include "storage/data_root.h"
+#include "storage/db.h"
 #include "storage/recordings_in_use.h"
 
 namespace tarnwick::dictation::start {
@@ -66,32 +68,110 @@ struct Live {
   std::optional<uint64_t> pending_release_ms;
 };
 
-// The second hold of the session lock: makes the dictation Listening with its recorder and
-// transcription session. None when this start lost the session meanwhile (a force stop or reset,
-// possibly followed by a newer start, which the generation tells apart): both are then cancelled.
-std::expected<std::optional<Live>, std::string> go_live(
-    shell::App& app, uint64_t generation, mode::DictationMode dictation_mode,
-    std::unique_ptr<RecorderHandle> recorder, std::unique_ptr<TranscriptionHandle> streaming) {
+// What became of the session while the start waited.
+enum class Standing {
+  Starting,  // still this start's, in Starting
+  Stopped,   // stopped by the user during the start (StoppedStart)
+  Lost,      // reset, possibly followed by a newer start (the generation tells them apart)
+};
+
+Standing standing_of(const state::DictationSession& session, uint64_t generation) {
+  if (session.generation() != generation) return Standing::Lost;
+  if (session.phase() == DictationPhase::Starting) return Standing::Starting;
+  if (session.stopped_start) return Standing::Stopped;
+  return Standing::Lost;
+}
+
+// Hands the running capture to the session, where a stop during the rest of the start (which may
+// wait long for the history) reaches it. False when the session is no longer this start's: the
+// capture is then cancelled; a stop heard before the microphone opened also ends the dictation,
+// with nothing recorded, back at Idle.
+std::expected<bool, std::string> attach_capture(shell::App& app, uint64_t generation,
+                                                std::unique_ptr<RecorderHandle> recorder) {
+  Standing standing = Standing::Lost;
   {
     auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock();
     if (!guard) return state::session_lock_unusable();
     auto& session = **guard;
-    if (session.phase() == DictationPhase::Starting && session.generation() == generation) {
-      session.transition(DictationEvent::Started);
+    standing = standing_of(session, generation);
+    if (standing == Standing::Starting) {
       session.recorder = std::move(recorder);
-      session.streaming = std::move(streaming);
-      if (dictation_mode == mode::DictationMode::Toggle) {
-        session.clear_push_to_talk();
-        return Live{};
-      }
-      auto pending = std::exchange(session.pending_ptt_release_ms, std::nullopt);
-      if (pending) session.ptt_pressed_at.reset();
-      return Live{pending};
+      return true;
     }
+    if (standing == Standing::Stopped) session.transition(DictationEvent::Reset);
+  }
+  std::move(*recorder).cancel();
+  if (standing == Standing::Stopped) {
+    log::info(SHORTCUT_LOG_TARGET, "dictation stopped before the microphone opened");
+    panels::hide_logged(app, panels::PanelWindow::CompanionBar);
+    state::emit_state(app, DictationPhase::Idle);
+  }
+  return false;
+}
+
+// The start could not make the dictation's row and transcription session (`gave_up`: the history
+// stayed in use for the whole wait): the capture it began is cancelled and the user told. A
+// dictation the user already stopped keeps its recording in its folder, which the next start-up
+// takes up, and says so.
+void fail_transcription(shell::App& app, uint64_t generation, bool gave_up) {
+  std::unique_ptr<RecorderHandle> recorder;
+  std::shared_ptr<StoppedStart> stopped;
+  {
+    auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock();
+    if (guard) {
+      auto& session = **guard;
+      const auto standing = standing_of(session, generation);
+      if (standing == Standing::Starting) recorder = std::move(session.recorder);
+      if (standing == Standing::Stopped) stopped = std::exchange(session.stopped_start, nullptr);
+    }
+  }
+  if (stopped) {
+    stopped->transcription_failed(gave_up ? stop::HISTORY_WAIT_GAVE_UP
+                                          : readiness::HISTORY_UNAVAILABLE);
+    return;
+  }
+  if (recorder) std::move(*recorder).cancel();
+  fail_visibly(app, generation, readiness::HISTORY_UNAVAILABLE);
+}
+
+// The second hold of the session lock: makes the dictation Listening with its transcription
+// session. A dictation the user stopped meanwhile goes on as a stopped one with it. None when this
+// start lost the session meanwhile (a force stop or reset, possibly followed by a newer start):
+// the transcription session is then cancelled, the recorder having gone with the reset.
+std::expected<std::optional<Live>, std::string> go_live(
+    shell::App& app, uint64_t generation, mode::DictationMode dictation_mode,
+    std::unique_ptr<TranscriptionHandle> streaming) {
+  std::shared_ptr<StoppedStart> stopped;
+  {
+    auto guard = app.state<tarnwick::dictation::AppState>().dictation.lock();
+    if (!guard) return state::session_lock_unusable();
+    auto& session = **guard;
+    switch (standing_of(session, generation)) {
+      case Standing::Starting: {
+        session.transition(DictationEvent::Started);
+        session.streaming = std::move(streaming);
+        if (dictation_mode == mode::DictationMode::Toggle) {
+          session.clear_push_to_talk();
+          return Live{};
+        }
+        auto pending = std::exchange(session.pending_ptt_release_ms, std::nullopt);
+        if (pending) session.ptt_pressed_at.reset();
+        return Live{pending};
+      }
+      case Standing::Stopped:
+        stopped = std::exchange(session.stopped_start, nullptr);
+        break;
+      case Standing::Lost:
+        break;
+    }
+  }
+  if (stopped) {
+    log::info(SHORTCUT_LOG_TARGET, "the start of a stopped dictation made its row; finishing it");
+    stopped->transcription_started(std::move(streaming));
+    return std::nullopt;
   }
   log::info(SHORTCUT_LOG_TARGET,
             "dictation start superseded while the microphone opened; discarding it");
-  std::move(*recorder).cancel();
   std::move(*streaming).cancel();
   return std::nullopt;
 }
@@ -166,19 +246,20 @@ std::expected<void, std::string> start_dictation_core(shell::App& app, Dictation
     fail_visibly(app, generation, MICROPHONE_UNREACHABLE);
     return {};
   }
+  auto attached = attach_capture(app, generation, std::move(capture.recorder));
+  if (!attached) return std::unexpected(attached.error());
+  if (!*attached) return {};
 
   auto streaming = capture.start_transcription(settings, std::move(session_id));
   if (!streaming) {
     // The transcription session starts with the dictation's row in the history; without it the
     // words would go nowhere, and the user must see why nothing is being recorded.
-    std::move(*capture.recorder).cancel();
     log::warn(SHORTCUT_LOG_TARGET, "dictation refused: {}", streaming.error());
-    fail_visibly(app, generation, readiness::HISTORY_UNAVAILABLE);
+    fail_transcription(app, generation, streaming.error() == storage::db::IN_USE_ERROR);
     return {};
   }
 
-  auto live = go_live(app, generation, settings.dictation_mode, std::move(capture.recorder),
-                      std::move(*streaming));
+  auto live = go_live(app, generation, settings.dictation_mode, std::move(*streaming));
   if (!live) return std::unexpected(live.error());
   if (!*live) return {};
 

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "dictation/app_state.h"
 #include "dictation/log_targets.h"
+#include "dictation/stopped_start.h"
 #include "runtime/poisoning_mutex.h"
 #include "shell/app.h"
 #include "shell/events.h"
@@ -44,7 +45,7 @@ std::optional<DictationPhase> target_phase(DictationEvent event, DictationPhase 
     case DictationEvent::StartAborted:
       return from == Starting ? std::optional(Idle) : std::nullopt;
     case DictationEvent::Stop:
-      return is_recording(from) ? std::optional(Transcribing) : std::nullopt;
+      return can_stop(from) ? std::optional(Transcribing) : std::nullopt;
     case DictationEvent::StopAndSave:
     case DictationEvent::Cancel:
       return is_recording(from) ? std::optional(Idle) : std::nullopt;
@@ -140,6 +141,7 @@ void DictationSession::clear_capture_context() {
   if (auto handle = std::exchange(streaming, nullptr)) std::move(*handle).cancel();
   clear_push_to_talk();
   sink.reset();
+  stopped_start.reset();
 }
 
 void DictationSession::clear_push_to_talk() {

@@ -17,7 +17,8 @@ class App;
 }
 namespace tarnwick::dictation {
 struct AppState;
-}
+class StoppedStart;
+}  // namespace tarnwick::dictation
 
 namespace tarnwick::dictation::state {
 
@@ -49,6 +50,11 @@ constexpr bool can_start_from(DictationPhase phase) {
 // Listening or Paused.
 constexpr bool is_recording(DictationPhase phase) {
   return phase == DictationPhase::Listening || phase == DictationPhase::Paused;
+}
+// Recording, or starting to: a stop is heard. A start may wait long (for a history in use), and
+// the user's stop must never be lost meanwhile.
+constexpr bool can_stop(DictationPhase phase) {
+  return is_recording(phase) || phase == DictationPhase::Starting;
 }
 
 // The inputs of DictationSession::transition.
@@ -114,7 +120,8 @@ class DictationSession {
   // Clears `ptt_pressed_at` and `pending_ptt_release_ms`.
   void clear_push_to_talk();
 
-  // Set at Listening; taken out by stop, by the push-to-talk discard and by the resets.
+  // Set once the start's capture runs; taken out by stop, by the push-to-talk discard and by the
+  // resets.
   std::unique_ptr<RecorderHandle> recorder;
   // Set with the recorder; taken out by stop, cancelled by clear_capture_context.
   std::unique_ptr<TranscriptionHandle> streaming;
@@ -126,6 +133,9 @@ class DictationSession {
   std::optional<runtime::Clock::Instant> ptt_pressed_at;
   // The hold time of a push-to-talk release that came before the dictation reached Listening.
   std::optional<uint64_t> pending_ptt_release_ms;
+  // A stop heard while the start still waited: the start hands it its transcription session.
+  // Dropped by clear_capture_context.
+  std::shared_ptr<tarnwick::dictation::StoppedStart> stopped_start;
 
  private:
   // The resets: drops a recorder still attached, then everything else captured.

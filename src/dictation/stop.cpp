@@ -10,8 +10,10 @@
 #include "dictation/log_targets.h"
 #include "dictation/pipeline.h"
 #include "dictation/state.h"
+#include "dictation/stopped_start.h"
 #include "panels/panels.h"
 #include "shell/app.h"
+#include "storage/db.h"
 
 namespace tarnwick::dictation::stop {
 
@@ -41,7 +43,12 @@ void run_stop_task(shell::App& app, DictationSettings settings, uint64_t generat
           std::move(*streaming).deliver_result(app, std::move(settings), std::move(sink));
       !delivered) {
     log::error(SHORTCUT_LOG_TARGET, "streaming dictation pipeline failed: {}", delivered.error());
-    pipeline::handle_error(app, delivered.error(), generation);
+    // Only the end of the wait for the history brings the in-use text this far: the user is told
+    // what becomes of the recording rather than to try again.
+    pipeline::handle_error(
+        app,
+        delivered.error() == storage::db::IN_USE_ERROR ? HISTORY_WAIT_GAVE_UP : delivered.error(),
+        generation);
   }
 }
 
@@ -51,10 +58,8 @@ void drain_recording(shell::App& app, DictationSettings settings, Handover hando
   auto on_recorded = [&app, settings = std::move(settings), generation,
                       streaming = std::move(handover.streaming),
                       sink = std::move(handover.sink)]() mutable {
-    (void)app.runtime().spawn([&app, settings = std::move(settings), generation,
-                               streaming = std::move(streaming), sink = std::move(sink)]() mutable {
-      run_stop_task(app, std::move(settings), generation, std::move(streaming), std::move(sink));
-    });
+    deliver_stopped_recording(app, std::move(settings), generation, std::move(streaming),
+                              std::move(sink));
   };
   auto on_failed = [&app, generation](std::string user_message) {
     pipeline::handle_error(app, std::move(user_message), generation);
@@ -70,19 +75,44 @@ void drain_recording(shell::App& app, DictationSettings settings, Handover hando
   }
 }
 
+// The stop of a dictation whose start still waits: the capture ends now, and the start hands its
+// transcription session to `stopped` once it has one.
+void end_capture_of_start(std::unique_ptr<RecorderHandle> recorder,
+                          const std::shared_ptr<StoppedStart>& stopped) {
+  if (!recorder) return;  // the microphone is still opening: the start gives up when it opens
+  auto finishing = std::move(*recorder).finish_in_background(
+      [stopped] { stopped->recording_finished(); },
+      [stopped](std::string user_message) { stopped->recording_failed(std::move(user_message)); });
+  if (!finishing) {
+    log::warn(SHORTCUT_LOG_TARGET, "failed to start the recording stop thread: {}",
+              finishing.error());
+    stopped->recording_failed(STOP_FAILED);
+  }
+}
+
 }  // namespace
+
+void deliver_stopped_recording(shell::App& app, DictationSettings settings, uint64_t generation,
+                               std::unique_ptr<TranscriptionHandle> streaming,
+                               std::optional<text::focus::DictationSink> sink) {
+  (void)app.runtime().spawn([&app, settings = std::move(settings), generation,
+                             streaming = std::move(streaming), sink = std::move(sink)]() mutable {
+    run_stop_task(app, std::move(settings), generation, std::move(streaming), std::move(sink));
+  });
+}
 
 std::expected<void, std::string> stop_dictation(shell::App& app,
                                                 tarnwick::dictation::AppState& state) {
   const auto& backends = backends::backends_of(app);
   auto settings = backends.load_settings(app);
   Handover handover;
+  std::shared_ptr<StoppedStart> stopped_start;
   {
     auto guard = state.dictation.lock();
     if (!guard) return state::session_lock_unusable();
     auto& session = **guard;
     const auto phase = session.phase();
-    if (!state::is_recording(phase)) {
+    if (!state::can_stop(phase)) {
       log::info(SHORTCUT_LOG_TARGET, "stop ignored: phase {} cannot stop",
                 state::display_name(phase));
       return {};
@@ -91,10 +121,24 @@ std::expected<void, std::string> stop_dictation(shell::App& app,
     if (phase == DictationPhase::Paused && session.recorder) session.recorder->set_paused(false);
     session.transition(DictationEvent::Stop);
     session.clear_push_to_talk();
-    handover = Handover{std::move(session.recorder), std::move(session.streaming),
-                        std::move(session.sink), session.generation()};
-    session.sink.reset();
-    if (!handover.recorder) session.transition(DictationEvent::Reset);
+    if (phase == DictationPhase::Starting) {
+      stopped_start = std::make_shared<StoppedStart>(app, std::move(settings),
+                                                     std::exchange(session.sink, std::nullopt),
+                                                     session.generation());
+      session.stopped_start = stopped_start;
+      handover.recorder = std::move(session.recorder);
+    } else {
+      handover = Handover{std::move(session.recorder), std::move(session.streaming),
+                          std::move(session.sink), session.generation()};
+      session.sink.reset();
+      if (!handover.recorder) session.transition(DictationEvent::Reset);
+    }
+  }
+  if (stopped_start) {
+    log::info(SHORTCUT_LOG_TARGET, "dictation stop while the start waits: ending the capture");
+    state::emit_state(app, DictationPhase::Transcribing);
+    end_capture_of_start(std::move(handover.recorder), stopped_start);
+    return {};
   }
   if (!handover.recorder) {
     log::warn(SHORTCUT_LOG_TARGET,

@@ -1,6 +1,7 @@
 #include "storage/db.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 #include <system_error>
@@ -97,11 +98,32 @@ DbResult<sqlite::Connection> Database::open_connection(const std::filesystem::pa
         DbError::encryption(std::move(connection.error().text), connection.error().kind));
   }
   TRY_VOID(history_connection::configure(connection->get()));
+  hear_waits(*connection);
   return std::move(*connection);
+}
+
+void Database::hear_waits(sqlite::Connection& connection) const {
+  sqlite::busy_wait_of(connection)->on_wait = [this] { turns_.holder_waits_on_file(); };
+}
+
+DbError Database::held_elsewhere() {
+  return DbError(sqlite::SqliteError{SQLITE_BUSY, "database is locked"});
+}
+
+Database::Pace Database::pace() const {
+  std::shared_ptr<const InUsePolicy> policy;
+  {
+    std::lock_guard lock(listener_mutex_);
+    policy = in_use_policy_;
+  }
+  if (!policy) return {};
+  if (policy->may_wait && !policy->may_wait()) return {.may_wait = false, .busy_timeout_ms = 0};
+  return {.may_wait = true, .busy_timeout_ms = static_cast<int>(TRY_BUSY_TIMEOUT.count())};
 }
 
 DbResult<void> Database::reopen(const std::filesystem::path& path) {
   auto connection = TRY(open_connection(path));
+  const auto turn = turns_.take();
   auto guard = connection_.lock();
   if (!guard) return std::unexpected(DbError::poisoned());
   **guard = std::move(connection);  // the old connection closes here
@@ -119,9 +141,10 @@ void Database::on_set_aside(SetAsideListener listener) {
   set_aside_listeners_.push_back(std::move(listener));
 }
 
-void Database::wait_while_in_use(InUseWait wait) {
+void Database::wait_while_in_use(InUseWait wait, MayWait may_wait) {
   std::lock_guard lock(listener_mutex_);
-  in_use_wait_ = std::make_shared<const InUseWait>(std::move(wait));
+  in_use_policy_ = std::make_shared<const InUsePolicy>(
+      InUsePolicy{.wait = std::move(wait), .may_wait = std::move(may_wait)});
 }
 
 void Database::on_closed(std::function<void()> hook) {
@@ -134,12 +157,12 @@ Database::ClosedHooks::~ClosedHooks() {
 }
 
 bool Database::waited_while_in_use(const DbError& cause, int tries) const {
-  std::shared_ptr<const InUseWait> wait;
+  std::shared_ptr<const InUsePolicy> policy;
   {
     std::lock_guard lock(listener_mutex_);
-    wait = in_use_wait_;
+    policy = in_use_policy_;
   }
-  return wait && *wait && (*wait)(cause, tries);
+  return policy && policy->wait && policy->wait(cause, tries);
 }
 
 std::optional<Database::SetAside> Database::set_aside_damaged(sqlite::Connection& connection,

@@ -20,6 +20,7 @@
 #include "runtime/clock.h"
 #include "runtime/poisoning_mutex.h"
 #include "storage/calendar.h"
+#include "storage/connection_turns.h"
 #include "storage/db_failure.h"
 #include "storage/models.h"
 #include "storage/sqlite.h"
@@ -113,12 +114,17 @@ inline constexpr std::string_view INACTIVITY_STOP_ERROR =
     "Stopped after 10 minutes without detected speech";
 inline constexpr std::string_view INTERRUPTED_ERROR =
     "Transcription was interrupted and will resume automatically.";
+// How long one try of an operation that waits for a history in use (Database::wait_while_in_use)
+// waits on the file before it lets go of the connection until its next try: other work, and the
+// main thread above all, is never held up for longer by a wait on another program.
+inline constexpr std::chrono::milliseconds TRY_BUSY_TIMEOUT{250};
 
 // The one handle on the history database of the current data root: one SQLCipher connection
 // behind one lock. Every operation holds the lock for its whole run, so operations from any
 // thread are serialised and the connection (opened without the engine's own mutex) is never
-// used concurrently. An operation that ends by an exception marks the lock poisoned for good:
-// every later operation, `reopen` included, then fails with Poisoned. Shared by reference
+// used concurrently. Each operation is one transaction: it is stored whole or, when it meets the
+// history in use, not at all. An operation that ends by an exception marks the lock poisoned for
+// good: every later operation, `reopen` included, then fails with Poisoned. Shared by reference
 // count; the connection closes with the last owner.
 class Database {
  public:
@@ -231,10 +237,15 @@ class Database {
   // the `tries`-th time in a row, whether to try it again: true once it has waited for that, false
   // to let the operation fail with `cause`. Called outside the lock, on the operation's thread.
   using InUseWait = std::function<bool(const DbError& cause, int tries)>;
-  // From now on an operation that finds the history in use, having written nothing, is tried
-  // again for as long as `wait` says so. Replaces an earlier wait. Until one is set, such a
-  // failure goes to the caller at once. Thread-safe.
-  void wait_while_in_use(InUseWait wait);
+  // Whether the calling thread may wait for the history at all.
+  using MayWait = std::function<bool()>;
+  // From now on an operation that finds the history in use is rolled back and tried again, whole,
+  // for as long as `wait` says so; each try waits at most TRY_BUSY_TIMEOUT on the file, and lets go
+  // of the connection between tries. On a thread where `may_wait` says no, an operation never
+  // waits: it neither waits on the file nor queues behind an operation that does, and fails at once
+  // with the in-use error. Replaces an earlier wait. Until one is set, each statement waits out
+  // the engine's busy timeout and such a failure goes to the caller at once. Thread-safe.
+  void wait_while_in_use(InUseWait wait, MayWait may_wait = {});
   // Runs `hook` once this handle is gone and its connection closed, on the thread that let go of
   // it last: the folder of a deleted account is removed then, with nothing left open in it.
   // Thread-safe.
@@ -449,35 +460,85 @@ class Database {
   Database(std::shared_ptr<platform::Keychain> keychain, std::stop_token stop)
       : keychain_(std::move(keychain)), stop_(std::move(stop)) {}
 
-  // A keyed connection for `path` with `unicode_lower` registered.
+  // A keyed connection for `path` with `unicode_lower` registered, whose waits on a file locked
+  // elsewhere are heard by the turns.
   DbResult<sqlite::Connection> open_connection(const std::filesystem::path& path) const;
+  void hear_waits(sqlite::Connection& connection) const;
   // The steps of init_schema on a connection whose lock the caller holds.
   static DbResult<void> upgrade_schema(sqlite3* connection);
 
-  // Runs `operation(sqlite3*)` under the lock; Poisoned, without touching the connection, when the
-  // lock is poisoned. A failure that shows the file damaged has the file set aside
-  // (`on_set_aside`) before it is returned. One that finds the history in use before anything was
-  // written runs again, from the start, for as long as the wait set with `wait_while_in_use` says;
-  // the lock is let go meanwhile, so other work is not held up by the wait.
+  // How an operation on the calling thread treats a history in use.
+  struct Pace {
+    bool may_wait = true;  // false: never queue behind a wait on the file
+    int busy_timeout_ms = sqlite::BUSY_TIMEOUT_MS;
+  };
+  Pace pace() const;
+  // Sets the busy timeout of the connection for one try and puts the default back after it. Keeps
+  // the setting alive should the try replace the connection (a set-aside).
+  class TryBusyTimeout {
+   public:
+    TryBusyTimeout(const sqlite::Connection& connection, int timeout_ms)
+        : wait_(sqlite::busy_wait_of(connection)) {
+      wait_->timeout_ms = timeout_ms;
+    }
+    TryBusyTimeout(const TryBusyTimeout&) = delete;
+    TryBusyTimeout& operator=(const TryBusyTimeout&) = delete;
+    ~TryBusyTimeout() { wait_->timeout_ms = sqlite::BUSY_TIMEOUT_MS; }
+
+   private:
+    std::shared_ptr<sqlite::BusyWait> wait_;
+  };
+  // The failure of an operation that would have had to wait for the history on a thread that may
+  // not: as the engine reports a file locked elsewhere.
+  static DbError held_elsewhere();
+  // Runs `operation` as one transaction: what it wrote is stored only when it succeeds, so that a
+  // failure, one that met the history in use above all, leaves nothing of it and the operation can
+  // be tried again whole. A COMMIT the engine refuses (busy, as a rule) is rolled back and
+  // reported as the operation's failure.
+  template <typename Operation>
+  static std::invoke_result_t<Operation, sqlite3*> in_transaction(sqlite3* connection,
+                                                                  Operation& operation) {
+    using Outcome = std::invoke_result_t<Operation, sqlite3*>;
+    if (auto begun = sqlite::execute_batch(connection, "BEGIN"); !begun) {
+      return std::unexpected(DbError(std::move(begun.error())));
+    }
+    Outcome result = operation(connection);
+    if (result) {
+      if (auto committed = sqlite::execute_batch(connection, "COMMIT"); !committed) {
+        result = std::unexpected(DbError(std::move(committed.error())));
+      }
+    }
+    // A COMMIT refused for a lock leaves the transaction open, as does any failure before it.
+    if (sqlite::in_transaction(connection)) (void)sqlite::execute_batch(connection, "ROLLBACK");
+    return result;
+  }
+
+  // Runs `operation(sqlite3*)` under the lock, as one transaction; Poisoned, without touching the
+  // connection, when the lock is poisoned. A failure that shows the file damaged has the file set
+  // aside (`on_set_aside`) before it is returned. One that finds the history in use is rolled back
+  // and runs again, from the start, for as long as the wait set with `wait_while_in_use` says; the
+  // lock is let go meanwhile, so other work is not held up by the wait.
   template <typename Operation>
   std::invoke_result_t<Operation, sqlite3*> with_connection(Operation&& operation) {
     using Outcome = std::invoke_result_t<Operation, sqlite3*>;
+    const Pace pace_here = pace();
     for (int tries = 1;; ++tries) {
       std::optional<SetAside> set_aside;
-      bool wrote = false;
       Outcome outcome = [&]() -> Outcome {
+        auto turn =
+            pace_here.may_wait ? std::optional(turns_.take()) : turns_.take_unless_held_elsewhere();
+        if (!turn) return std::unexpected(held_elsewhere());
         auto guard = connection_.lock();
         if (!guard) return std::unexpected(DbError::poisoned());
-        sqlite3* connection = (**guard).get();
-        const int64_t changes_before = sqlite::total_changes(connection);
-        Outcome result = operation(connection);
-        wrote = sqlite::total_changes(connection) != changes_before;
+        sqlite::Connection& connection = **guard;
+        const TryBusyTimeout timeout(connection, pace_here.busy_timeout_ms);
+        Outcome result = in_transaction(connection.get(), operation);
         if (!result && result.error().is_damage())
-          set_aside = set_aside_damaged(**guard, result.error());
+          set_aside = set_aside_damaged(connection, result.error());
         return result;
       }();
       if (set_aside) report_set_aside(*set_aside);
-      if (outcome || wrote || !outcome.error().is_in_use() ||
+      if (outcome || !pace_here.may_wait || !outcome.error().is_in_use() ||
           !waited_while_in_use(outcome.error(), tries)) {
         return outcome;
       }
@@ -528,13 +589,19 @@ class Database {
   ClosedHooks closed_hooks_;
   // Ends the waits of every connection this handle opens on a file locked elsewhere.
   const std::stop_token stop_;
+  // Taken before the lock below, by every operation: it decides who waits for whom.
+  mutable connection_turns::ConnectionTurns turns_;
   runtime::PoisoningMutex<sqlite::Connection> connection_;
   // The path the connection was opened with: a damaged file is replaced under the same path text,
   // which names its key. Guarded by connection_'s lock (set before the handle is shared).
   std::filesystem::path path_;
   mutable std::mutex listener_mutex_;
   std::vector<SetAsideListener> set_aside_listeners_;  // Guarded by listener_mutex_
-  std::shared_ptr<const InUseWait> in_use_wait_;       // Guarded by listener_mutex_
+  struct InUsePolicy {
+    InUseWait wait;
+    MayWait may_wait;
+  };
+  std::shared_ptr<const InUsePolicy> in_use_policy_;  // Guarded by listener_mutex_
   std::atomic<uint64_t> set_aside_count_{0};
   mutable std::mutex clock_mutex_;
   std::shared_ptr<runtime::Clock> clock_;  // Guarded by clock_mutex_; null: the system clock

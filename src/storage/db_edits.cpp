@@ -92,27 +92,18 @@ sqlite::Result<Database::PendingDeletion> read_pending(const sqlite::Statement& 
 DbResult<bool> Database::edit_final_text(sqlite3* connection,
                                          const models::TranscriptIdentity& identity,
                                          bool any_session, std::string_view final_text) {
-  TRY_VOID(sqlite::execute_batch(connection, "BEGIN DEFERRED"));
-  auto edit = [&]() -> DbResult<bool> {
-    auto select = TRY(statements::prepare(connection, SELECT_FOR_EDIT, identity.id, any_session,
-                                          identity.session_id));
-    const auto inputs = TRY(select.first<EditInputs>(read_edit_inputs));
-    if (inputs) {
-      TRY_VOID(execute(connection, STORE_EDIT, identity.id, final_text, word_count(final_text)));
-      if (inputs->stats_applied != 0) {
-        TRY_VOID(correct_stats_after_edit(connection, inputs->raw_text, inputs->final_text,
-                                          final_text, inputs->timestamp));
-      }
+  // All or nothing: the operation is one transaction (with_connection).
+  auto select = TRY(statements::prepare(connection, SELECT_FOR_EDIT, identity.id, any_session,
+                                        identity.session_id));
+  const auto inputs = TRY(select.first<EditInputs>(read_edit_inputs));
+  if (inputs) {
+    TRY_VOID(execute(connection, STORE_EDIT, identity.id, final_text, word_count(final_text)));
+    if (inputs->stats_applied != 0) {
+      TRY_VOID(correct_stats_after_edit(connection, inputs->raw_text, inputs->final_text,
+                                        final_text, inputs->timestamp));
     }
-    TRY_VOID(sqlite::execute_batch(connection, "COMMIT"));
-    return inputs.has_value();
-  };
-  auto done = edit();
-  // A failed COMMIT may already have ended the transaction; only an open one is rolled back.
-  if (!done && sqlite::in_transaction(connection)) {
-    (void)sqlite::execute_batch(connection, "ROLLBACK");
   }
-  return done;
+  return inputs.has_value();
 }
 
 DbResult<TranscriptRecord> Database::update_transcript_text(int64_t transcript_id,

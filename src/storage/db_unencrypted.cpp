@@ -12,6 +12,7 @@ DbResult<std::shared_ptr<Database>> Database::open_unencrypted_for_testing(
   std::shared_ptr<Database> database(new Database(nullptr, {}));
   auto connection = TRY(sqlite::open(path));
   TRY_VOID(history_connection::configure(connection.get()));
+  database->hear_waits(connection);
   {
     auto guard = database->connection_.lock();
     **guard = std::move(connection);

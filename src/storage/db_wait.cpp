@@ -119,8 +119,6 @@ void open_for_account_once_free(shell::App& app, const fs::path& path, const db:
 void wait_while_in_use(shell::App& app, db::Database& database, std::function<void()> notice) {
   database.wait_while_in_use(
       [&app, notice = std::move(notice)](const db::DbError& cause, int tries) {
-        // The main thread answers the pages and hears a quit: it never waits.
-        if (app.loop().is_current()) return false;
         if (tries > MAX_TRIES) {
           log::error(LOG_TARGET, "the history is still in use after {} tries ({}); giving up",
                      MAX_TRIES, cause.debug());
@@ -131,7 +129,9 @@ void wait_while_in_use(shell::App& app, db::Database& database, std::function<vo
           if (notice) notice();
         }
         return app.clock().sleep_for(RETRY_DELAY, app.shutdown_token());
-      });
+      },
+      // The main thread answers the pages and hears a quit: it never waits.
+      [&app] { return !app.loop().is_current(); });
 }
 
 }  // namespace tarnwick::storage::db_wait

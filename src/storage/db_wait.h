@@ -47,11 +47,13 @@ void open_for_account_once_free(shell::App& app, const std::filesystem::path& pa
                                 std::move_only_function<void(Opened)> done);
 
 // The pace of work that meets its history in use while the app runs: each operation that found
-// the history locked is tried again RETRY_DELAY after it failed (each try also waits out the
-// engine's busy timeout), at most MAX_TRIES times in a row, which spans about MAX_WAIT while the
-// other program holds the history.
+// the history locked is tried again RETRY_DELAY after it failed (each try also waits up to
+// db::TRY_BUSY_TIMEOUT on the file), at most MAX_TRIES times in a row, which spans about MAX_WAIT
+// while the other program holds the history.
 inline constexpr std::chrono::seconds RETRY_DELAY{1};
-inline constexpr int MAX_TRIES = 100;
+inline constexpr int MAX_TRIES = static_cast<int>(
+    std::chrono::duration_cast<std::chrono::milliseconds>(MAX_WAIT) /
+    (std::chrono::duration_cast<std::chrono::milliseconds>(RETRY_DELAY) + db::TRY_BUSY_TIMEOUT));
 
 // What the user reads while work waits for the history (a dictation's phase message, say).
 inline constexpr std::string_view IN_USE_WAITING =
@@ -62,8 +64,9 @@ inline constexpr std::string_view IN_USE_WAITING =
 // (DbError::is_in_use) wait for it, as start-up does, on the thread that runs them: `notice` is
 // called once when an operation first finds it in use, so that the user learns why the work takes
 // longer, and the operation is tried again at the pace above until it gets through. The main
-// thread never waits (the app would stop answering): its operations fail at once, as do those
-// under way when the app shuts down. `app` must outlive the handle.
+// thread never waits (the app would stop answering): its operations neither wait on the file nor
+// queue behind one that does, and fail at once with the in-use error, as do those under way when
+// the app shuts down. `app` must outlive the handle.
 void wait_while_in_use(shell::App& app, db::Database& database,
                        std::function<void()> notice = nullptr);
 

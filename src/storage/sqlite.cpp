@@ -19,15 +19,15 @@ namespace {
 
 constexpr int OPEN_FLAGS =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-constexpr int BUSY_TIMEOUT_MS = 5'000;
 // The engine's own pace of a busy wait: short naps first, then a tenth of a second at a time.
 constexpr std::array<int, 12> BUSY_NAPS_MS = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 // Called by the engine each time a locked file refused it, `tries` times before: whether to try
 // again after a nap. No nap is long, so a stop is heard within a tenth of a second.
 int wait_while_busy(void* context, int tries) {
-  const auto& wait = *static_cast<const BusyWait*>(context);
+  auto& wait = *static_cast<BusyWait*>(context);
   if (wait.stop.stop_requested()) return 0;
+  const int timeout_ms = wait.timeout_ms.load();
   // The last nap repeats once the list is used up.
   const auto nap_after = [](int attempt) {
     return BUSY_NAPS_MS[std::min<std::size_t>(attempt, BUSY_NAPS_MS.size() - 1)];
@@ -35,7 +35,8 @@ int wait_while_busy(void* context, int tries) {
   int waited = 0;
   for (int i = 0; i < tries; ++i) waited += nap_after(i);
   const int nap = nap_after(tries);
-  if (waited + nap > BUSY_TIMEOUT_MS) return 0;
+  if (waited + nap > timeout_ms) return 0;
+  if (wait.on_wait) wait.on_wait();
   std::this_thread::sleep_for(std::chrono::milliseconds(nap));
   return wait.stop.stop_requested() ? 0 : 1;
 }
@@ -78,7 +79,8 @@ void ConnectionCloser::operator()(sqlite3* connection) const noexcept {
 Result<Connection> open(const std::filesystem::path& path, std::stop_token stop) {
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(path.c_str(), &raw, OPEN_FLAGS, nullptr);
-  auto busy_wait = std::make_shared<BusyWait>(BusyWait{std::move(stop)});
+  auto busy_wait = std::make_shared<BusyWait>();
+  busy_wait->stop = std::move(stop);
   Connection connection(raw, ConnectionCloser{busy_wait});
   if (!connection) return std::unexpected(SqliteError{opened, sqlite3_errstr(opened)});
   if (opened != SQLITE_OK) return std::unexpected(engine_error_of(connection.get()));
@@ -87,6 +89,10 @@ Result<Connection> open(const std::filesystem::path& path, std::stop_token stop)
     return std::unexpected(engine_error_of(connection.get()));
   }
   return connection;
+}
+
+std::shared_ptr<BusyWait> busy_wait_of(const Connection& connection) {
+  return connection.get_deleter().busy_wait;
 }
 
 Result<void> execute_batch(sqlite3* connection, std::string_view sql) {

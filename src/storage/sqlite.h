@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -28,10 +30,19 @@ struct SqliteError {
 template <typename T>
 using Result = std::expected<T, SqliteError>;
 
+// How long a statement waits on a file another connection holds, unless its user sets less.
+inline constexpr int BUSY_TIMEOUT_MS = 5'000;
+
 // How long a connection waits on a file another connection has locked, and what ends the wait
 // early. Shared by the connection's closer, so that it lives as long as the connection.
 struct BusyWait {
   std::stop_token stop;
+  // The longest one statement waits, in milliseconds; 0 fails it at once. Whoever serialises the
+  // connection's use may lower it for the work under way.
+  std::atomic<int> timeout_ms{BUSY_TIMEOUT_MS};
+  // Called on the waiting thread before each nap of a statement's wait on the file (no nap is
+  // longer than 100 ms); set before the connection is shared.
+  std::function<void()> on_wait;
 };
 
 struct ConnectionCloser {
@@ -43,9 +54,12 @@ struct ConnectionCloser {
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
 // Opens (creating when missing) the file at `path` read-write, with URI names and without the
-// engine's per-connection mutex; reports extended result codes and waits up to 5,000 ms on a
-// locked file, less once `stop` is requested: the statement then fails as busy at once.
+// engine's per-connection mutex; reports extended result codes and waits up to BUSY_TIMEOUT_MS on
+// a locked file, less once `stop` is requested: the statement then fails as busy at once.
 [[nodiscard]] Result<Connection> open(const std::filesystem::path& path, std::stop_token stop = {});
+
+// The busy wait of `connection`, to lower its timeout or hear its waits.
+std::shared_ptr<BusyWait> busy_wait_of(const Connection& connection);
 
 // Runs one or more statements separated by semicolons, discarding any rows.
 [[nodiscard]] Result<void> execute_batch(sqlite3* connection, std::string_view sql);

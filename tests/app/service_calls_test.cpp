@@ -31,7 +31,7 @@ TEST(ServiceCalls, ManyRepolishCallsWhileTheServiceHoldsThemStayWithinOneBound) 
   constexpr std::size_t MOST_THREADS = 60;
   // A quit that waited for a held request would take at least the 30 s the client gives a silent
   // service.
-  constexpr seconds QUIT_BOUND = seconds(10) * testing::BUILD_SLOWDOWN;
+  constexpr seconds QUIT_BOUND = seconds(10) + testing::QUIT_SLACK;
   testing::ScopedHome home;
   testing::AccountServiceStub stub;
   HeadlessApp app(stub);

@@ -173,7 +173,7 @@ TEST(WaitingRecordings, ManyRetriesWhileTheServiceHoldsTheUploadsLetTheAppQuitAt
   constexpr int RECORDINGS = 20;
   // The bound a quit must keep. A quit that waited for a held upload would take at least the 30 s
   // the client gives a silent service.
-  constexpr seconds QUIT_BOUND = seconds(5) * testing::BUILD_SLOWDOWN;
+  constexpr seconds QUIT_BOUND = seconds(5) + testing::QUIT_SLACK;
   const TempFoldersInMemory in_memory;
   testing::ScopedHome home;
   testing::AccountServiceStub stub;

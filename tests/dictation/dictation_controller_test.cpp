@@ -298,10 +298,10 @@ TEST_F(DictationControllerTest, ForceStopAndNewStartWhileTheMicrophoneOpensDoNot
   start::spawn_dictation_start(h_.app(), "second");
   wait_for_capture(1, [](auto& r) { return r.start_entered; });
 
-  // The first start finishes opening while the second is in Starting: it must see it lost.
+  // The first start finishes opening while the second is in Starting: it must see it lost, and
+  // make no row for a dictation that no longer runs.
   h_.capture(0)->note([](CaptureRecord& r) { r.start_released = true; });
-  h_.capture(0)->wait_until(
-      [](auto& r) { return r.recorder_cancels == 1 && r.transcription_cancels == 1; });
+  h_.capture(0)->wait_until([](auto& r) { return r.recorder_cancels == 1; });
   EXPECT_EQ(h_.phase(), DictationPhase::Starting);
 
   h_.capture(1)->note([](CaptureRecord& r) { r.start_released = true; });

@@ -69,7 +69,7 @@ TEST(DictationSessionTest, TransitionTable) {
       {E::Start, {Starting, x, x, x, x, x, x, Starting, Starting}},
       {E::Started, {x, Listening, x, x, x, x, x, x, x}},
       {E::StartAborted, {x, Idle, x, x, x, x, x, x, x}},
-      {E::Stop, {x, x, Transcribing, Transcribing, x, x, x, x, x}},
+      {E::Stop, {x, Transcribing, Transcribing, Transcribing, x, x, x, x, x}},
       {E::StopAndSave, {x, x, Idle, Idle, x, x, x, x, x}},
       {E::Cancel, {x, x, Idle, Idle, x, x, x, x, x}},
       {E::Pause, {x, x, Paused, x, x, x, x, x, x}},

@@ -6,6 +6,7 @@
 #include "dictation_harness.h"
 #include "storage/db.h"
 #include "support/db_files.h"
+#include "support/held_database.h"
 
 namespace tarnwick::dictation {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(StopAndSave, KeepsAPausedRecordingAsAStoppedTranscript) {
   EXPECT_EQ(capture<int>([](auto& r) { return r.recorder_stops; }), 1);
   EXPECT_EQ(capture<int>([](auto& r) { return r.transcription_stop_and_saves; }), 1);
   EXPECT_EQ(capture<int>([](auto& r) { return r.transcription_cancels + r.recorder_cancels; }), 0);
-  EXPECT_EQ(event_names(), (std::vector<std::string>{"transcript:updated", "dictation:state"}));
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"dictation:state", "transcript:updated"}));
   EXPECT_EQ(h_.states(), std::vector{state_payload("idle")});
   EXPECT_EQ(h_.world([](auto& w) { return w.companion_shows; }), 0);
 }
@@ -78,7 +79,7 @@ TEST_F(StopAndSave, TheSilenceStopSavesAsInactiveAndShowsTheNotice) {
   const auto saved = row();
   EXPECT_EQ(saved.status, "stopped_inactive");
   EXPECT_EQ(saved.error, "Stopped after 10 minutes without detected speech");
-  EXPECT_EQ(event_names(), (std::vector<std::string>{"transcript:updated", "dictation:state",
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"dictation:state", "transcript:updated",
                                                      "dictation:readiness"}));
   EXPECT_EQ(h_.test().pages().events_named("dictation:readiness").at(0).payload,
             (nlohmann::json{{"kind", "attention"},
@@ -105,6 +106,22 @@ TEST_F(StopAndSave, ARecorderThatFailsToStopLeavesTheRowAndStillEndsIdle) {
       1u);
   EXPECT_EQ(h_.states(), std::vector{state_payload("idle")});
   EXPECT_EQ(h_.phase(), state::DictationPhase::Idle);
+}
+
+// A save the history cannot take (another program held it past the whole wait) is not only
+// logged: the user sees why through the Error phase, and the command answers it.
+TEST_F(StopAndSave, ASaveTheHistoryCannotTakeIsShownAndAnswered) {
+  start_paused();
+  const testing::DatabaseHeldElsewhere held(files_.path());
+  database_->wait_while_in_use([](const storage::db::DbError&, int) { return false; });
+
+  const auto answered = h_.test().invoke("stop_and_save_dictation");
+
+  ASSERT_FALSE(answered.has_value());
+  EXPECT_EQ(answered.error(), pipeline::STOPPED_NOT_SAVED_IN_USE);
+  EXPECT_EQ(h_.states(), (std::vector{state_payload("idle"),
+                                      state_payload("error", pipeline::STOPPED_NOT_SAVED_IN_USE)}));
+  EXPECT_EQ(h_.phase(), state::DictationPhase::Error);
 }
 
 TEST_F(StopAndSave, OutsideARecordingNothingHappens) {

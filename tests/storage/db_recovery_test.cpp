@@ -470,7 +470,7 @@ TEST(DbRecoveryHeadless, AHistoryHeldByAnotherProgramAtStartIsOpenedOnceFree) {
 // A quit is heard while the app waits at start for a history another program holds, whichever
 // way it comes: the app ends within seconds, with the history left as it was.
 TEST(DbRecoveryHeadless, AQuitWhileTheStartWaitsForItsHistoryEndsTheApp) {
-  constexpr std::chrono::seconds QUIT_BOUND{5 * testing::BUILD_SLOWDOWN};
+  constexpr std::chrono::seconds QUIT_BOUND = std::chrono::seconds(5) + testing::QUIT_SLACK;
   const std::vector<std::pair<std::string, std::function<void(testing::HeadlessProcess&)>>> quits =
       {{"end of input", [](testing::HeadlessProcess& app) { app.close_input(); }},
        {"SIGTERM", [](testing::HeadlessProcess& app) { app.signal(SIGTERM); }},

@@ -169,6 +169,74 @@ TEST(Database, AnOperationThatFindsTheHistoryInUseIsTriedAgainWhileTheWaitSays) 
   EXPECT_EQ(tries, std::vector<int>{1});
 }
 
+// A write beside another program that only reads the history (its shared lock lets the write
+// begin, but not be stored) waits for the reader and is stored once it has let go: the try that
+// met the reader is rolled back whole rather than reported failed or half stored.
+TEST(Database, AnEditBesideAReaderElsewhereWaitsForItAndIsStored) {
+  DbFiles files;
+  auto db = files.open();
+  const int64_t id = files.insert_transcript("before the edit");
+  std::optional<testing::DatabaseHeldElsewhere> reader(
+      std::in_place, files.path(), testing::DatabaseHeldElsewhere::Hold::Reading);
+  int waits = 0;
+  db->wait_while_in_use([&](const DbError& cause, int) {
+    EXPECT_TRUE(cause.is_in_use()) << cause.debug();
+    ++waits;
+    reader.reset();
+    return true;
+  });
+
+  const auto edited = db->update_transcript_text(id, "after the edit");
+
+  ASSERT_TRUE(edited.has_value()) << edited.error().debug();
+  EXPECT_EQ(edited->final_text, "after the edit");
+  EXPECT_EQ(waits, 1);
+  const auto stored = db->get_transcript(id);
+  ASSERT_TRUE(stored.has_value() && stored->has_value());
+  EXPECT_EQ((*stored)->final_text, "after the edit");
+}
+
+// A thread that may not wait for the history (the main thread) neither waits on the file nor
+// queues behind another thread's operation that waits on it: it answers the in-use error at once,
+// while the other goes on waiting and gets through once the history is free.
+TEST(Database, AThreadThatMayNotWaitFailsAtOnceWhileAnotherWaitsForTheHistory) {
+  DbFiles files;
+  auto db = files.open();
+  files.insert_transcript("kept");
+  std::optional<testing::DatabaseHeldElsewhere> held(std::in_place, files.path());
+  const auto no_waiting = std::this_thread::get_id();
+  std::atomic<bool> worker_waits{false};
+  std::atomic<bool> answered{false};
+  db->wait_while_in_use(
+      [&](const DbError&, int tried) {
+        worker_waits = true;
+        // Tries again until the thread that may not wait has had its answer (a bounded number of
+        // times, so that a failing test ends).
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (answered) held.reset();
+        return tried < 200;
+      },
+      [&] { return std::this_thread::get_id() != no_waiting; });
+  std::jthread worker([&] { EXPECT_EQ(db->count_transcripts().value_or(-1), 1); });
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!worker_waits && std::chrono::steady_clock::now() < patience) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(worker_waits);
+
+  const auto began = std::chrono::steady_clock::now();
+  const auto read = db->count_transcripts();
+  const auto took = std::chrono::steady_clock::now() - began;
+  answered = true;
+
+  ASSERT_FALSE(read.has_value());
+  EXPECT_TRUE(read.error().is_in_use()) << read.error().debug();
+  EXPECT_EQ(read.error().display(), IN_USE_ERROR);
+  // Far below the engine's busy timeout of 5 s that a wait on the file or behind a waiting
+  // operation would take.
+  EXPECT_LT(took, std::chrono::seconds(2));
+}
+
 // A connection's wait on a file that another program holds ends at once when it is stopped, as a
 // quit stops it, instead of lasting the engine's whole busy timeout.
 TEST(Database, AStoppedWaitOnAHistoryHeldElsewhereEndsAtOnce) {

@@ -13,12 +13,16 @@ namespace tarnwick::testing {
 namespace {
 
 // SQLite's lock bytes (os_unix.c): the pending byte, the reserved byte and the 510 bytes of the
-// shared range after them. An exclusive lock is a write lock over all of them.
+// shared range after them. An exclusive lock is a write lock over all of them; a reader's shared
+// lock is a read lock over the shared range.
 constexpr off_t PENDING_BYTE = 0x40000000;
-constexpr off_t LOCK_BYTES = 2 + 510;
+constexpr off_t SHARED_FIRST = PENDING_BYTE + 2;
+constexpr off_t SHARED_SIZE = 510;
+constexpr off_t LOCK_BYTES = 2 + SHARED_SIZE;
 
 // In the forked child: only calls that are safe after a fork from a process with threads.
-[[noreturn]] void hold_lock(const char* path, int held, int released) {
+[[noreturn]] void hold_lock(const char* path, bool reading, bool when_free, int held,
+                            int released) {
   // The child's ends become its standard input and output; every other descriptor of the parent
   // goes, so that the child keeps no pipe of another child open.
   ::dup2(released, STDIN_FILENO);
@@ -26,11 +30,17 @@ constexpr off_t LOCK_BYTES = 2 + 510;
   ::close_range(3, ~0U, 0);
   const int fd = ::open(path, O_RDWR);
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = reading ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = PENDING_BYTE;
-  lock.l_len = LOCK_BYTES;
-  const char taken = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+  lock.l_start = reading ? SHARED_FIRST : PENDING_BYTE;
+  lock.l_len = reading ? SHARED_SIZE : LOCK_BYTES;
+  int locked = -1;
+  if (fd >= 0) {
+    do {
+      locked = ::fcntl(fd, when_free ? F_SETLKW : F_SETLK, &lock);
+    } while (locked != 0 && errno == EINTR);
+  }
+  const char taken = locked == 0 ? 1 : 0;
   (void)!::write(STDOUT_FILENO, &taken, 1);
   char byte = 0;
   while (::read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
@@ -40,7 +50,8 @@ constexpr off_t LOCK_BYTES = 2 + 510;
 
 }  // namespace
 
-DatabaseHeldElsewhere::DatabaseHeldElsewhere(const std::filesystem::path& path) {
+DatabaseHeldElsewhere::DatabaseHeldElsewhere(const std::filesystem::path& path, Hold hold,
+                                             Take take) {
   const std::string name = path.string();
   int held[2], released[2];
   if (::pipe2(held, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -50,7 +61,8 @@ DatabaseHeldElsewhere::DatabaseHeldElsewhere(const std::filesystem::path& path) 
     throw std::runtime_error("pipe failed");
   }
   child_ = ::fork();
-  if (child_ == 0) hold_lock(name.c_str(), held[1], released[0]);
+  if (child_ == 0)
+    hold_lock(name.c_str(), hold == Hold::Reading, take == Take::WhenFree, held[1], released[0]);
   ::close(held[1]);
   ::close(released[0]);
   release_fd_ = released[1];

@@ -14,7 +14,17 @@ namespace tarnwick::testing {
 // from a process with threads. Throws when the lock cannot be taken.
 class DatabaseHeldElsewhere {
  public:
-  explicit DatabaseHeldElsewhere(const std::filesystem::path& path);
+  // What the other process does: writes (the exclusive lock: nobody reads or writes), or only
+  // reads (the shared lock of a reader: others read beside it, but no write can be stored until it
+  // lets go).
+  enum class Hold { Writing, Reading };
+
+  // When the lock is taken: at once (throwing when another connection has it), or as soon as the
+  // connections that have it now let go (the app's own, in the middle of an operation).
+  enum class Take { AtOnce, WhenFree };
+
+  explicit DatabaseHeldElsewhere(const std::filesystem::path& path, Hold hold = Hold::Writing,
+                                 Take take = Take::AtOnce);
   DatabaseHeldElsewhere(const DatabaseHeldElsewhere&) = delete;
   DatabaseHeldElsewhere& operator=(const DatabaseHeldElsewhere&) = delete;
   ~DatabaseHeldElsewhere();

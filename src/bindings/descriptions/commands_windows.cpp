@@ -30,7 +30,7 @@ void add_window_commands(Rows& rows) {
   rows.add("start_dictation", Async, {handle()}, fails(null()), "start dictation");
   rows.add("stop_dictation", Sync, {handle(), state()}, fails(null()),
            "stop and process dictation");
-  rows.add("stop_and_save_dictation", Sync, {handle(), state()}, fails(null()),
+  rows.add("stop_and_save_dictation", Async, {handle(), state()}, fails(null()),
            "stop and keep the recording for later");
   rows.add("toggle_pause_dictation", Sync, {handle(), state()}, fails(null()),
            "pause or resume the recording");

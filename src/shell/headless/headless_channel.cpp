@@ -130,12 +130,21 @@ bool HeadlessChannel::ready_for_lines() {
 void HeadlessChannel::take_line(App& app, std::string line) {
   {
     std::lock_guard lock(lines_mutex_);
-    if (!taking_lines_ && !answers_a_dialog(line)) {
-      held_lines_.push_back(std::move(line));
-      return;
+    if (!taking_lines_) {
+      // A dialog the app shows while it sets up waits for its answer; everything else waits for
+      // the ready line, the lines held before this one included.
+      if (!answers_a_dialog(line)) {
+        if (held_bytes_ + line.size() > MAX_HELD_BYTES) {
+          answer(readable_id(line), std::unexpected(std::string(HELD_INPUT_FULL)));
+          return;
+        }
+        held_bytes_ += line.size();
+        held_lines_.push_back(std::move(line));
+        return;
+      }
     }
   }
-  handle_held_lines(app);
+  if (ready_for_lines()) handle_held_lines(app);
   handle_line(app, line);
 }
 
@@ -144,6 +153,7 @@ void HeadlessChannel::handle_held_lines(App& app) {
   {
     std::lock_guard lock(lines_mutex_);
     held.swap(held_lines_);
+    held_bytes_ = 0;
   }
   for (const auto& line : held) handle_line(app, line);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,10 +21,19 @@ namespace tarnwick::shell::headless {
 // (those sent while the app was still starting follow the ready line) and every native dialog
 // shown. Input is read from the start, so that its end asks the app to quit at any time, while it
 // still sets up (waiting for its history, say) as well; what comes before the ready line is
-// handled once the app is ready, but for the answers to its dialogs. Thread-safe.
+// handled once the app is ready, but for the answers to its dialogs, which are handled at once
+// (and alone). What waits for the ready line is bounded: a line beyond MAX_HELD_BYTES is refused.
+// Thread-safe.
 class HeadlessChannel final : public Backend {
  public:
   using LineWriter = std::function<void(const std::string&)>;
+
+  // The most input held for the ready line, in bytes.
+  static constexpr std::size_t MAX_HELD_BYTES = 4 * 1024 * 1024;
+  // The answer to a line that came before the ready line once that much waited already.
+  static constexpr std::string_view HELD_INPUT_FULL =
+      "TarnWick is still starting and already holds 4 MiB of input for when it is ready; this "
+      "line was refused. Send it again after the ready line.";
 
   // Reads from `input_fd` (not owned); writes each line through `writer`.
   HeadlessChannel(int input_fd, LineWriter writer);
@@ -66,6 +77,7 @@ class HeadlessChannel final : public Backend {
   std::mutex lines_mutex_;
   bool taking_lines_ = false;            // guarded by lines_mutex_
   std::vector<std::string> held_lines_;  // guarded by lines_mutex_
+  std::size_t held_bytes_ = 0;           // guarded by lines_mutex_
   // A byte READY_BYTE when the app becomes ready, any other when the channel shuts down.
   int wake_pipe_[2] = {-1, -1};
   std::thread reader_;
