@@ -82,7 +82,7 @@ std::optional<std::string> save_recording_metadata(shell::App& app, StoppedCaptu
   if (!history) {
     log::warn(LOG_TARGET, "failed to save stopped recording metadata: {}",
               history.error().display());
-    return;
+    return history.error().display();
   }
   auto& db = **history;
   auto saved = inactive ? db.save_inactive_stopped_recording(transcript_id, *duration, audio_path)

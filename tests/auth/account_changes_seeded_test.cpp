@@ -98,7 +98,9 @@ class SeededAccountChanges : public ::testing::TestWithParam<unsigned> {
   // ---- work
 
   void start_dictation() {
-    Dictation dictation{.owner = signed_in_, .scope = std::make_unique<DictationScope>(app())};
+    Dictation dictation;
+    dictation.owner = signed_in_;
+    dictation.scope = std::make_unique<DictationScope>(app());
     dictation.data_root = session::active_data_root(app());
     auto history = services::streaming_transcript::history_db(app(), dictation.data_root);
     ASSERT_TRUE(history) << history.error();
@@ -173,7 +175,9 @@ class SeededAccountChanges : public ::testing::TestWithParam<unsigned> {
       for (const auto& row : rows) {
         EXPECT_EQ(owner_of_session(row.session_id), owner)
             << path << " row " << row.id << " " << row.status << " " << row.final_text;
-        if (!row.final_text.empty()) EXPECT_EQ(row.final_text, owner);
+        if (!row.final_text.empty()) {
+          EXPECT_EQ(row.final_text, owner);
+        }
       }
     }
     // Every request that reached the service went under the account that asked for it.
